@@ -1,0 +1,87 @@
+#pragma once
+// One row of one table, addressed by table name, key column and key value. Loads every column
+// as text, writes changed columns back with UPDATE, or the row as new with INSERT under a newly
+// allocated key, and keeps the row state column edit_flag ('A' inserted, 'E' updated).
+
+#include "foundation/db/NXDBRecordset.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CNXDBConnect;
+
+struct NXDBColumn
+{
+    QString name;
+    int typeClass = NXDB_CLASS_TEXT;
+    QString value; // as loaded or set; never SQL-escaped
+    bool changed = false;
+};
+
+struct NXDBAuditInfo
+{
+    int createdBy = 0;
+    QString createdFrom;
+    int modifiedBy = 0;
+    QString modifiedFrom;
+};
+
+class CNXDBRecord
+{
+public:
+    enum Mode { MODE_NEW = 0, MODE_INSERT = 1, MODE_UPDATE = 2, MODE_CLEAN = 3 };
+
+    CNXDBRecord() = default;
+    virtual ~CNXDBRecord();
+    CNXDBRecord(const CNXDBRecord&) = delete;
+    CNXDBRecord& operator=(const CNXDBRecord&) = delete;
+
+    bool Open(const QString& table, const QString& keyColumn, int key, CNXDBConnect* connection);
+    bool Load();
+
+    bool GetString(const QString& column, QString& out) const;
+    bool GetInt(const QString& column, int& out) const;
+    bool SetString(const QString& column, const QString& text);
+    bool SetInt(const QString& column, int value);
+    int FindColumn(const QString& column) const;
+    void MarkChanged(int index);
+
+    bool Save();
+    bool SaveAsNew();
+    bool CopyFrom(const CNXDBRecord& other);
+
+    void SetMode(int mode) { m_nMode = mode; }
+    int GetMode() const { return m_nMode; }
+    int GetKey() const { return m_bLoaded ? m_nKey : -1; }
+    int GetNewKey();
+    bool IsLoaded() const { return m_bLoaded; }
+
+    QString BuildSelectSQL() const;
+    QString BuildInsertSQL() const;
+    QString BuildUpdateSQL() const;
+    QString FormatValue(const NXDBColumn& column) const;
+
+    void SetAuditInfo(const NXDBAuditInfo& audit) { m_audit = audit; }
+    const std::vector<NXDBColumn>& GetColumns() const { return m_columns; }
+    int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+    QString GetLastError() const;
+
+private:
+    bool SetValue(const QString& column, const QString& text);
+    void SetAndMark(int index, const QString& text);
+
+    QString m_strTable;
+    QString m_strKeyColumn;
+    int m_nKey = -1;
+    bool m_bLoaded = false;
+    std::unique_ptr<CNXDBRecordset> m_pRecordset;
+    std::vector<NXDBColumn> m_columns;
+    int m_nMode = MODE_NEW;
+    NXDBAuditInfo m_audit;
+    int m_nKeyMultiplier = 1;
+    int m_nKeyRange = 1000000;
+    bool m_bHasAuditColumns = false;
+    bool m_bHasEditFlag = false;
+};

@@ -1,0 +1,353 @@
+#include "foundation/db/NXDBRecordset.h"
+
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBError.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Type class of a column from its declared type; expressions have none, so their first value decides.
+int TypeClassOf(const char* declType, int storageType)
+{
+    if (declType && *declType) {
+        const QByteArray type = QByteArray(declType).toUpper();
+        if (type.contains("INT"))
+            return NXDB_CLASS_INTEGER;
+        if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB") || type.contains("NUMERIC") ||
+            type.contains("DECIMAL") || type.contains("DATE"))
+            return NXDB_CLASS_REAL;
+        return NXDB_CLASS_TEXT;
+    }
+    switch (storageType) {
+    case SQLITE_INTEGER:
+        return NXDB_CLASS_INTEGER;
+    case SQLITE_FLOAT:
+        return NXDB_CLASS_REAL;
+    default:
+        return NXDB_CLASS_TEXT;
+    }
+}
+
+QVariant ReadValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default:
+        return {};
+    }
+}
+
+bool IsTrailingSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
+
+bool EqualsAsciiNoCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool FitsInt32(long long v)
+{
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+// Whether what remains after the first statement is only blanks, semicolons and comments.
+bool OnlyTrailingNoise(const char* tail)
+{
+    while (tail && *tail) {
+        if (*tail == ';' || std::isspace(static_cast<unsigned char>(*tail))) {
+            ++tail;
+        } else if (tail[0] == '-' && tail[1] == '-') {
+            while (*tail && *tail != '\n')
+                ++tail;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void CNXDBRecordset::Reset()
+{
+    m_bOpen = false;
+    m_columns.clear();
+    m_values.clear();
+    m_nRows = 0;
+    m_nPos = 0;
+}
+
+bool CNXDBRecordset::Open(const QString& sql)
+{
+    Reset();
+    sqlite3* db = m_pOwner ? m_pOwner->GetHandle() : nullptr;
+    if (!db) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
+        return false;
+    }
+
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, db);
+        return false;
+    }
+    if (!stmt) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ERROR, QStringLiteral("empty statement"));
+        return false;
+    }
+    // One SQL text is one statement; a second one glued on is refused, never run.
+    if (!OnlyTrailingNoise(tail)) {
+        sqlite3_finalize(stmt);
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ERROR, QStringLiteral("more than one statement"));
+        return false;
+    }
+
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<Column> names(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
+        names[static_cast<size_t>(i)].name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+
+    std::vector<QVariant> values;
+    size_t rows = 0;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (rows == 0) {
+            for (int i = 0; i < columns; ++i)
+                names[static_cast<size_t>(i)].typeClass =
+                    TypeClassOf(sqlite3_column_decltype(stmt, i), sqlite3_column_type(stmt, i));
+        }
+        for (int i = 0; i < columns; ++i)
+            values.push_back(ReadValue(stmt, i));
+        ++rows;
+    }
+    if (rows == 0) {
+        for (int i = 0; i < columns; ++i)
+            names[static_cast<size_t>(i)].typeClass =
+                TypeClassOf(sqlite3_column_decltype(stmt, i), SQLITE_NULL);
+    }
+    if (rc != SQLITE_DONE) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, sqlite3_errcode(db),
+                                           QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    sqlite3_finalize(stmt);
+
+    // A statement without result columns (INSERT, UPDATE, DELETE) leaves the recordset closed.
+    if (columns > 0) {
+        m_columns = std::move(names);
+        m_values = std::move(values);
+        m_nRows = rows;
+        m_bOpen = true;
+    }
+    return true;
+}
+
+bool CNXDBRecordset::Close()
+{
+    if (!m_bOpen) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgCloseRecordset);
+        return false;
+    }
+    Reset();
+    return true;
+}
+
+bool CNXDBRecordset::MoveFirst()
+{
+    if (!m_bOpen) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgMove);
+        return false;
+    }
+    m_nPos = 0;
+    return true;
+}
+
+bool CNXDBRecordset::MoveNext()
+{
+    if (!m_bOpen || m_nPos >= m_nRows) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgMove);
+        return false;
+    }
+    ++m_nPos;
+    return true;
+}
+
+bool CNXDBRecordset::IsEOF()
+{
+    if (!m_bOpen) {
+        // A failed test answers "at the end", so no caller's row loop runs on.
+        m_strLastError = nxdb::FormatError(nxdb::kMsgEof);
+        return true;
+    }
+    return m_nPos >= m_nRows;
+}
+
+int CNXDBRecordset::GetRecordCount()
+{
+    if (!m_bOpen)
+        return 0;
+    m_nPos = 0;
+    return static_cast<int>(m_nRows);
+}
+
+QString CNXDBRecordset::GetFieldName(int index) const
+{
+    if (index < 0 || index >= GetFieldCount())
+        return {};
+    return m_columns[static_cast<size_t>(index)].name;
+}
+
+int CNXDBRecordset::GetFieldTypeClass(int index) const
+{
+    if (index < 0 || index >= GetFieldCount())
+        return NXDB_CLASS_TEXT;
+    return m_columns[static_cast<size_t>(index)].typeClass;
+}
+
+int CNXDBRecordset::FindField(const QString& name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (EqualsAsciiNoCase(m_columns[i].name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const QVariant& CNXDBRecordset::Value(int column) const
+{
+    return m_values[m_nPos * m_columns.size() + static_cast<size_t>(column)];
+}
+
+bool CNXDBRecordset::GetFieldString(const QString& name, QString& out)
+{
+    if (!m_bOpen || m_nPos >= m_nRows)
+        return false;
+    const int column = FindField(name);
+    if (column < 0) {
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR, QStringLiteral("no such column: %1").arg(name));
+        return false;
+    }
+    return GetFieldString(column, out);
+}
+
+bool CNXDBRecordset::GetFieldString(int index, QString& out)
+{
+    if (!m_bOpen || m_nPos >= m_nRows)
+        return false;
+    if (index < 0 || index >= GetFieldCount()) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgFieldStringUnknown);
+        return false;
+    }
+    const QVariant& value = Value(index);
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        break;
+    case QMetaType::LongLong:
+        text = QString::number(value.toLongLong());
+        break;
+    case QMetaType::Double:
+        text = QString::number(value.toDouble(), 'g', 15);
+        break;
+    case QMetaType::QByteArray:
+        text = QString::fromUtf8(value.toByteArray());
+        break;
+    default:
+        text = value.toString();
+        break;
+    }
+    qsizetype end = text.size();
+    while (end > 0 && IsTrailingSpace(text[end - 1]))
+        --end;
+    text.truncate(end);
+    out = text;
+    return true;
+}
+
+bool CNXDBRecordset::GetFieldInt(const QString& name, int& out)
+{
+    if (!m_bOpen)
+        return false;
+    if (m_nPos >= m_nRows) {
+        out = 0;
+        return false;
+    }
+    const int column = FindField(name);
+    if (column < 0) {
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR, QStringLiteral("no such column: %1").arg(name));
+        return false;
+    }
+    const QVariant& value = Value(column);
+    bool ok = true;
+    long long number = 0;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        break;
+    case QMetaType::LongLong:
+        number = value.toLongLong();
+        break;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        ok = std::isfinite(d) && std::fabs(d) < 9.2e18;
+        number = ok ? std::llround(d) : 0;
+        break;
+    }
+    default: {
+        // Text converts when it is a whole number, blanks around it allowed.
+        const QString text = value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                                       : value.toString();
+        number = text.trimmed().toLongLong(&ok);
+        if (!ok) {
+            const double d = text.trimmed().toDouble(&ok);
+            ok = ok && std::isfinite(d) && std::fabs(d) < 9.2e18;
+            number = ok ? std::llround(d) : 0;
+        }
+        break;
+    }
+    }
+    if (!ok || !FitsInt32(number)) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgFieldConvert);
+        out = 0;
+        return false;
+    }
+    out = static_cast<int>(number);
+    return true;
+}
+
+void CNXDBRecordset::EscapeQuotes(QString& text)
+{
+    text.replace(u'\'', QStringLiteral("''"));
+}
