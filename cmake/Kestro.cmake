@@ -31,3 +31,7 @@ function(kestro_add_test target)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
                    TIMEOUT 300)
 endfunction()
+
+# Target names: foundation/<x> -> kestro_<x>; platform/<x> -> kestro_platform_<x>;
+# resources, store, verify, exchange, shell -> kestro_<folder>. Test executables:
+# test_<folder with / as _>, e.g. test_foundation_db, test_platform_registry.
