@@ -65,3 +65,8 @@ QString FromFsPath(const std::filesystem::path& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
+
+QString WithTrailingSlash(const QString& directory)
+{
+    return directory.endsWith(u'/') ? directory : directory + u'/';
+}

@@ -21,5 +21,7 @@ bool MatchFilePattern(const QString& name, const QString& pattern);
 // loop), as are dangling links. False when the directory can't be listed.
 bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries);
 
+QString WithTrailingSlash(const QString& directory);
+
 std::filesystem::path ToFsPath(const QString& path);
 QString FromFsPath(const std::filesystem::path& path);
