@@ -122,11 +122,6 @@ QPixmap DrawStandIn(int id)
     default: // borders and bottom corners stay in the border colour
         break;
     }
-    // The corners carry a rim so that they read as the ends of the caption.
-    if (id >= 143 && id <= 146) {
-        painter.setPen(kBorder);
-        painter.drawRect(rect.adjusted(0, 0, -1, -1));
-    }
     return pixmap;
 }
 

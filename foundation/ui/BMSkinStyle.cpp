@@ -12,6 +12,13 @@ QPalette CBMSkinStyle::standardPalette() const
     return CBMSkin::Palette(QProxyStyle::standardPalette());
 }
 
+void CBMSkinStyle::polish(QPalette& palette)
+{
+    // The application palette comes from the platform theme; the skin's roles go over it.
+    QProxyStyle::polish(palette);
+    palette = CBMSkin::Palette(palette);
+}
+
 void CBMSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const
 {

@@ -11,6 +11,8 @@ public:
     CBMSkinStyle();
 
     QPalette standardPalette() const override;
+    void polish(QPalette& palette) override;
+    using QProxyStyle::polish;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
 };
