@@ -1,5 +1,7 @@
 #include "foundation/ui/BMCaptionStatic.h"
 
+#include "foundation/ui/BMSkinPieces.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QWidget>
@@ -49,6 +51,17 @@ void CBMCaptionStatic::DrawTitle(QPainter& painter, const QPoint& captionOrigin,
     painter.drawText(QRect(topLeft, QSize(4096, 64)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      text);
     painter.restore();
+}
+
+void CBMCaptionStatic::PaintSkin(QPainter& painter, const CBMSkinPieces& pieces,
+                                 const CBMCaptionStatic& active, const CBMCaptionStatic& inactive,
+                                 const QString& mainTitle)
+{
+    pieces.Paint(painter);
+    if (pieces.IsVisible(1002))
+        DrawTitle(painter, pieces.Rect(1002).topLeft(), active.TitleToDraw(mainTitle));
+    if (pieces.IsVisible(1013))
+        DrawTitle(painter, pieces.Rect(1013).topLeft(), inactive.TitleToDraw(mainTitle));
 }
 
 void CBMCaptionStatic::Apply(CBMCaptionAction action, QWidget* target)

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+class CBMSkinPieces;
 class QPainter;
 class QWidget;
 
@@ -40,6 +41,9 @@ public:
 
     // White bold title with its top-left corner at (80, 14) of the caption.
     static void DrawTitle(QPainter& painter, const QPoint& captionOrigin, const QString& text);
+    // The pieces, then the titles of the captions whose pieces (1002 active, 1013 inactive) show.
+    static void PaintSkin(QPainter& painter, const CBMSkinPieces& pieces, const CBMCaptionStatic& active,
+                          const CBMCaptionStatic& inactive, const QString& mainTitle);
     // Carries the action out on the target window. Call it from the mouse press that caused it.
     static void Apply(CBMCaptionAction action, QWidget* target);
 };

@@ -108,14 +108,8 @@ void CBMSkinDialog::hideEvent(QHideEvent* event)
 void CBMSkinDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    m_pieces.Paint(painter);
-    const QString mainTitle = m_mainWindow ? m_mainWindow->windowTitle() : QString();
-    if (m_pieces.IsVisible(1002))
-        CBMCaptionStatic::DrawTitle(painter, m_pieces.Rect(1002).topLeft(),
-                                    m_captionActive.TitleToDraw(mainTitle));
-    if (m_pieces.IsVisible(1013))
-        CBMCaptionStatic::DrawTitle(painter, m_pieces.Rect(1013).topLeft(),
-                                    m_captionInactive.TitleToDraw(mainTitle));
+    CBMCaptionStatic::PaintSkin(painter, m_pieces, m_captionActive, m_captionInactive,
+                                m_mainWindow ? m_mainWindow->windowTitle() : QString());
 }
 
 void CBMSkinDialog::resizeEvent(QResizeEvent* event)

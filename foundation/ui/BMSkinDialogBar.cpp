@@ -169,14 +169,8 @@ bool CBMSkinDialogBar::FrameMaximised() const
 void CBMSkinDialogBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    m_pieces.Paint(painter);
-    const QString mainTitle = window()->windowTitle();
-    if (m_pieces.IsVisible(1002))
-        CBMCaptionStatic::DrawTitle(painter, m_pieces.Rect(1002).topLeft(),
-                                    m_captionActive.TitleToDraw(mainTitle));
-    if (m_pieces.IsVisible(1013))
-        CBMCaptionStatic::DrawTitle(painter, m_pieces.Rect(1013).topLeft(),
-                                    m_captionInactive.TitleToDraw(mainTitle));
+    CBMCaptionStatic::PaintSkin(painter, m_pieces, m_captionActive, m_captionInactive,
+                                window()->windowTitle());
 }
 
 void CBMSkinDialogBar::resizeEvent(QResizeEvent* event)
