@@ -21,7 +21,6 @@ public:
     static bool IsFormatAvailable(quint32 format);
 
     QWidget* SetOwner(QWidget* owner);
-    QWidget* GetOwner() const { return m_pOwner; }
     bool Open() const;
 
     // Replaces the whole clipboard with bytes under format (UTF-8 text for the text formats).

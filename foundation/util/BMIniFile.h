@@ -26,7 +26,6 @@ public:
 
     // False for an empty path.
     bool SetFileName(const QString& path);
-    const QString& GetFileName() const { return m_strPath; }
 
     // The value (outer quotes removed) or the default; none when that text is empty.
     std::optional<QString> GetString(const QString& section, const QString& key,
