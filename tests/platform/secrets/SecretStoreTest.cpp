@@ -3,6 +3,7 @@
 #include "platform/registry/FileRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/FileSecretBackend.h"
+#include "tests/platform/shell/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +16,6 @@
 using testsupport::CTempDir;
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class CScopedEnv final
-{
-public:
-    CScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~CScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had = false;
-};
 
 TEST(SecretStoreTest, FileFallbackKeepsValuesInAFileOnlyTheUserCanRead)
 {
