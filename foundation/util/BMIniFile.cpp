@@ -1,0 +1,270 @@
+#include "foundation/util/BMIniFile.h"
+
+#include "foundation/util/FileListing.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString Unquote(const QString& value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+} // namespace
+
+CBMIniFile::CBMIniFile(const QString& path)
+{
+    SetFileName(path);
+}
+
+bool CBMIniFile::SetFileName(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    m_strPath = path;
+    m_bParsed = false;
+    return true;
+}
+
+CBMIniFile::CFileStamp CBMIniFile::Stamp() const
+{
+    struct stat st = {};
+    if (stat(QFile::encodeName(m_strPath).constData(), &st) != 0)
+        return {};
+    return {true, static_cast<qint64>(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, static_cast<quint64>(st.st_ino)};
+}
+
+bool CBMIniFile::Refresh()
+{
+    if (m_strPath.isEmpty())
+        return false;
+    const CFileStamp stamp = Stamp();
+    if (m_bParsed && stamp == m_stamp)
+        return true;
+    QFile file(m_strPath);
+    QByteArray bytes;
+    if (stamp.exists && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    Parse(bytes);
+    m_stamp = stamp;
+    m_bParsed = true;
+    return true;
+}
+
+void CBMIniFile::Parse(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8(bytes);
+    m_bLatin1 = utf8.hasError();
+    if (m_bLatin1)
+        text = QString::fromLatin1(bytes);
+    m_bCrLf = text.contains(QLatin1String("\r\n"));
+    QStringList rawLines = text.split(u'\n');
+    if (!rawLines.isEmpty() && rawLines.back().isEmpty())
+        rawLines.removeLast();
+    m_lines.clear();
+    m_lines.reserve(rawLines.size());
+    for (QString& raw : rawLines) {
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        CLine line;
+        const QString trimmed = raw.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            const qsizetype close = trimmed.indexOf(u']');
+            line.kind = ELineKind::Section;
+            line.name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+        } else if (!trimmed.isEmpty() && !trimmed.startsWith(u';')) {
+            const qsizetype equals = trimmed.indexOf(u'=');
+            line.kind = equals < 0 ? ELineKind::Bare : ELineKind::Pair;
+            line.name = equals < 0 ? QString() : trimmed.left(equals).trimmed();
+            line.value = equals < 0 ? trimmed : trimmed.mid(equals + 1).trimmed();
+        }
+        line.text = raw;
+        m_lines.append(line);
+    }
+    RebuildIndex();
+}
+
+void CBMIniFile::RebuildIndex()
+{
+    m_sections.clear();
+    // Walking backwards leaves the first header of each name in the index.
+    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
+        if (m_lines[i].kind == ELineKind::Section)
+            m_sections.insert(m_lines[i].name.toCaseFolded(), i);
+    }
+}
+
+qsizetype CBMIniFile::FindSection(const QString& section) const
+{
+    return m_sections.value(section.trimmed().toCaseFolded(), -1);
+}
+
+qsizetype CBMIniFile::SectionEnd(qsizetype header) const
+{
+    qsizetype end = header + 1;
+    while (end < m_lines.size() && m_lines[end].kind != ELineKind::Section)
+        ++end;
+    return end;
+}
+
+std::optional<QString> CBMIniFile::GetString(const QString& section, const QString& key,
+                                             const QString& defaultValue)
+{
+    QString result = defaultValue;
+    const qsizetype header = Refresh() ? FindSection(section) : -1;
+    if (header >= 0) {
+        const QString wanted = key.trimmed();
+        const qsizetype end = SectionEnd(header);
+        for (qsizetype i = header + 1; i < end; ++i) {
+            if (m_lines[i].kind == ELineKind::Pair &&
+                m_lines[i].name.compare(wanted, Qt::CaseInsensitive) == 0) {
+                result = Unquote(m_lines[i].value);
+                break;
+            }
+        }
+    }
+    if (result.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+bool CBMIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString sectionName = section.trimmed(), keyName = key.trimmed();
+    if (sectionName.isEmpty() || keyName.isEmpty() || HasLineBreak(sectionName) ||
+        sectionName.contains(u']') || HasLineBreak(keyName) || keyName.contains(u'=') ||
+        keyName.startsWith(u'[') || keyName.startsWith(u';'))
+        return false;
+    if (!Refresh())
+        return false;
+    QString flatValue = value;
+    flatValue.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    CLine pair{ELineKind::Pair, keyName + u'=' + flatValue, keyName, flatValue.trimmed()};
+
+    qsizetype header = FindSection(sectionName);
+    if (header < 0) {
+        m_lines.append({ELineKind::Section, u'[' + sectionName + u']', sectionName, {}});
+        m_lines.append(pair);
+    } else {
+        const qsizetype end = SectionEnd(header);
+        qsizetype insertAt = header + 1;
+        bool replaced = false;
+        for (qsizetype i = header + 1; i < end && !replaced; ++i) {
+            CLine& line = m_lines[i];
+            if (line.kind == ELineKind::Pair && line.name.compare(keyName, Qt::CaseInsensitive) == 0) {
+                line.text = line.name + u'=' + flatValue;
+                line.value = pair.value;
+                replaced = true;
+            } else if (line.kind != ELineKind::Other || !line.text.trimmed().isEmpty()) {
+                insertAt = i + 1; // after the section's last non-blank line
+            }
+        }
+        if (!replaced)
+            m_lines.insert(insertAt, pair);
+    }
+    RebuildIndex();
+    for (const QChar c : sectionName + keyName + flatValue) {
+        if (c.unicode() > 0xFF)
+            m_bLatin1 = false;
+    }
+    return Save();
+}
+
+bool CBMIniFile::Save()
+{
+    QStringList texts;
+    texts.reserve(m_lines.size());
+    for (const CLine& line : m_lines)
+        texts.append(line.text);
+    const QString eol = m_bCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString text = texts.join(eol) + eol;
+    const QByteArray bytes = m_bLatin1 ? text.toLatin1() : text.toUtf8();
+
+    // Written beside the file and renamed over it: a failed write leaves the old file whole.
+    // No sync per write, since an export writes one key at a time.
+    const QFileInfo info(m_strPath);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : m_strPath;
+    const QString temporary = target + QStringLiteral(".kestro-tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.remove();
+        m_bParsed = false;
+        return false;
+    }
+    file.close();
+    if (info.exists())
+        QFile::setPermissions(temporary, QFile::permissions(target));
+    std::error_code ec;
+    std::filesystem::rename(ToFsPath(temporary), ToFsPath(target), ec);
+    if (ec) {
+        QFile::remove(temporary);
+        m_bParsed = false;
+        return false;
+    }
+    m_stamp = Stamp();
+    return true;
+}
+
+bool CBMIniFile::GetSectionNames(QStringList& names)
+{
+    if (!Refresh() || !m_stamp.exists || m_stamp.size == 0)
+        return false;
+    bool any = false;
+    for (const CLine& line : m_lines) {
+        if (line.kind == ELineKind::Section) {
+            names.append(line.name);
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool CBMIniFile::GetSection(const QString& section, QList<CBMIniPair>& pairs)
+{
+    if (!Refresh() || !m_stamp.exists || m_stamp.size == 0)
+        return false;
+    const qsizetype header = FindSection(section);
+    if (header < 0)
+        return false;
+    bool any = false;
+    const qsizetype end = SectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (m_lines[i].kind == ELineKind::Pair || m_lines[i].kind == ELineKind::Bare) {
+            pairs.append({m_lines[i].name, m_lines[i].value});
+            any = true;
+        }
+    }
+    return any;
+}
+
+int CBMIniFile::GetItemCount()
+{
+    if (!Refresh())
+        return 0;
+    int count = 0;
+    bool inSection = false;
+    for (const CLine& line : m_lines) {
+        if (line.kind == ELineKind::Section)
+            inSection = true;
+        else if (inSection && (line.kind == ELineKind::Pair || line.kind == ELineKind::Bare))
+            ++count;
+    }
+    return count;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// INI files with the rules of the Windows private-profile functions that the hotlist and
+// Internet shortcut formats rely on: section and key names ignore case and the first match
+// wins; blanks around keys and values are trimmed; lines end in CRLF or LF; a ";" line is a
+// comment; a write creates the file, the section or the key, or replaces the value in place and
+// keeps every other line. The file is parsed once and kept until it changes on disk, so reading
+// thousands of keys costs one parse. UTF-8, or Latin-1 for files that are not valid UTF-8.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct CBMIniPair
+{
+    QString m_strKey;
+    QString m_strValue;
+};
+
+class CBMIniFile final
+{
+public:
+    explicit CBMIniFile(const QString& path = {});
+
+    // False for an empty path.
+    bool SetFileName(const QString& path);
+    const QString& GetFileName() const { return m_strPath; }
+
+    // The value (outer quotes removed) or the default; none when that text is empty.
+    std::optional<QString> GetString(const QString& section, const QString& key,
+                                     const QString& defaultValue = {});
+    // Line breaks in the value become blanks; a section or key that would break the line
+    // structure is refused.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    // Append in file order; false when the file is missing or empty or has nothing to give.
+    bool GetSectionNames(QStringList& names);
+    bool GetSection(const QString& section, QList<CBMIniPair>& pairs);
+    // key=value lines over all sections.
+    int GetItemCount();
+
+private:
+    enum class ELineKind
+    {
+        Other,
+        Section,
+        Pair,
+        Bare
+    };
+    struct CLine
+    {
+        ELineKind kind = ELineKind::Other;
+        QString text;
+        QString name; // section name or key
+        QString value;
+    };
+    struct CFileStamp
+    {
+        bool exists = false;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        quint64 inode = 0;
+        bool operator==(const CFileStamp&) const = default;
+    };
+
+    bool Refresh();
+    void Parse(const QByteArray& bytes);
+    void RebuildIndex();
+    qsizetype FindSection(const QString& section) const;
+    qsizetype SectionEnd(qsizetype header) const;
+    bool Save();
+    CFileStamp Stamp() const;
+
+    QString m_strPath;
+    QList<CLine> m_lines;
+    QHash<QString, qsizetype> m_sections; // case-folded name -> first header line
+    CFileStamp m_stamp;
+    bool m_bParsed = false;
+    bool m_bCrLf = false;
+    bool m_bLatin1 = false;
+};

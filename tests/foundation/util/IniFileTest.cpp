@@ -1,0 +1,131 @@
+#include "foundation/util/BMIniFile.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using testsupport::CTempDir;
+
+namespace {
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_path = m_dir.FilePath("sample.ini");
+        ASSERT_TRUE(QFile::copy(testsupport::DataPath("util/sample.ini"), m_path));
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        m_ini.SetFileName(m_path);
+    }
+
+    CTempDir m_dir;
+    QString m_path;
+    CBMIniFile m_ini;
+};
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsValues)
+{
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"User Menu0", "Menu_Name", "", "Top"},
+        {"user MENU0", "menu_type", "", "TOPLEVEL"}, // names ignore case, blanks trimmed
+        {"User Menu0", "Item1", "", "spaced value"},
+        {"User Menu0", "key", "", "a=b"},
+        {"User Menu0", "Quoted", "", "inner text"},
+        {"User Menu0", "missing", "", std::nullopt}, // missing key, empty default
+        {"User Menu0", "missing", "x", "x"},
+        {"Missing", "Menu_Name", "x", "x"},
+        {"User Menu1", "Menu_Name", "", std::nullopt},  // empty value
+        {"User Menu1", "Menu_Name", "x", std::nullopt}, // found, so the default does not apply
+        {"User Menu0", "no equals sign here", "", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, m_ini.GetString(c.section, c.key, c.defaultValue)) << c.section << "/" << c.key;
+}
+
+TEST_F(IniFileTest, SectionsAndPairs)
+{
+    QStringList names{"kept"};
+    ASSERT_TRUE(m_ini.GetSectionNames(names));
+    EXPECT_EQ((QStringList{"kept", "User Menu0", "user menu1", "USER MENU0"}), names);
+
+    QList<CBMIniPair> pairs;
+    ASSERT_TRUE(m_ini.GetSection("user menu0", pairs));
+    QStringList got;
+    for (const CBMIniPair& pair : pairs)
+        got << pair.m_strKey + "|" + pair.m_strValue;
+    EXPECT_EQ((QStringList{"Menu_Name|Top", "Menu_Type|TOPLEVEL",
+                           "Item0|Home,http://a.example/?q=1,03-Mar-065 08:05:09", "Item1|spaced value",
+                           "|no equals sign here", "Quoted|\"inner text\"", "key|a=b"}),
+              got);
+    EXPECT_FALSE(m_ini.GetSection("Missing", pairs));
+    EXPECT_EQ(10, m_ini.GetItemCount());
+}
+
+TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsOtherLines)
+{
+    ASSERT_TRUE(m_ini.WriteString("USER MENU0", "ITEM1", "new"));
+    ASSERT_TRUE(m_ini.WriteString("user menu1", "Item1", "added"));
+    ASSERT_TRUE(m_ini.WriteString("New Section", "URL", "http://c.example/\r\n[Injected]"));
+    EXPECT_FALSE(m_ini.WriteString("Bad]", "k", "v"));
+    EXPECT_FALSE(m_ini.WriteString("S", "k=v", "v"));
+
+    const QByteArray bytes = testsupport::ReadFile(m_path);
+    EXPECT_TRUE(bytes.contains("; Mosaic-style hotlist used by the INI tests\r\n[User Menu0]\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nItem1=new\r\nno equals sign here\r\n"));
+    EXPECT_TRUE(bytes.contains("Item0=Sub,http://b.example/\r\nItem1=added\r\n[USER MENU0]"));
+    EXPECT_TRUE(bytes.endsWith("[New Section]\r\nURL=http://c.example/ [Injected]\r\n"));
+
+    // A second object reads what the first wrote; the first sees a change made by the second.
+    CBMIniFile other(m_path);
+    EXPECT_EQ(std::optional<QString>("new"), other.GetString("User Menu0", "Item1"));
+    ASSERT_TRUE(other.WriteString("User Menu0", "Item1", "from other"));
+    EXPECT_EQ(std::optional<QString>("from other"), m_ini.GetString("User Menu0", "Item1"));
+    QStringList names;
+    m_ini.GetSectionNames(names);
+    EXPECT_FALSE(names.contains("Injected"));
+}
+
+TEST(IniFileMissingTest, WriteCreatesTheFile)
+{
+    CTempDir dir;
+    CBMIniFile ini(dir.FilePath("Site.url"));
+    QStringList names;
+    EXPECT_FALSE(ini.GetSectionNames(names));
+    QList<CBMIniPair> pairs;
+    EXPECT_FALSE(ini.GetSection("InternetShortcut", pairs));
+    EXPECT_EQ(0, ini.GetItemCount());
+
+    ASSERT_TRUE(ini.WriteString("InternetShortcut", "URL", "http://a.example/ü"));
+    EXPECT_EQ(QByteArray("[InternetShortcut]\nURL=http://a.example/\xc3\xbc\n"),
+              testsupport::ReadFile(dir.FilePath("Site.url")));
+    EXPECT_EQ(std::optional<QString>("http://a.example/ü"),
+              CBMIniFile(dir.FilePath("Site.url")).GetString("internetshortcut", "url"));
+
+    testsupport::WriteFile(dir.FilePath("empty.ini"), "");
+    EXPECT_FALSE(CBMIniFile(dir.FilePath("empty.ini")).GetSectionNames(names));
+    EXPECT_FALSE(CBMIniFile().SetFileName({}));
+    EXPECT_FALSE(CBMIniFile(dir.FilePath("no/such/dir.ini")).WriteString("s", "k", "v"));
+}
+
+TEST(IniFileMissingTest, Latin1FileStaysLatin1)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("old.hot");
+    testsupport::WriteFile(path, "[Menu]\nName=Caf\xe9\n");
+    CBMIniFile ini(path);
+    EXPECT_EQ(std::optional<QString>(QString::fromUtf8("Café")), ini.GetString("Menu", "Name"));
+    ASSERT_TRUE(ini.WriteString("Menu", "Other", "x"));
+    EXPECT_EQ(QByteArray("[Menu]\nName=Caf\xe9\nOther=x\n"), testsupport::ReadFile(path));
+}
