@@ -6,8 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -250,5 +255,63 @@ bool CNXDBConnect::CreateDatabase(const QString& path, const QString& schemaSql,
         QFile::remove(path);
         return fail(text);
     }
+    return true;
+}
+
+bool CNXDBConnect::CopyDatabaseTo(const QString& path)
+{
+    if (!m_pDb) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
+        return false;
+    }
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, temp.errorString());
+        return false;
+    }
+    temp.close();
+    // A document is an ordinary file of the user's, not a private temporary one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
+
+    sqlite3* copy = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temp.fileName()).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_pDb, "main");
+        if (backup) {
+            sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+        }
+        rc = sqlite3_errcode(copy);
+    }
+    // The copy stands alone: no WAL beside it, and it must read back whole.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(copy, "PRAGMA quick_check", -1, &check, nullptr);
+        if (rc == SQLITE_OK && (sqlite3_step(check) != SQLITE_ROW ||
+                                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") != 0))
+            rc = SQLITE_CORRUPT;
+        sqlite3_finalize(check);
+    }
+    const QString reason = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(copy);
+    if (rc != SQLITE_OK) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, rc, reason);
+        return false;
+    }
+
+    // A WAL left beside a replaced file would be replayed onto the copy.
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    temp.setAutoRemove(false);
     return true;
 }

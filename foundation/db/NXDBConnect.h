@@ -27,6 +27,10 @@ public:
     bool RollbackTrans();
     bool InTransaction() const;
 
+    // Writes a consistent copy of the open database (what the WAL holds included) to path, replacing
+    // what is there only once the copy is complete and checked.
+    bool CopyDatabaseTo(const QString& path);
+
     const QString& GetLastError() const { return m_strLastError; }
     const QString& GetPath() const { return m_strPath; }
     sqlite3* GetHandle() const { return m_pDb; }

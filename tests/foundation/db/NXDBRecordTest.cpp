@@ -1,0 +1,300 @@
+#include "tests/foundation/db/DbFixture.h"
+
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/FieldByKey.h"
+#include "foundation/db/NXDBRecord.h"
+
+#include <limits>
+
+namespace {
+
+const QString kType = QStringLiteral("kt_type");
+const QString kTypeId = QStringLiteral("type_id");
+const QString kUrl = QStringLiteral("kt_url");
+const QString kUrlId = QStringLiteral("url_id");
+
+class RecordTest : public DbTest
+{
+protected:
+    // Inserts a folder through a record, as single adds do; returns its key.
+    int AddFolder(const QString& name)
+    {
+        CNXDBRecord record;
+        EXPECT_TRUE(record.Open(kType, kTypeId, -1, &m_db));
+        EXPECT_TRUE(record.SetString(QStringLiteral("type_name"), name));
+        EXPECT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+        return record.GetKey();
+    }
+    QString Column(const QString& table, const QString& column, const QString& where)
+    {
+        return Scalar(QStringLiteral("select %1 from %2 where %3").arg(column, table, where));
+    }
+};
+
+} // namespace
+
+TEST_F(RecordTest, LoadSkipsDeletedRowsAndMissingKeys)
+{
+    struct Case
+    {
+        const char* flag;
+        bool loads;
+    };
+    const Case cases[] = {{"D", false}, {"D  ", false}, {"X", true}, {"E", true}, {"A", true}};
+    int key = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        Exec(QStringLiteral("insert into kt_type (type_id, type_name, edit_flag) values (%1, 'f', '%2')")
+                 .arg(++key)
+                 .arg(QString::fromLatin1(c.flag)));
+        CNXDBRecord record;
+        EXPECT_EQ(record.Open(kType, kTypeId, key, &m_db), c.loads);
+        EXPECT_EQ(record.GetKey(), c.loads ? key : -1);
+    }
+
+    CNXDBRecord record;
+    EXPECT_FALSE(record.Open(kType, kTypeId, 99999, &m_db));
+    EXPECT_FALSE(record.Open(QString(), kTypeId, 1, &m_db));
+
+    ASSERT_TRUE(record.Open(kType, kTypeId, -1, &m_db));
+    EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_NEW);
+    EXPECT_EQ(record.GetColumnCount(), 24);
+    for (const NXDBColumn& column : record.GetColumns())
+        EXPECT_EQ(column.value, QStringLiteral("NULL")) << qPrintable(column.name);
+}
+
+TEST_F(RecordTest, KeysCountUpAndNeverCollide)
+{
+    struct Case
+    {
+        const char* name;
+        int largest; // 0: empty table
+        int next;
+    };
+    const Case cases[] = {
+        {"empty table", 0, 1000000},
+        {"inside the range", 1000005, 1000006},
+        {"one below the top", 1999998, 1999999},
+        {"top of the range goes on upward", 1999999, 2000000},
+        {"past the range", 2500000, 2500001},
+        {"a foreign small key", 5, 1000006},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("delete from kt_type"));
+        if (c.largest > 1000000)
+            Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (1000000, 'first')"));
+        if (c.largest)
+            Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (%1, 'largest')").arg(c.largest));
+        EXPECT_EQ(AddFolder(QStringLiteral("new")), c.next);
+        EXPECT_EQ(AddFolder(QStringLiteral("newer")), c.next + 1);
+    }
+
+    // The last key of the 32-bit range: the insert fails cleanly instead of wrapping.
+    Exec(QStringLiteral("insert into kt_type (type_id) values (%1)").arg(std::numeric_limits<int>::max()));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("type_name"), QStringLiteral("no room")));
+    EXPECT_EQ(record.GetNewKey(), -1);
+    EXPECT_FALSE(record.Save());
+    EXPECT_EQ(record.GetKey(), -1);
+}
+
+TEST_F(RecordTest, InsertWritesChangedColumnsAndLeavesDefaults)
+{
+    const int key = AddFolder(QStringLiteral("O'Neil's 书签"));
+    EXPECT_EQ(key, 1000000);
+    EXPECT_EQ(Column(kType, QStringLiteral("type_name"), QStringLiteral("type_id = 1000000")),
+              QStringLiteral("O'Neil's 书签"));
+    EXPECT_EQ(Column(kType, QStringLiteral("edit_flag"), QStringLiteral("type_id = 1000000")), QStringLiteral("A"));
+    EXPECT_EQ(Column(kType, QStringLiteral("check_interval"), QStringLiteral("type_id = 1000000")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Column(kType, QStringLiteral("interval_value"), QStringLiteral("type_id = 1000000")),
+              QStringLiteral("D"));
+    EXPECT_EQ(Column(kType, QStringLiteral("parent_id"), QStringLiteral("type_id = 1000000")), QStringLiteral("0"));
+
+    // Empty values: an integer column becomes NULL, a text column ''.
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kUrl, kUrlId, -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_doclen"), QString()));
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_notes"), QString()));
+    ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select typeof(url_doclen) || ',' || typeof(url_notes) from kt_url")),
+              QStringLiteral("null,text"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")), QStringLiteral("Y"));
+}
+
+TEST_F(RecordTest, UpdateWritesOnlyWhatChanged)
+{
+    Exec(QStringLiteral("insert into kt_url (url_id, url_name, url_notes, url_isvalid, edit_flag) "
+                        "values (1000000, 'Old', 'line one\n', 'Y', 'A')"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kUrl, kUrlId, 1000000, &m_db));
+    QString notes;
+    ASSERT_TRUE(record.GetString(QStringLiteral("url_notes"), notes));
+    EXPECT_EQ(notes, QStringLiteral("line one")); // trailing line break removed on read
+
+    // Another connection (the check thread) writes while the record is held.
+    {
+        CNXDBConnect checker;
+        ASSERT_TRUE(checker.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+        CNXDBRecordset rs(&checker);
+        ASSERT_TRUE(rs.Open(QStringLiteral("update kt_url set url_isvalid = 'N' where url_id = 1000000")));
+    }
+
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), QStringLiteral("It's “new” 名字")));
+    ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_CLEAN);
+    EXPECT_EQ(Column(kUrl, QStringLiteral("url_name"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("It's “new” 名字"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")), QStringLiteral("E"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")), QStringLiteral("N"));
+    EXPECT_EQ(Scalar(QStringLiteral("select url_notes = 'line one' || char(10) from kt_url")), QStringLiteral("1"));
+
+    // A clean record saves nothing and succeeds.
+    Exec(QStringLiteral("update kt_url set edit_flag = 'A'"));
+    EXPECT_TRUE(record.Save());
+    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")), QStringLiteral("A"));
+}
+
+TEST_F(RecordTest, SettersRefuseTheKeyAndUnknownColumns)
+{
+    AddFolder(QStringLiteral("folder"));
+    CNXDBRecord record;
+    EXPECT_FALSE(record.SetString(QStringLiteral("type_name"), QStringLiteral("not loaded")));
+    ASSERT_TRUE(record.Open(kType, kTypeId, 1000000, &m_db));
+    EXPECT_FALSE(record.SetString(kTypeId, QStringLiteral("5")));
+    EXPECT_FALSE(record.SetInt(kTypeId, 5));
+    EXPECT_FALSE(record.SetString(QStringLiteral("TYPE_NAME"), QStringLiteral("x"))); // names are exact
+    EXPECT_FALSE(record.SetString(QStringLiteral("no_such"), QStringLiteral("x")));
+    EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_CLEAN);
+
+    QString text;
+    int number = -1;
+    EXPECT_FALSE(record.GetString(QStringLiteral("no_such"), text));
+    EXPECT_TRUE(record.GetInt(QStringLiteral("no_such"), number));
+    EXPECT_EQ(number, 0);
+    EXPECT_TRUE(record.GetInt(QStringLiteral("check_interval"), number));
+    EXPECT_EQ(number, 1);
+}
+
+TEST_F(RecordTest, TextInANumberColumnIsQuotedNotRun)
+{
+    const int key = AddFolder(QStringLiteral("target"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("check_interval"), QStringLiteral("1, type_name = 'owned'")));
+    record.Save();
+    EXPECT_EQ(Column(kType, QStringLiteral("type_name"), QStringLiteral("type_id = %1").arg(key)),
+              QStringLiteral("target"));
+}
+
+TEST_F(RecordTest, SaveAsNewCopiesALoadedRow)
+{
+    const int key = AddFolder(QStringLiteral("original"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, -1, &m_db));
+    EXPECT_FALSE(record.SaveAsNew()); // a new record has no row to copy
+
+    ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("notes"), QStringLiteral("copied")));
+    ASSERT_TRUE(record.SaveAsNew()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(record.GetKey(), key + 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("2"));
+    EXPECT_EQ(Column(kType, QStringLiteral("type_name || edit_flag || notes"), QStringLiteral("type_id = %1").arg(key + 1)),
+              QStringLiteral("originalAcopied"));
+    EXPECT_EQ(Column(kType, QStringLiteral("notes"), QStringLiteral("type_id = %1").arg(key)), QString());
+
+    // The record now addresses the copy.
+    ASSERT_TRUE(record.SetString(QStringLiteral("type_name"), QStringLiteral("renamed copy")));
+    ASSERT_TRUE(record.Save());
+    EXPECT_EQ(Column(kType, QStringLiteral("type_name"), QStringLiteral("type_id = %1").arg(key + 1)),
+              QStringLiteral("renamed copy"));
+}
+
+TEST_F(RecordTest, CopyFromUsesTheTargetsOwnColumnNames)
+{
+    // A source file the user picked: same shape, hostile column names.
+    const QString sourcePath = MakeDocument(QStringLiteral("source.kt"));
+    CNXDBConnect source;
+    ASSERT_TRUE(source.OpenJet(sourcePath, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&source);
+    ASSERT_TRUE(rs.Open(QStringLiteral("create table evil (\"type_id) values (1); drop table kt_url; --\" INTEGER, "
+                                       "\"x\" TEXT, edit_flag TEXT)")));
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into evil values (1, 'payload', 'A')")));
+    Exec(QStringLiteral("create table target (t_id INTEGER, name TEXT, edit_flag TEXT)"));
+
+    CNXDBRecord from;
+    ASSERT_TRUE(from.Open(QStringLiteral("evil"), QStringLiteral("\"type_id) values (1); drop table kt_url; --\""), 1,
+                          &source));
+    CNXDBRecord to;
+    ASSERT_TRUE(to.Open(QStringLiteral("target"), QStringLiteral("t_id"), -1, &m_db));
+    ASSERT_TRUE(to.CopyFrom(from));
+    to.SetMode(CNXDBRecord::MODE_UPDATE);
+    ASSERT_TRUE(to.SaveAsNew()) << qPrintable(to.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select name || t_id || edit_flag from target")), QStringLiteral("payload1000000A"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from sqlite_master where name = 'kt_url'")), QStringLiteral("1"));
+
+    // Different column counts, or a type class that differs part-way, refuse.
+    CNXDBRecord folder;
+    ASSERT_TRUE(folder.Open(kType, kTypeId, -1, &m_db));
+    EXPECT_FALSE(folder.CopyFrom(from));
+    Exec(QStringLiteral("create table shifted (a INTEGER, b INTEGER, c TEXT)"));
+    CNXDBRecord shifted;
+    ASSERT_TRUE(shifted.Open(QStringLiteral("shifted"), QStringLiteral("a"), -1, &m_db));
+    EXPECT_FALSE(shifted.CopyFrom(from));
+    EXPECT_EQ(shifted.GetColumns()[0].value, QStringLiteral("1")); // copied up to the mismatch
+}
+
+TEST_F(RecordTest, FailedSaveKeepsValuesAndClearsTheKey)
+{
+    Exec(QStringLiteral("create table strict (id INTEGER, name TEXT NOT NULL, other TEXT, edit_flag TEXT)"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(QStringLiteral("strict"), QStringLiteral("id"), -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("other"), QStringLiteral("kept")));
+    EXPECT_FALSE(record.Save());
+    EXPECT_EQ(record.GetKey(), -1);
+    EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_INSERT);
+    EXPECT_TRUE(record.GetLastError().startsWith(QStringLiteral("执行SQL语句错误: 19 ")))
+        << qPrintable(record.GetLastError());
+    QString other;
+    ASSERT_TRUE(record.GetString(QStringLiteral("other"), other));
+    EXPECT_EQ(other, QStringLiteral("kept"));
+
+    ASSERT_TRUE(record.SetString(QStringLiteral("name"), QStringLiteral("now valid")));
+    EXPECT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(record.GetKey(), 1000000);
+}
+
+TEST_F(RecordTest, ReusedRecordFollowsItsNewConnection)
+{
+    const QString otherPath = MakeDocument(QStringLiteral("other.kt"));
+    CNXDBConnect other;
+    ASSERT_TRUE(other.OpenJet(otherPath, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, -1, &m_db));
+    ASSERT_TRUE(record.Open(kType, kTypeId, -1, &other));
+    ASSERT_TRUE(record.SetString(QStringLiteral("type_name"), QStringLiteral("in the other file")));
+    ASSERT_TRUE(record.Save());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
+    EXPECT_EQ(GetFieldByKey(&other, kType, kTypeId, QStringLiteral("type_name"), 1000000),
+              QStringLiteral("in the other file"));
+}
+
+TEST_F(RecordTest, AuditColumnsAreFilledOnInsertAndUpdate)
+{
+    Exec(QStringLiteral("create table audited (id INTEGER, name TEXT, created_by INTEGER, created_time TEXT, "
+                        "created_from TEXT, modified_by INTEGER, modified_time TEXT, modified_from TEXT)"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(QStringLiteral("audited"), QStringLiteral("id"), -1, &m_db));
+    record.SetAuditInfo({7, QStringLiteral("desk"), 9, QStringLiteral("laptop")});
+    ASSERT_TRUE(record.SetString(QStringLiteral("name"), QStringLiteral("a")));
+    ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select created_by || created_from || length(created_time) || "
+                                    "ifnull(modified_by, '-') from audited")),
+              QStringLiteral("7desk19-"));
+    ASSERT_TRUE(record.SetString(QStringLiteral("name"), QStringLiteral("b")));
+    ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select modified_by || modified_from || length(modified_time) from audited")),
+              QStringLiteral("9laptop19"));
+}

@@ -1,0 +1,555 @@
+#include "store/BMDBTree.h"
+
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/FieldByKey.h"
+
+#include <QFileInfo>
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+const QString kUntitledFile = QStringLiteral("Untitled file");
+const QString kTopRootPath = QStringLiteral("Just enjoy Kestro!");
+const QString kFailedName = QStringLiteral("Failed to update name!");
+const QString kFailedFileProperty = QStringLiteral("Failed to update file property!");
+
+QString Quoted(QString text)
+{
+    CNXDBRecordset::EscapeQuotes(text);
+    return text;
+}
+
+} // namespace
+
+CBMDBTree::CBMDBTree(IDBTreeHost* host, const QString& rootCaption) : m_pHost(host), m_tree(rootCaption) {}
+
+DBTreeFile* CBMDBTree::GetCurFile()
+{
+    if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))
+        return nullptr;
+    return &m_files[static_cast<size_t>(m_nCurIndex)];
+}
+
+QString CBMDBTree::GetCurFilePath() const
+{
+    if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))
+        return {};
+    return m_files[static_cast<size_t>(m_nCurIndex)].path;
+}
+
+bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const QString& idColumn,
+                         const QString& parentColumn, const QString& nameColumn, const QString& stateColumn,
+                         int rootParentId)
+{
+    DBTreeFile file;
+    file.handle = m_nNextHandle++;
+    file.path = path;
+    file.folderTable = folderTable;
+    file.idColumn = idColumn;
+    file.nameColumn = nameColumn;
+    file.parentColumn = parentColumn;
+    file.stateColumn = stateColumn;
+    m_files.push_back(file);
+
+    const int previous = m_nCurIndex;
+    const int index = static_cast<int>(m_files.size()) - 1;
+    m_nCurIndex = index;
+    CBMFolderNode* root = InsertFileRoot(index);
+    if (!root) {
+        m_files.pop_back();
+        m_nCurIndex = previous;
+        // The previous file stays current, so its connection comes back too.
+        if (previous >= 0)
+            OpenConnection(previous);
+        return false;
+    }
+
+    SelectionChanged(root);
+    m_nTotalFolders = CountFolders();
+    m_nLoadedFolders = 0;
+    LoadFolders(index, root, rootParentId);
+    if (m_pHost)
+        m_pHost->OnFileLoaded(root);
+    return true;
+}
+
+bool CBMDBTree::OpenConnection(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_files.size()))
+        return false;
+    return m_db.OpenJet(m_files[static_cast<size_t>(index)].path, QString(), GetDocumentDatabasePassword());
+}
+
+QString CBMDBTree::ReadFileText(const QString& column)
+{
+    QString value;
+    if (m_recordset.Open(QStringLiteral("select %1 from kt_file").arg(column)) && !m_recordset.IsEOF())
+        m_recordset.GetFieldString(column, value);
+    return value;
+}
+
+CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
+{
+    if (!OpenConnection(index))
+        return nullptr;
+
+    // Only the exact "Y" asks; an empty stored digest means the file has no open password, since
+    // no typed password could ever match it.
+    if (ReadFileText(QStringLiteral("is_need_openpwd")) == QLatin1String("Y")) {
+        const QString stored = ReadFileText(QStringLiteral("open_pwd"));
+        if (!stored.isEmpty() && !(m_pHost && m_pHost->AskOpenPassword(stored))) {
+            m_db.Close();
+            return nullptr;
+        }
+    }
+
+    QString title = ReadFileText(QStringLiteral("file_title"));
+    if (title.isEmpty())
+        title = kUntitledFile;
+    DBTreeFile& file = m_files[static_cast<size_t>(index)];
+    CBMFolderNode* root = m_tree.AddFileRoot(file.handle, title);
+
+    file.pendingModifyPassword = ReadFileText(QStringLiteral("modify_pwd"));
+    int number = 0;
+    if (m_recordset.Open(QStringLiteral("select modify_times from kt_file")) &&
+        m_recordset.GetFieldInt(QStringLiteral("modify_times"), number))
+        file.modifyTimes = number;
+    const QString monitor = ReadFileText(QStringLiteral("enable_monitor_cb"));
+    file.monitor = !monitor.isEmpty() && monitor.front() == u'Y';
+    if (m_recordset.Open(QStringLiteral("select monitor_type_id from kt_file")) &&
+        m_recordset.GetFieldInt(QStringLiteral("monitor_type_id"), number))
+        file.monitorFolder = number;
+    if (m_pHost)
+        m_pHost->OnMonitorChanged(file.monitor);
+    return root;
+}
+
+void CBMDBTree::LoadFolders(int index, CBMFolderNode* root, int rootParentId)
+{
+    const DBTreeFile& file = m_files[static_cast<size_t>(index)];
+    // One query for every visible folder, then the tree is built level by level in memory, in the
+    // order the levels would have been read one query at a time.
+    const QString sql = QStringLiteral("select %1, %2, %3 from %4 where %5 not in ('D', 'X')")
+                            .arg(file.idColumn, file.nameColumn, file.parentColumn, file.folderTable,
+                                 file.stateColumn);
+    CNXDBRecordset rs(&m_db);
+    if (!rs.Open(sql))
+        return;
+    struct Row
+    {
+        int id;
+        QString name;
+    };
+    std::unordered_map<int, std::vector<Row>> byParent;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        Row row{0, {}};
+        int parent = 0;
+        if (!rs.GetFieldInt(file.idColumn, row.id) || !rs.GetFieldInt(file.parentColumn, parent))
+            continue;
+        rs.GetFieldString(file.nameColumn, row.name);
+        byParent[parent].push_back(std::move(row));
+    }
+
+    std::vector<std::pair<int, CBMFolderNode*>> level{{rootParentId, root}};
+    std::unordered_set<int> placed; // a folder is placed once, whatever cycles the rows hold
+    while (!level.empty()) {
+        std::vector<std::pair<int, CBMFolderNode*>> next;
+        for (const auto& [parentId, parentItem] : level) {
+            const auto found = byParent.find(parentId);
+            if (found == byParent.end())
+                continue;
+            for (const Row& row : found->second) {
+                if (!placed.insert(row.id).second)
+                    continue;
+                CBMFolderNode* item = InsertFolderItem(row.name, row.id, parentItem);
+                next.emplace_back(row.id, item);
+                ++m_nLoadedFolders;
+                if (m_pHost)
+                    m_pHost->OnLoadProgress(m_nLoadedFolders, m_nTotalFolders);
+            }
+        }
+        level = std::move(next);
+    }
+}
+
+void CBMDBTree::RemoveFile(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_files.size()))
+        return;
+    if (CBMFolderNode* root = FindFileRoot(index))
+        DeleteItemTree(root);
+    m_files.erase(m_files.begin() + index);
+    if (m_nCurIndex > index || m_nCurIndex >= static_cast<int>(m_files.size()))
+        --m_nCurIndex;
+    if (m_nCurIndex >= 0)
+        OpenConnection(m_nCurIndex);
+    else
+        m_db.Close();
+}
+
+CBMFolderNode* CBMDBTree::FindFileRoot(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_files.size()))
+        return nullptr;
+    for (const auto& child : m_tree.GetTopRoot()->children) {
+        if (child->file == m_files[static_cast<size_t>(index)].handle)
+            return child.get();
+    }
+    return nullptr;
+}
+
+int CBMDBTree::GetFileIndex(const CBMFolderNode* item) const
+{
+    if (!item || item->IsTopRoot())
+        return -1;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (m_files[i].handle == item->file)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CBMFolderNode* CBMDBTree::GetFileRootItem(CBMFolderNode* item) const
+{
+    return CBMFolderTree::FileRootOf(item);
+}
+
+bool CBMDBTree::IsSameFile(const CBMFolderNode* a, const CBMFolderNode* b) const
+{
+    if (!a || a->IsTopRoot())
+        return false;
+    if (!b || b->IsTopRoot())
+        return true;
+    return a->file == b->file;
+}
+
+bool CBMDBTree::SwitchToFileOf(const CBMFolderNode* item)
+{
+    const int index = GetFileIndex(item);
+    if (index < 0)
+        return false;
+    if (index == m_nCurIndex && m_db.IsOpen() && m_db.GetPath() == m_files[static_cast<size_t>(index)].path)
+        return true;
+    m_nCurIndex = index;
+    return OpenConnection(index);
+}
+
+void CBMDBTree::SelectionChanged(CBMFolderNode* item, bool byHistory)
+{
+    CBMFolderNode* old = m_pSelected;
+    m_pSelected = item;
+    if (item && !item->IsTopRoot() && (!old || !IsSameFile(old, item)))
+        SwitchToFileOf(item);
+
+    m_nSelectedFolderId = item && item->IsFolder() ? item->typeId : -1;
+    if (item && item->IsFolder() && !byHistory)
+        m_history.Add(item, item->name);
+    if (m_pHost)
+        m_pHost->OnFolderSelected(m_nSelectedFolderId);
+}
+
+bool CBMDBTree::HasSelection() const
+{
+    return m_pSelected && !m_pSelected->IsTopRoot();
+}
+
+bool CBMDBTree::IsFolderSelected() const
+{
+    return m_pSelected && m_pSelected->IsFolder();
+}
+
+bool CBMDBTree::IsFileRootSelected() const
+{
+    return m_pSelected && m_pSelected->IsFileRoot();
+}
+
+CBMFolderNode* CBMDBTree::InsertFolderItem(const QString& name, int typeId, CBMFolderNode* parent)
+{
+    if (!parent || parent->IsTopRoot())
+        return nullptr;
+    return m_tree.AddFolder(parent, typeId, name);
+}
+
+bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
+{
+    const DBTreeFile* file = GetCurFile();
+    bool ok = false;
+    if (file) {
+        const QString sql =
+            newParentId == -1
+                ? QStringLiteral("update %1 set %2 = '%3' where %4 = %5")
+                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->idColumn)
+                      .arg(id)
+                : QStringLiteral("update %1 set %2 = '%3', %4 = %5 where %6 = %7")
+                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->parentColumn)
+                      .arg(newParentId)
+                      .arg(file->idColumn)
+                      .arg(id);
+        ok = m_recordset.Open(sql);
+    }
+    if (!ok && m_pHost)
+        m_pHost->ShowError(kFailedName);
+    return ok;
+}
+
+bool CBMDBTree::DeleteFolderRow(int id)
+{
+    const DBTreeFile* file = GetCurFile();
+    const bool ok =
+        file && m_recordset.Open(QStringLiteral("delete from %1 where %2 = %3").arg(file->folderTable, file->idColumn).arg(id));
+    if (!ok && m_pHost)
+        m_pHost->ShowError(kFailedName);
+    return ok;
+}
+
+bool CBMDBTree::UpdateFileField(const QString& column, const QString& value, bool quoted)
+{
+    const QString sql = quoted ? QStringLiteral("update kt_file set %1 = '%2' where file_id = 1").arg(column, Quoted(value))
+                               : QStringLiteral("update kt_file set %1 = %2 where file_id = 1").arg(column, value);
+    const bool ok = m_recordset.Open(sql);
+    if (!ok && m_pHost)
+        m_pHost->ShowError(kFailedFileProperty);
+    return ok;
+}
+
+bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
+{
+    if (!item || item->IsTopRoot() || !SwitchToFileOf(item))
+        return false;
+    bool ok = false;
+    if (item->IsFolder()) {
+        ok = UpdateFolderRow(item->typeId, text, -1);
+        if (ok) {
+            m_tree.Rename(item, text);
+        } else {
+            const DBTreeFile* file = GetCurFile();
+            m_tree.Rename(item, GetFieldByKey(&m_db, file->folderTable, file->idColumn, file->nameColumn, item->typeId));
+        }
+    } else {
+        ok = UpdateFileField(QStringLiteral("file_title"), text, true);
+        QString title = ok ? text : ReadFileText(QStringLiteral("file_title"));
+        m_tree.Rename(item, title.isEmpty() ? kUntitledFile : title);
+    }
+    return ok;
+}
+
+bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
+{
+    if (!item || !item->IsFolder() || !SwitchToFileOf(item))
+        return false;
+    std::vector<CBMFolderNode*> subtree;
+    CBMFolderTree::CollectSubtree(item, subtree);
+
+    // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
+    const bool ownTransaction = !m_db.InTransaction();
+    if (ownTransaction && !m_db.BeginTrans()) {
+        if (m_pHost)
+            m_pHost->ShowError(kFailedName);
+        return false;
+    }
+    bool ok = true;
+    for (auto it = subtree.rbegin(); ok && it != subtree.rend(); ++it) {
+        const DBTreeFile* file = GetCurFile();
+        ok = (!m_pHost || m_pHost->DeleteFolderContents((*it)->typeId)) &&
+             m_recordset.Open(QStringLiteral("delete from %1 where %2 = %3")
+                                  .arg(file->folderTable, file->idColumn)
+                                  .arg((*it)->typeId));
+    }
+    if (ownTransaction) {
+        if (ok)
+            ok = m_db.CommitTrans();
+        if (!ok && m_db.InTransaction())
+            m_db.RollbackTrans();
+    }
+    if (!ok) {
+        if (m_pHost)
+            m_pHost->ShowError(kFailedName);
+        return false;
+    }
+    DeleteItemTree(item);
+    return true;
+}
+
+bool CBMDBTree::CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const
+{
+    if (!item || !item->IsFolder() || !target || target->IsTopRoot())
+        return false;
+    if (CBMFolderTree::IsAncestorOrSelf(item, target) || target == item->parent)
+        return false;
+    // Only within the current file: the row is written through the current file's connection.
+    return item->file == target->file && GetFileIndex(item) == m_nCurIndex;
+}
+
+bool CBMDBTree::DropFolder(CBMFolderNode* item, CBMFolderNode* target)
+{
+    if (!CanDropFolder(item, target)) {
+        if (m_pHost)
+            m_pHost->Beep();
+        return false;
+    }
+    return MoveItemTree(item, target);
+}
+
+bool CBMDBTree::MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent)
+{
+    if (!item || !item->IsFolder() || !newParent || newParent->IsTopRoot() || item->file != newParent->file ||
+        !SwitchToFileOf(item))
+        return false;
+    // Only the moved folder's row changes; its subfolders keep their parent ids. The tree follows
+    // only what the file took.
+    if (!UpdateFolderRow(item->typeId, item->name, newParent->IsFileRoot() ? 0 : newParent->typeId))
+        return false;
+    m_tree.MoveSorted(item, newParent);
+    return true;
+}
+
+void CBMDBTree::ForgetSubtree(CBMFolderNode* item)
+{
+    std::vector<CBMFolderNode*> nodes;
+    CBMFolderTree::CollectSubtree(item, nodes);
+    m_history.Forget(nodes);
+    for (CBMFolderNode* node : nodes) {
+        if (node == m_pSelected) {
+            m_pSelected = nullptr;
+            m_nSelectedFolderId = -1;
+        }
+    }
+}
+
+void CBMDBTree::DeleteItemTree(CBMFolderNode* item)
+{
+    if (!item || item->IsTopRoot())
+        return;
+    ForgetSubtree(item);
+    m_tree.Remove(item);
+}
+
+CBMFolderNode* CBMDBTree::FindFolderItem(int typeId, bool forward, CBMFolderNode* start) const
+{
+    if (!start)
+        start = CBMFolderTree::FileRootOf(m_pSelected);
+    if (!start)
+        return nullptr;
+    CBMFolderNode* wrapTo =
+        forward ? CBMFolderTree::FileRootOf(m_pSelected) : CBMFolderTree::LastDescendant(m_tree.GetTopRoot());
+    const quint64 file = start->file;
+    int wraps = 0;
+    CBMFolderNode* node = start;
+    while (true) {
+        node = forward ? CBMFolderTree::NextPreOrder(node) : CBMFolderTree::PreviousPreOrder(node);
+        if (!node) {
+            // Off the end: wrap once; a second time means the start is not on the way round.
+            if (++wraps > 1 || !wrapTo)
+                return nullptr;
+            node = wrapTo;
+        }
+        if (node == start)
+            return nullptr;
+        // Identifiers repeat between files: only folders of the start item's file can match.
+        if (node->IsFolder() && node->typeId == typeId && node->file == file)
+            return node;
+    }
+}
+
+QString CBMDBTree::GetItemPath(CBMFolderNode* item) const
+{
+    if (!item)
+        item = m_pSelected;
+    if (!item)
+        return {};
+    if (item->IsTopRoot())
+        return kTopRootPath;
+    QString path;
+    for (CBMFolderNode* node = item; node && !node->IsTopRoot(); node = node->parent)
+        path.prepend(node->name + u'\\');
+    return path;
+}
+
+CBMFolderNode* CBMDBTree::GetParentFolder() const
+{
+    return m_pSelected && m_pSelected->parent ? m_pSelected->parent : nullptr;
+}
+
+CBMFolderNode* CBMDBTree::GetFileRoot() const
+{
+    return CBMFolderTree::FileRootOf(m_pSelected);
+}
+
+CBMFolderNode* CBMDBTree::StepHistory(bool forward)
+{
+    return m_history.Step(forward);
+}
+
+CBMFolderNode* CBMDBTree::GetHistoryEntry(int index)
+{
+    return m_history.GetTreeItem(index);
+}
+
+int CBMDBTree::CountOf(const QString& sql, const QString& column)
+{
+    int count = 0;
+    if (!m_recordset.Open(sql) || !m_recordset.GetFieldInt(column, count))
+        return 0;
+    return count;
+}
+
+int CBMDBTree::CountFolders()
+{
+    return CountOf(QStringLiteral("select count(*) as TCount from kt_type"), QStringLiteral("TCount"));
+}
+
+int CBMDBTree::CountUrls()
+{
+    return CountOf(QStringLiteral("select count(*) as UCount from kt_url"), QStringLiteral("UCount"));
+}
+
+int CBMDBTree::CountValidUrls()
+{
+    return CountOf(QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isvalid = 'Y'"),
+                   QStringLiteral("UCount"));
+}
+
+int CBMDBTree::CountDuplicatedUrls()
+{
+    return CountOf(QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isduplicated = 'Y'"),
+                   QStringLiteral("UCount"));
+}
+
+int CBMDBTree::CountUpdatedUrls()
+{
+    return CountOf(QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isupdated = 'Y'"),
+                   QStringLiteral("UCount"));
+}
+
+bool CBMDBTree::SaveFileAs(const QString& newPath)
+{
+    DBTreeFile* file = GetCurFile();
+    if (!file || newPath.isEmpty())
+        return false;
+    const QFileInfo target(newPath);
+    if (target.exists()) {
+        if (target.canonicalFilePath() == QFileInfo(file->path).canonicalFilePath())
+            return m_db.IsOpen() || OpenConnection(m_nCurIndex); // already there
+        // Never replace a file that is open here: its connection would go on with the old pages.
+        for (const DBTreeFile& open : m_files) {
+            if (QFileInfo(open.path).canonicalFilePath() == target.canonicalFilePath())
+                return false;
+        }
+        if (!m_pHost || !m_pHost->ConfirmOverwrite(newPath))
+            return false;
+    }
+    if (!m_db.IsOpen() && !OpenConnection(m_nCurIndex))
+        return false;
+    // The path moves to the copy only once the copy is complete and opens as a document.
+    if (!m_db.CopyDatabaseTo(newPath))
+        return false;
+    const QString oldPath = file->path;
+    file->path = newPath;
+    if (OpenConnection(m_nCurIndex))
+        return true;
+    file->path = oldPath;
+    OpenConnection(m_nCurIndex);
+    return false;
+}

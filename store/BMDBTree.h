@@ -1,0 +1,132 @@
+#pragma once
+// The folder pane's model: the open document files, the one document connection that follows the
+// current file, and the folder tree of every open file. The tree view holds the Qt side and calls
+// this class; tests drive it directly.
+
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecord.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "store/BMFolderHistory.h"
+#include "store/BMFolderTree.h"
+#include "store/DBTreeFile.h"
+
+#include <QString>
+
+#include <vector>
+
+// What the tree needs from its window: questions, messages and the derived view's hooks.
+class IDBTreeHost
+{
+public:
+    virtual ~IDBTreeHost() = default;
+    // Asks for the open password until its digest matches the stored one; false on Cancel.
+    virtual bool AskOpenPassword(const QString& storedDigest) = 0;
+    virtual void ShowError(const QString& text) = 0;
+    virtual void Beep() = 0;
+    // Save As onto an existing file.
+    virtual bool ConfirmOverwrite(const QString& path) = 0;
+
+    // Deletes what a folder holds besides its row (its bookmarks); runs inside the delete's transaction.
+    virtual bool DeleteFolderContents(int typeId) { return true; }
+    virtual void OnFolderSelected(int typeId) {}
+    virtual void OnMonitorChanged(bool on) {}
+    virtual void OnLoadProgress(int loaded, int total) {}
+    virtual void OnFileLoaded(CBMFolderNode* root) {}
+};
+
+class CBMDBTree final
+{
+public:
+    explicit CBMDBTree(IDBTreeHost* host, const QString& rootCaption = QStringLiteral("Kestro"));
+    CBMDBTree(const CBMDBTree&) = delete;
+    CBMDBTree& operator=(const CBMDBTree&) = delete;
+
+    CBMFolderTree& GetTree() { return m_tree; }
+    CBMFolderHistory& GetHistory() { return m_history; }
+    CBMFolderNode* GetTopRoot() const { return m_tree.GetTopRoot(); }
+
+    // Open files and the document connection.
+    bool OpenFile(const QString& path, const QString& folderTable = QStringLiteral("kt_type"),
+                  const QString& idColumn = QStringLiteral("type_id"),
+                  const QString& parentColumn = QStringLiteral("parent_id"),
+                  const QString& nameColumn = QStringLiteral("type_name"),
+                  const QString& stateColumn = QStringLiteral("edit_flag"), int rootParentId = 0);
+    CBMFolderNode* InsertFileRoot(int index);
+    bool OpenConnection(int index);
+    // Takes a file out of the list and the tree; a neighbour becomes current.
+    void RemoveFile(int index);
+    int GetFileIndex(const CBMFolderNode* item) const;
+    CBMFolderNode* GetFileRootItem(CBMFolderNode* item) const;
+    CBMFolderNode* FindFileRoot(int index) const;
+    bool IsSameFile(const CBMFolderNode* a, const CBMFolderNode* b) const;
+    QString GetCurFilePath() const;
+    int GetCurIndex() const { return m_nCurIndex; }
+    DBTreeFile* GetCurFile();
+    const std::vector<DBTreeFile>& GetFiles() const { return m_files; }
+    CNXDBConnect& GetConnection() { return m_db; }
+    CNXDBRecordset& GetRecordset() { return m_recordset; }
+    CNXDBRecord& GetRecord() { return m_record; }
+
+    // Selection, as the tree reports it. A selection made by the history is not recorded in it.
+    void SelectionChanged(CBMFolderNode* item, bool byHistory = false);
+    CBMFolderNode* GetSelectedItem() const { return m_pSelected; }
+    int GetSelectedFolderId() const { return m_nSelectedFolderId; }
+    bool HasSelection() const;
+    bool IsFolderSelected() const;
+    bool IsFileRootSelected() const;
+
+    // Folders.
+    CBMFolderNode* InsertFolderItem(const QString& name, int typeId, CBMFolderNode* parent);
+    // A label edit: writes the name, and on failure shows the file's own name again.
+    bool RenameItem(CBMFolderNode* item, const QString& text);
+    bool UpdateFolderRow(int id, const QString& name, int newParentId = -1);
+    bool DeleteFolderRow(int id);
+    bool UpdateFileField(const QString& column, const QString& value, bool quoted);
+    // Deletes a folder with its subfolders (and what the host deletes with each) as one change.
+    bool DeleteFolderTree(CBMFolderNode* item);
+    // Whether a folder dragged onto target may be dropped there.
+    bool CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const;
+    // The end of a drag: moves the folder or beeps.
+    bool DropFolder(CBMFolderNode* item, CBMFolderNode* target);
+    bool MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent);
+    void DeleteItemTree(CBMFolderNode* item);
+    CBMFolderNode* FindFolderItem(int typeId, bool forward, CBMFolderNode* start = nullptr) const;
+    QString GetItemPath(CBMFolderNode* item = nullptr) const;
+
+    // Navigation: the item to select, or nullptr.
+    CBMFolderNode* GetParentFolder() const;
+    CBMFolderNode* GetFileRoot() const;
+    CBMFolderNode* StepHistory(bool forward);
+    CBMFolderNode* GetHistoryEntry(int index);
+
+    // Counts of the current file; 0 when a statement fails.
+    int CountFolders();
+    int CountUrls();
+    int CountUpdatedUrls();
+    int CountValidUrls();
+    int CountDuplicatedUrls();
+
+    // Copies the current file to newPath and goes on working on the copy.
+    bool SaveFileAs(const QString& newPath);
+
+private:
+    int CountOf(const QString& sql, const QString& column);
+    QString ReadFileText(const QString& column);
+    void LoadFolders(int index, CBMFolderNode* root, int rootParentId);
+    bool SwitchToFileOf(const CBMFolderNode* item);
+    void ForgetSubtree(CBMFolderNode* item);
+
+    IDBTreeHost* m_pHost = nullptr; // not owned
+    CBMFolderTree m_tree;
+    CBMFolderHistory m_history;
+    CNXDBConnect m_db;
+    CNXDBRecordset m_recordset{&m_db};
+    CNXDBRecord m_record;
+    std::vector<DBTreeFile> m_files;
+    int m_nCurIndex = -1;
+    quint64 m_nNextHandle = 1;
+    CBMFolderNode* m_pSelected = nullptr;
+    int m_nSelectedFolderId = -1;
+    int m_nLoadedFolders = 0;
+    int m_nTotalFolders = 0;
+};
