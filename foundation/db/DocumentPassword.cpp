@@ -1,5 +1,7 @@
 #include "foundation/db/DocumentPassword.h"
 
+#include "platform/secrets/SecretStore.h"
+
 QString BuiltInDocumentDatabasePassword()
 {
     return QStringLiteral("pebble-marrows-5816");
@@ -7,6 +9,7 @@ QString BuiltInDocumentDatabasePassword()
 
 QString GetDocumentDatabasePassword()
 {
-    // Until the settings store holds the password, every file opens with the built-in value.
-    return BuiltInDocumentDatabasePassword();
+    const CSecretStore secrets;
+    return secrets.ReadSecret(QStringLiteral("SystemOption"), QStringLiteral("DBPassword"),
+                              BuiltInDocumentDatabasePassword());
 }
