@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    // Secrets go to the private file, never to a keychain a developer's desktop may run.
+    qputenv("KESTRO_SECRET_BACKEND", "file");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         QDir().mkpath(home.path() + "/runtime");
         QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -30,7 +30,7 @@ QByteArray ReadFile(const QString& path)
 
 QString DataPath(const QString& name)
 {
-    const QString root = qEnvironmentVariable("KESTRO_TEST_DATA");
+    const QString root = qEnvironmentVariable("KESTRO_TEST_DATA", QStringLiteral(KESTRO_TEST_DATA_DIR));
     return QDir(root).filePath(name);
 }
 

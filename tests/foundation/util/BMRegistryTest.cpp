@@ -1,7 +1,7 @@
 #include "foundation/util/BMRegistry.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/shell/FakeDesktop.h"
-#include "tests/platform/shell/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,21 +12,13 @@ using testsupport::CTempDir;
 
 namespace {
 
-// The fixture directory, also when the test runs without KESTRO_TEST_DATA in its environment.
-QString FixturePath(const QString& name)
-{
-    if (qEnvironmentVariableIsSet("KESTRO_TEST_DATA"))
-        return testsupport::DataPath(name);
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/") + name);
-}
-
 class IniFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         m_path = m_dir.FilePath("sample.ini");
-        ASSERT_TRUE(QFile::copy(FixturePath("util/sample.ini"), m_path));
+        ASSERT_TRUE(QFile::copy(testsupport::DataPath("util/sample.ini"), m_path));
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
         m_ini.SetFileName(m_path);
     }

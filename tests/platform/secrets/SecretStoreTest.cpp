@@ -3,7 +3,7 @@
 #include "platform/registry/FileRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/FileSecretBackend.h"
-#include "tests/platform/shell/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

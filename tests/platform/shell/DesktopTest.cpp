@@ -1,5 +1,5 @@
 #include "platform/shell/Desktop.h"
-#include "tests/platform/shell/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
