@@ -2,11 +2,10 @@
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/FieldByKey.h"
+#include "foundation/db/TreeLevels.h"
 
 #include <QFileInfo>
 
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -129,48 +128,17 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
 void CBMDBTree::LoadFolders(int index, CBMFolderNode* root, int rootParentId)
 {
     const DBTreeFile& file = m_files[static_cast<size_t>(index)];
-    // One query for every visible folder, then the tree is built level by level in memory, in the
-    // order the levels would have been read one query at a time.
-    const QString sql = QStringLiteral("select %1, %2, %3 from %4 where %5 not in ('D', 'X')")
-                            .arg(file.idColumn, file.nameColumn, file.parentColumn, file.folderTable,
-                                 file.stateColumn);
-    CNXDBRecordset rs(&m_db);
-    if (!rs.Open(sql))
+    std::vector<NXDBTreeRow> rows;
+    if (!ReadTreeLevels(&m_db, file.folderTable, file.idColumn, file.parentColumn, file.nameColumn,
+                        file.stateColumn, rootParentId, rows))
         return;
-    struct Row
-    {
-        int id;
-        QString name;
-    };
-    std::unordered_map<int, std::vector<Row>> byParent;
-    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-        Row row{0, {}};
-        int parent = 0;
-        if (!rs.GetFieldInt(file.idColumn, row.id) || !rs.GetFieldInt(file.parentColumn, parent))
-            continue;
-        rs.GetFieldString(file.nameColumn, row.name);
-        byParent[parent].push_back(std::move(row));
-    }
-
-    std::vector<std::pair<int, CBMFolderNode*>> level{{rootParentId, root}};
-    std::unordered_set<int> placed; // a folder is placed once, whatever cycles the rows hold
-    while (!level.empty()) {
-        std::vector<std::pair<int, CBMFolderNode*>> next;
-        for (const auto& [parentId, parentItem] : level) {
-            const auto found = byParent.find(parentId);
-            if (found == byParent.end())
-                continue;
-            for (const Row& row : found->second) {
-                if (!placed.insert(row.id).second)
-                    continue;
-                CBMFolderNode* item = InsertFolderItem(row.name, row.id, parentItem);
-                next.emplace_back(row.id, item);
-                ++m_nLoadedFolders;
-                if (m_pHost)
-                    m_pHost->OnLoadProgress(m_nLoadedFolders, m_nTotalFolders);
-            }
-        }
-        level = std::move(next);
+    std::vector<CBMFolderNode*> items;
+    items.reserve(rows.size());
+    for (const NXDBTreeRow& row : rows) {
+        items.push_back(InsertFolderItem(row.name, row.id, row.parentRow < 0 ? root : items[row.parentRow]));
+        ++m_nLoadedFolders;
+        if (m_pHost)
+            m_pHost->OnLoadProgress(m_nLoadedFolders, m_nTotalFolders);
     }
 }
 
