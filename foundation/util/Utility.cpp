@@ -1,6 +1,7 @@
 #include "foundation/util/Utility.h"
 
 #include "foundation/util/FileListing.h"
+#include "platform/shell/Desktop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -13,50 +14,11 @@
 
 namespace {
 
+using kestro::desktop::EscapeDesktopString;
+using kestro::desktop::QuoteExecArgument;
+
 const char kUserDataProperty[] = "kestroUserData";
 const char kControlIdProperty[] = "controlId";
-
-// Escapes for a desktop entry string value.
-QString EscapeDesktopString(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QLatin1String("\\\\");
-            break;
-        case u'\n':
-            out += QLatin1String("\\n");
-            break;
-        case u'\r':
-            out += QLatin1String("\\r");
-            break;
-        case u'\t':
-            out += QLatin1String("\\t");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-// One quoted Exec argument, so that no character of the path acts as a field code or
-// shell syntax; the string escape comes on top.
-QString QuoteExecArgument(const QString& argument)
-{
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        if (c == u'%')
-            quoted += u'%';
-        quoted += c;
-    }
-    quoted += u'"';
-    return EscapeDesktopString(quoted);
-}
 
 QWidget* FindDlgItem(const QWidget* dialog, int controlId)
 {
@@ -79,7 +41,8 @@ int CreateShortcut(const QString& targetPath, const QString& shortcutPath, const
     const QString text =
         QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n") + QStringLiteral("Name=") +
         EscapeDesktopString(QFileInfo(shortcutPath).completeBaseName()) + QStringLiteral("\nComment=") +
-        EscapeDesktopString(description) + QStringLiteral("\nExec=") + QuoteExecArgument(targetPath) +
+        EscapeDesktopString(description) + QStringLiteral("\nExec=") +
+        EscapeDesktopString(QuoteExecArgument(targetPath)) +
         QStringLiteral("\nTerminal=false\n");
     QSaveFile file(shortcutPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
