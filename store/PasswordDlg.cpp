@@ -1,5 +1,6 @@
 #include "store/PasswordDlg.h"
 
+#include "foundation/ui/BMDialogUnits.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/util/MD5Digest.h"
 #include "foundation/util/MessageBox.h"
@@ -9,14 +10,6 @@
 #include <QPushButton>
 
 namespace {
-
-// Dialog units of the template's 8-point font, in pixels.
-QRect Units(int x, int y, int cx, int cy)
-{
-    auto h = [](int v) { return v * 3 / 2; };
-    auto v = [](int u) { return u * 13 / 8; };
-    return QRect(h(x), v(y), h(cx), v(cy));
-}
 
 QLineEdit* MakeEdit(QWidget* parent, int id, const QRect& rect)
 {
@@ -46,7 +39,9 @@ void MoveBy(QWidget* widget, int dy)
 CPasswordDlg::CPasswordDlg(QWidget* parent) : CBMSkinDialog(parent)
 {
     CBMSkin::ApplyFace(this);
-    resize(Units(0, 0, 214, 120).size());
+    const CBMDialogUnits units(font());
+    auto Units = [&units](int x, int y, int cx, int cy) { return units.Rect(x, y, cx, cy); };
+    resize(units.Size(214, 120));
     m_pEntered = MakeEdit(this, IDC_ENTERED, Units(94, 35, 106, 14));
     m_pNew = MakeEdit(this, IDC_NEW, Units(94, 55, 106, 14));
     m_pRetyped = MakeEdit(this, IDC_RETYPED, Units(94, 75, 106, 14));

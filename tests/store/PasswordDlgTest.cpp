@@ -52,6 +52,7 @@ TEST_F(PasswordDlgTest, EnterModeAsksUntilTheDigestMatches)
     EXPECT_EQ(dialog.Label(CPasswordDlg::IDC_OLD_LABEL)->text(), QStringLiteral("&Enter password:"));
     EXPECT_FALSE(dialog.Edit(CPasswordDlg::IDC_NEW)->isVisible());
     EXPECT_FALSE(dialog.Edit(CPasswordDlg::IDC_RETYPED)->isVisible());
+    dialog.grab().save(QStringLiteral("password-enter.png")); // for a person to look at
 
     for (const char* wrong : {"Secret", "secret ", ""}) {
         Type(dialog, {{CPasswordDlg::IDC_ENTERED, QString::fromLatin1(wrong)}});
@@ -98,6 +99,7 @@ TEST_F(PasswordDlgTest, ChangeModeChecksTheOldPasswordFirst)
     dialog.show();
     EXPECT_TRUE(dialog.Edit(CPasswordDlg::IDC_ENTERED)->isVisible());
     EXPECT_TRUE(dialog.Edit(CPasswordDlg::IDC_RETYPED)->isVisible());
+    dialog.grab().save(QStringLiteral("password-change.png"));
     Type(dialog, {{CPasswordDlg::IDC_ENTERED, QStringLiteral("wrong")},
                   {CPasswordDlg::IDC_NEW, QStringLiteral("n1")},
                   {CPasswordDlg::IDC_RETYPED, QStringLiteral("n1")}});
