@@ -84,7 +84,8 @@ void CBMFlatCtrl::UpdateState()
     if (!m_pWindow)
         return;
     unsigned short state = 0;
-    if (m_bUnderMouse)
+    // The window system never makes a disabled control hot.
+    if (m_bUnderMouse && m_pWindow->isEnabled())
         state |= Hot;
     if (m_pWindow->height() < kSmallHeight)
         state |= Small;
@@ -312,11 +313,7 @@ bool CBMFlatTrackBar::Draw(const CBMFlatPaint& paint) const
     const QRect thumb =
         paint.style->subControlRect(QStyle::CC_Slider, slider, QStyle::SC_SliderHandle, paint.widget);
     paint.painter->fillRect(thumb, palette.button());
-    if (hot)
-        Frame2(*paint.painter, thumb, palette, QPalette::Light, QPalette::Shadow, QPalette::Midlight,
-               QPalette::Dark);
-    else
-        RaisedBox(*paint.painter, thumb, palette, false);
+    ItemBox(*paint.painter, thumb, palette, hot);
     return true;
 }
 
@@ -334,12 +331,8 @@ bool CBMFlatHeader::Draw(const CBMFlatPaint& paint) const
         return false;
     const QStyleOption& option = *paint.option;
     paint.painter->fillRect(option.rect, option.palette.button());
-    if (option.state.testFlag(QStyle::State_MouseOver) && Enabled(paint))
-        Frame2(*paint.painter, option.rect, option.palette, QPalette::Light, QPalette::Shadow,
-               QPalette::Midlight, QPalette::Dark);
-    else
-        Frame2(*paint.painter, option.rect, option.palette, QPalette::Light, QPalette::Dark, QPalette::Button,
-               QPalette::Button);
+    ItemBox(*paint.painter, option.rect, option.palette,
+            option.state.testFlag(QStyle::State_MouseOver) && Enabled(paint));
     return true;
 }
 
@@ -358,12 +351,8 @@ bool CBMFlatToolBar::Draw(const CBMFlatPaint& paint) const
     else if (checked)
         Frame2(painter, option.rect, option.palette, QPalette::Dark, QPalette::Light, QPalette::Button,
                QPalette::Button);
-    else if (hot)
-        Frame2(painter, option.rect, option.palette, QPalette::Light, QPalette::Shadow, QPalette::Midlight,
-               QPalette::Dark);
     else
-        Frame2(painter, option.rect, option.palette, QPalette::Light, QPalette::Dark, QPalette::Button,
-               QPalette::Button);
+        ItemBox(painter, option.rect, option.palette, hot);
     return true;
 }
 

@@ -53,6 +53,14 @@ void RaisedBox(QPainter& painter, const QRect& rect, const QPalette& palette, bo
         Frame2(painter, rect, palette, QPalette::Light, QPalette::Dark, QPalette::Button, QPalette::Button);
 }
 
+void ItemBox(QPainter& painter, const QRect& rect, const QPalette& palette, bool hot)
+{
+    if (hot)
+        Frame2(painter, rect, palette, QPalette::Light, QPalette::Shadow, QPalette::Midlight, QPalette::Dark);
+    else
+        RaisedBox(painter, rect, palette, false);
+}
+
 void PlainFrame(QPainter& painter, const QRect& rect, const QPalette& palette, const CBMPlainLook& look)
 {
     QPalette::ColorRole light = QPalette::Midlight;

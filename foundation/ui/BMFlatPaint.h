@@ -21,6 +21,9 @@ void Frame3(QPainter& painter, const QRect& rect, const QPalette& palette,
 // The raised box of buttons, arrows and thumbs.
 void RaisedBox(QPainter& painter, const QRect& rect, const QPalette& palette, bool hot);
 
+// A header item or tool button: raised, deeper when hot.
+void ItemBox(QPainter& painter, const QRect& rect, const QPalette& palette, bool hot);
+
 // The frame of a plain control: flat, sunken when hot, face grey when disabled or read-only.
 struct CBMPlainLook
 {

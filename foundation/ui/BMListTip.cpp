@@ -23,6 +23,8 @@ CBMListTip::CBMListTip(QWidget* list)
     setAutoFillBackground(true);
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    // The tip hides as soon as the mouse leaves its cell.
+    list->setMouseTracking(true);
     list->installEventFilter(this);
 }
 

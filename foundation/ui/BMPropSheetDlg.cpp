@@ -55,7 +55,7 @@ void CBMPropSheetDlg::AddPage(CBMPropteryPage* page)
 
 bool CBMPropSheetDlg::OnInitDialog()
 {
-    const QSize sheet = m_sheet.sizeHint();
+    const QSize sheet = m_sheet.sizeHint().expandedTo(m_sheet.minimumSizeHint());
     const int cx = sheet.width() + 20;
     const int cy = sheet.height() + 85;
     resize(cx, cy);

@@ -17,6 +17,25 @@ constexpr int kScrollSliderMin = 8;
 constexpr int kCheckBoxSize = 13;
 constexpr int kRadioSize = 12;
 
+// The flat part that takes the place of a primitive; -1 for none.
+int ReplacedPart(QStyle::PrimitiveElement element)
+{
+    switch (element) {
+    case QStyle::PE_IndicatorCheckBox:
+        return int(CBMFlatPart::CheckBox);
+    case QStyle::PE_IndicatorRadioButton:
+        return int(CBMFlatPart::Radio);
+    case QStyle::PE_PanelButtonCommand:
+        return int(CBMFlatPart::Button);
+    case QStyle::PE_PanelButtonTool:
+        return int(CBMFlatPart::ToolButton);
+    case QStyle::PE_FrameTabWidget:
+        return int(CBMFlatPart::TabBody);
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 CBMSkinStyle::CBMSkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -85,27 +104,9 @@ void CBMSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         }
         DrawFlat(int(CBMFlatPart::LineEdit), option, painter, widget);
         return;
-    case PE_IndicatorCheckBox:
-        if (DrawFlat(int(CBMFlatPart::CheckBox), option, painter, widget))
-            return;
-        break;
-    case PE_IndicatorRadioButton:
-        if (DrawFlat(int(CBMFlatPart::Radio), option, painter, widget))
-            return;
-        break;
-    case PE_PanelButtonCommand:
-        if (DrawFlat(int(CBMFlatPart::Button), option, painter, widget))
-            return;
-        break;
-    case PE_PanelButtonTool:
-        if (DrawFlat(int(CBMFlatPart::ToolButton), option, painter, widget))
-            return;
-        break;
-    case PE_FrameTabWidget:
-        if (DrawFlat(int(CBMFlatPart::TabBody), option, painter, widget))
-            return;
-        break;
     default:
+        if (const int part = ReplacedPart(element); part >= 0 && DrawFlat(part, option, painter, widget))
+            return;
         break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
