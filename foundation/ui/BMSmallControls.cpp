@@ -39,8 +39,8 @@ void CBMMailLink::mouseReleaseEvent(QMouseEvent* event)
 CBMEnterComboBox::CBMEnterComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
+    // The edit ignores Enter, so the key reaches the combo whichever of the two has the focus.
     installEventFilter(this);
-    lineEdit()->installEventFilter(this);
 }
 
 bool CBMEnterComboBox::eventFilter(QObject* watched, QEvent* event)
