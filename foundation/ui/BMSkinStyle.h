@@ -1,8 +1,11 @@
 #pragma once
-// The application's style: Fusion with the skin's palette. Read-only line edits show the face
-// colour of their window instead of the white of editable fields.
+// The application's style: Fusion with the skin's palette, and the flat look of the controls of
+// dialogs, painted by each control's flat-look object. Read-only line edits show the face colour
+// of their window instead of the white of editable fields.
 
 #include <QProxyStyle>
+
+class CBMFlatScrollCtrl;
 
 class CBMSkinStyle : public QProxyStyle
 {
@@ -13,6 +16,20 @@ public:
     QPalette standardPalette() const override;
     void polish(QPalette& palette) override;
     using QProxyStyle::polish;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget = nullptr) const override;
+
+private:
+    // Paints the part through the control's flat-look object; false when it has none for it.
+    bool DrawFlat(int part, const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    QRect ScrollBarRect(const QStyleOptionComplex* option, SubControl sub,
+                        const CBMFlatScrollCtrl& ctrl) const;
 };
