@@ -1,5 +1,6 @@
 #include "foundation/ui/BMPropSheetDlg.h"
 
+#include "foundation/ui/BMDialogUnits.h"
 #include "foundation/ui/BMPropteryPage.h"
 #include "foundation/ui/BMSkin.h"
 
@@ -20,8 +21,9 @@ CBMPropSheetDlg::CBMPropSheetDlg(QWidget* parent)
     : CBMSkinDialog(parent), m_btnSaveAsDefault(tr("&Save as Default"), this),
       m_btnCancel(tr("&Cancel"), this), m_btnOk(tr("&Ok"), this), m_btnHelp(tr("&Help"), this), m_sheet(this)
 {
-    const QSize button = CBMSkin::DialogUnits(50, 14);
-    SetUpButton(m_btnSaveAsDefault, 149, CBMSkin::DialogUnits(81, 14));
+    const CBMDialogUnits units(font());
+    const QSize button = units.Size(50, 14);
+    SetUpButton(m_btnSaveAsDefault, 149, units.Size(81, 14));
     SetUpButton(m_btnOk, 150, button);
     SetUpButton(m_btnCancel, 151, button);
     SetUpButton(m_btnHelp, 152, button);

@@ -156,12 +156,6 @@ void CBMSkin::ApplyFace(QWidget* widget)
     widget->setAutoFillBackground(true);
 }
 
-QSize CBMSkin::DialogUnits(int cx, int cy)
-{
-    // Rounded like the window system's MulDiv.
-    return {(cx * 6 + 2) / 4, (cy * 13 + 4) / 8};
-}
-
 QSize CBMSkinBitmaps::Size(int id)
 {
     switch (id) {

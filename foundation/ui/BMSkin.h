@@ -18,8 +18,6 @@ public:
     static QPalette Palette(const QPalette& base = QPalette());
     // Gives a window or bar the grey face and lets it paint its background.
     static void ApplyFace(QWidget* widget);
-    // Pixels of a size in dialog units of the 8-point dialog font (base units 6 x 13).
-    static QSize DialogUnits(int cx, int cy);
 };
 
 // Skin bitmaps by their resource ids (132-146 window pieces, 149-152 sheet buttons). Art is

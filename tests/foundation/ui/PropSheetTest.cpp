@@ -1,3 +1,4 @@
+#include "foundation/ui/BMDialogUnits.h"
 #include "foundation/ui/BMPropSheetDlg.h"
 #include "foundation/ui/BMPropteryPage.h"
 #include "foundation/ui/BMSkin.h"
@@ -136,7 +137,7 @@ TEST_F(PropSheetTest, HostIsSizedAroundTheSheetAndButtonsStayPutAcrossShows)
         const int cx = inner.width() + 20;
         EXPECT_EQ(sheet.size(), QSize(cx, inner.height() + 85));
         EXPECT_EQ(sheet.Sheet().pos(), QPoint(7, 45));
-        const int b = CBMSkin::DialogUnits(50, 14).width();
+        const int b = CBMDialogUnits(sheet.font()).Size(50, 14).width();
         const int y = sheet.height() - 38;
         EXPECT_EQ(sheet.OkButton().y(), y);
         EXPECT_FALSE(sheet.SaveAsDefaultButton().isVisible());
