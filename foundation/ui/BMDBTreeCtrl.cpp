@@ -79,12 +79,13 @@ bool CBMDBTreeCtrl::LoadTree(const QString& table, const QString& idColumn, cons
                                           QStringLiteral("edit_flag"), rootParentId, rows))
         return false;
     QTreeWidgetItem* top = parent ? parent : invisibleRootItem();
+    const QIcon folder = Icon(IMAGE_FOLDER, IMAGE_FOLDER_SELECTED);
     std::vector<QTreeWidgetItem*> items; // owned by their parents in the tree
     items.reserve(rows.size());
     for (const NXDBTreeRow& row : rows) {
         auto* item = new QTreeWidgetItem(row.parentRow < 0 ? top : items[static_cast<size_t>(row.parentRow)]);
         item->setText(0, row.name);
-        SetItemImage(item, IMAGE_FOLDER, IMAGE_FOLDER_SELECTED);
+        item->setIcon(0, folder);
         SetItemData(item, row.id);
         if (m_bCheckBoxes)
             item->setCheckState(0, Qt::Unchecked);
@@ -165,9 +166,14 @@ void CBMDBTreeCtrl::SetItemData(QTreeWidgetItem* item, int data)
 
 void CBMDBTreeCtrl::SetItemImage(QTreeWidgetItem* item, int image, int selectedImage) const
 {
+    item->setIcon(0, Icon(image, selectedImage));
+}
+
+QIcon CBMDBTreeCtrl::Icon(int image, int selectedImage) const
+{
     QIcon icon(ImagePixmap(style(), image));
     icon.addPixmap(ImagePixmap(style(), selectedImage), QIcon::Selected);
-    item->setIcon(0, icon);
+    return icon;
 }
 
 void CBMDBTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
