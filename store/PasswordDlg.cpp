@@ -49,13 +49,7 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : CBMSkinDialog(parent)
     m_pNewLabel = MakeLabel(this, IDC_NEW_LABEL, QStringLiteral("New password:"), Units(15, 58, 68, 8), m_pNew);
     m_pRetypeLabel =
         MakeLabel(this, IDC_RETYPE_LABEL, QStringLiteral("&Re-type password:"), Units(15, 78, 68, 8), m_pRetyped);
-    m_pOk = new QPushButton(QIcon(CBMSkinBitmaps::Get(150)), QStringLiteral("&Ok"), this);
-    m_pOk->setGeometry(Units(96, 95, 50, 14));
-    m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(QIcon(CBMSkinBitmaps::Get(151)), QStringLiteral("&Cancel"), this);
-    m_pCancel->setGeometry(Units(151, 95, 50, 14));
-    connect(m_pOk, &QPushButton::clicked, this, &CPasswordDlg::accept);
-    connect(m_pCancel, &QPushButton::clicked, this, &CPasswordDlg::reject);
+    AddOkCancelButtons({96, 95}, {151, 95}, &m_pOk, &m_pCancel);
     setTabOrder(m_pEntered, m_pNew);
     setTabOrder(m_pNew, m_pRetyped);
 }

@@ -1,9 +1,11 @@
 #include "foundation/ui/BMSkinDialog.h"
 
+#include "foundation/ui/BMDialogUnits.h"
 #include "foundation/ui/BMSkin.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 CBMSkinDialog::CBMSkinDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -140,4 +142,21 @@ void CBMSkinDialog::done(int result)
     m_effects.SetClosing(true);
     QDialog::done(result);
     m_effects.SetClosing(false);
+}
+
+void CBMSkinDialog::AddOkCancelButtons(const QPoint& ok, const QPoint& cancel, QPushButton** okButton,
+                                       QPushButton** cancelButton)
+{
+    const CBMDialogUnits units(font());
+    auto* okPush = new QPushButton(QIcon(CBMSkinBitmaps::Get(150)), QStringLiteral("&Ok"), this);
+    okPush->setGeometry(units.Rect(ok.x(), ok.y(), 50, 14));
+    okPush->setDefault(true);
+    auto* cancelPush = new QPushButton(QIcon(CBMSkinBitmaps::Get(151)), QStringLiteral("&Cancel"), this);
+    cancelPush->setGeometry(units.Rect(cancel.x(), cancel.y(), 50, 14));
+    connect(okPush, &QPushButton::clicked, this, &CBMSkinDialog::accept);
+    connect(cancelPush, &QPushButton::clicked, this, &CBMSkinDialog::reject);
+    if (okButton)
+        *okButton = okPush;
+    if (cancelButton)
+        *cancelButton = cancelPush;
 }

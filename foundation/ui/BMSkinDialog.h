@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class QPushButton;
+
 class CBMSkinDialog : public QDialog
 {
     Q_OBJECT
@@ -27,6 +29,11 @@ public:
     const CBMCaptionStatic& InactiveCaption() const { return m_captionInactive; }
 
 protected:
+    // OK (image 150, default, accepts) and Cancel (image 151, rejects) at template positions given
+    // in dialog units of the dialog's font. The buttons are children of the dialog.
+    void AddOkCancelButtons(const QPoint& ok, const QPoint& cancel, QPushButton** okButton = nullptr,
+                            QPushButton** cancelButton = nullptr);
+
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
