@@ -1,12 +1,10 @@
 #include "store/BMDBTreeModel.h"
 
+#include "foundation/ui/BMSkin.h"
 #include "store/BMDBTree.h"
 
-#include <QApplication>
 #include <QFont>
-#include <QIcon>
 #include <QMimeData>
-#include <QStyle>
 
 CBMDBTreeModel::CBMDBTreeModel(CBMDBTree* tree, QObject* parent) : QAbstractItemModel(parent), m_pTree(tree)
 {
@@ -79,16 +77,10 @@ QVariant CBMDBTreeModel::data(const QModelIndex& index, int role) const
             return bold;
         }
         return {};
-    case Qt::DecorationRole: {
-        QStyle* style = QApplication::style();
+    case Qt::DecorationRole:
         if (node->IsTopRoot())
-            return style->standardIcon(QStyle::SP_ComputerIcon);
-        if (node->IsFileRoot())
-            return style->standardIcon(QStyle::SP_DriveHDIcon);
-        QIcon icon = style->standardIcon(QStyle::SP_DirClosedIcon);
-        icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
-        return icon;
-    }
+            return CBMSkinBitmaps::TreeIcon(0, 0);
+        return node->IsFileRoot() ? CBMSkinBitmaps::TreeIcon(1, 2) : CBMSkinBitmaps::TreeIcon(3, 4);
     default:
         return {};
     }

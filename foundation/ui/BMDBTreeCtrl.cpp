@@ -1,6 +1,7 @@
 #include "foundation/ui/BMDBTreeCtrl.h"
 
 #include "foundation/db/TreeLevels.h"
+#include "foundation/ui/BMSkin.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,21 +44,6 @@ QTreeWidgetItem* PreviousPreOrder(QTreeWidgetItem* item)
     return index > 0 ? LastDescendant(parent->child(index - 1)) : item->parent();
 }
 
-QPixmap ImagePixmap(const QStyle* style, int image)
-{
-    switch (image) {
-    case CBMDBTreeCtrl::IMAGE_ROOT:
-    case CBMDBTreeCtrl::IMAGE_ROOT_SELECTED:
-        return style->standardIcon(QStyle::SP_DriveHDIcon).pixmap(16);
-    case CBMDBTreeCtrl::IMAGE_FOLDER:
-        return style->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16);
-    case CBMDBTreeCtrl::IMAGE_FOLDER_SELECTED:
-        return style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16);
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 CBMDBTreeCtrl::CBMDBTreeCtrl(CNXDBConnect* connection, QWidget* parent)
@@ -79,7 +65,7 @@ bool CBMDBTreeCtrl::LoadTree(const QString& table, const QString& idColumn, cons
                                           QStringLiteral("edit_flag"), rootParentId, rows))
         return false;
     QTreeWidgetItem* top = parent ? parent : invisibleRootItem();
-    const QIcon folder = Icon(IMAGE_FOLDER, IMAGE_FOLDER_SELECTED);
+    const QIcon folder = CBMSkinBitmaps::TreeIcon(IMAGE_FOLDER, IMAGE_FOLDER_SELECTED);
     std::vector<QTreeWidgetItem*> items; // owned by their parents in the tree
     items.reserve(rows.size());
     for (const NXDBTreeRow& row : rows) {
@@ -166,14 +152,7 @@ void CBMDBTreeCtrl::SetItemData(QTreeWidgetItem* item, int data)
 
 void CBMDBTreeCtrl::SetItemImage(QTreeWidgetItem* item, int image, int selectedImage) const
 {
-    item->setIcon(0, Icon(image, selectedImage));
-}
-
-QIcon CBMDBTreeCtrl::Icon(int image, int selectedImage) const
-{
-    QIcon icon(ImagePixmap(style(), image));
-    icon.addPixmap(ImagePixmap(style(), selectedImage), QIcon::Selected);
-    return icon;
+    item->setIcon(0, CBMSkinBitmaps::TreeIcon(image, selectedImage));
 }
 
 void CBMDBTreeCtrl::mouseReleaseEvent(QMouseEvent* event)

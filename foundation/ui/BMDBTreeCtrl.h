@@ -53,7 +53,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QIcon Icon(int image, int selectedImage) const;
     void CascadeIfToggled(const QPersistentModelIndex& index, Qt::CheckState before);
 
     CNXDBConnect* m_pConnection = nullptr; // not owned

@@ -1,10 +1,14 @@
 #include "foundation/ui/BMSkin.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyle>
 #include <QWidget>
+
+#include <iterator>
 
 namespace {
 
@@ -206,6 +210,31 @@ QPixmap CBMSkinBitmaps::Get(int id)
     QPixmap pixmap = QFile::exists(art) ? QPixmap(art) : DrawStandIn(id);
     Cache().insert(id, pixmap);
     return pixmap;
+}
+
+namespace {
+
+// Tree images come from the program's resources when they hold them, else from the style.
+QPixmap TreeImage(int image)
+{
+    const QString art = QStringLiteral(":/kestro/skin/131-%1.png").arg(image);
+    if (QFile::exists(art))
+        return QPixmap(art);
+    static const QStyle::StandardPixmap kStandIns[] = {QStyle::SP_ComputerIcon, QStyle::SP_DriveHDIcon,
+                                                       QStyle::SP_DriveHDIcon, QStyle::SP_DirClosedIcon,
+                                                       QStyle::SP_DirOpenIcon};
+    if (image < 0 || image >= static_cast<int>(std::size(kStandIns)))
+        return {};
+    return QApplication::style()->standardIcon(kStandIns[image]).pixmap(16);
+}
+
+} // namespace
+
+QIcon CBMSkinBitmaps::TreeIcon(int image, int selectedImage)
+{
+    QIcon icon(TreeImage(image));
+    icon.addPixmap(TreeImage(selectedImage), QIcon::Selected);
+    return icon;
 }
 
 void CBMSkinBitmaps::Replace(int id, const QPixmap& pixmap)

@@ -2,6 +2,7 @@
 // The skin's colours and bitmaps, shared by the skinned windows and the style.
 
 #include <QColor>
+#include <QIcon>
 #include <QPalette>
 #include <QPixmap>
 
@@ -32,6 +33,9 @@ public:
     static QSize Size(int id);
     // A null pixmap for an unknown id.
     static QPixmap Get(int id);
+    // An image of the folder trees' image list (bitmap 131): 0 top root, 1 file root, 2 selected file
+    // root, 3 folder, 4 open folder; the icon shows selectedImage while its item is selected.
+    static QIcon TreeIcon(int image, int selectedImage);
     // Puts other art in place of a bitmap until Restore.
     static void Replace(int id, const QPixmap& pixmap);
     static void Restore();
