@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace fixedpoint;
@@ -168,7 +169,10 @@ TEST(WndAnimatorTest, EffectAmountsAndTheRandomPick)
 
 TEST(WndAnimatorTest, OverlayPlaysWithoutTakingInputAndGoesAway)
 {
-    EXPECT_FALSE(CBMWndAnimator::IsEnabled()); // off on the offscreen platform
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        EXPECT_FALSE(CBMWndAnimator::IsEnabled()); // off where no overlay can show
+    }
+    CBMWndAnimator::SetEnabled(false);
     const auto overlays = [] {
         int count = 0;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -179,6 +183,12 @@ TEST(WndAnimatorTest, OverlayPlaysWithoutTakingInputAndGoesAway)
         }
         return count;
     };
+    const auto waitUntilGone = [&] {
+        for (int i = 0; i < 250 && overlays() > 0; ++i)
+            QTest::qWait(20);
+        return overlays();
+    };
+    ASSERT_EQ(waitUntilGone(), 0); // earlier tests' animations, where the platform plays them
     CBMWndAnimator().ZoomRect(QRect(10, 10, 200, 100), QRect(100, 50, 20, 20), 1);
     EXPECT_EQ(overlays(), 0);
 
@@ -186,9 +196,7 @@ TEST(WndAnimatorTest, OverlayPlaysWithoutTakingInputAndGoesAway)
     CBMWndAnimator().ZoomRect(QRect(10, 10, 200, 100), QRect(100, 50, 20, 20), 1);
     CBMWndAnimator::SetEnabled(false);
     EXPECT_EQ(overlays(), 1);
-    for (int i = 0; i < 250 && overlays() > 0; ++i)
-        QTest::qWait(20);
-    EXPECT_EQ(overlays(), 0);
+    EXPECT_EQ(waitUntilGone(), 0);
 }
 
 } // namespace
