@@ -23,6 +23,8 @@ protected:
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
         m_window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window)); // shortcuts need an active window
     }
 
     QMainWindow m_window;
