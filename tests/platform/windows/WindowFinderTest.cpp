@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 namespace {
 
 class CFakeEnumerator final : public CBMWindowEnumerator
@@ -47,7 +49,8 @@ TEST(WindowFinderTest, MatchesClassAndTitleExactly)
 
 TEST(WindowFinderTest, FindsNothingWithoutAnX11Display)
 {
-    // The tests run on the offscreen platform.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        GTEST_SKIP() << "an X11 display is there";
     QList<WId> result;
     CBMWindowFinder().Find(&result, std::nullopt, std::nullopt);
     EXPECT_TRUE(result.isEmpty());
