@@ -108,6 +108,11 @@ TEST_P(RegistryTest, NamesWithControlCharactersAreRefused)
     EXPECT_EQ(registry->SetValue(HKEY_CURRENT_USER, "Key", "bad\n", SRegValue::Dword(1)),
               ERegResult::InvalidName);
     EXPECT_FALSE(registry->KeyExists(HKEY_CURRENT_USER, "Key"));
+    // The hive's root is no key of its own: a value there could never be kept.
+    for (const char* root : {"", "\\"})
+        EXPECT_EQ(registry->SetValue(HKEY_CURRENT_USER, root, "v", SRegValue::Dword(1)),
+                  ERegResult::AccessDenied);
+    EXPECT_TRUE(registry->EnumValues(HKEY_CURRENT_USER, "").isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RegistryTest, ::testing::Values(true, false),
