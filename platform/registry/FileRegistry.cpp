@@ -27,28 +27,42 @@ CFileRegistry::SHive& CFileRegistry::HiveOf(ERegHive hive) const
     return hive == ERegHive::LocalMachine ? m_localMachine : m_currentUser;
 }
 
-void CFileRegistry::Refresh(ERegHive hive) const
+void CFileRegistry::Refresh(ERegHive hive, bool compareContent) const
 {
     SHive& state = HiveOf(hive);
     const QString path = HivePath(hive);
     const QByteArray stamp = kestro::files::FileStamp(path);
-    if (state.loaded && stamp == state.stamp)
+    if (state.loaded && stamp == state.stamp && !compareContent)
         return;
+
+    QString problem;
+    QByteArray bytes;
+    if (!stamp.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            problem = file.errorString();
+    }
+    // A file replaced twice within one timestamp tick can come back with the old stamp (inode
+    // reused, same size), so a write looks at the content itself before trusting what it holds.
+    if (state.loaded && problem.isEmpty() && bytes == state.bytes) {
+        state.stamp = stamp;
+        return;
+    }
     state.loaded = true;
     state.stamp = stamp;
+    state.bytes = bytes;
     state.writeBlocked = false;
     state.tree.Clear();
     if (stamp.isEmpty())
         return; // no file yet: an empty hive
 
-    QString problem;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        problem = file.errorString();
-    else if (!state.tree.Parse(file.readAll(), &problem))
+    if (problem.isEmpty()) {
+        if (state.tree.Parse(bytes, &problem))
+            return;
         problem = QStringLiteral("damaged, %1").arg(problem);
-    if (problem.isEmpty())
-        return;
+    }
 
     const QString copy = kestro::files::KeepDamagedCopy(path);
     if (copy.isEmpty()) {
@@ -81,7 +95,7 @@ ERegResult CFileRegistry::Modify(ERegHive hive, const ModifyFn& fn)
         qWarning("kestro: registry file %s is locked by another program", qPrintable(path));
         return ERegResult::WriteFailed;
     }
-    Refresh(hive);
+    Refresh(hive, true);
     SHive& state = HiveOf(hive);
     if (state.writeBlocked)
         return ERegResult::AccessDenied;
@@ -90,12 +104,14 @@ ERegResult CFileRegistry::Modify(ERegHive hive, const ModifyFn& fn)
         return result;
 
     QString error;
-    if (!kestro::files::WriteAtomically(path, state.tree.Serialize(),
-                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error)) {
+    const QByteArray bytes = state.tree.Serialize();
+    if (!kestro::files::WriteAtomically(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                                        &error)) {
         qWarning("kestro: can not write the registry file: %s", qPrintable(error));
         state.loaded = false; // drop the change: the next use reads the file again
         return ERegResult::WriteFailed;
     }
     state.stamp = kestro::files::FileStamp(path);
+    state.bytes = bytes;
     return ERegResult::Success;
 }

@@ -24,11 +24,13 @@ private:
     {
         CRegistryTree tree;
         QByteArray stamp;
+        QByteArray bytes; // the content the tree was read from
         bool loaded = false;
         bool writeBlocked = false; // a damaged file could not be kept aside
     };
     SHive& HiveOf(ERegHive hive) const;
-    void Refresh(ERegHive hive) const;
+    // compareContent: re-read the file even when its stamp looks unchanged.
+    void Refresh(ERegHive hive, bool compareContent = false) const;
 
     QString m_strDirectory;
     mutable QMutex m_mutex;

@@ -244,8 +244,11 @@ ERegResult CRegistryTree::SetValue(const QString& path, const QString& name, con
 {
     if (!IsValidName(name))
         return ERegResult::InvalidName;
+    const QStringList parts = SplitPath(path);
+    if (parts.isEmpty())
+        return ERegResult::AccessDenied; // the hive file has no place for values of the root
     ERegResult result = ERegResult::Success;
-    SNode* node = FindOrCreate(SplitPath(path), &result);
+    SNode* node = FindOrCreate(parts, &result);
     if (!node)
         return result;
     const qsizetype index = node->ValueIndex(name);

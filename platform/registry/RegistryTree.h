@@ -22,6 +22,7 @@ public:
     // Paths are key names joined by backslashes; empty parts are ignored, so "A\B\" is "A\B".
     bool HasKey(const QString& path) const;
     ERegResult CreateKey(const QString& path);
+    // Creates the key when it is missing; the hive's root itself holds no values.
     ERegResult SetValue(const QString& path, const QString& name, const SRegValue& value);
     ERegResult GetValue(const QString& path, const QString& name, SRegValue* value) const;
     ERegResult DeleteValue(const QString& path, const QString& name);

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using testsupport::CTempDir;
 
 namespace {
@@ -105,6 +108,11 @@ TEST_P(RegistryTest, NamesWithControlCharactersAreRefused)
     EXPECT_EQ(registry->SetValue(HKEY_CURRENT_USER, "Key", "bad\n", SRegValue::Dword(1)),
               ERegResult::InvalidName);
     EXPECT_FALSE(registry->KeyExists(HKEY_CURRENT_USER, "Key"));
+    // The hive's root is no key of its own: a value there could never be kept.
+    for (const char* root : {"", "\\"})
+        EXPECT_EQ(registry->SetValue(HKEY_CURRENT_USER, root, "v", SRegValue::Dword(1)),
+                  ERegResult::AccessDenied);
+    EXPECT_TRUE(registry->EnumValues(HKEY_CURRENT_USER, "").isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RegistryTest, ::testing::Values(true, false),
@@ -151,6 +159,39 @@ TEST(FileRegistryTest, TwoThreadsWritingAtOnceLoseNothing)
 
     CFileRegistry reader(dir.Path());
     EXPECT_EQ(reader.EnumValues(HKEY_CURRENT_USER, kKey).size(), 2 * kCount);
+}
+
+TEST(FileRegistryTest, AWriteKeepsAChangeThatLeftTheFileStampAsItWas)
+{
+    CTempDir dir;
+    CFileRegistry first(dir.Path());
+    ASSERT_EQ(first.SetValue(HKEY_CURRENT_USER, kKey, "Mine", SRegValue::Dword(1)), ERegResult::Success);
+    ASSERT_EQ(first.SetValue(HKEY_CURRENT_USER, kKey, "Theirs", SRegValue::Dword(1)), ERegResult::Success);
+
+    // Another writer's change of the same size, in a file with the same inode and times: what a
+    // file replaced twice within one timestamp tick can look like.
+    const QString path = first.HivePath(HKEY_CURRENT_USER);
+    const QByteArray stamp = kestro::files::FileStamp(path);
+    struct stat before = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QByteArray text = testsupport::ReadFile(path);
+    text.replace("\"Theirs\"=dword:00000001", "\"Theirs\"=dword:00000002");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_EQ(kestro::files::FileStamp(path), stamp);
+
+    ASSERT_EQ(first.SetValue(HKEY_CURRENT_USER, kKey, "Mine", SRegValue::Dword(5)), ERegResult::Success);
+    CFileRegistry reader(dir.Path());
+    SRegValue value;
+    ASSERT_EQ(reader.GetValue(HKEY_CURRENT_USER, kKey, "Theirs", &value), ERegResult::Success);
+    EXPECT_EQ(value, SRegValue::Dword(2));
+    ASSERT_EQ(reader.GetValue(HKEY_CURRENT_USER, kKey, "Mine", &value), ERegResult::Success);
+    EXPECT_EQ(value, SRegValue::Dword(5));
 }
 
 TEST(FileRegistryTest, DamagedFileIsReportedAndKeptBesideAnEmptyHive)
