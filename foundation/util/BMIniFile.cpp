@@ -59,8 +59,12 @@ bool CBMIniFile::Refresh()
         return true;
     QFile file(m_strPath);
     QByteArray bytes;
-    if (stamp.exists && file.open(QIODevice::ReadOnly))
+    if (stamp.exists) {
+        // A file that is there but cannot be read is not an empty one: writing it would lose it.
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
         bytes = file.readAll();
+    }
     Parse(bytes);
     m_stamp = stamp;
     m_bParsed = true;
