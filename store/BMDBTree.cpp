@@ -245,16 +245,15 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
     const DBTreeFile* file = GetCurFile();
     bool ok = false;
     if (file) {
+        // One pass each: a name such as "50%1" must not be taken for a placeholder.
         const QString sql =
             newParentId == -1
                 ? QStringLiteral("update %1 set %2 = '%3' where %4 = %5")
-                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->idColumn)
-                      .arg(id)
+                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->idColumn,
+                           QString::number(id))
                 : QStringLiteral("update %1 set %2 = '%3', %4 = %5 where %6 = %7")
-                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->parentColumn)
-                      .arg(newParentId)
-                      .arg(file->idColumn)
-                      .arg(id);
+                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->parentColumn,
+                           QString::number(newParentId), file->idColumn, QString::number(id));
         ok = m_recordset.Open(sql);
     }
     if (!ok && m_pHost)

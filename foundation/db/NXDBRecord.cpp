@@ -284,9 +284,9 @@ QString CNXDBRecord::BuildUpdateSQL() const
     }
     if (assignments.isEmpty())
         return {};
+    // One pass: a value such as "%2F" in an address must not be taken for a placeholder.
     return QStringLiteral("update %1 set %2 where %3 = %4")
-        .arg(m_strTable, assignments.join(QStringLiteral(", ")), m_strKeyColumn)
-        .arg(m_nKey);
+        .arg(m_strTable, assignments.join(QStringLiteral(", ")), m_strKeyColumn, QString::number(m_nKey));
 }
 
 QString CNXDBRecord::FormatValue(const NXDBColumn& column) const

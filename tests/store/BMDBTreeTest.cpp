@@ -306,6 +306,26 @@ TEST_F(StoreTest, RenameWritesTheFileAndFailuresShowWhatItHolds)
                                           QStringLiteral("Failed to update name!")}));
 }
 
+TEST_F(StoreTest, NamesThatLookLikePlaceholdersAreStoredIntact)
+{
+    const QString path = MakeDocument(QStringLiteral("a.kt"), SmallTree());
+    ASSERT_TRUE(m_tree.OpenFile(path));
+    CBMFolderNode* root = FileRoot(0);
+    CBMFolderNode* daily = Child(Child(root, 0), 0);
+    m_tree.SelectionChanged(daily);
+    for (const QString& name : {QStringLiteral("50%1 off"), QStringLiteral("%4 of %5"),
+                                QStringLiteral("a%2Fb %7"), QStringLiteral("100%")}) {
+        SCOPED_TRACE(qPrintable(name));
+        ASSERT_TRUE(m_tree.RenameItem(daily, name));
+        EXPECT_EQ(FolderRows(path)[1], QStringLiteral("2|%1|1|A").arg(name));
+    }
+    // The move writes the name and the new parent in one statement.
+    ASSERT_TRUE(m_tree.RenameItem(daily, QStringLiteral("%1%5%6%7")));
+    ASSERT_TRUE(m_tree.DropFolder(daily, Child(root, 1)));
+    EXPECT_EQ(FolderRows(path)[1], QStringLiteral("2|%1%5%6%7|5|A"));
+    EXPECT_TRUE(m_host.errors.isEmpty());
+}
+
 TEST_F(StoreTest, SubtreeDeleteIsAllOrNothing)
 {
     const QString path = MakeDocument(QStringLiteral("a.kt"), SmallTree());

@@ -157,6 +157,28 @@ TEST_F(RecordTest, UpdateWritesOnlyWhatChanged)
     EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")), QStringLiteral("A"));
 }
 
+TEST_F(RecordTest, PercentSignsInValuesSaveIntact)
+{
+    // Encoded addresses are full of "%2F"; no value may be taken for a placeholder of the SQL text.
+    const QString texts[] = {QStringLiteral("http://a.example/?u=http%3A%2F%2Fb.example%2F"),
+                             QStringLiteral("50%1 off %4"), QStringLiteral("%9%99 100%")};
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kUrl, kUrlId, -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_address"), texts[0]));
+    ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    const int key = record.GetKey();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(qPrintable(text));
+        ASSERT_TRUE(record.Open(kUrl, kUrlId, key, &m_db));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_address"), text));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), text));
+        ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+        EXPECT_EQ(Column(kUrl, QStringLiteral("url_address || '|' || url_name"),
+                         QStringLiteral("url_id = %1").arg(key)),
+                  text + u'|' + text);
+    }
+}
+
 TEST_F(RecordTest, SettersRefuseTheKeyAndUnknownColumns)
 {
     AddFolder(QStringLiteral("folder"));
