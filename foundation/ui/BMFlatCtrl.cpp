@@ -71,7 +71,6 @@ CBMFlatCtrl::CBMFlatCtrl(QWidget* control) : QObject(control), m_pWindow(control
 {
     control->installEventFilter(this);
     m_bUnderMouse = control->underMouse();
-    UpdateState();
 }
 
 CBMFlatCtrl::~CBMFlatCtrl()
@@ -169,7 +168,7 @@ bool CBMFlatCheckBox::Draw(const CBMFlatPaint& paint) const
     painter.fillRect(box.adjusted(2, 2, -2, -2),
                      option.palette.color(enabled ? QPalette::Base : QPalette::Button));
     if (IsHot()) {
-        Frame2(painter, box, option.palette, QPalette::Dark, QPalette::Light, QPalette::Shadow,
+        Frame2(painter, box, option.palette, QPalette::Shadow, QPalette::Light, QPalette::Dark,
                QPalette::Button);
     } else if (!enabled) {
         Frame2(painter, box, option.palette, QPalette::Dark, QPalette::Light, QPalette::Button,

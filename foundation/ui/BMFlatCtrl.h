@@ -55,7 +55,9 @@ public:
     unsigned short GetState() const { return m_nState; }
     // Hot or focused: the sunken look.
     bool IsHot() const { return (m_nState & (Hot | Focused)) != 0; }
-    // Reads the state bits again and repaints when they changed.
+    // Reads the state bits again and repaints when they changed. The creator takes the first
+    // reading once the object is whole: a kind's own focus and read-only answers are not there
+    // while the base is being built.
     void UpdateState();
 
     // Paints a part of the control; false when this kind leaves that part to the style.

@@ -169,6 +169,7 @@ bool CBMFlatLookHook::SubclassControl(QWidget* control)
     std::unique_ptr<CBMFlatCtrl> ctrl = MakeCtrl(KindOf(control), control);
     if (!ctrl)
         return false;
+    ctrl->UpdateState();
     m_controls.insert(control, ctrl.release()); // a child of the control from here on
     control->update();
     return true;

@@ -36,7 +36,8 @@ void CBMListTip::Show(const QRect& rcCell, const QString& text, int offset)
     const int textWidth = metrics.horizontalAdvance(text);
     if (offset + textWidth <= rcCell.width())
         return;
-    m_rcCell = rcCell;
+    // The mouse may stray one pixel left of, above or below the cell and keep the tip.
+    m_rcCell = rcCell.adjusted(-1, -1, 0, 1);
     m_strText = text;
     setFont(m_pList->font());
     setGeometry(QRect(m_pList->mapToGlobal(QPoint(rcCell.left() + offset, rcCell.top())),

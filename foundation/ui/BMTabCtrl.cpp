@@ -44,8 +44,8 @@ void CBMTabCtrl::DrawItem(QPainter& painter, const QStyleOptionTab& tab) const
     const bool selected = tab.state.testFlag(QStyle::State_Selected);
     painter.save();
     if (!tab.icon.isNull()) {
-        const QRect rect = tab.rect.adjusted(0, selected ? 0 : kEdge, 0, 0);
-        const QPoint at(rect.left() + IconIndent(tab, tab.fontMetrics), rect.top());
+        // Every image is lowered by the edge; only the selected tab's text goes back up.
+        const QPoint at(tab.rect.left() + IconIndent(tab, tab.fontMetrics), tab.rect.top() + kEdge);
         painter.drawPixmap(at, tab.icon.pixmap(tab.iconSize, devicePixelRatio()));
     }
     painter.setPen(selected ? m_crSelected : m_crOther);

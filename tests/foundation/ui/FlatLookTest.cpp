@@ -130,10 +130,14 @@ TEST_F(FlatLookTest, EditFrameShowsHotFocusedDisabledAndReadOnly)
 {
     auto* edit = Add({10, 10, 120, 34}, new QLineEdit);
     auto* other = Add({10, 60, 120, 34}, new QLineEdit);
+    auto* readOnlyFromTheStart = Add({10, 110, 120, 34}, new QLineEdit);
+    readOnlyFromTheStart->setReadOnly(true);
     ShowDialog();
     other->setFocus();
     QApplication::processEvents();
     const QPoint outer(0, 0), inner(1, 1), innerRight(118, 20), outerRight(119, 33);
+    EXPECT_EQ(GrabOf(readOnlyFromTheStart).pixelColor(inner), Role(QPalette::Button))
+        << "read-only before the dialog shows";
 
     QImage image = GrabOf(edit);
     EXPECT_EQ(image.pixelColor(outer), Role(QPalette::Dark));
@@ -215,7 +219,12 @@ TEST_F(FlatLookTest, FocusMakesPushButtonsHotButNotCheckBoxes)
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(check, &enter);
     QApplication::sendEvent(radio, &enter);
-    EXPECT_EQ(GrabOf(check).pixelColor(box.topLeft() + QPoint(1, 1)), Role(QPalette::Shadow));
+    QImage hot = GrabOf(check);
+    EXPECT_EQ(hot.pixelColor(box.topLeft()), Role(QPalette::Shadow)) << "hot outer top-left";
+    EXPECT_EQ(hot.pixelColor(box.topLeft() + QPoint(1, 1)), Role(QPalette::Dark)) << "hot inner top-left";
+    EXPECT_EQ(hot.pixelColor(box.bottomRight()), Role(QPalette::Light)) << "hot outer bottom-right";
+    EXPECT_EQ(hot.pixelColor(box.bottomRight() - QPoint(1, 1)), Role(QPalette::Button))
+        << "hot inner bottom-right";
     EXPECT_EQ(GrabOf(radio).pixelColor(rim + QPoint(1, 5)), Role(QPalette::Shadow));
     check->setEnabled(false);
     radio->setEnabled(false);

@@ -91,6 +91,15 @@ TEST_F(ListTipTest, HidesWhenTheMouseLeavesTheCellOrTheDelayEnds)
     m_tip.Show(QRect(10, 20, 80, 18), LongText(), 5);
     MoveTo(QPoint(30, 25));
     EXPECT_TRUE(m_tip.isVisible()) << "inside the cell";
+    // The cell counts one pixel wider to the left, top and bottom.
+    MoveTo(QPoint(9, 19));
+    EXPECT_TRUE(m_tip.isVisible()) << "one pixel left of and above the cell";
+    MoveTo(QPoint(89, 38));
+    EXPECT_TRUE(m_tip.isVisible()) << "one pixel below the cell";
+    MoveTo(QPoint(90, 25));
+    EXPECT_FALSE(m_tip.isVisible()) << "right of the cell";
+
+    m_tip.Show(QRect(10, 20, 80, 18), LongText(), 5);
     MoveTo(QPoint(30, 80));
     EXPECT_FALSE(m_tip.isVisible());
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyleOptionTab>
 
 using namespace skintest;
@@ -140,6 +141,19 @@ TEST(TabCtrlTest, LabelsTakeTheirColoursAndPlaces)
     option.iconSize = QSize(16, 16);
     option.fontMetrics = tabs.fontMetrics();
     EXPECT_EQ(tabs.TextRect(option).left(), tabs.fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 16);
+
+    // Images sit one edge below the tab's top, the selected tab's too.
+    for (bool selected : {true, false}) {
+        option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+        QImage canvas(100, 20, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        tabs.DrawItem(painter, option);
+        painter.end();
+        const int x = tabs.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        EXPECT_EQ(canvas.pixelColor(x, 1), QColor(Qt::white)) << selected;
+        EXPECT_EQ(canvas.pixelColor(x, 2), QColor(Qt::green)) << selected;
+    }
 }
 
 } // namespace
