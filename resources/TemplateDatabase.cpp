@@ -20,7 +20,15 @@ bool WriteTemplateDatabase(const QString& path, QString* error)
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // A WAL left beside a replaced file would be replayed onto the new one.
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (!file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -116,7 +116,7 @@ bool CBMDBTreeView::OpenFile(const QString& path)
 void CBMDBTreeView::OnCurrentChanged(const QModelIndex& current)
 {
     CBMFolderNode* node = m_pModel->NodeAt(current);
-    if (node != m_pTree->GetSelectedItem())
+    if (!m_bMovingRow && node != m_pTree->GetSelectedItem())
         m_pTree->SelectionChanged(node, m_bHistoryNavigation);
 }
 
@@ -222,12 +222,22 @@ void CBMDBTreeView::contextMenuEvent(QContextMenuEvent* event)
     // From the keyboard the menu opens at the current item.
     const QPoint pos = event->reason() == QContextMenuEvent::Keyboard ? visualRect(currentIndex()).center()
                                                                       : event->pos();
+    // Only on the item's icon or label, not on the empty rest of its row.
     const QModelIndex index = indexAt(pos);
-    if (!index.isValid())
+    if (!index.isValid() || !ItemContentRect(index).contains(pos))
         return;
     CBMFolderNode* item = m_pModel->NodeAt(index);
     SelectItem(item);
     TrackContextMenu(viewport()->mapToGlobal(pos), item);
+}
+
+QRect CBMDBTreeView::ItemContentRect(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QRect rect = visualRect(index);
+    rect.setWidth(qMin(rect.width(), itemDelegateForIndex(index)->sizeHint(option, index).width()));
+    return rect;
 }
 
 void CBMDBTreeView::startDrag(Qt::DropActions supportedActions)
@@ -266,8 +276,12 @@ void CBMDBTreeView::dropEvent(QDropEvent* event)
     // The tree model itself performs the move; the view must not remove the dragged row again.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
-    if (m_pTree->DropFolder(moved, target))
-        SelectItem(moved);
+    // While the row is taken out and put back, Qt moves the current index to a neighbour; that is
+    // not a selection of the user's.
+    m_bMovingRow = true;
+    m_pTree->DropFolder(moved, target);
+    m_bMovingRow = false;
+    SelectItem(m_pTree->GetSelectedItem());
 }
 
 bool CBMDBTreeView::AskOpenPassword(const QString& storedDigest)

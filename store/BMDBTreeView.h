@@ -81,11 +81,13 @@ protected:
 
 private:
     void OnCurrentChanged(const QModelIndex& current);
+    QRect ItemContentRect(const QModelIndex& index) const;
     void SelectNode(CBMFolderNode* item, bool byHistory);
 
     std::unique_ptr<CBMDBTree> m_pTree;
     CBMDBTreeModel* m_pModel = nullptr; // child of this view
     CBMFolderNode* m_pDragItem = nullptr;
     bool m_bHistoryNavigation = false;
+    bool m_bMovingRow = false;
     QHash<int, std::function<void()>> m_handlers;
 };

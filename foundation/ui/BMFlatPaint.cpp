@@ -1,9 +1,10 @@
 #include "foundation/ui/BMFlatPaint.h"
 
+#include "foundation/ui/BMFixedPoint.h"
+
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdint>
 
 namespace bmflat {
 
@@ -151,18 +152,6 @@ void RadioRim(QPainter& painter, const QPoint& origin, const QPalette& palette, 
                outerBottomRight);
 }
 
-int MulDiv(int n, int num, int den)
-{
-    if (den == 0)
-        return -1;
-    const std::int64_t product = std::int64_t(n) * num;
-    const std::int64_t half = (den < 0 ? -std::int64_t(den) : den) / 2;
-    const bool negative = (product < 0) != (den < 0);
-    const std::int64_t magnitude =
-        ((product < 0 ? -product : product) + half) / (den < 0 ? -std::int64_t(den) : den);
-    return int(negative ? -magnitude : magnitude);
-}
-
 CBMScrollGeometry FlatScrollGeometry(const CBMScrollInfo& info)
 {
     CBMScrollGeometry geometry;
@@ -175,7 +164,7 @@ CBMScrollGeometry FlatScrollGeometry(const CBMScrollInfo& info)
     const int track = info.length - 2 * geometry.arrow;
     if (track <= 0)
         return geometry;
-    int thumb = info.page == 0 ? info.extent : std::max(MulDiv(info.page, track, range), kMinThumb);
+    int thumb = info.page == 0 ? info.extent : std::max(fixedpoint::MulDiv(info.page, track, range), kMinThumb);
     if (thumb >= track) {
         if (!info.control)
             return geometry;
@@ -186,7 +175,7 @@ CBMScrollGeometry FlatScrollGeometry(const CBMScrollInfo& info)
         geometry.thumbPos = 0;
         geometry.thumbLen = thumb - 1;
     } else {
-        geometry.thumbPos = MulDiv(info.pos - info.min, track - thumb, range - info.page);
+        geometry.thumbPos = fixedpoint::MulDiv(info.pos - info.min, track - thumb, range - info.page);
         geometry.thumbLen = thumb;
     }
     return geometry;

@@ -58,7 +58,5 @@ struct CBMScrollInfo
     bool enabled = true;
 };
 CBMScrollGeometry FlatScrollGeometry(const CBMScrollInfo& info);
-// n * num / den rounded half away from zero; -1 for a zero den.
-int MulDiv(int n, int num, int den);
 
 } // namespace bmflat

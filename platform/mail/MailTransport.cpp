@@ -185,9 +185,8 @@ quint32 CProcessMailTransport::SendDirect(const SMailMessage& message, QString* 
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         Fail(error, QStringLiteral("%1 failed (exit code %2): %3")
-                        .arg(m_strSendmail)
-                        .arg(process.exitCode())
-                        .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
+                        .arg(m_strSendmail, QString::number(process.exitCode()),
+                             QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
         return MAPI_E_FAILURE;
     }
     return SUCCESS_SUCCESS;

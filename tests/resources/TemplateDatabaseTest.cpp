@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 
 namespace {
@@ -138,4 +139,18 @@ TEST(TemplateDatabase, WritingWhereNoFileCanBeMadeFails)
     EXPECT_FALSE(WriteTemplateDatabase(dir.FilePath(QStringLiteral("missing/dir/new.kt")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(TemplateDatabaseBytes().isEmpty());
+}
+
+TEST(TemplateDatabase, ReplacingAFileTakesItsLeftoverLogWithIt)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath(QStringLiteral("old.kt"));
+    ASSERT_TRUE(testsupport::WriteFile(path, "old contents"));
+    ASSERT_TRUE(testsupport::WriteFile(path + QStringLiteral("-wal"), "a log of the old file"));
+    ASSERT_TRUE(testsupport::WriteFile(path + QStringLiteral("-shm"), "its index"));
+    ASSERT_TRUE(WriteTemplateDatabase(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+    CNXDBConnect db;
+    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
 }
