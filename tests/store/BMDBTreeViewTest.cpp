@@ -68,11 +68,16 @@ TEST_F(TreeViewTest, DeleteWhileRenamingEditsTheTextAndDeletesNoFolder)
 
 TEST_F(TreeViewTest, ContextMenuNeverOpensOnTheTopRootAndOffersOnlyBuiltCommands)
 {
-    const QString path = MakeDocument(QStringLiteral("a.kt"), {FolderSql(1, QStringLiteral("News"), 0)});
+    const QString path = MakeDocument(QStringLiteral("a.kt"), {FolderSql(1, QStringLiteral("News"), 0),
+                                                               FolderSql(2, QStringLiteral("Daily"), 1),
+                                                               FolderSql(3, QStringLiteral("Tech"), 0)});
     ASSERT_TRUE(m_view->OpenFile(path));
+    ASSERT_TRUE(m_view->OpenFile(MakeDocument(QStringLiteral("b.kt"))));
     EXPECT_EQ(m_view->BuildContextMenu(m_view->GetTree().GetTopRoot()), nullptr);
     EXPECT_EQ(m_view->BuildContextMenu(nullptr), nullptr);
 
+    m_view->ExpandAll(m_view->GetTree().FindFileRoot(0));
+    m_window.grab().save(QStringLiteral("folder-tree.png")); // for a person to look at
     std::unique_ptr<QMenu> menu = m_view->BuildContextMenu(m_view->GetTree().FindFileRoot(0));
     ASSERT_TRUE(menu);
     QStringList enabled, all;
