@@ -261,11 +261,16 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
     return ok;
 }
 
-bool CBMDBTree::DeleteFolderRow(int id)
+bool CBMDBTree::DeleteRow(int id)
 {
     const DBTreeFile* file = GetCurFile();
-    const bool ok =
-        file && m_recordset.Open(QStringLiteral("delete from %1 where %2 = %3").arg(file->folderTable, file->idColumn).arg(id));
+    return file && m_recordset.Open(QStringLiteral("delete from %1 where %2 = %3")
+                                        .arg(file->folderTable, file->idColumn, QString::number(id)));
+}
+
+bool CBMDBTree::DeleteFolderRow(int id)
+{
+    const bool ok = DeleteRow(id);
     if (!ok && m_pHost)
         m_pHost->ShowError(kFailedName);
     return ok;
@@ -317,13 +322,8 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
         return false;
     }
     bool ok = true;
-    for (auto it = subtree.rbegin(); ok && it != subtree.rend(); ++it) {
-        const DBTreeFile* file = GetCurFile();
-        ok = (!m_pHost || m_pHost->DeleteFolderContents((*it)->typeId)) &&
-             m_recordset.Open(QStringLiteral("delete from %1 where %2 = %3")
-                                  .arg(file->folderTable, file->idColumn)
-                                  .arg((*it)->typeId));
-    }
+    for (auto it = subtree.rbegin(); ok && it != subtree.rend(); ++it)
+        ok = (!m_pHost || m_pHost->DeleteFolderContents((*it)->typeId)) && DeleteRow((*it)->typeId);
     if (ownTransaction) {
         if (ok)
             ok = m_db.CommitTrans();

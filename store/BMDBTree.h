@@ -111,6 +111,7 @@ public:
 
 private:
     int CountOf(const QString& sql, const QString& column);
+    bool DeleteRow(int id);
     QString ReadFileText(const QString& column);
     void LoadFolders(int index, CBMFolderNode* root, int rootParentId);
     bool SwitchToFileOf(const CBMFolderNode* item);
