@@ -6,8 +6,10 @@
 #include "foundation/ui/BMTabCtrl.h"
 
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextEdit>
 
 namespace {
 
@@ -50,6 +52,52 @@ void CBMSkinStyle::polish(QPalette& palette)
     // The application palette comes from the platform theme; the skin's roles go over it.
     QProxyStyle::polish(palette);
     palette = CBMSkin::Palette(palette);
+}
+
+namespace {
+
+// A multi-line edit paints its viewport with the viewport's background role: the face colour of
+// its window while read-only, the white of editable fields otherwise.
+bool FollowReadOnly(QObject* object)
+{
+    bool readOnly = false;
+    QAbstractScrollArea* area = nullptr;
+    if (auto* text = qobject_cast<QTextEdit*>(object)) {
+        readOnly = text->isReadOnly();
+        area = text;
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(object)) {
+        readOnly = plain->isReadOnly();
+        area = plain;
+    }
+    if (!area)
+        return false;
+    area->viewport()->setBackgroundRole(readOnly ? QPalette::Window : QPalette::Base);
+    return true;
+}
+
+} // namespace
+
+void CBMSkinStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (FollowReadOnly(widget))
+        widget->installEventFilter(this);
+}
+
+void CBMSkinStyle::unpolish(QWidget* widget)
+{
+    if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+        widget->removeEventFilter(this);
+        static_cast<QAbstractScrollArea*>(widget)->viewport()->setBackgroundRole(QPalette::Base);
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+bool CBMSkinStyle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ReadOnlyChange)
+        FollowReadOnly(watched);
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 int CBMSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const

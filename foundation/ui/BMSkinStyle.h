@@ -1,7 +1,7 @@
 #pragma once
 // The application's style: Fusion with the skin's palette, and the flat look of the controls of
-// dialogs, painted by each control's flat-look object. Read-only line edits show the face colour
-// of their window instead of the white of editable fields.
+// dialogs, painted by each control's flat-look object. Read-only edits, single- and multi-line,
+// show the face colour of their window instead of the white of editable fields.
 
 #include <QProxyStyle>
 
@@ -15,7 +15,10 @@ public:
 
     QPalette standardPalette() const override;
     void polish(QPalette& palette) override;
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
     using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -26,6 +29,9 @@ public:
                             const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget = nullptr) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Paints the part through the control's flat-look object; false when it has none for it.

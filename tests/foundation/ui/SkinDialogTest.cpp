@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 using namespace skintest;
 
@@ -173,6 +175,26 @@ TEST_F(SkinDialogTest, ReadOnlyEditsAreGreyAndEditableOnesWhite)
     white.setColor(QPalette::Window, Qt::white);
     readOnly.setPalette(white);
     EXPECT_EQ(dialog.grab().toImage().pixelColor(200, 132), QColor(Qt::white));
+}
+
+TEST_F(SkinDialogTest, MultiLineEditsFollowTheirReadOnlyState)
+{
+    CBMSkinDialog dialog;
+    QPlainTextEdit plain(&dialog);
+    QTextEdit rich(&dialog);
+    plain.setReadOnly(true); // before the dialog shows
+    plain.setGeometry(30, 80, 200, 60);
+    rich.setGeometry(30, 160, 200, 60);
+    Show(dialog, 400, 300);
+    QImage image = Grab(dialog, QStringLiteral("skin-dialog-text-edits"));
+    EXPECT_EQ(image.pixelColor(130, 110), Face());
+    EXPECT_EQ(image.pixelColor(130, 190), QColor(Qt::white));
+
+    plain.setReadOnly(false);
+    rich.setReadOnly(true);
+    image = dialog.grab().toImage();
+    EXPECT_EQ(image.pixelColor(130, 110), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(130, 190), Face());
 }
 
 TEST(SkinDialogLookTest, StandInSkinIsDrawnAtTheGivenSizes)
