@@ -77,11 +77,17 @@ TEST(SecretStoreTest, DocumentDatabasePasswordIsTheSettingWithTheBuiltInDefault)
 {
     CScopedEnv forced("KESTRO_SECRET_BACKEND", "file");
     CSecretStore secrets(ESecretBackend::File);
-    ASSERT_TRUE(secrets.DeleteSecret("SystemOption", "DBPassword"));
+    ASSERT_TRUE(SetDocumentDatabasePassword(QString()));
     EXPECT_EQ(GetDocumentDatabasePassword(), BuiltInDocumentDatabasePassword());
-    ASSERT_TRUE(secrets.WriteSecret("SystemOption", "DBPassword", "other-password"));
+    EXPECT_EQ(secrets.ReadSecret("SystemOption", "DBPassword", "none"), "none");
+
+    // A new value is kept protected, and it is what opens files from then on.
+    ASSERT_TRUE(SetDocumentDatabasePassword("other-password"));
+    EXPECT_EQ(secrets.ReadSecret("SystemOption", "DBPassword", "none"), "other-password");
     EXPECT_EQ(GetDocumentDatabasePassword(), "other-password");
-    ASSERT_TRUE(secrets.DeleteSecret("SystemOption", "DBPassword"));
+
+    ASSERT_TRUE(SetDocumentDatabasePassword(QString()));
+    EXPECT_EQ(GetDocumentDatabasePassword(), BuiltInDocumentDatabasePassword());
 }
 
 } // namespace
