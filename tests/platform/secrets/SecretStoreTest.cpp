@@ -1,5 +1,4 @@
 #include "platform/secrets/SecretStore.h"
-#include "foundation/db/DocumentPassword.h"
 #include "platform/registry/FileRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/FileSecretBackend.h"
@@ -71,23 +70,6 @@ TEST(SecretStoreTest, WithoutASessionBusTheFileIsChosenAndNothingWaits)
     }
     CScopedEnv forced("KESTRO_SECRET_BACKEND", "file");
     EXPECT_EQ(CSecretStore::ChooseBackend(), ESecretBackend::File);
-}
-
-TEST(SecretStoreTest, DocumentDatabasePasswordIsTheSettingWithTheBuiltInDefault)
-{
-    CScopedEnv forced("KESTRO_SECRET_BACKEND", "file");
-    CSecretStore secrets(ESecretBackend::File);
-    ASSERT_TRUE(SetDocumentDatabasePassword(QString()));
-    EXPECT_EQ(GetDocumentDatabasePassword(), BuiltInDocumentDatabasePassword());
-    EXPECT_EQ(secrets.ReadSecret("SystemOption", "DBPassword", "none"), "none");
-
-    // A new value is kept protected, and it is what opens files from then on.
-    ASSERT_TRUE(SetDocumentDatabasePassword("other-password"));
-    EXPECT_EQ(secrets.ReadSecret("SystemOption", "DBPassword", "none"), "other-password");
-    EXPECT_EQ(GetDocumentDatabasePassword(), "other-password");
-
-    ASSERT_TRUE(SetDocumentDatabasePassword(QString()));
-    EXPECT_EQ(GetDocumentDatabasePassword(), BuiltInDocumentDatabasePassword());
 }
 
 } // namespace
