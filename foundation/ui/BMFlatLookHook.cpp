@@ -154,9 +154,10 @@ void CBMFlatLookHook::ProcessDialog(QWidget* dialog)
 {
     if (!dialog || m_dialogs.contains(dialog))
         return;
+    // Only the dialog's own controls: not those of windows it holds, such as a combo's popup.
     const QList<QWidget*> children = dialog->findChildren<QWidget*>();
     for (QWidget* child : children) {
-        if (!child->isWindow())
+        if (child->window() == dialog->window())
             SubclassControl(child);
     }
     m_dialogs.insert(dialog, new CBMFlatDialog(dialog)); // owned by the dialog

@@ -1,5 +1,6 @@
 #include "foundation/ui/BMListTip.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,8 @@ CBMListTip::CBMListTip(QWidget* list)
                         Qt::WindowDoesNotAcceptFocus),
       m_pList(list)
 {
+    const auto* area = qobject_cast<QAbstractScrollArea*>(list);
+    m_pArea = area ? area->viewport() : list;
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -24,8 +27,10 @@ CBMListTip::CBMListTip(QWidget* list)
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
     // The tip hides as soon as the mouse leaves its cell.
-    list->setMouseTracking(true);
-    list->installEventFilter(this);
+    m_pArea->setMouseTracking(true);
+    m_pArea->installEventFilter(this);
+    if (m_pArea != list)
+        list->installEventFilter(this); // keys and the focus go to the list itself
 }
 
 void CBMListTip::Show(const QRect& rcCell, const QString& text, int offset)
@@ -40,7 +45,7 @@ void CBMListTip::Show(const QRect& rcCell, const QString& text, int offset)
     m_rcCell = rcCell.adjusted(-1, -1, 0, 1);
     m_strText = text;
     setFont(m_pList->font());
-    setGeometry(QRect(m_pList->mapToGlobal(QPoint(rcCell.left() + offset, rcCell.top())),
+    setGeometry(QRect(m_pArea->mapToGlobal(QPoint(rcCell.left() + offset, rcCell.top())),
                       QSize(textWidth + kExtraWidth, rcCell.height())));
     show();
     raise();
@@ -50,10 +55,11 @@ void CBMListTip::Show(const QRect& rcCell, const QString& text, int offset)
 
 bool CBMListTip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pList && isVisible()) {
+    if ((watched == m_pArea || watched == m_pList) && isVisible()) {
         switch (event->type()) {
         case QEvent::MouseMove:
-            if (!m_rcCell.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            if (watched == m_pArea &&
+                !m_rcCell.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
                 hide();
             break;
         case QEvent::Leave:

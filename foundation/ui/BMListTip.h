@@ -11,7 +11,8 @@ class CBMListTip final : public QWidget
 {
     Q_OBJECT
 public:
-    // Cell rectangles are in the coordinates of the list.
+    // Cell rectangles are in the coordinates of the list, or of its viewport for an item view,
+    // whose cells and mouse events are the viewport's.
     explicit CBMListTip(QWidget* list);
 
     void SetHideDelay(int ms) { m_nHideDelay = ms; }
@@ -26,6 +27,7 @@ protected:
 
 private:
     QWidget* m_pList = nullptr;
+    QWidget* m_pArea = nullptr; // where the cells are: the list, or its viewport
     QRect m_rcCell;
     int m_nHideDelay = 0;
     QString m_strText;

@@ -100,9 +100,12 @@ void SortHeaderByColumn(QHeaderView* header, int column, bool ascending)
     const auto* tree = qobject_cast<const QTreeView*>(header->parentWidget());
     const auto* table = qobject_cast<const QTableView*>(header->parentWidget());
     const bool sortsItself = (tree && tree->isSortingEnabled()) || (table && table->isSortingEnabled());
+    const bool unchanged = header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                           header->sortIndicatorOrder() == order;
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column, order);
-    // A view that sorts on the indicator has done so already.
-    if (!sortsItself && header->model())
+    // A view that sorts on the indicator has sorted on its change; an unchanged indicator sorts
+    // nothing by itself, yet rows added since must come into order too.
+    if ((!sortsItself || unchanged) && header->model())
         header->model()->sort(column, order);
 }

@@ -52,6 +52,14 @@ int CBMWaveSound::PlayFile(QObject* notifyWindow, const QString& path)
         ShowError(code);
         return code;
     }
+    // The file plays on the wave device. Without one (no audio output) nothing could be heard,
+    // and a silent success would hide that.
+    if (m_nDevice == 0) {
+        if (code = OpenDevice(); code != 0) {
+            m_output->CloseFile();
+            return code;
+        }
+    }
     m_nFile = m_nNextFileId++;
     const int fileId = m_nFile;
     QPointer<QObject> notify(notifyWindow);

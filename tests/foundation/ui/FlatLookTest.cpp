@@ -126,6 +126,17 @@ TEST_F(FlatLookTest, DialogsAndMarkedPanesGetTheLookOtherWindowsDoNot)
     EXPECT_EQ(CBMFlatLookHook::GetInstance().Find(later), nullptr);
 }
 
+TEST_F(FlatLookTest, OnlyTheDialogsOwnControlsNotThoseOfItsPopups)
+{
+    auto* combo = Add({10, 10, 100, 24}, new QComboBox);
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    QAbstractItemView* popupList = combo->view(); // the popup window exists from here on
+    ASSERT_NE(popupList->window(), &m_dialog);
+    ShowDialog();
+    EXPECT_NE(CtrlOf(combo), nullptr);
+    EXPECT_EQ(CtrlOf(popupList), nullptr);
+}
+
 TEST_F(FlatLookTest, EditFrameShowsHotFocusedDisabledAndReadOnly)
 {
     auto* edit = Add({10, 10, 120, 34}, new QLineEdit);

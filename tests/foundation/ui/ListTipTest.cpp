@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -107,6 +108,42 @@ TEST_F(ListTipTest, HidesWhenTheMouseLeavesTheCellOrTheDelayEnds)
     m_tip.Show(QRect(10, 20, 80, 18), LongText(), 5);
     ASSERT_TRUE(m_tip.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_tip.isVisible(); }));
+}
+
+TEST(ListTipOverAnItemView, HidesWhenTheMouseLeavesTheCell)
+{
+    // An item view's cells and mouse moves are those of its viewport.
+    QListWidget list;
+    list.addItem(QString(60, QLatin1Char('W')));
+    list.resize(120, 100);
+    list.show();
+    QApplication::setActiveWindow(&list);
+    list.setFocus();
+    QApplication::processEvents();
+    CBMListTip tip(&list);
+    list.doItemsLayout();
+    QWidget* viewport = list.viewport();
+    const QRect cell = list.visualItemRect(list.item(0)).intersected(viewport->rect());
+    const auto moveTo = [viewport](const QPoint& pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+
+    ASSERT_FALSE(cell.isEmpty());
+    ASSERT_TRUE(QApplication::focusWidget());
+    tip.Show(cell, list.item(0)->text(), 5);
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_EQ(tip.pos(), viewport->mapToGlobal(cell.topLeft() + QPoint(5, 0)));
+    moveTo(cell.center());
+    EXPECT_TRUE(tip.isVisible());
+    moveTo(QPoint(cell.center().x(), cell.bottom() + 10));
+    EXPECT_FALSE(tip.isVisible());
+
+    tip.Show(cell, list.item(0)->text(), 5);
+    ASSERT_TRUE(tip.isVisible());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center());
+    EXPECT_FALSE(tip.isVisible()) << "a click on a cell hides the tip";
 }
 
 } // namespace

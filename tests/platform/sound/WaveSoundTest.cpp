@@ -87,6 +87,16 @@ TEST(BMWaveSoundTest, DeviceErrorsAreShownAndLeaveTheDeviceClosed)
     EXPECT_EQ(f.sound.OpenDevice(), 0);
 }
 
+TEST(BMWaveSoundTest, WithoutASoundDevicePlayingFailsAndSaysSo)
+{
+    SSoundFixture f;
+    f.output->m_nDeviceCode = kWaveErrorNoDevice;
+    EXPECT_EQ(f.sound.PlayFile(nullptr, "ding.wav"), kWaveErrorNoDevice);
+    EXPECT_EQ(f.sound.GetFileId(), 0);
+    EXPECT_EQ(f.output->m_nOpenFiles, 0);
+    EXPECT_EQ(f.shown, QStringList{kMsgWaveUnknownError});
+}
+
 TEST(BMWaveSoundTest, MissingFileShowsItsTextAndOpensNothing)
 {
     SSoundFixture f;
