@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-
 namespace {
 
 const QString kUntitledFile = QStringLiteral("Untitled file");
@@ -278,8 +277,9 @@ bool CBMDBTree::DeleteFolderRow(int id)
 
 bool CBMDBTree::UpdateFileField(const QString& column, const QString& value, bool quoted)
 {
-    const QString sql = quoted ? QStringLiteral("update kt_file set %1 = '%2' where file_id = 1").arg(column, Quoted(value))
-                               : QStringLiteral("update kt_file set %1 = %2 where file_id = 1").arg(column, value);
+    const QString sql =
+        quoted ? QStringLiteral("update kt_file set %1 = '%2' where file_id = 1").arg(column, Quoted(value))
+               : QStringLiteral("update kt_file set %1 = %2 where file_id = 1").arg(column, value);
     const bool ok = m_recordset.Open(sql);
     if (!ok && m_pHost)
         m_pHost->ShowError(kFailedFileProperty);
@@ -297,7 +297,8 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
             m_tree.Rename(item, text);
         } else {
             const DBTreeFile* file = GetCurFile();
-            m_tree.Rename(item, GetFieldByKey(&m_db, file->folderTable, file->idColumn, file->nameColumn, item->typeId));
+            m_tree.Rename(item, GetFieldByKey(&m_db, file->folderTable, file->idColumn, file->nameColumn,
+                                              item->typeId));
         }
     } else {
         ok = UpdateFileField(QStringLiteral("file_title"), text, true);
@@ -428,10 +429,7 @@ QString CBMDBTree::GetItemPath(CBMFolderNode* item) const
         return {};
     if (item->IsTopRoot())
         return kTopRootPath;
-    QString path;
-    for (CBMFolderNode* node = item; node && !node->IsTopRoot(); node = node->parent)
-        path.prepend(node->name + u'\\');
-    return path;
+    return m_tree.GetPath(item);
 }
 
 CBMFolderNode* CBMDBTree::GetParentFolder() const

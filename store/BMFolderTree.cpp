@@ -1,6 +1,32 @@
 #include "store/BMFolderTree.h"
 
+#include "foundation/util/TreeWalk.h"
+
 #include <algorithm>
+
+namespace {
+
+struct SNodeTraits
+{
+    using Node = CBMFolderNode*;
+    static Node Parent(Node node) { return node->parent; }
+    static int ChildCount(Node node) { return static_cast<int>(node->children.size()); }
+    static Node Child(Node node, int index) { return node->children[static_cast<size_t>(index)].get(); }
+    static Node Sibling(Node node, int offset)
+    {
+        if (!node->parent)
+            return nullptr;
+        const int row = node->Row() + offset;
+        return row >= 0 && row < ChildCount(node->parent) ? Child(node->parent, row) : nullptr;
+    }
+    static Node NextSibling(Node node) { return Sibling(node, 1); }
+    static Node PreviousSibling(Node node) { return Sibling(node, -1); }
+    static QString Text(Node node) { return node->name; }
+};
+
+using CFolderWalk = CTreeWalk<SNodeTraits>;
+
+} // namespace
 
 int CBMFolderNode::Row() const
 {
@@ -125,33 +151,22 @@ bool CBMFolderTree::IsAncestorOrSelf(const CBMFolderNode* ancestor, const CBMFol
 
 CBMFolderNode* CBMFolderTree::NextPreOrder(CBMFolderNode* node)
 {
-    if (!node)
-        return nullptr;
-    if (!node->children.empty())
-        return node->children.front().get();
-    for (; node->parent; node = node->parent) {
-        const size_t row = static_cast<size_t>(node->Row());
-        if (row + 1 < node->parent->children.size())
-            return node->parent->children[row + 1].get();
-    }
-    return nullptr;
+    return CFolderWalk::Next(node);
 }
 
 CBMFolderNode* CBMFolderTree::LastDescendant(CBMFolderNode* node)
 {
-    while (node && !node->children.empty())
-        node = node->children.back().get();
-    return node;
+    return CFolderWalk::LastDescendant(node);
 }
 
 CBMFolderNode* CBMFolderTree::PreviousPreOrder(CBMFolderNode* node)
 {
-    if (!node || !node->parent)
-        return nullptr;
-    const int row = node->Row();
-    if (row > 0)
-        return LastDescendant(node->parent->children[static_cast<size_t>(row - 1)].get());
-    return node->parent;
+    return CFolderWalk::Previous(node);
+}
+
+QString CBMFolderTree::GetPath(CBMFolderNode* node) const
+{
+    return CFolderWalk::Path(node, m_pTopRoot.get());
 }
 
 void CBMFolderTree::CollectSubtree(CBMFolderNode* node, std::vector<CBMFolderNode*>& out)

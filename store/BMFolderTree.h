@@ -10,7 +10,12 @@
 
 struct CBMFolderNode
 {
-    enum Kind { KIND_TOP_ROOT = 0, KIND_FILE_ROOT = 1, KIND_FOLDER = 2 };
+    enum Kind
+    {
+        KIND_TOP_ROOT = 0,
+        KIND_FILE_ROOT = 1,
+        KIND_FOLDER = 2
+    };
 
     Kind kind = KIND_FOLDER;
     quint64 file = 0; // handle of the open file the node belongs to; 0 for the top root
@@ -56,6 +61,8 @@ public:
     // Moves a folder with its subtree under another parent, sorted among its new siblings by name.
     void MoveSorted(CBMFolderNode* node, CBMFolderNode* newParent);
     void Rename(CBMFolderNode* node, const QString& name);
+    // "file\a\b\": the texts from the file root down to the node, each followed by a backslash.
+    QString GetPath(CBMFolderNode* node) const;
 
     static CBMFolderNode* FileRootOf(CBMFolderNode* node);
     static bool IsAncestorOrSelf(const CBMFolderNode* ancestor, const CBMFolderNode* node);

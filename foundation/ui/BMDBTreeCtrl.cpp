@@ -2,6 +2,7 @@
 
 #include "foundation/db/TreeLevels.h"
 #include "foundation/ui/BMSkin.h"
+#include "foundation/util/TreeWalk.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,32 +17,27 @@ QTreeWidgetItem* ParentOf(QTreeWidgetItem* item)
     return item->parent() ? item->parent() : item->treeWidget()->invisibleRootItem();
 }
 
-QTreeWidgetItem* LastDescendant(QTreeWidgetItem* item)
+struct SItemTraits
 {
-    while (item->childCount() > 0)
-        item = item->child(item->childCount() - 1);
-    return item;
-}
-
-// Pre-order neighbours within the tree; nullptr past either end.
-QTreeWidgetItem* NextPreOrder(QTreeWidgetItem* item)
-{
-    if (item->childCount() > 0)
-        return item->child(0);
-    for (QTreeWidgetItem* at = item; at; at = at->parent()) {
-        QTreeWidgetItem* parent = ParentOf(at);
-        if (QTreeWidgetItem* sibling = parent->child(parent->indexOfChild(at) + 1))
-            return sibling;
+    using Node = QTreeWidgetItem*;
+    static Node Parent(Node item) { return item->parent(); }
+    static int ChildCount(Node item) { return item->childCount(); }
+    static Node Child(Node item, int index) { return item->child(index); }
+    static Node NextSibling(Node item)
+    {
+        QTreeWidgetItem* parent = ParentOf(item);
+        return parent->child(parent->indexOfChild(item) + 1);
     }
-    return nullptr;
-}
+    static Node PreviousSibling(Node item)
+    {
+        QTreeWidgetItem* parent = ParentOf(item);
+        const int index = parent->indexOfChild(item);
+        return index > 0 ? parent->child(index - 1) : nullptr;
+    }
+    static QString Text(Node item) { return item->text(0); }
+};
 
-QTreeWidgetItem* PreviousPreOrder(QTreeWidgetItem* item)
-{
-    QTreeWidgetItem* parent = ParentOf(item);
-    const int index = parent->indexOfChild(item);
-    return index > 0 ? LastDescendant(parent->child(index - 1)) : item->parent();
-}
+using CItemWalk = CTreeWalk<SItemTraits>;
 
 } // namespace
 
@@ -97,10 +93,10 @@ QTreeWidgetItem* CBMDBTreeCtrl::FindItemByData(int data, bool forward, QTreeWidg
     if (!start || start->treeWidget() != this)
         return nullptr;
     const auto step = [this, forward](QTreeWidgetItem* item) {
-        QTreeWidgetItem* next = forward ? NextPreOrder(item) : PreviousPreOrder(item);
+        QTreeWidgetItem* next = forward ? CItemWalk::Next(item) : CItemWalk::Previous(item);
         if (next)
             return next;
-        return forward ? topLevelItem(0) : LastDescendant(topLevelItem(topLevelItemCount() - 1));
+        return forward ? topLevelItem(0) : CItemWalk::LastDescendant(topLevelItem(topLevelItemCount() - 1));
     };
     for (QTreeWidgetItem* item = step(start); item != start; item = step(item)) {
         if (GetItemData(item) == data)
@@ -117,10 +113,7 @@ QTreeWidgetItem* CBMDBTreeCtrl::GetSelectedItem() const
 
 QString CBMDBTreeCtrl::GetSelectedPath() const
 {
-    QStringList texts;
-    for (const QTreeWidgetItem* item = GetSelectedItem(); item; item = item->parent())
-        texts.prepend(item->text(0));
-    return texts.isEmpty() ? QString() : texts.join(u'\\') + u'\\';
+    return CItemWalk::Path(GetSelectedItem());
 }
 
 void CBMDBTreeCtrl::SetCheckSubtree(const QList<QTreeWidgetItem*>& items, bool state)
