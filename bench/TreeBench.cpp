@@ -30,7 +30,8 @@ bool MakeDocument(const QString& path)
         // Twenty top folders, each with a chain of subfolders below it.
         const int id = 1000000 + i;
         const int parent = i < 20 ? 0 : id - 20;
-        if (!rs.Open(QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'Folder %2', %3)")
+        if (!rs.Open(QStringLiteral(
+                         "insert into kt_type (type_id, type_name, parent_id) values (%1, 'Folder %2', %3)")
                          .arg(id)
                          .arg(i)
                          .arg(parent)))
@@ -60,7 +61,7 @@ int main(int argc, char* argv[])
 
     QElapsedTimer timer;
     timer.start();
-    CBMDBTree model(nullptr);
+    CBMDBTree model(nullptr, nullptr);
     if (!model.OpenFile(path))
         return 1;
     Report("folder tree model, 2,000 folders:", timer.nsecsElapsed());

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kUntitledFile = QStringLiteral("Untitled file");
@@ -21,7 +23,10 @@ QString Quoted(QString text)
 
 } // namespace
 
-CBMDBTree::CBMDBTree(IDBTreeHost* host, const QString& rootCaption) : m_pHost(host), m_tree(rootCaption) {}
+CBMDBTree::CBMDBTree(IDBTreeQuestions* questions, IDBTreeHooks* hooks, const QString& rootCaption)
+    : m_pQuestions(questions), m_pHooks(hooks), m_tree(rootCaption)
+{
+}
 
 DBTreeFile* CBMDBTree::GetCurFile()
 {
@@ -65,11 +70,12 @@ bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const 
     }
 
     SelectionChanged(root);
+    ShowSelection();
     m_nTotalFolders = CountFolders();
     m_nLoadedFolders = 0;
     LoadFolders(index, root, rootParentId);
-    if (m_pHost)
-        m_pHost->OnFileLoaded(root);
+    if (m_pHooks)
+        m_pHooks->OnFileLoaded(root);
     return true;
 }
 
@@ -97,7 +103,7 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
     // no typed password could ever match it.
     if (ReadFileText(QStringLiteral("is_need_openpwd")) == QLatin1String("Y")) {
         const QString stored = ReadFileText(QStringLiteral("open_pwd"));
-        if (!stored.isEmpty() && !(m_pHost && m_pHost->AskOpenPassword(stored))) {
+        if (!stored.isEmpty() && !(m_pQuestions && m_pQuestions->AskOpenPassword(stored))) {
             m_db.Close();
             return nullptr;
         }
@@ -119,8 +125,8 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
     if (m_recordset.Open(QStringLiteral("select monitor_type_id from kt_file")) &&
         m_recordset.GetFieldInt(QStringLiteral("monitor_type_id"), number))
         file.monitorFolder = number;
-    if (m_pHost)
-        m_pHost->OnMonitorChanged(file.monitor);
+    if (m_pHooks)
+        m_pHooks->OnMonitorChanged(file.monitor);
     return root;
 }
 
@@ -136,8 +142,8 @@ void CBMDBTree::LoadFolders(int index, CBMFolderNode* root, int rootParentId)
     for (const NXDBTreeRow& row : rows) {
         items.push_back(InsertFolderItem(row.name, row.id, row.parentRow < 0 ? root : items[row.parentRow]));
         ++m_nLoadedFolders;
-        if (m_pHost)
-            m_pHost->OnLoadProgress(m_nLoadedFolders, m_nTotalFolders);
+        if (m_pHooks)
+            m_pHooks->OnLoadProgress(m_nLoadedFolders, m_nTotalFolders);
     }
 }
 
@@ -145,15 +151,29 @@ void CBMDBTree::RemoveFile(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_files.size()))
         return;
-    if (CBMFolderNode* root = FindFileRoot(index))
-        DeleteItemTree(root);
+    // The root goes first, while its entry still names it; the selection moves to a neighbour
+    // only once the entry is gone too.
+    CBMFolderNode* root = FindFileRoot(index);
+    const bool selectionInside = root && CBMFolderTree::IsAncestorOrSelf(root, m_pSelected);
+    CBMFolderNode* successor = nullptr;
+    if (root) {
+        successor = NeighbourOf(root);
+        ForgetSubtree(root);
+        m_tree.Remove(root);
+    }
     m_files.erase(m_files.begin() + index);
-    if (m_nCurIndex > index || m_nCurIndex >= static_cast<int>(m_files.size()))
+    if (m_nCurIndex == index)
+        m_nCurIndex = m_files.empty() ? -1 : std::max(0, index - 1);
+    else if (m_nCurIndex > index)
         --m_nCurIndex;
+
+    if (selectionInside)
+        SelectionChanged(successor ? successor : m_tree.GetTopRoot());
     if (m_nCurIndex >= 0)
-        OpenConnection(m_nCurIndex);
+        EnsureCurrentConnection();
     else
         m_db.Close();
+    ShowSelection();
 }
 
 CBMFolderNode* CBMDBTree::FindFileRoot(int index) const
@@ -192,6 +212,34 @@ bool CBMDBTree::IsSameFile(const CBMFolderNode* a, const CBMFolderNode* b) const
     return a->file == b->file;
 }
 
+bool CBMDBTree::IsInCurrentFile(const CBMFolderNode* item) const
+{
+    return item && !item->IsTopRoot() && m_nCurIndex >= 0 && GetFileIndex(item) == m_nCurIndex;
+}
+
+bool CBMDBTree::EnsureCurrentConnection()
+{
+    const DBTreeFile* file = GetCurFile();
+    if (!file)
+        return false;
+    if (m_db.IsOpen() && m_db.GetPath() == file->path)
+        return true;
+    return OpenConnection(m_nCurIndex);
+}
+
+bool CBMDBTree::Refuse()
+{
+    if (m_pQuestions)
+        m_pQuestions->Beep();
+    return false;
+}
+
+void CBMDBTree::ShowSelection()
+{
+    if (m_pHooks)
+        m_pHooks->ShowSelection(m_pSelected);
+}
+
 bool CBMDBTree::SwitchToFileOf(const CBMFolderNode* item)
 {
     const int index = GetFileIndex(item);
@@ -213,8 +261,8 @@ void CBMDBTree::SelectionChanged(CBMFolderNode* item, bool byHistory)
     m_nSelectedFolderId = item && item->IsFolder() ? item->typeId : -1;
     if (item && item->IsFolder() && !byHistory)
         m_history.Add(item, item->name);
-    if (m_pHost)
-        m_pHost->OnFolderSelected(m_nSelectedFolderId);
+    if (m_pHooks)
+        m_pHooks->OnFolderSelected(m_nSelectedFolderId);
 }
 
 bool CBMDBTree::HasSelection() const
@@ -255,8 +303,8 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
                            QString::number(newParentId), file->idColumn, QString::number(id));
         ok = m_recordset.Open(sql);
     }
-    if (!ok && m_pHost)
-        m_pHost->ShowError(kFailedName);
+    if (!ok && m_pQuestions)
+        m_pQuestions->ShowError(kFailedName);
     return ok;
 }
 
@@ -270,8 +318,8 @@ bool CBMDBTree::DeleteRow(int id)
 bool CBMDBTree::DeleteFolderRow(int id)
 {
     const bool ok = DeleteRow(id);
-    if (!ok && m_pHost)
-        m_pHost->ShowError(kFailedName);
+    if (!ok && m_pQuestions)
+        m_pQuestions->ShowError(kFailedName);
     return ok;
 }
 
@@ -281,14 +329,19 @@ bool CBMDBTree::UpdateFileField(const QString& column, const QString& value, boo
         quoted ? QStringLiteral("update kt_file set %1 = '%2' where file_id = 1").arg(column, Quoted(value))
                : QStringLiteral("update kt_file set %1 = %2 where file_id = 1").arg(column, value);
     const bool ok = m_recordset.Open(sql);
-    if (!ok && m_pHost)
-        m_pHost->ShowError(kFailedFileProperty);
+    if (!ok && m_pQuestions)
+        m_pQuestions->ShowError(kFailedFileProperty);
     return ok;
 }
 
 bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
 {
-    if (!item || item->IsTopRoot() || !SwitchToFileOf(item))
+    if (!item || item->IsTopRoot())
+        return false;
+    // The row is written through the connection, which is on the current file.
+    if (!IsInCurrentFile(item))
+        return Refuse();
+    if (!EnsureCurrentConnection())
         return false;
     bool ok = false;
     if (item->IsFolder()) {
@@ -310,7 +363,11 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
 
 bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
 {
-    if (!item || !item->IsFolder() || !SwitchToFileOf(item))
+    if (!item || !item->IsFolder())
+        return false;
+    if (!IsInCurrentFile(item))
+        return Refuse();
+    if (!EnsureCurrentConnection())
         return false;
     std::vector<CBMFolderNode*> subtree;
     CBMFolderTree::CollectSubtree(item, subtree);
@@ -318,13 +375,13 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
     // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
     const bool ownTransaction = !m_db.InTransaction();
     if (ownTransaction && !m_db.BeginTrans()) {
-        if (m_pHost)
-            m_pHost->ShowError(kFailedName);
+        if (m_pQuestions)
+            m_pQuestions->ShowError(kFailedName);
         return false;
     }
     bool ok = true;
     for (auto it = subtree.rbegin(); ok && it != subtree.rend(); ++it)
-        ok = (!m_pHost || m_pHost->DeleteFolderContents((*it)->typeId)) && DeleteRow((*it)->typeId);
+        ok = (!m_pHooks || m_pHooks->DeleteFolderContents((*it)->typeId)) && DeleteRow((*it)->typeId);
     if (ownTransaction) {
         if (ok)
             ok = m_db.CommitTrans();
@@ -332,11 +389,11 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
             m_db.RollbackTrans();
     }
     if (!ok) {
-        if (m_pHost)
-            m_pHost->ShowError(kFailedName);
+        if (m_pQuestions)
+            m_pQuestions->ShowError(kFailedName);
         return false;
     }
-    DeleteItemTree(item);
+    RemoveSubtree(item);
     return true;
 }
 
@@ -352,24 +409,28 @@ bool CBMDBTree::CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const
 
 bool CBMDBTree::DropFolder(CBMFolderNode* item, CBMFolderNode* target)
 {
-    if (!CanDropFolder(item, target)) {
-        if (m_pHost)
-            m_pHost->Beep();
-        return false;
-    }
+    if (!CanDropFolder(item, target))
+        return Refuse();
     return MoveItemTree(item, target);
 }
 
 bool CBMDBTree::MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent)
 {
-    if (!item || !item->IsFolder() || !newParent || newParent->IsTopRoot() || item->file != newParent->file ||
-        !SwitchToFileOf(item))
+    if (!item || !item->IsFolder() || !newParent || newParent->IsTopRoot())
+        return false;
+    // Under itself the subtree would hang from nothing: the file would keep a cycle of parents
+    // and the folders would never be shown again.
+    if (CBMFolderTree::IsAncestorOrSelf(item, newParent) || item->file != newParent->file ||
+        !IsInCurrentFile(item))
+        return Refuse();
+    if (!EnsureCurrentConnection())
         return false;
     // Only the moved folder's row changes; its subfolders keep their parent ids. The tree follows
     // only what the file took.
     if (!UpdateFolderRow(item->typeId, item->name, newParent->IsFileRoot() ? 0 : newParent->typeId))
         return false;
     m_tree.MoveSorted(item, newParent);
+    ShowSelection(); // taking the row out may have moved the view's current item
     return true;
 }
 
@@ -388,10 +449,33 @@ void CBMDBTree::ForgetSubtree(CBMFolderNode* item)
 
 void CBMDBTree::DeleteItemTree(CBMFolderNode* item)
 {
-    if (!item || item->IsTopRoot())
+    if (!item || !item->IsFolder())
         return;
+    RemoveSubtree(item);
+}
+
+CBMFolderNode* CBMDBTree::NeighbourOf(CBMFolderNode* node)
+{
+    if (!node || !node->parent)
+        return nullptr;
+    const int row = node->Row();
+    const auto& siblings = node->parent->children;
+    if (row > 0)
+        return siblings[static_cast<size_t>(row - 1)].get();
+    return siblings.size() > 1 ? siblings[1].get() : nullptr;
+}
+
+void CBMDBTree::RemoveSubtree(CBMFolderNode* item)
+{
+    const bool selectionInside = CBMFolderTree::IsAncestorOrSelf(item, m_pSelected);
+    CBMFolderNode* successor = NeighbourOf(item);
+    if (!successor)
+        successor = item->parent;
     ForgetSubtree(item);
     m_tree.Remove(item);
+    if (selectionInside)
+        SelectionChanged(successor);
+    ShowSelection();
 }
 
 CBMFolderNode* CBMDBTree::FindFolderItem(int typeId, bool forward, CBMFolderNode* start) const
@@ -502,7 +586,7 @@ bool CBMDBTree::SaveFileAs(const QString& newPath)
             if (QFileInfo(open.path).canonicalFilePath() == target.canonicalFilePath())
                 return false;
         }
-        if (!m_pHost || !m_pHost->ConfirmOverwrite(newPath))
+        if (!m_pQuestions || !m_pQuestions->ConfirmOverwrite(newPath))
             return false;
     }
     if (!m_db.IsOpen() && !OpenConnection(m_nCurIndex))

@@ -4,7 +4,6 @@
 // this class; tests drive it directly.
 
 #include "foundation/db/NXDBConnect.h"
-#include "foundation/db/NXDBRecord.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "store/BMFolderHistory.h"
 #include "store/BMFolderTree.h"
@@ -14,35 +13,50 @@
 
 #include <vector>
 
-// What the tree needs from its window: questions, messages and the derived view's hooks.
-class IDBTreeHost
+// What the folder tree asks the user and tells the user; the view answers with its dialogs.
+class IDBTreeQuestions
 {
 public:
-    virtual ~IDBTreeHost() = default;
+    virtual ~IDBTreeQuestions() = default;
     // Asks for the open password until its digest matches the stored one; false on Cancel.
     virtual bool AskOpenPassword(const QString& storedDigest) = 0;
     virtual void ShowError(const QString& text) = 0;
     virtual void Beep() = 0;
     // Save As onto an existing file.
     virtual bool ConfirmOverwrite(const QString& path) = 0;
+};
 
+// The hooks of the view that shows the tree; the derived folder view fills them in. None runs
+// inside a change of the tree: each sees the tree, and the item model over it, complete.
+class IDBTreeHooks
+{
+public:
+    virtual ~IDBTreeHooks() = default;
     // Deletes what a folder holds besides its row (its bookmarks); runs inside the delete's transaction.
     virtual bool DeleteFolderContents(int typeId) { return true; }
     virtual void OnFolderSelected(int typeId) {}
     virtual void OnMonitorChanged(bool on) {}
     virtual void OnLoadProgress(int loaded, int total) {}
     virtual void OnFileLoaded(CBMFolderNode* root) {}
+    // After a change the tree has chosen, and taken, the selection: the view shows this item as
+    // selected and reports nothing back.
+    virtual void ShowSelection(CBMFolderNode* item) {}
 };
 
 class CBMDBTree final
 {
 public:
-    explicit CBMDBTree(IDBTreeHost* host, const QString& rootCaption = QStringLiteral("Kestro"));
+    // Neither is owned; either may be none.
+    CBMDBTree(IDBTreeQuestions* questions, IDBTreeHooks* hooks,
+              const QString& rootCaption = QStringLiteral("Kestro"));
     CBMDBTree(const CBMDBTree&) = delete;
     CBMDBTree& operator=(const CBMDBTree&) = delete;
 
-    CBMFolderTree& GetTree() { return m_tree; }
-    CBMFolderHistory& GetHistory() { return m_history; }
+    // Every change of the tree goes through this class, so the selection, the history and the
+    // connection stay in step; others read.
+    const CBMFolderTree& GetTree() const { return m_tree; }
+    void SetTreeListener(IFolderTreeListener* listener) { m_tree.SetListener(listener); }
+    const CBMFolderHistory& GetHistory() const { return m_history; }
     CBMFolderNode* GetTopRoot() const { return m_tree.GetTopRoot(); }
 
     // Open files and the document connection.
@@ -53,7 +67,8 @@ public:
                   const QString& stateColumn = QStringLiteral("edit_flag"), int rootParentId = 0);
     CBMFolderNode* InsertFileRoot(int index);
     bool OpenConnection(int index);
-    // Takes a file out of the list and the tree; a neighbour becomes current.
+    // Takes a file out of the list and the tree. A selection inside it moves to the previous file
+    // (the next when it was the first; the top root when none is left), which becomes current.
     void RemoveFile(int index);
     int GetFileIndex(const CBMFolderNode* item) const;
     CBMFolderNode* GetFileRootItem(CBMFolderNode* item) const;
@@ -63,9 +78,9 @@ public:
     int GetCurIndex() const { return m_nCurIndex; }
     DBTreeFile* GetCurFile();
     const std::vector<DBTreeFile>& GetFiles() const { return m_files; }
+    // The document connection, open on the current file (or closed).
     CNXDBConnect& GetConnection() { return m_db; }
-    CNXDBRecordset& GetRecordset() { return m_recordset; }
-    CNXDBRecord& GetRecord() { return m_record; }
+    bool IsInCurrentFile(const CBMFolderNode* item) const;
 
     // Selection, as the tree reports it. A selection made by the history is not recorded in it.
     void SelectionChanged(CBMFolderNode* item, bool byHistory = false);
@@ -77,6 +92,7 @@ public:
 
     // Folders.
     CBMFolderNode* InsertFolderItem(const QString& name, int typeId, CBMFolderNode* parent);
+    // Rename, delete and move work on items of the current file only; others are refused with a beep.
     // A label edit: writes the name, and on failure shows the file's own name again.
     bool RenameItem(CBMFolderNode* item, const QString& text);
     bool UpdateFolderRow(int id, const QString& name, int newParentId = -1);
@@ -88,7 +104,9 @@ public:
     bool CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const;
     // The end of a drag: moves the folder or beeps.
     bool DropFolder(CBMFolderNode* item, CBMFolderNode* target);
+    // Refuses (with a beep) a new parent that is the folder itself or lies below it.
     bool MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent);
+    // Takes a folder with its subtree out of the tree (not the file).
     void DeleteItemTree(CBMFolderNode* item);
     CBMFolderNode* FindFolderItem(int typeId, bool forward, CBMFolderNode* start = nullptr) const;
     QString GetItemPath(CBMFolderNode* item = nullptr) const;
@@ -115,14 +133,22 @@ private:
     QString ReadFileText(const QString& column);
     void LoadFolders(int index, CBMFolderNode* root, int rootParentId);
     bool SwitchToFileOf(const CBMFolderNode* item);
+    bool EnsureCurrentConnection();
+    bool Refuse();
     void ForgetSubtree(CBMFolderNode* item);
+    // Removes a subtree; a selection inside moves to the previous sibling, else the next, else
+    // the parent, once the tree is complete again.
+    void RemoveSubtree(CBMFolderNode* item);
+    void ShowSelection();
+    // The previous sibling, else the next one: who takes over a removed node's selection.
+    static CBMFolderNode* NeighbourOf(CBMFolderNode* node);
 
-    IDBTreeHost* m_pHost = nullptr; // not owned
+    IDBTreeQuestions* m_pQuestions = nullptr; // not owned
+    IDBTreeHooks* m_pHooks = nullptr;         // not owned
     CBMFolderTree m_tree;
     CBMFolderHistory m_history;
     CNXDBConnect m_db;
     CNXDBRecordset m_recordset{&m_db};
-    CNXDBRecord m_record;
     std::vector<DBTreeFile> m_files;
     int m_nCurIndex = -1;
     quint64 m_nNextHandle = 1;

@@ -8,12 +8,12 @@
 
 CBMDBTreeModel::CBMDBTreeModel(CBMDBTree* tree, QObject* parent) : QAbstractItemModel(parent), m_pTree(tree)
 {
-    m_pTree->GetTree().SetListener(this);
+    m_pTree->SetTreeListener(this);
 }
 
 CBMDBTreeModel::~CBMDBTreeModel()
 {
-    m_pTree->GetTree().SetListener(nullptr);
+    m_pTree->SetTreeListener(nullptr);
 }
 
 CBMFolderNode* CBMDBTreeModel::NodeAt(const QModelIndex& index) const
@@ -138,22 +138,26 @@ QMimeData* CBMDBTreeModel::mimeData(const QModelIndexList& indexes) const
 
 void CBMDBTreeModel::AboutToInsert(CBMFolderNode* parent, int row)
 {
+    ++m_nChanging;
     beginInsertRows(IndexOf(parent), row, row);
 }
 
 void CBMDBTreeModel::Inserted()
 {
     endInsertRows();
+    --m_nChanging;
 }
 
 void CBMDBTreeModel::AboutToRemove(CBMFolderNode* parent, int row)
 {
+    ++m_nChanging;
     beginRemoveRows(IndexOf(parent), row, row);
 }
 
 void CBMDBTreeModel::Removed()
 {
     endRemoveRows();
+    --m_nChanging;
 }
 
 void CBMDBTreeModel::Renamed(CBMFolderNode* node)

@@ -33,8 +33,14 @@ public:
 
     CBMFolderNode* NodeAt(const QModelIndex& index) const;
     QModelIndex IndexOf(const CBMFolderNode* node) const;
+    // True between the announcement of a change of the tree and its end: the view's current item
+    // may move then, but that is no selection of the user's.
+    bool IsChanging() const { return m_nChanging > 0; }
     // Whether labels of this node's file may be edited (the read-only check says no).
-    void SetEditableFilter(std::function<bool(const CBMFolderNode*)> filter) { m_editable = std::move(filter); }
+    void SetEditableFilter(std::function<bool(const CBMFolderNode*)> filter)
+    {
+        m_editable = std::move(filter);
+    }
 
 private:
     void AboutToInsert(CBMFolderNode* parent, int row) override;
@@ -45,4 +51,5 @@ private:
 
     CBMDBTree* m_pTree = nullptr; // not owned; outlives the model
     std::function<bool(const CBMFolderNode*)> m_editable;
+    int m_nChanging = 0;
 };

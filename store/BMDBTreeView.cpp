@@ -37,45 +37,10 @@ protected:
     }
 };
 
-struct MenuEntry
-{
-    int id; // 0 opens a submenu, -1 ends one
-    const char* text;
-};
-
-const MenuEntry kContextMenu[] = {
-    {CBMDBTreeView::ID_NEW_FOLDER, "New &Folder..."},
-    {CBMDBTreeView::ID_DELETE, "&Delete\tDEL"},
-    {CBMDBTreeView::ID_RENAME, "Re&name"},
-    {0, "&Import Bookmarks"},
-    {CBMDBTreeView::ID_IMPORT_KESTRO, "&Kestro File..."},
-    {CBMDBTreeView::ID_IMPORT_IE, "&Internet Explorer..."},
-    {CBMDBTreeView::ID_IMPORT_NETSCAPE, "&Netscape Navigator..."},
-    {CBMDBTreeView::ID_IMPORT_OPERA, "&Opera Hotlist..."},
-    {CBMDBTreeView::ID_IMPORT_MOSAIC, "&Mosaic Hotlist..."},
-    {CBMDBTreeView::ID_IMPORT_HTML, "&HTML File..."},
-    {CBMDBTreeView::ID_IMPORT_CSV, "&CSV(Delimited) File..."},
-    {CBMDBTreeView::ID_IMPORT_IE_HISTORY, "IE Hi&story"},
-    {-1, nullptr},
-    {0, "&Export Bookmarks"},
-    {CBMDBTreeView::ID_EXPORT_HTML, "&HTML File..."},
-    {CBMDBTreeView::ID_EXPORT_CHM, "CHM &File..."},
-    {CBMDBTreeView::ID_EXPORT_CSV, "&CSV(Delimited) File..."},
-    {CBMDBTreeView::ID_EXPORT_IE, "&Internet Explorer..."},
-    {CBMDBTreeView::ID_EXPORT_NETSCAPE, "&Netscape Navigator..."},
-    {CBMDBTreeView::ID_EXPORT_OPERA, "&Opera Hotlist(&O)..."},
-    {CBMDBTreeView::ID_EXPORT_MOSAIC, "&Mosaic Hotlist ..."},
-    {-1, nullptr},
-    {CBMDBTreeView::ID_EXPAND_FOLDER, "E&xpand Folder"},
-    {CBMDBTreeView::ID_COLLAPSE_FOLDER, "C&ollapse Folder"},
-    {CBMDBTreeView::ID_PROPERTY, "&Property...\tCtrl-ENTER"},
-    {CBMDBTreeView::ID_FILE_PROPERTY, "File Propert&y..."},
-};
-
 } // namespace
 
 CBMDBTreeView::CBMDBTreeView(QWidget* parent, const QString& rootCaption)
-    : QTreeView(parent), m_pTree(std::make_unique<CBMDBTree>(this, rootCaption))
+    : QTreeView(parent), m_pTree(std::make_unique<CBMDBTree>(this, this, rootCaption))
 {
     m_pModel = new CBMDBTreeModel(m_pTree.get(), this);
     setModel(m_pModel);
@@ -91,10 +56,14 @@ CBMDBTreeView::CBMDBTreeView(QWidget* parent, const QString& rootCaption)
     expand(m_pModel->IndexOf(m_pTree->GetTopRoot()));
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
-
-    SetCommandHandler(ID_RENAME, [this] { BeginRename(GetSelectedItem()); });
-    SetCommandHandler(ID_EXPAND_FOLDER, [this] { ExpandAll(GetSelectedItem()); });
-    SetCommandHandler(ID_COLLAPSE_FOLDER, [this] { CollapseAll(GetSelectedItem()); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (!m_bExpanding)
+            OnItemExpanded(m_pModel->NodeAt(index), true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (!m_bExpanding)
+            OnItemExpanded(m_pModel->NodeAt(index), false);
+    });
 }
 
 CBMDBTreeView::~CBMDBTreeView()
@@ -106,18 +75,30 @@ CBMDBTreeView::~CBMDBTreeView()
 
 bool CBMDBTreeView::OpenFile(const QString& path)
 {
-    if (!m_pTree->OpenFile(path))
-        return false;
-    const int index = static_cast<int>(m_pTree->GetFiles().size()) - 1;
-    SelectItem(m_pTree->FindFileRoot(index));
-    return true;
+    return m_pTree->OpenFile(path); // the tree selects the new root
 }
 
 void CBMDBTreeView::OnCurrentChanged(const QModelIndex& current)
 {
+    // While the tree changes, Qt moves the current item off rows that go; the tree chooses the
+    // selection itself once the change is complete.
+    if (m_bShowingSelection || m_pModel->IsChanging())
+        return;
     CBMFolderNode* node = m_pModel->NodeAt(current);
-    if (!m_bMovingRow && node != m_pTree->GetSelectedItem())
+    if (node != m_pTree->GetSelectedItem())
         m_pTree->SelectionChanged(node, m_bHistoryNavigation);
+}
+
+void CBMDBTreeView::ShowSelection(CBMFolderNode* item)
+{
+    const QModelIndex index = m_pModel->IndexOf(item);
+    if (currentIndex() != index) {
+        m_bShowingSelection = true;
+        setCurrentIndex(index);
+        m_bShowingSelection = false;
+    }
+    if (index.isValid())
+        scrollTo(index);
 }
 
 void CBMDBTreeView::SelectNode(CBMFolderNode* item, bool byHistory)
@@ -140,7 +121,10 @@ void CBMDBTreeView::ExpandAll(CBMFolderNode* item)
 {
     if (!item)
         return;
+    const bool wasExpanding = m_bExpanding;
+    m_bExpanding = true; // the items expanded here are not the user's
     expandRecursively(m_pModel->IndexOf(item));
+    m_bExpanding = wasExpanding;
     if (CBMFolderNode* selected = GetSelectedItem())
         scrollTo(m_pModel->IndexOf(selected));
 }
@@ -151,8 +135,26 @@ void CBMDBTreeView::CollapseAll(CBMFolderNode* item)
         return;
     std::vector<CBMFolderNode*> nodes;
     CBMFolderTree::CollectSubtree(item, nodes);
+    const bool wasExpanding = m_bExpanding;
+    m_bExpanding = true;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
         collapse(m_pModel->IndexOf(*it));
+    m_bExpanding = wasExpanding;
+}
+
+void CBMDBTreeView::OnItemExpanded(CBMFolderNode* item, bool expanded)
+{
+    AutoExpandCollapse(item, expanded);
+}
+
+void CBMDBTreeView::AutoExpandCollapse(CBMFolderNode* item, bool expanded)
+{
+    if (!item || m_bExpanding)
+        return;
+    if (expanded)
+        ExpandAll(item);
+    else
+        CollapseAll(item);
 }
 
 void CBMDBTreeView::GoToParentFolder()
@@ -181,34 +183,9 @@ void CBMDBTreeView::BeginRename(CBMFolderNode* item)
         edit(m_pModel->IndexOf(item));
 }
 
-void CBMDBTreeView::SetCommandHandler(int id, std::function<void()> handler)
+std::unique_ptr<QMenu> CBMDBTreeView::BuildContextMenu(CBMFolderNode*)
 {
-    m_handlers.insert(id, std::move(handler));
-}
-
-std::unique_ptr<QMenu> CBMDBTreeView::BuildContextMenu(CBMFolderNode* item)
-{
-    if (!item || item->IsTopRoot())
-        return nullptr;
-    auto menu = std::make_unique<QMenu>(this);
-    QMenu* current = menu.get();
-    for (const MenuEntry& entry : kContextMenu) {
-        if (entry.id == 0) {
-            current = menu->addMenu(QString::fromLatin1(entry.text));
-            continue;
-        }
-        if (entry.id == -1) {
-            current = menu.get();
-            continue;
-        }
-        QAction* action = current->addAction(QString::fromLatin1(entry.text));
-        action->setData(entry.id);
-        const auto handler = m_handlers.constFind(entry.id);
-        action->setEnabled(handler != m_handlers.constEnd());
-        if (handler != m_handlers.constEnd())
-            connect(action, &QAction::triggered, this, *handler);
-    }
-    return menu;
+    return nullptr;
 }
 
 void CBMDBTreeView::TrackContextMenu(const QPoint& globalPos, CBMFolderNode* item)
@@ -220,8 +197,8 @@ void CBMDBTreeView::TrackContextMenu(const QPoint& globalPos, CBMFolderNode* ite
 void CBMDBTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     // From the keyboard the menu opens at the current item.
-    const QPoint pos = event->reason() == QContextMenuEvent::Keyboard ? visualRect(currentIndex()).center()
-                                                                      : event->pos();
+    const QPoint pos =
+        event->reason() == QContextMenuEvent::Keyboard ? visualRect(currentIndex()).center() : event->pos();
     // Only on the item's icon or label, not on the empty rest of its row.
     const QModelIndex index = indexAt(pos);
     if (!index.isValid() || !ItemContentRect(index).contains(pos))
@@ -251,7 +228,8 @@ void CBMDBTreeView::startDrag(Qt::DropActions supportedActions)
 
 void CBMDBTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() == this && event->mimeData()->hasFormat(QString::fromLatin1(CBMDBTreeModel::kFolderMimeType)))
+    if (event->source() == this &&
+        event->mimeData()->hasFormat(QString::fromLatin1(CBMDBTreeModel::kFolderMimeType)))
         event->acceptProposedAction();
     else
         QTreeView::dragEnterEvent(event);
@@ -276,12 +254,7 @@ void CBMDBTreeView::dropEvent(QDropEvent* event)
     // The tree model itself performs the move; the view must not remove the dragged row again.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
-    // While the row is taken out and put back, Qt moves the current index to a neighbour; that is
-    // not a selection of the user's.
-    m_bMovingRow = true;
     m_pTree->DropFolder(moved, target);
-    m_bMovingRow = false;
-    SelectItem(m_pTree->GetSelectedItem());
 }
 
 bool CBMDBTreeView::AskOpenPassword(const QString& storedDigest)
@@ -304,6 +277,7 @@ void CBMDBTreeView::Beep()
 
 bool CBMDBTreeView::ConfirmOverwrite(const QString& path)
 {
-    return ShowMessageBox(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
-                          QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ShowMessageBox(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                          QString(), QMessageBox::Warning,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

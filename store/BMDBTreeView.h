@@ -1,48 +1,21 @@
 #pragma once
 // The folder pane's tree: a Qt tree view over the folder tree model. It asks the user what the
-// model needs to know, and its virtual hooks are the derived folder view's way in.
+// model needs to know, shows the selection the model chooses, and its virtual hooks are the
+// derived folder view's way in.
 
 #include "store/BMDBTree.h"
 #include "store/BMDBTreeModel.h"
 
-#include <QHash>
 #include <QTreeView>
 
-#include <functional>
 #include <memory>
 
 class QMenu;
 
-class CBMDBTreeView : public QTreeView, public IDBTreeHost
+class CBMDBTreeView : public QTreeView, public IDBTreeQuestions, public IDBTreeHooks
 {
     Q_OBJECT
 public:
-    // Command ids of context menu 195.
-    enum Command {
-        ID_NEW_FOLDER = 32793,
-        ID_DELETE = 32797,
-        ID_RENAME = 32796,
-        ID_IMPORT_KESTRO = 32776,
-        ID_IMPORT_IE = 32777,
-        ID_IMPORT_NETSCAPE = 32778,
-        ID_IMPORT_OPERA = 32779,
-        ID_IMPORT_MOSAIC = 32780,
-        ID_IMPORT_HTML = 32781,
-        ID_IMPORT_CSV = 32839,
-        ID_IMPORT_IE_HISTORY = 32782,
-        ID_EXPORT_HTML = 32789,
-        ID_EXPORT_CHM = 32848,
-        ID_EXPORT_CSV = 32840,
-        ID_EXPORT_IE = 32785,
-        ID_EXPORT_NETSCAPE = 32786,
-        ID_EXPORT_OPERA = 32787,
-        ID_EXPORT_MOSAIC = 32788,
-        ID_EXPAND_FOLDER = 32809,
-        ID_COLLAPSE_FOLDER = 32810,
-        ID_PROPERTY = 32803,
-        ID_FILE_PROPERTY = 32838,
-    };
-
     explicit CBMDBTreeView(QWidget* parent = nullptr, const QString& rootCaption = QStringLiteral("Kestro"));
     ~CBMDBTreeView() override;
 
@@ -50,6 +23,7 @@ public:
     CBMDBTreeModel& GetModel() { return *m_pModel; }
 
     bool OpenFile(const QString& path);
+    // Selects an item as a click would: the tree's selection handler runs.
     void SelectItem(CBMFolderNode* item);
     CBMFolderNode* GetSelectedItem() const { return m_pTree->GetSelectedItem(); }
     void ExpandAll(CBMFolderNode* item);
@@ -60,19 +34,25 @@ public:
     void StepHistory(bool forward);
     void BeginRename(CBMFolderNode* item);
 
-    // A context-menu command; commands without a handler show disabled.
-    void SetCommandHandler(int id, std::function<void()> handler);
-    // Builds menu 195 for the item; nullptr where no menu is shown (none, the top root).
-    std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item);
+    // The context menu of an item; the base has none, a derived view builds its own.
+    virtual std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item);
     void TrackContextMenu(const QPoint& globalPos, CBMFolderNode* item);
 
-    // IDBTreeHost: how this view asks and tells; derived views override the hooks.
+    // IDBTreeQuestions: the dialogs of this view.
     bool AskOpenPassword(const QString& storedDigest) override;
     void ShowError(const QString& text) override;
     void Beep() override;
     bool ConfirmOverwrite(const QString& path) override;
 
+    // IDBTreeHooks: derived views override the others.
+    void ShowSelection(CBMFolderNode* item) final;
+
 protected:
+    // The user expanded or collapsed an item. The base expands or collapses its whole subtree with
+    // it; a derived view may make that depend on a setting.
+    virtual void OnItemExpanded(CBMFolderNode* item, bool expanded);
+    void AutoExpandCollapse(CBMFolderNode* item, bool expanded);
+
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -88,6 +68,6 @@ private:
     CBMDBTreeModel* m_pModel = nullptr; // child of this view
     CBMFolderNode* m_pDragItem = nullptr;
     bool m_bHistoryNavigation = false;
-    bool m_bMovingRow = false;
-    QHash<int, std::function<void()>> m_handlers;
+    bool m_bShowingSelection = false;
+    bool m_bExpanding = false; // the automatic expand or collapse is running
 };

@@ -11,11 +11,16 @@ namespace {
 // Hidden(8, 'X');  Orphan(9) under a missing parent;  Zero(10).
 QStringList SmallTree()
 {
-    return {FolderSql(1, QStringLiteral("News"), 0),        FolderSql(2, QStringLiteral("Daily"), 1),
-            FolderSql(3, QStringLiteral("Morning"), 2),     FolderSql(4, QStringLiteral("Early"), 3),
-            FolderSql(5, QStringLiteral("Tech"), 0),        FolderSql(6, QStringLiteral("Gone"), 5, QStringLiteral("D")),
-            FolderSql(7, QStringLiteral("Child"), 6),       FolderSql(8, QStringLiteral("Hidden"), 0, QStringLiteral("X")),
-            FolderSql(9, QStringLiteral("Orphan"), 12345),  FolderSql(10, QStringLiteral("Zero"), 0)};
+    return {FolderSql(1, QStringLiteral("News"), 0),
+            FolderSql(2, QStringLiteral("Daily"), 1),
+            FolderSql(3, QStringLiteral("Morning"), 2),
+            FolderSql(4, QStringLiteral("Early"), 3),
+            FolderSql(5, QStringLiteral("Tech"), 0),
+            FolderSql(6, QStringLiteral("Gone"), 5, QStringLiteral("D")),
+            FolderSql(7, QStringLiteral("Child"), 6),
+            FolderSql(8, QStringLiteral("Hidden"), 0, QStringLiteral("X")),
+            FolderSql(9, QStringLiteral("Orphan"), 12345),
+            FolderSql(10, QStringLiteral("Zero"), 0)};
 }
 
 CBMFolderNode* Child(CBMFolderNode* node, int row)
@@ -45,10 +50,10 @@ TEST_F(StoreTest, OpeningATemplateFileAddsItsRootAndMakesItCurrent)
     EXPECT_EQ(m_host.filesLoaded, 1);
 
     // A second file with a title, a counter and the monitor on becomes current.
-    const QString second = MakeDocument(QStringLiteral("b.kt"),
-                                        {QStringLiteral("update kt_file set file_title = '', modify_times = 7, "
-                                                        "enable_monitor_cb = 'Yes', monitor_type_id = 1000003, "
-                                                        "modify_pwd = 'abc'")});
+    const QString second = MakeDocument(
+        QStringLiteral("b.kt"), {QStringLiteral("update kt_file set file_title = '', modify_times = 7, "
+                                                "enable_monitor_cb = 'Yes', monitor_type_id = 1000003, "
+                                                "modify_pwd = 'abc'")});
     ASSERT_TRUE(m_tree.OpenFile(second));
     EXPECT_EQ(m_tree.GetCurIndex(), 1);
     EXPECT_EQ(FileRoot(1)->name, QStringLiteral("Untitled file"));
@@ -84,11 +89,12 @@ TEST_F(StoreTest, OpenPasswordIsAskedOnlyForAnExactYWithADigest)
         SCOPED_TRACE(std::string(c.flag) + "/" + c.digest);
         CFakeTreeHost host;
         host.acceptPassword = c.accept;
-        CBMDBTree tree(&host);
+        CBMDBTree tree(&host, &host);
         ASSERT_TRUE(tree.OpenFile(first));
-        const QString path = MakeDocument(QStringLiteral("p%1.kt").arg(++n),
-                                          {QStringLiteral("update kt_file set is_need_openpwd = '%1', open_pwd = '%2'")
-                                               .arg(QString::fromLatin1(c.flag), QString::fromLatin1(c.digest))});
+        const QString path =
+            MakeDocument(QStringLiteral("p%1.kt").arg(++n),
+                         {QStringLiteral("update kt_file set is_need_openpwd = '%1', open_pwd = '%2'")
+                              .arg(QString::fromLatin1(c.flag), QString::fromLatin1(c.digest))});
         EXPECT_EQ(tree.OpenFile(path), c.opens);
         EXPECT_EQ(host.asked.size(), c.asked ? 1 : 0);
         if (c.asked) {
@@ -128,10 +134,16 @@ TEST_F(StoreTest, ThreeFilesWithTheMiddleOneClosed)
         ASSERT_TRUE(m_tree.OpenFile(paths.back()));
     }
     m_tree.SelectionChanged(Child(FileRoot(1), 0));
+    m_host.selected.clear();
     m_tree.RemoveFile(1);
     ASSERT_EQ(m_tree.GetFiles().size(), 2u);
-    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr);
     EXPECT_EQ(Children(m_tree.GetTopRoot()), QStringLiteral("File 0,File 2"));
+    // The previous file takes the selection and becomes current, told once.
+    EXPECT_EQ(m_tree.GetSelectedItem(), FileRoot(0));
+    EXPECT_EQ(m_tree.GetCurIndex(), 0);
+    EXPECT_EQ(m_tree.GetConnection().GetPath(), paths[0]);
+    EXPECT_EQ(m_host.selected, QList<int>{-1});
+    EXPECT_EQ(m_host.shown.back(), FileRoot(0));
 
     // Clicking the folder of the last file makes the last file current, with its own path.
     m_tree.SelectionChanged(Child(FileRoot(1), 0));
@@ -212,12 +224,9 @@ TEST_F(StoreTest, RefusedDropsBeepAndChangeNothing)
         CBMFolderNode* target;
     };
     const Case cases[] = {
-        {"on itself", daily, daily},
-        {"on a descendant", daily, morning},
-        {"on its own parent", daily, news},
-        {"on the top root", daily, m_tree.GetTopRoot()},
-        {"outside any item", daily, nullptr},
-        {"on a folder of another file", daily, Child(FileRoot(1), 1)},
+        {"on itself", daily, daily},           {"on a descendant", daily, morning},
+        {"on its own parent", daily, news},    {"on the top root", daily, m_tree.GetTopRoot()},
+        {"outside any item", daily, nullptr},  {"on a folder of another file", daily, Child(FileRoot(1), 1)},
         {"a file root", root, Child(root, 1)},
     };
     int beeps = 0;
@@ -235,7 +244,8 @@ TEST_F(StoreTest, DroppingASubtreeWritesOnlyTheDraggedRow)
 {
     const QString longName = QString(128, u'n') + QStringLiteral("'s");
     QStringList sql = SmallTree();
-    sql << QStringLiteral("update kt_type set type_name = '%1' where type_id = 2").arg(QString(longName).replace(u'\'', QStringLiteral("''")));
+    sql << QStringLiteral("update kt_type set type_name = '%1' where type_id = 2")
+               .arg(QString(longName).replace(u'\'', QStringLiteral("''")));
     const QString path = MakeDocument(QStringLiteral("a.kt"), sql);
     ASSERT_TRUE(m_tree.OpenFile(path));
     CBMFolderNode* root = FileRoot(0);
@@ -289,12 +299,16 @@ TEST_F(StoreTest, RenameWritesTheFileAndFailuresShowWhatItHolds)
     EXPECT_EQ(news->name, QStringLiteral("Today's news"));
     EXPECT_EQ(FolderRows(path)[0], QStringLiteral("1|Today's news|0|A"));
     ASSERT_TRUE(m_tree.RenameItem(root, QStringLiteral("O'Neil's bookmarks")));
-    EXPECT_EQ(ScalarOn(path, QStringLiteral("select file_title from kt_file")), QStringLiteral("O'Neil's bookmarks"));
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select file_title from kt_file")),
+              QStringLiteral("O'Neil's bookmarks"));
     EXPECT_TRUE(m_host.errors.isEmpty());
 
     // The file refuses changes: the tree goes back to what it holds.
-    ExecOn(path, {QStringLiteral("create trigger frozen before update on kt_type begin select raise(abort, 'frozen'); end"),
-                  QStringLiteral("create trigger frozen_file before update on kt_file begin select raise(abort, 'frozen'); end")});
+    ExecOn(path,
+           {QStringLiteral(
+                "create trigger frozen before update on kt_type begin select raise(abort, 'frozen'); end"),
+            QStringLiteral("create trigger frozen_file before update on kt_file begin select raise(abort, "
+                           "'frozen'); end")});
     EXPECT_FALSE(m_tree.RenameItem(news, QStringLiteral("Lost")));
     EXPECT_EQ(news->name, QStringLiteral("Today's news"));
     EXPECT_FALSE(m_tree.RenameItem(root, QStringLiteral("Lost")));
@@ -345,9 +359,13 @@ TEST_F(StoreTest, SubtreeDeleteIsAllOrNothing)
     ASSERT_TRUE(m_tree.DeleteFolderTree(news));
     EXPECT_EQ(m_host.contentsDeleted, (QList<int>{4, 3, 2, 1})); // children first
     EXPECT_EQ(Children(FileRoot(0)), QStringLiteral("Tech,Zero"));
-    EXPECT_EQ(ScalarOn(path, QStringLiteral("select group_concat(type_id) from kt_type where type_id <= 4")), QString());
-    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr); // the selection was inside
-    EXPECT_EQ(m_tree.GetHistory().GetCount(), 0);
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select group_concat(type_id) from kt_type where type_id <= 4")),
+              QString());
+    // The selection was inside: the next folder takes it, and only it is in the history.
+    EXPECT_EQ(m_tree.GetSelectedItem(), Child(FileRoot(0), 0));
+    EXPECT_EQ(m_tree.GetSelectedFolderId(), 5);
+    ASSERT_EQ(m_tree.GetHistory().GetCount(), 1);
+    EXPECT_EQ(m_tree.GetHistory().GetEntry(0).name, QStringLiteral("Tech"));
 }
 
 TEST_F(StoreTest, FindWrapsAndStaysInTheStartFile)
@@ -387,9 +405,9 @@ TEST_F(StoreTest, FindWrapsAndStaysInTheStartFile)
 
 TEST_F(StoreTest, ItemPaths)
 {
-    const QString path = MakeDocument(QStringLiteral("a.kt"), {FolderSql(1, QStringLiteral("A"), 0),
-                                                               FolderSql(2, QStringLiteral("B"), 1),
-                                                               QStringLiteral("update kt_file set file_title = 'Work'")});
+    const QString path = MakeDocument(
+        QStringLiteral("a.kt"), {FolderSql(1, QStringLiteral("A"), 0), FolderSql(2, QStringLiteral("B"), 1),
+                                 QStringLiteral("update kt_file set file_title = 'Work'")});
     EXPECT_EQ(m_tree.GetItemPath(), QString()); // nothing selected, nothing given
     ASSERT_TRUE(m_tree.OpenFile(path));
     CBMFolderNode* b = Child(Child(FileRoot(0), 0), 0);
@@ -402,11 +420,12 @@ TEST_F(StoreTest, ItemPaths)
 
 TEST_F(StoreTest, CountsIncludeHiddenRows)
 {
-    const QString path =
-        MakeDocument(QStringLiteral("a.kt"),
-                     SmallTree() << QStringLiteral("insert into kt_url (url_id, edit_flag, url_isvalid) values (1, 'D', 'Y')")
-                                 << QStringLiteral("insert into kt_url (url_id, url_isvalid, url_isupdated) values (2, 'N', 'Y')")
-                                 << QStringLiteral("insert into kt_url (url_id, url_isduplicated) values (3, 'Y')"));
+    const QString path = MakeDocument(
+        QStringLiteral("a.kt"),
+        SmallTree()
+            << QStringLiteral("insert into kt_url (url_id, edit_flag, url_isvalid) values (1, 'D', 'Y')")
+            << QStringLiteral("insert into kt_url (url_id, url_isvalid, url_isupdated) values (2, 'N', 'Y')")
+            << QStringLiteral("insert into kt_url (url_id, url_isduplicated) values (3, 'Y')"));
     ASSERT_TRUE(m_tree.OpenFile(path));
     EXPECT_EQ(m_tree.CountFolders(), 10);
     EXPECT_EQ(m_tree.CountUrls(), 3);
@@ -464,7 +483,7 @@ TEST_F(StoreTest, HistoryRecordsSelectionsButNotItsOwnSteps)
     CBMFolderNode* root = FileRoot(0);
     for (int i = 0; i < 3; ++i)
         m_tree.SelectionChanged(Child(root, i));
-    CBMFolderHistory& history = m_tree.GetHistory();
+    const CBMFolderHistory& history = m_tree.GetHistory();
     ASSERT_EQ(history.GetCount(), 3);
     EXPECT_EQ(history.GetMenuText(0), QStringLiteral("&1 F3"));
 
@@ -482,9 +501,79 @@ TEST_F(StoreTest, HistoryRecordsSelectionsButNotItsOwnSteps)
     m_tree.SelectionChanged(newer, true);
     EXPECT_EQ(history.GetCount(), 3);
 
-    // A deleted folder's entries are gone, so the history never hands out a deleted item.
+    // A deleted folder's entries are gone, so the history never hands out a deleted item; the
+    // folder that takes over the selection is recorded like any other.
     ASSERT_TRUE(m_tree.DeleteFolderTree(Child(root, 1)));
-    EXPECT_EQ(history.GetCount(), 2);
-    EXPECT_EQ(history.GetEntry(0).name, QStringLiteral("F3"));
-    EXPECT_EQ(history.GetEntry(1).name, QStringLiteral("F1"));
+    ASSERT_EQ(history.GetCount(), 3);
+    EXPECT_EQ(history.GetEntry(0).name, QStringLiteral("F1"));
+    EXPECT_EQ(history.GetEntry(1).name, QStringLiteral("F3"));
+    EXPECT_EQ(history.GetEntry(2).name, QStringLiteral("F1"));
+}
+
+TEST_F(StoreTest, MovesThatWouldMakeACycleAreRefusedAndTheFileKeepsItsParents)
+{
+    const QString path = MakeDocument(QStringLiteral("a.kt"), SmallTree());
+    ASSERT_TRUE(m_tree.OpenFile(path));
+    CBMFolderNode* news = Child(FileRoot(0), 0);
+    CBMFolderNode* daily = Child(news, 0);
+    CBMFolderNode* early = Child(Child(daily, 0), 0);
+    m_tree.SelectionChanged(daily);
+    const QStringList before = FolderRows(path);
+    for (CBMFolderNode* target : {daily, early, Child(daily, 0)}) {
+        EXPECT_FALSE(m_tree.MoveItemTree(daily, target));
+        EXPECT_FALSE(m_tree.MoveItemTree(news, target));
+    }
+    EXPECT_EQ(m_host.beeps, 6);
+    EXPECT_EQ(FolderRows(path), before);
+    EXPECT_EQ(Children(news), QStringLiteral("Daily"));
+    EXPECT_TRUE(m_host.errors.isEmpty());
+    // The folder's own parent is no cycle: the move just sorts it in again.
+    EXPECT_TRUE(m_tree.MoveItemTree(daily, news));
+    EXPECT_EQ(FolderRows(path), before);
+}
+
+TEST_F(StoreTest, ItemsOutsideTheCurrentFileAreNeitherRenamedDeletedNorMoved)
+{
+    const QString a = MakeDocument(QStringLiteral("a.kt"), SmallTree());
+    const QString b = MakeDocument(QStringLiteral("b.kt"), SmallTree());
+    ASSERT_TRUE(m_tree.OpenFile(a));
+    ASSERT_TRUE(m_tree.OpenFile(b));
+    m_tree.SelectionChanged(Child(FileRoot(1), 0)); // B is current
+    const QStringList aBefore = FolderRows(a), bBefore = FolderRows(b);
+    CBMFolderNode* aNews = Child(FileRoot(0), 0);
+    EXPECT_FALSE(m_tree.RenameItem(aNews, QStringLiteral("Renamed")));
+    EXPECT_FALSE(m_tree.RenameItem(FileRoot(0), QStringLiteral("Renamed")));
+    EXPECT_FALSE(m_tree.DeleteFolderTree(aNews));
+    EXPECT_FALSE(m_tree.MoveItemTree(Child(aNews, 0), Child(FileRoot(0), 1)));
+    EXPECT_EQ(m_host.beeps, 4);
+    EXPECT_EQ(FolderRows(a), aBefore);
+    EXPECT_EQ(FolderRows(b), bBefore);
+    EXPECT_EQ(aNews->name, QStringLiteral("News"));
+    EXPECT_EQ(m_tree.GetCurIndex(), 1);
+    EXPECT_EQ(m_tree.GetConnection().GetPath(), b);
+    EXPECT_TRUE(m_host.contentsDeleted.isEmpty());
+}
+
+TEST_F(StoreTest, ClosingTheOnlyOrTheFirstFileMovesTheSelectionOnce)
+{
+    const QString a = MakeDocument(QStringLiteral("a.kt"), SmallTree());
+    const QString b = MakeDocument(QStringLiteral("b.kt"), SmallTree());
+    ASSERT_TRUE(m_tree.OpenFile(a));
+    ASSERT_TRUE(m_tree.OpenFile(b));
+    m_tree.SelectionChanged(Child(FileRoot(0), 1)); // a folder of the first file
+    m_host.selected.clear();
+    m_tree.RemoveFile(0);
+    EXPECT_EQ(m_tree.GetSelectedItem(), FileRoot(0)); // the next file's root, now the first
+    EXPECT_EQ(m_tree.GetCurFilePath(), b);
+    EXPECT_EQ(m_tree.GetConnection().GetPath(), b);
+    EXPECT_EQ(m_host.selected, QList<int>{-1});
+
+    m_host.selected.clear();
+    m_tree.RemoveFile(0);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.GetTopRoot());
+    EXPECT_EQ(m_tree.GetCurIndex(), -1);
+    EXPECT_FALSE(m_tree.GetConnection().IsOpen());
+    EXPECT_TRUE(m_tree.GetTopRoot()->children.empty());
+    EXPECT_EQ(m_host.selected, QList<int>{-1});
+    EXPECT_EQ(m_host.shown.back(), m_tree.GetTopRoot());
 }

@@ -9,7 +9,7 @@
 
 #include <QStringList>
 
-class CFakeTreeHost : public IDBTreeHost
+class CFakeTreeHost : public IDBTreeQuestions, public IDBTreeHooks
 {
 public:
     bool AskOpenPassword(const QString& storedDigest) override
@@ -33,6 +33,7 @@ public:
     void OnMonitorChanged(bool on) override { monitor << on; }
     void OnLoadProgress(int loaded, int total) override { progress << qMakePair(loaded, total); }
     void OnFileLoaded(CBMFolderNode*) override { ++filesLoaded; }
+    void ShowSelection(CBMFolderNode* item) override { shown << item; }
 
     bool acceptPassword = true;
     bool allowOverwrite = false;
@@ -41,6 +42,7 @@ public:
     QList<int> contentsDeleted, selected;
     QList<bool> monitor;
     QList<QPair<int, int>> progress;
+    QList<CBMFolderNode*> shown;
     int beeps = 0;
     int filesLoaded = 0;
 };
@@ -61,7 +63,7 @@ protected:
 
     testsupport::CTempDir m_dir;
     CFakeTreeHost m_host;
-    CBMDBTree m_tree{&m_host};
+    CBMDBTree m_tree{&m_host, &m_host};
 };
 
 // "insert into kt_type ..." for one folder.
