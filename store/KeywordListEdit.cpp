@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 namespace kestro {
 
 bool IsDuplicateKeyword(const QStringList& keywords, const QString& candidate)
@@ -21,6 +23,7 @@ CKeywordListEdit::CKeywordListEdit(const SIds& ids, const QString& duplicateMess
     : QWidget(parent), m_strDuplicateMessage(duplicateMessage)
 {
     m_pInput = new QLineEdit(this);
+    SetInputMaxLength(0);
     m_pInput->setProperty("controlId", ids.input);
     m_pAdd = new QPushButton(QStringLiteral("<<&Add"), this);
     m_pAdd->setProperty("controlId", ids.add);
@@ -53,7 +56,7 @@ CKeywordListEdit::CKeywordListEdit(const SIds& ids, const QString& duplicateMess
 
 void CKeywordListEdit::SetInputMaxLength(int length)
 {
-    m_pInput->setMaxLength(length > 0 ? length : 32767);
+    m_pInput->setMaxLength(length > 0 ? length : std::numeric_limits<int>::max());
 }
 
 void CKeywordListEdit::SetKeywords(const QString& commaText)

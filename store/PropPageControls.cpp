@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <limits>
+
 namespace kestro::pages {
 
 QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly)
@@ -15,6 +17,8 @@ QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly)
     auto* edit = new QLineEdit(parent);
     edit->setProperty(kControlId, id);
     edit->setReadOnly(readOnly);
+    // The document keeps texts of any length; an edit must not cut a stored one.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
 }
 

@@ -26,6 +26,7 @@ template <class W> W* FindControl(const QWidget* page, int id)
     return nullptr;
 }
 
+// Without a length limit: see SetMaxLength where a template gives one.
 QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly = false);
 QLineEdit* MakePasswordEdit(QWidget* parent, int id);
 QCheckBox* MakeCheck(QWidget* parent, int id, const QString& text);

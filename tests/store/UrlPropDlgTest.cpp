@@ -189,8 +189,9 @@ TEST_F(UrlPropDlgTest, LevelSpinnerStepsFromTheLevelBothWaysAndStopsAtTheEnds)
 TEST_F(UrlPropDlgTest, PagesStoreWhatTheyLoadedAndLeaveThePageDataAlone)
 {
     UrlPropData data;
-    data.name = QStringLiteral("n");
+    data.name = QString(40000, u'n'); // kept whole: the file has no width limits
     data.address = QStringLiteral("http://a/");
+    data.notes = QStringLiteral("two\nlines");
     data.typeId = 1000004;
     data.folderPath = QStringLiteral("File\\A\\");
     data.level = 7;
