@@ -69,3 +69,8 @@ bool CSettingsStore::WriteProfileBinary(const QString& section, const QString& e
 {
     return Write(section, entry, SRegValue::Binary(bytes));
 }
+
+bool CSettingsStore::DeleteProfileValue(const QString& section, const QString& entry)
+{
+    return m_pRegistry->DeleteValue(HKEY_CURRENT_USER, SectionKey(section), entry) == ERegResult::Success;
+}

@@ -43,4 +43,17 @@ TEST(SettingsStoreTest, MissingOrWronglyTypedValuesGiveTheDefault)
     EXPECT_EQ(bytes, "kept");
 }
 
+TEST(SettingsStoreTest, DeleteRemovesAValueOfAnyTypeOnce)
+{
+    CMemoryRegistry registry;
+    CSettingsStore settings(registry);
+    settings.WriteProfileString("DefUrlProperty", "Authname", "me");
+    settings.WriteProfileInt("DefUrlProperty", "Needauth", 'Y');
+    EXPECT_TRUE(settings.DeleteProfileValue("defurlproperty", "AUTHNAME"));
+    EXPECT_TRUE(settings.DeleteProfileValue("DefUrlProperty", "Needauth"));
+    EXPECT_FALSE(settings.DeleteProfileValue("DefUrlProperty", "Needauth"));
+    EXPECT_FALSE(settings.DeleteProfileValue("NoSection", "Needauth"));
+    EXPECT_EQ(settings.GetProfileString("DefUrlProperty", "Authname", "gone"), "gone");
+}
+
 } // namespace

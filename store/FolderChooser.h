@@ -1,0 +1,44 @@
+#pragma once
+// How a sheet asks the user for a folder of the current document file. The sheets only see this
+// interface; the list and tree commands hand them a chooser over the tree's connection.
+
+#include <QString>
+
+class CNXDBConnect;
+class QWidget;
+
+struct SFolderChoice
+{
+    int current = 0;            // selected first
+    int excluded = -1;          // may not be chosen; -1 leaves nothing out
+    bool rootForbidden = false; // true: the file root may not be chosen
+    // After a choice: the folder's type_id (0 for the file root) and its path, each folder
+    // followed by a backslash.
+    int chosen = 0;
+    QString path;
+};
+
+class IFolderChooser
+{
+public:
+    virtual ~IFolderChooser() = default;
+    // False when the user cancelled; choice is then as it was.
+    virtual bool Choose(SFolderChoice& choice) = 0;
+};
+
+// The folder chooser dialog on a document connection.
+class CSelectTypeFolderChooser final : public IFolderChooser
+{
+public:
+    // The connection (none when the document is closed) is not owned and must outlive the chooser.
+    CSelectTypeFolderChooser(CNXDBConnect* connection, const QString& rootCaption, QWidget* parent = nullptr)
+        : m_pConnection(connection), m_strRootCaption(rootCaption), m_pParent(parent)
+    {
+    }
+    bool Choose(SFolderChoice& choice) override;
+
+private:
+    CNXDBConnect* m_pConnection = nullptr; // not owned
+    QString m_strRootCaption;
+    QWidget* m_pParent = nullptr; // not owned
+};
