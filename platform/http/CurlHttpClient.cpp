@@ -278,3 +278,18 @@ SHttpResult CCurlHttpClient::Perform(const SHttpRequest& request)
         result.body.clear();
     return result;
 }
+
+namespace kestro::http {
+
+std::time_t ParseHttpDate(const QByteArray& text)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    const std::time_t time = curl_getdate(text.constData(), nullptr);
+    constexpr std::time_t kYear1900 = -2208988800; // 1900-01-01 00:00:00 UTC
+    if (time == -1 || time < kYear1900)
+        return 0;
+    return time;
+}
+
+} // namespace kestro::http

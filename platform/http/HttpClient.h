@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <ctime>
 #include <functional>
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -77,3 +78,11 @@ public:
     virtual ~IHttpClient() = default;
     virtual SHttpResult Perform(const SHttpRequest& request) = 0;
 };
+
+namespace kestro::http {
+
+// An HTTP date header (RFC 1123, RFC 850 or asctime form) as a time; 0 when it is missing,
+// can not be read or lies before 1900.
+std::time_t ParseHttpDate(const QByteArray& text);
+
+} // namespace kestro::http

@@ -64,10 +64,12 @@ bool CLocalHttpServer::Start()
     if (!m_server->is_valid())
         return false;
     m_server->set_keep_alive_timeout(1);
-    m_server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Kept before the answer goes out, so a client that has its answer finds its request here.
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(
             {request.method, request.target, request.version, request.headers, request.remote_port});
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     m_nPort = m_server->bind_to_any_port("127.0.0.1");
     if (m_nPort <= 0)
