@@ -1,0 +1,48 @@
+#pragma once
+// The HTTP client on libcurl. One client a thread: it keeps its connections alive from one
+// request to the next. Clients on several threads can share name lookups and TLS sessions
+// through one CHttpShare.
+
+#include "platform/http/HttpClient.h"
+
+#include <memory>
+#include <mutex>
+
+typedef void CURL;
+typedef void CURLM;
+typedef void CURLSH;
+
+class CHttpShare final
+{
+public:
+    CHttpShare();
+    ~CHttpShare();
+    CHttpShare(const CHttpShare&) = delete;
+    CHttpShare& operator=(const CHttpShare&) = delete;
+
+    CURLSH* Handle() const { return m_pShare; }
+    // One lock a kind of shared data.
+    std::mutex& Mutex(int data) { return m_locks[static_cast<unsigned>(data) % 8]; }
+
+private:
+    CURLSH* m_pShare = nullptr;
+    std::mutex m_locks[8];
+};
+
+class CCurlHttpClient final : public IHttpClient
+{
+public:
+    explicit CCurlHttpClient(std::shared_ptr<CHttpShare> share = {});
+    ~CCurlHttpClient() override;
+    CCurlHttpClient(const CCurlHttpClient&) = delete;
+    CCurlHttpClient& operator=(const CCurlHttpClient&) = delete;
+
+    SHttpResult Perform(const SHttpRequest& request) override;
+
+private:
+    struct STransfer;
+
+    std::shared_ptr<CHttpShare> m_share;
+    CURLM* m_pMulti = nullptr;
+    CURL* m_pEasy = nullptr;
+};

@@ -1,0 +1,198 @@
+#include "platform/http/CurlHttpClient.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+SHttpLimits ShortLimits()
+{
+    SHttpLimits limits;
+    limits.connectTimeoutMs = 500;
+    limits.receiveTimeoutMs = 300;
+    limits.totalTimeoutMs = 1500;
+    limits.maxBodyBytes = 64 * 1024;
+    limits.maxRedirects = 5;
+    return limits;
+}
+
+SHttpRequest Get(const QByteArray& url)
+{
+    SHttpRequest request;
+    request.url = url;
+    request.limits = ShortLimits();
+    return request;
+}
+
+// Sends a byte, then another, for as long as the client listens.
+void Trickle(httplib::Server& server, const char* path, int pauseMs, size_t piece,
+             const CLocalHttpServer& owner)
+{
+    server.Get(path, [pauseMs, piece, &owner](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "text/plain", [pauseMs, piece, &owner](size_t, httplib::DataSink& sink) {
+                if (owner.Stopping())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                const std::string bytes(piece, 'x');
+                return sink.write(bytes.data(), bytes.size());
+            });
+    });
+}
+
+class HttpClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto& routes = server.Routes();
+        routes.Get("/page", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
+            response.set_content("<title>Page</title>", "text/html");
+        });
+        routes.Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(server.Url("/page").toStdString());
+        });
+        routes.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/loop");
+        });
+        Trickle(routes, "/endless", 0, 16 * 1024, server);
+        Trickle(routes, "/slow", 100, 1, server);
+        ASSERT_TRUE(server.Start());
+    }
+
+    CLocalHttpServer server;
+    CCurlHttpClient client;
+};
+
+TEST_F(HttpClientTest, FollowsRedirectsToTheFinalResponse)
+{
+    const SHttpResult result = client.Perform(Get(server.Url("/moved")));
+    EXPECT_EQ(result.error, EHttpError::None) << result.errorText.toStdString();
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.finalUrl, server.Url("/page"));
+    EXPECT_EQ(result.body, "<title>Page</title>");
+    EXPECT_EQ(result.Header("content-type"), "text/html");
+    EXPECT_EQ(result.Header("LAST-MODIFIED"), "Wed, 21 Oct 2015 07:28:00 GMT");
+    EXPECT_FALSE(result.HasHeader("Location")) << "headers are those of the final response";
+
+    const SHttpResult loop = client.Perform(Get(server.Url("/loop")));
+    EXPECT_EQ(loop.error, EHttpError::Redirects);
+    EXPECT_EQ(loop.status, 0);
+    EXPECT_LE(server.Requests().size(), 2u + 6u) << "the redirect cap holds";
+}
+
+TEST_F(HttpClientTest, KeepsTheConnectionFromOneRequestToTheNext)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(client.Perform(Get(server.Url("/page"))).status, 200);
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].remotePort, seen[2].remotePort);
+}
+
+TEST_F(HttpClientTest, LimitsEndEveryTransferInTime)
+{
+    CSilentListener silent;
+    const struct
+    {
+        const char* name;
+        QByteArray url;
+        EHttpError error;
+        bool capped;
+    } cases[] = {
+        {"endless body", server.Url("/endless"), EHttpError::None, true},
+        {"one byte every 100 ms", server.Url("/slow"), EHttpError::Timeout, false},
+        {"accepts, never answers", "http://127.0.0.1:" + QByteArray::number(silent.Port()) + "/",
+         EHttpError::Timeout, false},
+        {"closed port", "http://127.0.0.1:" + QByteArray::number(ClosedPort()) + "/", EHttpError::Connect,
+         false},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const SHttpResult result = client.Perform(Get(c.url));
+        EXPECT_EQ(result.error, c.error) << c.name << ": " << result.errorText.toStdString();
+        EXPECT_EQ(result.bodyCapped, c.capped) << c.name;
+        EXPECT_LE(result.body.size(), ShortLimits().maxBodyBytes) << c.name;
+        EXPECT_LT(timer.elapsed(), 2500) << c.name;
+    }
+}
+
+TEST_F(HttpClientTest, DeclinedBodyIsNotRead)
+{
+    SHttpRequest request = Get(server.Url("/endless"));
+    int askedStatus = 0;
+    request.wantBody = [&](int status, const HttpHeaders&) {
+        askedStatus = status;
+        return false;
+    };
+    const SHttpResult result = client.Perform(request);
+    EXPECT_TRUE(result.Ok()) << result.errorText.toStdString();
+    EXPECT_TRUE(result.bodySkipped);
+    EXPECT_TRUE(result.body.isEmpty());
+    EXPECT_EQ(askedStatus, 200);
+}
+
+TEST_F(HttpClientTest, AbortEndsARunningRequestWithinASecond)
+{
+    std::atomic<bool> abort{false};
+    SHttpRequest request = Get(server.Url("/slow"));
+    request.limits.totalTimeoutMs = 60000;
+    request.limits.receiveTimeoutMs = 60000;
+    request.abort = &abort;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        abort = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const SHttpResult result = client.Perform(request);
+    const qint64 afterAbort = timer.elapsed() - 200;
+    stopper.join();
+    EXPECT_EQ(result.error, EHttpError::Aborted);
+    EXPECT_LT(afterAbort, 1000);
+}
+
+TEST_F(HttpClientTest, ProxyComesOnlyFromTheRequest)
+{
+    // A proxy in the environment that does not exist would fail every request.
+    CScopedEnv httpProxy("http_proxy", "http://127.0.0.1:" + QByteArray::number(ClosedPort()));
+    CScopedEnv allProxy("ALL_PROXY", "http://127.0.0.1:" + QByteArray::number(ClosedPort()));
+    CCurlHttpClient fresh;
+    EXPECT_EQ(fresh.Perform(Get(server.Url("/page"))).status, 200);
+}
+
+TEST(HttpsTest, CertificatesAreVerified)
+{
+    CTempDir dir;
+    QString cert, key;
+    ASSERT_TRUE(MakeSelfSignedCertificate(dir.Path(), &cert, &key));
+    CLocalHttpServer secure(cert, key);
+    secure.Routes().Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secure", "text/plain");
+    });
+    ASSERT_TRUE(secure.Start());
+
+    CCurlHttpClient client(std::make_shared<CHttpShare>());
+    const SHttpResult refused = client.Perform(Get(secure.Url("/")));
+    EXPECT_EQ(refused.error, EHttpError::Tls);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_FALSE(refused.errorText.isEmpty());
+
+    SHttpRequest trusted = Get(secure.Url("/"));
+    trusted.caFile = cert;
+    const SHttpResult result = client.Perform(trusted);
+    EXPECT_EQ(result.error, EHttpError::None) << result.errorText.toStdString();
+    EXPECT_EQ(result.body, "secure");
+}
+
+} // namespace

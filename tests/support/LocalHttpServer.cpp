@@ -1,0 +1,142 @@
+#include "tests/support/LocalHttpServer.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+int BoundSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int PortOf(int fd)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+std::string SSeenRequest::Header(const char* name) const
+{
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+CLocalHttpServer::CLocalHttpServer() : m_server(std::make_unique<httplib::Server>()) {}
+
+CLocalHttpServer::CLocalHttpServer(const QString& certFile, const QString& keyFile)
+    : m_server(std::make_unique<httplib::SSLServer>(certFile.toLocal8Bit().constData(),
+                                                    keyFile.toLocal8Bit().constData())),
+      m_bSecure(true)
+{
+}
+
+CLocalHttpServer::~CLocalHttpServer()
+{
+    Stop();
+}
+
+bool CLocalHttpServer::Start()
+{
+    if (!m_server->is_valid())
+        return false;
+    m_server->set_keep_alive_timeout(1);
+    // Kept before the answer goes out, so a client that has its answer finds its request here.
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(
+            {request.method, request.target, request.version, request.headers, request.remote_port});
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    m_nPort = m_server->bind_to_any_port("127.0.0.1");
+    if (m_nPort <= 0)
+        return false;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_server->is_running();
+}
+
+void CLocalHttpServer::Stop()
+{
+    m_bStopping = true;
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+QByteArray CLocalHttpServer::Url(const QByteArray& path) const
+{
+    return (m_bSecure ? "https://127.0.0.1:" : "http://127.0.0.1:") + QByteArray::number(m_nPort) + path;
+}
+
+std::vector<SSeenRequest> CLocalHttpServer::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+CSilentListener::CSilentListener() : m_nSocket(BoundSocket())
+{
+    if (m_nSocket >= 0 && ::listen(m_nSocket, 16) == 0)
+        m_nPort = PortOf(m_nSocket);
+}
+
+CSilentListener::~CSilentListener()
+{
+    if (m_nSocket >= 0)
+        ::close(m_nSocket);
+}
+
+int ClosedPort()
+{
+    const int fd = BoundSocket();
+    if (fd < 0)
+        return 0;
+    const int port = PortOf(fd);
+    ::close(fd);
+    return port;
+}
+
+bool MakeSelfSignedCertificate(const QString& directory, QString* certFile, QString* keyFile)
+{
+    *certFile = QDir(directory).filePath(QStringLiteral("cert.pem"));
+    *keyFile = QDir(directory).filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), *keyFile,
+                   QStringLiteral("-out"), *certFile});
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
+           openssl.exitCode() == 0 && QFile::exists(*certFile) && QFile::exists(*keyFile);
+}
+
+} // namespace testsupport

@@ -1,0 +1,79 @@
+#pragma once
+// A real HTTP (or HTTPS) server on 127.0.0.1 inside the test process, on a port of its own,
+// with the requests it saw; and the two kinds of broken peer a client must survive.
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+struct SSeenRequest
+{
+    std::string method;
+    std::string target; // as the request line had it (absolute through a proxy)
+    std::string version;
+    httplib::Headers headers;
+    int remotePort = 0; // tells connections apart
+    std::string Header(const char* name) const;
+};
+
+class CLocalHttpServer final
+{
+public:
+    CLocalHttpServer();
+    // HTTPS with the certificate and key files given.
+    CLocalHttpServer(const QString& certFile, const QString& keyFile);
+    ~CLocalHttpServer();
+    CLocalHttpServer(const CLocalHttpServer&) = delete;
+    CLocalHttpServer& operator=(const CLocalHttpServer&) = delete;
+
+    // Add routes before Start.
+    httplib::Server& Routes() { return *m_server; }
+    bool Start();
+    void Stop();
+
+    int Port() const { return m_nPort; }
+    // "http://127.0.0.1:<port><path>" (https for a secure server).
+    QByteArray Url(const QByteArray& path) const;
+    std::vector<SSeenRequest> Requests() const;
+    // Set while the server shuts down; endless answers look at it.
+    bool Stopping() const { return m_bStopping; }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_nPort = 0;
+    bool m_bSecure = false;
+    std::atomic<bool> m_bStopping{false};
+    mutable std::mutex m_mutex;
+    std::vector<SSeenRequest> m_requests;
+};
+
+// A socket that listens but never accepts nor answers.
+class CSilentListener final
+{
+public:
+    CSilentListener();
+    ~CSilentListener();
+    CSilentListener(const CSilentListener&) = delete;
+    CSilentListener& operator=(const CSilentListener&) = delete;
+    int Port() const { return m_nPort; }
+
+private:
+    int m_nSocket = -1;
+    int m_nPort = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int ClosedPort();
+
+// A self-signed certificate for 127.0.0.1, made with the openssl program; false when it fails.
+bool MakeSelfSignedCertificate(const QString& directory, QString* certFile, QString* keyFile);
+
+} // namespace testsupport
