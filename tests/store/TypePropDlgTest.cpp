@@ -1,11 +1,11 @@
 #include "store/TypePropDlg.h"
 #include "foundation/db/DocumentPassword.h"
-#include "foundation/util/MessageBox.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/SecretStore.h"
 #include "store/FolderChooser.h"
 #include "store/KeywordListEdit.h"
+#include "tests/store/MessageBoxRecorder.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QApplication>
@@ -32,16 +32,6 @@ public:
 class TypePropDlgTest : public StoreTest
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = SetMessageBoxHandler([this](const QString& text, const QString& caption,
-                                                 QMessageBox::Icon, QMessageBox::StandardButtons) {
-            m_boxes << caption + u':' + text;
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
-
     std::unique_ptr<CTypePropDlg> Show(const TypePropData& data, bool editExisting,
                                        const QSet<int>& subtree = {})
     {
@@ -58,8 +48,8 @@ protected:
     CMemoryRegistry m_registry;
     CSettingsStore m_settings{m_registry};
     CScriptedChooser m_chooser;
-    QStringList m_boxes;
-    MessageBoxHandler m_previous;
+    CMessageBoxRecorder m_recorder;
+    QStringList& m_boxes = m_recorder.boxes;
 };
 
 TypePropData Distinctive()
