@@ -1,6 +1,5 @@
 #include "store/FilePropDlg.h"
 
-#include "foundation/util/MessageBox.h"
 #include "store/FilePropPages.h"
 #include "store/PropPageControls.h"
 
@@ -21,8 +20,7 @@ bool CFilePropDlg::OnInitDialog()
         AddPage(page);
     if (!CBMPropSheetDlg::OnInitDialog())
         return false;
-    for (int n = Sheet().GetPageCount() - 1; n >= 0; --n)
-        Sheet().SetActivePage(n);
+    kestro::pages::ActivatePagesLastToFirst(Sheet());
     FillPages();
     return true;
 }
@@ -40,7 +38,7 @@ void CFilePropDlg::Refuse(QWidget* page, QWidget* field, const QString& message)
 {
     Sheet().SetActivePage(Sheet().indexOf(page));
     field->setFocus();
-    ShowMessageBox(message, QString(), QMessageBox::NoIcon);
+    kestro::pages::ShowSheetMessage(message);
 }
 
 bool CFilePropDlg::ValidateAndCollect()

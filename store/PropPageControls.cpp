@@ -1,6 +1,8 @@
 #include "store/PropPageControls.h"
 
 #include "foundation/ui/BMDialogUnits.h"
+#include "foundation/ui/BMPropShtCtrl.h"
+#include "foundation/util/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -156,6 +158,17 @@ QWidget* FirstOverLimit(const QWidget* page)
 QString OverLimitMessage(const QWidget* edit)
 {
     return QStringLiteral("Please enter no more than %1 characters.").arg(TypingLimit(edit));
+}
+
+void ShowSheetMessage(const QString& text)
+{
+    ShowMessageBox(text, QString(), QMessageBox::NoIcon);
+}
+
+void ActivatePagesLastToFirst(CBMPropShtCtrl& sheet)
+{
+    for (int n = sheet.GetPageCount() - 1; n >= 0; --n)
+        sheet.SetActivePage(n);
 }
 
 void SetTemplateSize(QWidget* page, int cx, int cy)

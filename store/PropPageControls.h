@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class CBMPropShtCtrl;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,12 @@ QWidget* FirstOverLimit(const QWidget* page);
 int TypingLimit(const QWidget* edit);
 // "Please enter no more than %1 characters." for the edit's limit.
 QString OverLimitMessage(const QWidget* edit);
+
+// A sheet's refusal or a page's complaint: the program's title, OK only, no icon.
+void ShowSheetMessage(const QString& text);
+// Activates the pages from the last to the first, so that every page has been shown once and
+// the first is current.
+void ActivatePagesLastToFirst(CBMPropShtCtrl& sheet);
 
 // The page's fixed size, given in dialog units of its template.
 void SetTemplateSize(QWidget* page, int cx, int cy);

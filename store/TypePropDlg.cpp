@@ -129,8 +129,7 @@ bool CTypePropDlg::OnInitDialog()
     AddPage(m_pEdit);
     if (!CBMPropSheetDlg::OnInitDialog())
         return false;
-    for (int n = Sheet().GetPageCount() - 1; n >= 0; --n)
-        Sheet().SetActivePage(n);
+    kestro::pages::ActivatePagesLastToFirst(Sheet());
     FillPages();
     return true;
 }
@@ -154,13 +153,13 @@ bool CTypePropDlg::ValidateAndCollect()
 {
     if (QWidget* over = FirstOverLimit(m_pEdit)) {
         over->setFocus();
-        ShowMessageBox(OverLimitMessage(over), QString(), QMessageBox::NoIcon);
+        kestro::pages::ShowSheetMessage(OverLimitMessage(over));
         return false;
     }
     const TypePropData data = CollectPages();
     const QString problem = kestro::CheckTypePropData(data, m_subtree);
     if (!problem.isEmpty()) {
-        ShowMessageBox(problem, QString(), QMessageBox::NoIcon);
+        kestro::pages::ShowSheetMessage(problem);
         return false;
     }
     m_data = data;
