@@ -1,14 +1,13 @@
 #include "store/KeywordListEdit.h"
 
 #include "foundation/ui/BMSmallControls.h"
-#include "foundation/util/MessageBox.h"
 #include "foundation/util/Utility.h"
+#include "store/PropPageControls.h"
 
+#include <limits>
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <limits>
 
 namespace kestro {
 
@@ -96,7 +95,7 @@ bool CKeywordListEdit::AddInput()
         return false;
     if (kestro::IsDuplicateKeyword(Items(), keyword)) {
         m_pInput->setFocus();
-        ShowMessageBox(m_strDuplicateMessage, QString(), QMessageBox::NoIcon);
+        kestro::pages::ShowSheetMessage(m_strDuplicateMessage);
         return false;
     }
     Insert(keyword); // the input keeps its text

@@ -1,14 +1,22 @@
 #include "store/PropPageControls.h"
 
 #include "foundation/ui/BMDialogUnits.h"
+#include "foundation/ui/BMPropShtCtrl.h"
+#include "foundation/util/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <limits>
+#include <memory>
 
 namespace kestro::pages {
 
@@ -52,6 +60,13 @@ QPushButton* MakeImageButton(QWidget* parent, int id, int standardPixmap)
     return button;
 }
 
+QLabel* MakeLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent ? parent : buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
+}
+
 void SetFlag(QCheckBox* check, QChar flag)
 {
     check->setChecked(flag == u'Y');
@@ -60,6 +75,100 @@ void SetFlag(QCheckBox* check, QChar flag)
 QChar GetFlag(const QCheckBox* check)
 {
     return check->isChecked() ? u'Y' : u'N';
+}
+
+namespace {
+
+const char kLimit[] = "typingLimit";
+const char kAccepted[] = "acceptedText"; // the last text the limit let through
+
+int TextLength(const QWidget* edit)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(edit))
+        return int(line->text().size());
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(edit))
+        return int(plain->toPlainText().size());
+    return 0;
+}
+
+} // namespace
+
+void SetTypingLimit(QLineEdit* edit, int limit)
+{
+    edit->setProperty(kLimit, limit);
+    // The last text the limit allowed; a typed change past it is undone.
+    auto accepted = std::make_shared<QString>();
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, limit, accepted](const QString& text) {
+        if (text.size() > limit && text.size() > accepted->size() && edit->isModified()) {
+            const int cursor = edit->cursorPosition() - int(text.size() - accepted->size());
+            edit->setText(*accepted);
+            edit->setCursorPosition(qMax(0, cursor));
+            return;
+        }
+        *accepted = text;
+    });
+}
+
+void SetTypingLimit(QPlainTextEdit* edit, int limit)
+{
+    edit->setProperty(kLimit, limit);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
+        const QString text = edit->toPlainText();
+        const QString accepted = edit->property(kAccepted).toString();
+        if (text.size() > limit && text.size() > accepted.size()) {
+            const int cursor = edit->textCursor().position() - int(text.size() - accepted.size());
+            // Not inside the document's own change notification.
+            QMetaObject::invokeMethod(
+                edit,
+                [edit, cursor] {
+                    const QString back = edit->property(kAccepted).toString();
+                    edit->setPlainText(back);
+                    QTextCursor at = edit->textCursor();
+                    at.setPosition(qBound(0, cursor, int(back.size())));
+                    edit->setTextCursor(at);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        edit->setProperty(kAccepted, text);
+    });
+}
+
+void SetLimitedText(QPlainTextEdit* edit, const QString& text)
+{
+    edit->setProperty(kAccepted, text);
+    edit->setPlainText(text);
+}
+
+int TypingLimit(const QWidget* edit)
+{
+    return edit->property(kLimit).toInt();
+}
+
+QWidget* FirstOverLimit(const QWidget* page)
+{
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        const int limit = TypingLimit(child);
+        if (limit > 0 && TextLength(child) > limit)
+            return child;
+    }
+    return nullptr;
+}
+
+QString OverLimitMessage(const QWidget* edit)
+{
+    return QStringLiteral("Please enter no more than %1 characters.").arg(TypingLimit(edit));
+}
+
+void ShowSheetMessage(const QString& text)
+{
+    ShowMessageBox(text, QString(), QMessageBox::NoIcon);
+}
+
+void ActivatePagesLastToFirst(CBMPropShtCtrl& sheet)
+{
+    for (int n = sheet.GetPageCount() - 1; n >= 0; --n)
+        sheet.SetActivePage(n);
 }
 
 void SetTemplateSize(QWidget* page, int cx, int cy)

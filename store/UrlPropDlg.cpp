@@ -1,6 +1,7 @@
 #include "store/UrlPropDlg.h"
 
 #include "foundation/util/MessageBox.h"
+#include "store/PropPageControls.h"
 #include "store/UrlPropPages.h"
 
 CUrlPropDlg::CUrlPropDlg(CSettingsStore& settings, QWidget* parent)
@@ -30,8 +31,7 @@ bool CUrlPropDlg::OnInitDialog()
     SetCaptionText(QStringLiteral("URL property"));
     if (!CBMPropSheetDlg::OnInitDialog())
         return false;
-    for (int n = Sheet().GetPageCount() - 1; n >= 0; --n)
-        Sheet().SetActivePage(n);
+    kestro::pages::ActivatePagesLastToFirst(Sheet());
     FillPages();
     ShowSaveAsDefault(true);
     return true;
@@ -62,7 +62,7 @@ bool CUrlPropDlg::ValidateAndCollect()
     const UrlPropData data = CollectPages();
     const QString problem = kestro::CheckUrlPropData(data);
     if (!problem.isEmpty()) {
-        ShowMessageBox(problem, QString(), QMessageBox::NoIcon);
+        kestro::pages::ShowSheetMessage(problem);
         return false;
     }
     m_data = data;

@@ -28,13 +28,6 @@ const QString kGeneral = QStringLiteral("General");
 const QString kWaveDirValue = QStringLiteral("URLSelWaveDir");
 const QString kDownloadDirValue = QStringLiteral("URLDowloadFileDir");
 
-QLabel* Buddy(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text, buddy->parentWidget());
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
 // ---- Edit ----
@@ -55,17 +48,17 @@ CPgUrlPropEdit::CPgUrlPropEdit(QWidget* parent) : CBMPropteryPage(QStringLiteral
     m_pNote = MakeEdit(basic, IDC_NOTE);
 
     auto* grid = new QGridLayout(basic);
-    grid->addWidget(Buddy(QStringLiteral("&Name:"), m_pName), 0, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&Name:"), m_pName), 0, 0);
     grid->addWidget(m_pName, 0, 1, 1, 3);
-    grid->addWidget(Buddy(QStringLiteral("&URL:"), m_pAddress), 1, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&URL:"), m_pAddress), 1, 0);
     grid->addWidget(m_pAddress, 1, 1, 1, 3);
-    grid->addWidget(Buddy(QStringLiteral("&Folder:"), m_pFolder), 2, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&Folder:"), m_pFolder), 2, 0);
     grid->addWidget(m_pFolder, 2, 1, 1, 2);
     grid->addWidget(m_pFolderButton, 2, 3);
-    grid->addWidget(Buddy(QStringLiteral("&Level:"), m_pLevel), 3, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&Level:"), m_pLevel), 3, 0);
     grid->addWidget(m_pLevel, 3, 1);
     grid->addWidget(m_pStars, 3, 2, 1, 2);
-    grid->addWidget(Buddy(QStringLiteral("&Note:"), m_pNote), 4, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&Note:"), m_pNote), 4, 0);
     grid->addWidget(m_pNote, 4, 1, 1, 3);
     grid->setColumnStretch(2, 1);
 
@@ -167,9 +160,9 @@ CFrmViewForTabCtrl::CFrmViewForTabCtrl(QWidget* parent) : QWidget(parent)
     m_pTitle = MakeEdit(this, IDC_TITLE, true);
     m_pUrl = MakeEdit(this, IDC_URL, true);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Buddy(QStringLiteral("Title:"), m_pTitle), 0, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("Title:"), m_pTitle), 0, 0);
     grid->addWidget(m_pTitle, 0, 1);
-    grid->addWidget(Buddy(QStringLiteral("URL:"), m_pUrl), 1, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("URL:"), m_pUrl), 1, 0);
     grid->addWidget(m_pUrl, 1, 1);
     grid->setRowStretch(2, 1);
 }
@@ -220,9 +213,9 @@ CPgUrlPropAdvance::CPgUrlPropAdvance(QWidget* parent) : CBMPropteryPage(QStringL
     m_pPassword = MakePasswordEdit(group, IDC_PASSWORD);
     auto* grid = new QGridLayout(group);
     grid->addWidget(m_pAuth, 0, 0, 1, 2);
-    grid->addWidget(Buddy(QStringLiteral("&User name:"), m_pUser), 1, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&User name:"), m_pUser), 1, 0);
     grid->addWidget(m_pUser, 1, 1);
-    grid->addWidget(Buddy(QStringLiteral("Password:"), m_pPassword), 2, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("Password:"), m_pPassword), 2, 0);
     grid->addWidget(m_pPassword, 2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -1,6 +1,5 @@
 #include "store/UrlPropDlg.h"
 #include "foundation/ui/BMSmallControls.h"
-#include "foundation/util/MessageBox.h"
 #include "platform/mail/MailTransport.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
@@ -8,6 +7,7 @@
 #include "store/FolderChooser.h"
 #include "store/KeywordListEdit.h"
 #include "store/UrlPropPages.h"
+#include "tests/store/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,16 +75,6 @@ private:
 class UrlPropDlgTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = SetMessageBoxHandler([this](const QString& text, const QString& caption,
-                                                 QMessageBox::Icon, QMessageBox::StandardButtons) {
-            m_boxes << caption + u':' + text;
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
-
     // The sheet built and shown, as DoModal would show it.
     std::unique_ptr<CUrlPropDlg> Show(const UrlPropData& data, bool editExisting)
     {
@@ -100,8 +90,8 @@ protected:
     CMemoryRegistry m_registry;
     CSettingsStore m_settings{m_registry};
     CFakeChooser m_chooser;
-    QStringList m_boxes;
-    MessageBoxHandler m_previous;
+    CMessageBoxRecorder m_recorder;
+    QStringList& m_boxes = m_recorder.boxes;
 };
 
 const QString kDuplicate = QStringLiteral("Kestro:Keyword can not be duplicate, input again!");
