@@ -66,9 +66,15 @@ int CBMListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+bool CBMListModel::IsCell(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == this && index.row() < rowCount() &&
+           index.column() < columnCount();
+}
+
 QVariant CBMListModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!IsCell(index))
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -109,7 +115,7 @@ QVariant CBMListModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags CBMListModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!IsCell(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (m_bEditable && index.column() == GetLabelColumn())
@@ -119,8 +125,7 @@ Qt::ItemFlags CBMListModel::flags(const QModelIndex& index) const
 
 bool CBMListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        index.column() != GetLabelColumn())
+    if (role != Qt::EditRole || !IsCell(index) || index.column() != GetLabelColumn())
         return false;
     m_rows[size_t(index.row())].values[size_t(index.column())] = value.toString();
     emit dataChanged(index, index);

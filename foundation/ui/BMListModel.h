@@ -61,6 +61,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    bool IsCell(const QModelIndex& index) const;
     // Orders the rows by the sort in force; returns the old position of each new row.
     std::vector<int> SortRows();
 
