@@ -118,7 +118,6 @@ CBMListView::CBMListView(QWidget* parent) : QWidget(parent)
     icons->setModel(m_pModel);
     icons->setSelectionModel(details->selectionModel());
     icons->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    icons->setUniformItemSizes(true);
     icons->setLayoutMode(QListView::Batched);
     icons->setBatchSize(500);
 
@@ -190,6 +189,7 @@ void CBMListView::SetViewMode(int mode)
             m_pIcons->setMovement(QListView::Free);
         }
         m_pIcons->setGridSize(mode == kLargeIcons ? QSize(90, 64) : QSize());
+        m_pIcons->setWordWrap(mode == kLargeIcons);
         m_pStack->setCurrentWidget(m_pIcons);
         setFocusProxy(m_pIcons);
     }

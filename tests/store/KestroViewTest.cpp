@@ -170,6 +170,12 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     EXPECT_EQ(Ids(*view), (QList<qint64>{10, 12, 14}));
     EXPECT_EQ(Column(*view, 0), (QStringList{"zeta", "Alpha's", "mid"}));
     EXPECT_EQ(view->GetModel().data(view->GetModel().index(1, 7)).toString(), QStringLiteral("No"));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->grab().save(QStringLiteral("url-list.png")); // for a person to look at
+    view->SetViewMode(CBMListView::kLargeIcons);
+    view->grab().save(QStringLiteral("url-list-icons.png"));
+    view->SetViewMode(CBMListView::kDetails);
     EXPECT_EQ(view->GetCaptionText(), QStringLiteral("File\\News\\             Total 3 URLs"));
     ASSERT_EQ(captions.size(), 1);
 
