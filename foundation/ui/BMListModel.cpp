@@ -7,11 +7,12 @@ CBMListModel::CBMListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void CBMListModel::SetColumns(std::vector<CBMColumnDef> columns)
 {
+    // The sort follows its column to the new position, or ends with it.
+    const int sortedId = m_nSortColumn >= 0 ? m_columns[size_t(m_nSortColumn)].id : -1;
     beginResetModel();
     m_columns = std::move(columns);
     m_rows.clear();
-    if (m_nSortColumn >= int(m_columns.size()))
-        m_nSortColumn = -1;
+    m_nSortColumn = sortedId >= 0 ? FindColumn(sortedId) : -1;
     endResetModel();
 }
 

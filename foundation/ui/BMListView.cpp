@@ -256,7 +256,11 @@ bool CBMListView::ApplyColumnDefs()
         return false;
     m_pModel->SetColumns(m_pColumnDefs->GetShownDefinitions());
     m_pIcons->setModelColumn(std::max(0, m_pModel->GetLabelColumn()));
-    return m_pColumnDefs->Apply(m_pDetails->horizontalHeader());
+    QHeaderView* header = m_pDetails->horizontalHeader();
+    header->setSortIndicatorShown(m_pModel->GetSortColumn() >= 0);
+    if (m_pModel->GetSortColumn() >= 0)
+        header->setSortIndicator(m_pModel->GetSortColumn(), m_pModel->GetSortOrder());
+    return m_pColumnDefs->Apply(header);
 }
 
 void CBMListView::CustomizeColumns()

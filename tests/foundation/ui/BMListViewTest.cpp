@@ -107,6 +107,16 @@ TEST_F(ListViewTest, HeaderClicksSortByTextIgnoringCaseAndTurnTheOrderRound)
     // Rows given later keep the sort.
     m_view.GetModel().SetRows({{7, {"b", ""}}, {8, {"C", ""}}, {9, {"a", ""}}});
     EXPECT_EQ(Order(), (QList<qint64>{8, 7, 9}));
+
+    // New columns: the sort goes with its column, and ends when that column goes.
+    m_view.GetColumnDefs()->SetShownIds({2, 1});
+    m_view.ApplyColumnDefs();
+    EXPECT_EQ(m_view.GetModel().GetSortColumn(), 1);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    m_view.GetColumnDefs()->SetShownIds({2});
+    m_view.ApplyColumnDefs();
+    EXPECT_EQ(m_view.GetModel().GetSortColumn(), -1);
+    EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
 TEST_F(ListViewTest, OnlyTheListsOwnDragIsTakenAndInIconModesItMovesTheItem)
