@@ -256,6 +256,36 @@ TEST_F(KestroViewTest, RenameWritesTheNameOnCommitAndNothingOnCancel)
     EXPECT_EQ(view->GetModel().CellText(2, 1), QStringLiteral("mid"));
 }
 
+TEST_F(KestroViewTest, KeysOfARenameGoToTheEditNotToTheWindowsShortcuts)
+{
+    auto view = MakeView();
+    int deletes = 0;
+    QAction deleteUrls(QStringLiteral("Delete"), view.get());
+    deleteUrls.setShortcut(QKeySequence(Qt::Key_Delete));
+    deleteUrls.setShortcutContext(Qt::ApplicationShortcut);
+    view->addAction(&deleteUrls);
+    QObject::connect(&deleteUrls, &QAction::triggered, [&] { ++deletes; });
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get())); // shortcuts need an active window
+    ASSERT_TRUE(SelectFolder(*view, 1));
+    view->GetSelectionModel()->select(view->GetModel().index(2, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->BeginRename();
+    auto* editor = view->GetDetailsView()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setCursorPosition(0);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(editor->text(), QStringLiteral("id"));
+    EXPECT_EQ(deletes, 0);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ScalarOn(m_path, QStringLiteral("select url_name from kt_url where url_id = 14")),
+              QStringLiteral("id"));
+    QTest::keyClick(view->GetDetailsView(), Qt::Key_Delete);
+    EXPECT_EQ(deletes, 1);
+}
+
 TEST_F(KestroViewTest, ARefreshKeepsSelectionCurrentRowScrollAndSort)
 {
     QStringList sql;
