@@ -114,9 +114,9 @@ int main(int argc, char* argv[])
 
     CMemoryRegistry registry;
     CSettingsStore settings(registry);
-    QString sql;
-    std::vector<double> listing, sorting, plainSorts;
-    for (int run = 0; run < kRuns; ++run) {
+    std::vector<double> listing, sorting, plainSorts, raw;
+    // Run -1 warms the caches and is not counted.
+    for (int run = -1; run < kRuns; ++run) {
         // A new view each run: the folder is listed in stored order, no sort in force.
         CKestroView view(nullptr, &settings);
         view.resize(1000, 700);
@@ -129,16 +129,18 @@ int main(int argc, char* argv[])
         view.GetDetailsView()->doItemsLayout();
         view.GetDetailsView()->viewport()->repaint();
         QApplication::processEvents(); // whatever the views left for later, the hidden icon view's too
-        listing.push_back(timer.nsecsElapsed() / 1e6);
+        const double listed = timer.nsecsElapsed() / 1e6;
         if (view.GetModel().rowCount() != kPerFolder) {
             std::fprintf(stderr, "listed %d rows\n", view.GetModel().rowCount());
             return 1;
         }
 
+        const double rawSelect = RawSelect(path, view.GetSelectSql());
+
         timer.restart();
         view.SortList(0, run % 2 == 0);
         view.GetDetailsView()->viewport()->repaint();
-        sorting.push_back(timer.nsecsElapsed() / 1e6);
+        const double sorted = timer.nsecsElapsed() / 1e6;
 
         std::vector<QString> names;
         for (int row = 0; row < view.GetModel().rowCount(); ++row)
@@ -147,13 +149,14 @@ int main(int argc, char* argv[])
         std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
             return a.compare(b, Qt::CaseInsensitive) < 0;
         });
-        plainSorts.push_back(timer.nsecsElapsed() / 1e6);
-        sql = view.GetSelectSql();
+        const double plainSort = timer.nsecsElapsed() / 1e6;
+        if (run >= 0) {
+            listing.push_back(listed);
+            raw.push_back(rawSelect);
+            sorting.push_back(sorted);
+            plainSorts.push_back(plainSort);
+        }
     }
-
-    std::vector<double> raw;
-    for (int run = 0; run < kRuns; ++run)
-        raw.push_back(RawSelect(path, sql));
 
     std::printf("10,000-bookmark folder of a 50,000-bookmark file, median of %d runs\n", kRuns);
     Report("folder listed (model + layout):", Median(listing), "raw SQLite SELECT:", Median(raw), 100);

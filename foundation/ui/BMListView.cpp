@@ -115,8 +115,7 @@ CBMListView::CBMListView(QWidget* parent) : QWidget(parent)
     details->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(details->horizontalHeader(), &QHeaderView::sectionClicked, this, &CBMListView::OnHeaderClicked);
 
-    icons->setModel(m_pModel);
-    icons->setSelectionModel(details->selectionModel());
+    // The icon view gets the model when it is shown (AttachIconView).
     icons->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     icons->setLayoutMode(QListView::Batched);
     icons->setBatchSize(500);
@@ -177,7 +176,14 @@ void CBMListView::SetViewMode(int mode)
     if (mode == kDetails) {
         m_pStack->setCurrentWidget(m_pDetails);
         setFocusProxy(m_pDetails);
+        // A hidden icon view would still lay out every row of each load.
+        m_pIcons->setModel(nullptr);
     } else {
+        if (m_pIcons->model() != m_pModel) {
+            m_pIcons->setModel(m_pModel);
+            m_pIcons->setSelectionModel(m_pDetails->selectionModel());
+            m_pIcons->setModelColumn(std::max(0, m_pModel->GetLabelColumn()));
+        }
         const int icon = mode == kLargeIcons ? 32 : 16;
         m_pIcons->setViewMode(mode == kList ? QListView::ListMode : QListView::IconMode);
         m_pIcons->setIconSize(QSize(icon, icon));
@@ -255,7 +261,8 @@ bool CBMListView::ApplyColumnDefs()
     if (!m_pColumnDefs)
         return false;
     m_pModel->SetColumns(m_pColumnDefs->GetShownDefinitions());
-    m_pIcons->setModelColumn(std::max(0, m_pModel->GetLabelColumn()));
+    if (m_pIcons->model() == m_pModel)
+        m_pIcons->setModelColumn(std::max(0, m_pModel->GetLabelColumn()));
     QHeaderView* header = m_pDetails->horizontalHeader();
     header->setSortIndicatorShown(m_pModel->GetSortColumn() >= 0);
     if (m_pModel->GetSortColumn() >= 0)

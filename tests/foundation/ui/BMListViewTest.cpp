@@ -69,12 +69,12 @@ TEST_F(ListViewTest, ViewModesCycleAndBadModesAreIgnored)
     EXPECT_EQ(m_view.GetViewMode(), CBMListView::kLargeIcons);
     m_view.SetViewMode(CBMListView::kList);
     EXPECT_EQ(m_view.GetIconView()->viewMode(), QListView::ListMode);
-    m_view.CycleViewMode();
-    EXPECT_EQ(m_view.GetViewMode(), CBMListView::kDetails);
-    EXPECT_EQ(m_view.GetCurrentView(), m_view.GetDetailsView());
     // Both show the one selection, the list by the name column.
     EXPECT_EQ(m_view.GetIconView()->selectionModel(), m_view.GetDetailsView()->selectionModel());
     EXPECT_EQ(m_view.GetIconView()->modelColumn(), 0);
+    m_view.CycleViewMode();
+    EXPECT_EQ(m_view.GetViewMode(), CBMListView::kDetails);
+    EXPECT_EQ(m_view.GetCurrentView(), m_view.GetDetailsView());
 }
 
 TEST_F(ListViewTest, SelectAllAndInvertTwiceRestoreTheSelection)
