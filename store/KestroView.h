@@ -89,7 +89,6 @@ private:
     QString m_strCaption;
     QStringList m_columnNames;
     QStringList m_displayNames;
-    QString m_strTable = QStringLiteral("kt_url");
     bool m_bLoading = false;
     QHash<int, std::function<void()>> m_handlers;
 };

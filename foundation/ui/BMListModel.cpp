@@ -79,7 +79,6 @@ QVariant CBMListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return CellText(index.row(), index.column());
     case Qt::EditRole:
         return m_rows[size_t(index.row())].values[size_t(index.column())];
