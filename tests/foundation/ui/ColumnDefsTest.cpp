@@ -219,6 +219,7 @@ TEST(ColumnChooserTest, OkRefusesAnEmptyShownListAndSavesOtherwise)
 
     CColumnSelDlg dialog(&defs, &settings);
     dialog.show();
+    dialog.grab().save(QStringLiteral("column-dialog.png")); // for a person to look at
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
     EXPECT_FALSE(dialog.Button(CColumnSelDlg::IDC_ADD)->isEnabled());
     dialog.ShownList()->selectAll();
