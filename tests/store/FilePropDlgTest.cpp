@@ -1,5 +1,6 @@
 #include "store/FilePropDlg.h"
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBRecord.h"
 #include "foundation/ui/BMSmallControls.h"
 #include "store/FilePropPages.h"
 #include "store/KeywordListEdit.h"

@@ -1,5 +1,6 @@
 #include "store/TypePropDlg.h"
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBRecord.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/SecretStore.h"

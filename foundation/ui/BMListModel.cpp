@@ -1,0 +1,173 @@
+#include "foundation/ui/BMListModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+CBMListModel::CBMListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void CBMListModel::SetColumns(std::vector<CBMColumnDef> columns)
+{
+    // The sort follows its column to the new position, or ends with it.
+    const int sortedId = m_nSortColumn >= 0 ? m_columns[size_t(m_nSortColumn)].id : -1;
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_rows.clear();
+    m_nSortColumn = sortedId >= 0 ? FindColumn(sortedId) : -1;
+    endResetModel();
+}
+
+int CBMListModel::FindColumn(int columnId) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].id == columnId)
+            return int(i);
+    }
+    return -1;
+}
+
+void CBMListModel::SetFormatter(Formatter formatter)
+{
+    m_formatter = std::move(formatter);
+}
+
+void CBMListModel::SetRows(std::vector<SBMListRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    for (SBMListRow& row : m_rows)
+        row.values.resize(m_columns.size());
+    SortRows();
+    endResetModel();
+}
+
+void CBMListModel::InsertRow(int row, SBMListRow values)
+{
+    row = std::clamp(row, 0, rowCount());
+    values.values.resize(m_columns.size());
+    beginInsertRows({}, row, row);
+    m_rows.insert(m_rows.begin() + row, std::move(values));
+    endInsertRows();
+}
+
+QString CBMListModel::CellText(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const QString& stored = m_rows[size_t(row)].values[size_t(column)];
+    return m_formatter ? m_formatter(m_columns[size_t(column)].id, stored) : stored;
+}
+
+int CBMListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CBMListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+bool CBMListModel::IsCell(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == this && index.row() < rowCount() &&
+           index.column() < columnCount();
+}
+
+QVariant CBMListModel::data(const QModelIndex& index, int role) const
+{
+    if (!IsCell(index))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellText(index.row(), index.column());
+    case Qt::EditRole:
+        return m_rows[size_t(index.row())].values[size_t(index.column())];
+    case Qt::TextAlignmentRole:
+        return int(m_columns[size_t(index.column())].format == CBMColumnDefs::kFormatRight ? Qt::AlignRight
+                                                                                           : Qt::AlignLeft) |
+               Qt::AlignVCenter;
+    case Qt::DecorationRole:
+        if (index.column() == GetLabelColumn() && !m_icon.isNull())
+            return m_icon;
+        return {};
+    case kItemDataRole:
+        return m_rows[size_t(index.row())].itemData;
+    default:
+        return {};
+    }
+}
+
+QVariant CBMListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    const CBMColumnDef& column = m_columns[size_t(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.text;
+    case Qt::TextAlignmentRole:
+        return int(column.format == CBMColumnDefs::kFormatRight ? Qt::AlignRight : Qt::AlignLeft) |
+               Qt::AlignVCenter;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CBMListModel::flags(const QModelIndex& index) const
+{
+    if (!IsCell(index))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (m_bEditable && index.column() == GetLabelColumn())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool CBMListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !IsCell(index) || index.column() != GetLabelColumn())
+        return false;
+    m_rows[size_t(index.row())].values[size_t(index.column())] = value.toString();
+    emit dataChanged(index, index);
+    return true;
+}
+
+void CBMListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_nSortColumn = column;
+    m_sortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<int> newToOld = SortRows();
+    std::vector<int> oldToNew(newToOld.size());
+    for (size_t i = 0; i < newToOld.size(); ++i)
+        oldToNew[size_t(newToOld[i])] = int(i);
+    const QModelIndexList persistent = persistentIndexList();
+    for (const QModelIndex& from : persistent)
+        changePersistentIndex(from, index(oldToNew[size_t(from.row())], from.column()));
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::vector<int> CBMListModel::SortRows()
+{
+    std::vector<int> newToOld(m_rows.size());
+    std::iota(newToOld.begin(), newToOld.end(), 0);
+    if (m_nSortColumn < 0 || m_nSortColumn >= columnCount())
+        return newToOld;
+    // Each text is formatted once, not once a comparison.
+    std::vector<QString> keys(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        keys[i] = CellText(int(i), m_nSortColumn);
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(newToOld.begin(), newToOld.end(), [&](int a, int b) {
+        const int c = keys[size_t(a)].compare(keys[size_t(b)], Qt::CaseInsensitive);
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<SBMListRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (int old : newToOld)
+        sorted.push_back(std::move(m_rows[size_t(old)]));
+    m_rows = std::move(sorted);
+    return newToOld;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The rows of a list view as plain values: per row its item data and one stored text per column.
+// Cell texts come from one formatting function over the stored texts, so tens of thousands of
+// rows cost a vector of strings, never a widget each.
+
+#include "foundation/ui/BMColumnDefs.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include <functional>
+#include <vector>
+
+struct SBMListRow
+{
+    qint64 itemData = 0;
+    std::vector<QString> values; // stored texts, one per column
+};
+
+class CBMListModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // Item data of a row, in every column.
+    static constexpr int kItemDataRole = Qt::UserRole;
+    using Formatter = std::function<QString(int columnId, const QString& stored)>;
+
+    explicit CBMListModel(QObject* parent = nullptr);
+
+    // New columns empty the list.
+    void SetColumns(std::vector<CBMColumnDef> columns);
+    const std::vector<CBMColumnDef>& GetColumns() const { return m_columns; }
+    int FindColumn(int columnId) const;
+    void SetFormatter(Formatter formatter);
+    // The column that carries the item icon and may be edited in place; -1 for none.
+    void SetLabelColumnId(int columnId) { m_nLabelColumnId = columnId; }
+    int GetLabelColumn() const { return FindColumn(m_nLabelColumnId); }
+    void SetItemIcon(const QIcon& icon) { m_icon = icon; }
+    void SetEditable(bool editable) { m_bEditable = editable; }
+
+    // Replaces every row in one reset; the sort in force is applied again.
+    void SetRows(std::vector<SBMListRow> rows);
+    void InsertRow(int row, SBMListRow values);
+    void Clear() { SetRows({}); }
+    const SBMListRow& Row(int row) const { return m_rows[size_t(row)]; }
+    qint64 ItemData(int row) const { return m_rows[size_t(row)].itemData; }
+    QString CellText(int row, int column) const;
+
+    // -1 while the rows keep the order they were given in.
+    int GetSortColumn() const { return m_nSortColumn; }
+    Qt::SortOrder GetSortOrder() const { return m_sortOrder; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Stores the text of the label column; the database write is the view's.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // By the cell texts, letter case ignored; equal texts keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    bool IsCell(const QModelIndex& index) const;
+    // Orders the rows by the sort in force; returns the old position of each new row.
+    std::vector<int> SortRows();
+
+    std::vector<CBMColumnDef> m_columns;
+    std::vector<SBMListRow> m_rows;
+    Formatter m_formatter;
+    int m_nLabelColumnId = -1;
+    QIcon m_icon;
+    bool m_bEditable = true;
+    int m_nSortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};

@@ -1,0 +1,120 @@
+#include "store/BMDBListView.h"
+
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "foundation/ui/BMListTip.h"
+#include "foundation/util/MessageBox.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace {
+
+const QString kFailedUpdate = QStringLiteral("Failed to update record!");
+
+// Qt hands over an edit only when it is committed, so a cancel writes nothing.
+class CRenameDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit CRenameDelegate(CBMDBListView* view) : QStyledItemDelegate(view), m_pView(view) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit)
+            return;
+        const QString text = edit->text();
+        if (m_pView->OnEndLabelEdit(index.row(), text))
+            model->setData(index, text, Qt::EditRole);
+    }
+
+private:
+    CBMDBListView* m_pView = nullptr; // owns this delegate
+};
+
+} // namespace
+
+CBMDBListView::CBMDBListView(QWidget* parent) : CBMListView(parent)
+{
+    // One delegate a view: a delegate's commit and close signals reach every view it serves.
+    GetDetailsView()->setItemDelegate(new CRenameDelegate(this));
+    GetIconView()->setItemDelegate(new CRenameDelegate(this));
+}
+
+CBMDBListView::~CBMDBListView() = default;
+
+void CBMDBListView::Create()
+{
+    InitColumnNames();
+    SetupColumns();
+}
+
+void CBMDBListView::BeginRename()
+{
+    const int row = GetFirstSelectedRow();
+    const int column = GetModel().GetLabelColumn();
+    if (row < 0 || column < 0)
+        return;
+    if (CBMListTip* tip = GetCellTip())
+        tip->hide();
+    QAbstractItemView* view = GetCurrentView();
+    const QModelIndex index = GetModel().index(row, column);
+    view->setFocus();
+    view->setCurrentIndex(index);
+    view->edit(index);
+}
+
+bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
+{
+    if (row < 0 || row >= GetModel().rowCount())
+        return false;
+    // The bookmark table by name, whatever the derived view's tables are.
+    const int urlId = int(GetModel().ItemData(row));
+    if (!m_record.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), urlId, m_pConnection)) {
+        ShowMessageBox(kFailedUpdate);
+        return false;
+    }
+    m_record.SetString(QStringLiteral("url_name"), text);
+    if (!m_record.Save())
+        ShowMessageBox(kFailedUpdate);
+    return true;
+}
+
+std::vector<SBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const QString& keyField,
+                                                const QStringList& fields)
+{
+    // Field positions are looked up once, not once a row.
+    auto Position = [&recordset](const QString& name) {
+        for (int i = 0; i < recordset.GetFieldCount(); ++i) {
+            if (recordset.GetFieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    const int key = Position(keyField);
+    std::vector<int> positions;
+    positions.reserve(size_t(fields.size()));
+    for (const QString& field : fields)
+        positions.push_back(Position(field));
+
+    std::vector<SBMListRow> rows;
+    const int count = recordset.GetRecordCount();
+    if (count <= 0 || positions.empty())
+        return rows;
+    rows.reserve(size_t(count));
+    for (recordset.MoveFirst(); !recordset.IsEOF(); recordset.MoveNext()) {
+        SBMListRow row;
+        row.values.resize(positions.size());
+        if (!recordset.GetFieldString(positions.front(), row.values.front()))
+            continue;
+        QString id;
+        if (key >= 0 && recordset.GetFieldString(key, id))
+            row.itemData = id.toLongLong();
+        for (size_t j = 1; j < positions.size(); ++j)
+            recordset.GetFieldString(positions[j], row.values[j]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

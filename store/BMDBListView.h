@@ -1,0 +1,50 @@
+#pragma once
+// A list view bound to a document database: it keeps the connection its rows were read on, a
+// table record for single-row writes, and the hooks through which a derived view names its
+// columns, formats its cells and builds its query. An in-place rename is written to the row's
+// url_name.
+
+#include "foundation/db/NXDBRecord.h"
+#include "foundation/ui/BMListView.h"
+
+#include <QStringList>
+
+class CNXDBConnect;
+class CNXDBRecordset;
+
+class CBMDBListView : public CBMListView
+{
+    Q_OBJECT
+public:
+    explicit CBMDBListView(QWidget* parent = nullptr);
+    ~CBMDBListView() override;
+
+    // Hooks of the derived view.
+    virtual bool Refresh() { return true; }
+    virtual void InitColumnNames() {}
+    virtual void SetupColumns() {}
+    virtual QString FormatCellText(int columnId, const QString& stored) const { return stored; }
+    virtual QString GetSelectSql() const { return {}; }
+
+    CNXDBConnect* GetConnection() const { return m_pConnection; }
+    CNXDBRecord& GetRecord() { return m_record; }
+
+    // The Rename command: an in-place edit of the name of the first selected row.
+    void BeginRename();
+    // The end of an in-place rename of a row (a cancelled edit never gets here): writes the text
+    // to the row's url_name. Returns whether the row is to show the text.
+    bool OnEndLabelEdit(int row, const QString& text);
+
+protected:
+    // The creation's hook order: names first, then the columns built from them.
+    void Create();
+    void SetConnection(CNXDBConnect* connection) { m_pConnection = connection; }
+    // The rows of an open recordset: keyField gives the item data, fields the model's columns in
+    // order. A row whose first field cannot be read is left out.
+    static std::vector<SBMListRow> ReadRows(CNXDBRecordset& recordset, const QString& keyField,
+                                            const QStringList& fields);
+
+private:
+    CNXDBConnect* m_pConnection = nullptr; // not owned: the folder tree's
+    CNXDBRecord m_record;
+};

@@ -1,0 +1,299 @@
+#include "store/KestroView.h"
+
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "platform/registry/SettingsStore.h"
+#include "store/UrlListColumns.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+
+namespace {
+
+const QString kLayoutSection = QStringLiteral("UrlListCol");
+
+// Every row shows image 193; a stand-in from the style until the program carries the art.
+QIcon UrlItemIcon()
+{
+    const QString art = QStringLiteral(":/kestro/skin/193.png");
+    return QFile::exists(art) ? QIcon(art) : QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon);
+}
+
+} // namespace
+
+CKestroView::CKestroView(QWidget* parent, CSettingsStore* settings) : CBMDBListView(parent)
+{
+    if (!settings) {
+        m_ownSettings = std::make_unique<CSettingsStore>();
+        settings = m_ownSettings.get();
+    }
+    SetSettingsStore(settings);
+    GetModel().SetFormatter([this](int id, const QString& stored) { return FormatCellText(id, stored); });
+    GetModel().SetLabelColumnId(kestro::kUrlNameColumn);
+    GetModel().SetItemIcon(UrlItemIcon());
+    SetContextMenuId(kContextMenu);
+    Create();
+}
+
+CKestroView::~CKestroView() = default;
+
+void CKestroView::InitColumnNames()
+{
+    m_columnNames.clear();
+    m_displayNames.clear();
+    for (int id = 0; id < kestro::kUrlColumnCount; ++id) {
+        const kestro::SUrlColumn* column = kestro::UrlColumn(id);
+        m_columnNames << QString::fromLatin1(column->name);
+        m_displayNames << QString::fromUtf8(column->title);
+    }
+}
+
+const QString& CKestroView::GetColumnName(int id) const
+{
+    static const QString kNone;
+    return id >= 0 && id < m_columnNames.size() ? m_columnNames[id] : kNone;
+}
+
+const QString& CKestroView::GetDisplayName(int id) const
+{
+    static const QString kNone;
+    return id >= 0 && id < m_displayNames.size() ? m_displayNames[id] : kNone;
+}
+
+void CKestroView::SetupColumns()
+{
+    CBMColumnDefs* defs = CreateColumnDefs();
+    for (int id = kestro::kFirstListColumn; id <= kestro::kLastListColumn; ++id) {
+        const kestro::SUrlColumn* column = kestro::UrlColumn(id);
+        defs->AddDefinition(id, GetDisplayName(id), column->format, column->width, 0);
+    }
+    defs->SetShownIds({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    defs->SetRequiredIds({kestro::kUrlNameColumn});
+    defs->Load(*GetSettingsStore(), kLayoutSection);
+    ApplyColumnDefs();
+}
+
+QString CKestroView::FormatCellText(int columnId, const QString& stored) const
+{
+    return kestro::FormatUrlCellText(columnId, stored);
+}
+
+QStringList CKestroView::ShownColumnNames() const
+{
+    // The model's columns, so that field k of a row lands in column k.
+    QStringList names;
+    for (const CBMColumnDef& column : GetModel().GetColumns())
+        names << GetColumnName(column.id);
+    return names;
+}
+
+QString CKestroView::GetSelectSql() const
+{
+    return kestro::BuildUrlSelectSql(ShownColumnNames(), m_nFolderId);
+}
+
+void CKestroView::SetCaptionText(const QString& text)
+{
+    m_strCaption = text;
+    emit CaptionTextChanged(text);
+}
+
+void CKestroView::Clear()
+{
+    GetModel().Clear();
+}
+
+bool CKestroView::OnFolderSelected(CNXDBConnect* connection, const QString& filePath, int folderId,
+                                   const QString& itemPath)
+{
+    m_strItemPath = itemPath;
+    if (folderId <= 0) {
+        // Ids overlap between files, so a file root must not keep the last folder's id: a later
+        // refresh would list that id's rows of another file.
+        SetConnection(connection);
+        m_nFolderId = -1;
+        m_strLoadedPath.clear();
+        Clear();
+        return true;
+    }
+    if (!connection || connection->GetPath() != filePath) {
+        m_nFolderId = -1;
+        Clear();
+        return false;
+    }
+    return LoadFolder(connection, folderId);
+}
+
+bool CKestroView::LoadFolder(CNXDBConnect* connection, long folderId)
+{
+    // The load never yields to the event loop, so nothing can start a second one meanwhile; this
+    // only guards against a caller inside a load.
+    if (m_bLoading)
+        return false;
+    m_bLoading = true;
+    const QString path = connection ? connection->GetPath() : QString();
+    const bool sameRows = folderId == m_nFolderId && path == m_strLoadedPath && !path.isEmpty();
+    const SViewState state = sameRows ? SaveState() : SViewState();
+
+    Clear();
+    m_nFolderId = folderId;
+    SetConnection(connection);
+    m_strLoadedPath.clear();
+    bool ok = true;
+    if (folderId > 0) {
+        CNXDBRecordset recordset(connection);
+        ok = recordset.Open(GetSelectSql());
+        if (ok) {
+            GetModel().SetRows(ReadRows(recordset, GetColumnName(0), ShownColumnNames()));
+            m_strLoadedPath = path;
+            if (sameRows)
+                RestoreState(state);
+            else {
+                GetDetailsView()->scrollToTop();
+                GetIconView()->scrollToTop();
+            }
+            SetCaptionText(kestro::UrlListCaption(m_strItemPath, folderId, GetModel().rowCount()));
+        }
+    }
+    m_bLoading = false;
+    return ok;
+}
+
+bool CKestroView::Refresh()
+{
+    return LoadFolder(GetConnection(), m_nFolderId);
+}
+
+void CKestroView::CustomizeColumns()
+{
+    CBMDBListView::CustomizeColumns();
+    Refresh();
+}
+
+bool CKestroView::ShowUrlById(long urlId)
+{
+    CNXDBRecordset recordset(GetConnection());
+    if (!recordset.Open(QStringLiteral("select * from kt_url where url_id = %1").arg(urlId)))
+        return false;
+    std::vector<SBMListRow> rows = ReadRows(recordset, GetColumnName(0), ShownColumnNames());
+    if (!rows.empty())
+        GetModel().InsertRow(0, std::move(rows.front()));
+    return true;
+}
+
+CKestroView::SViewState CKestroView::SaveState() const
+{
+    SViewState state;
+    const CBMListModel& model = GetModel();
+    for (int row : GetSelectedRows())
+        state.selected << model.ItemData(row);
+    const QModelIndex current = GetSelectionModel()->currentIndex();
+    if (current.isValid()) {
+        state.hasCurrent = true;
+        state.current = model.ItemData(current.row());
+    }
+    state.detailsX = GetDetailsView()->horizontalScrollBar()->value();
+    state.detailsY = GetDetailsView()->verticalScrollBar()->value();
+    state.iconsX = GetIconView()->horizontalScrollBar()->value();
+    state.iconsY = GetIconView()->verticalScrollBar()->value();
+    return state;
+}
+
+void CKestroView::RestoreState(const SViewState& state)
+{
+    const CBMListModel& model = GetModel();
+    const int columns = model.columnCount();
+    if (columns == 0)
+        return;
+    QHash<qint64, int> rowOf;
+    rowOf.reserve(model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row)
+        rowOf.insert(model.ItemData(row), row);
+
+    QList<int> rows;
+    for (qint64 id : state.selected) {
+        auto it = rowOf.constFind(id);
+        if (it != rowOf.constEnd())
+            rows << *it;
+    }
+    std::sort(rows.begin(), rows.end());
+    // Neighbouring rows go in as one range, so a selection of thousands stays cheap.
+    QItemSelection selection;
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.append(QItemSelectionRange(model.index(rows[i], 0), model.index(rows[j], columns - 1)));
+        i = j + 1;
+    }
+    QItemSelectionModel* selectionModel = GetSelectionModel();
+    if (state.hasCurrent) {
+        auto it = rowOf.constFind(state.current);
+        if (it != rowOf.constEnd())
+            selectionModel->setCurrentIndex(model.index(*it, std::max(0, model.GetLabelColumn())),
+                                            QItemSelectionModel::NoUpdate);
+    }
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+
+    // The scroll bars know the new row count only once the views are laid out.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(GetDetailsView()),
+                                    static_cast<QAbstractItemView*>(GetIconView())}) {
+        if (view->isVisible())
+            view->doItemsLayout();
+    }
+    GetDetailsView()->horizontalScrollBar()->setValue(state.detailsX);
+    GetDetailsView()->verticalScrollBar()->setValue(state.detailsY);
+    GetIconView()->horizontalScrollBar()->setValue(state.iconsX);
+    GetIconView()->verticalScrollBar()->setValue(state.iconsY);
+}
+
+void CKestroView::SetCommandHandler(int id, std::function<void()> handler)
+{
+    m_handlers.insert(id, std::move(handler));
+}
+
+std::unique_ptr<QMenu> CKestroView::BuildContextMenu(int menuId)
+{
+    if (menuId != kContextMenu)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    struct SItem
+    {
+        int id;
+        const char* text;
+    };
+    static const SItem kItems[] = {
+        {ID_NEW_URL, "New B&ookmark..."},
+        {ID_DELETE, "&Delete\tDEL"},
+        {ID_RENAME, "Re&name"},
+        {ID_PREVIEW_URL, "&Preview URL"},
+        {ID_EXPLORE_URL, "Explore URL"},
+        {ID_SELECT_ALL, "&Select All\tCtrl+A"},
+        {ID_RESERVE_SELECT, "R&eserve Select"},
+        {ID_URL_STATUS, "URL S&tatus..."},
+        {ID_URL_LOG, "URL &Log..."},
+        {ID_PROPERTY, "&Property...\tCtrl-ENTER"},
+    };
+    for (const SItem& item : kItems) {
+        QAction* action = menu->addAction(QString::fromLatin1(item.text));
+        action->setData(item.id);
+        std::function<void()> handler = m_handlers.value(item.id);
+        if (!handler) {
+            if (item.id == ID_SELECT_ALL)
+                handler = [this] { SelectAll(); };
+            else if (item.id == ID_RESERVE_SELECT)
+                handler = [this] { InvertSelection(); };
+            else if (item.id == ID_RENAME)
+                handler = [this] { BeginRename(); };
+        }
+        action->setEnabled(bool(handler));
+        if (handler)
+            QObject::connect(action, &QAction::triggered, menu.get(), handler);
+    }
+    return menu;
+}

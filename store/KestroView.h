@@ -1,0 +1,94 @@
+#pragma once
+// The URL list: the bookmarks of the folder selected in the folder tree, one row each, in the
+// columns the user chose. It follows the tree through OnFolderSelected and lists nothing while a
+// file root, or nothing, is selected.
+
+#include "store/BMDBListView.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+class CSettingsStore;
+
+class CKestroView final : public CBMDBListView
+{
+    Q_OBJECT
+public:
+    // Command ids of context menu 196.
+    enum Command
+    {
+        ID_NEW_URL = 32794,
+        ID_DELETE = 32797,
+        ID_RENAME = 32796,
+        ID_PREVIEW_URL = 32913,
+        ID_EXPLORE_URL = 32850,
+        ID_SELECT_ALL = 57642,
+        ID_RESERVE_SELECT = 32801,
+        ID_URL_STATUS = 32852,
+        ID_URL_LOG = 32855,
+        ID_PROPERTY = 32803,
+        ID_REFRESH = 32815
+    };
+    static constexpr int kContextMenu = 196;
+
+    // The column layout is read from, and saved to, settings (not owned); none means the
+    // program's settings files.
+    explicit CKestroView(QWidget* parent = nullptr, CSettingsStore* settings = nullptr);
+    ~CKestroView() override;
+
+    // The folder tree's selection: a folder (id > 0) of the file at filePath, on the tree's
+    // connection, or a file root or nothing (id <= 0). itemPath is the selected item's path.
+    bool OnFolderSelected(CNXDBConnect* connection, const QString& filePath, int folderId,
+                          const QString& itemPath);
+    // Lists the folder's bookmarks. A reload of the folder shown keeps the selection, the current
+    // row, the scroll position and the sort.
+    bool LoadFolder(CNXDBConnect* connection, long folderId);
+    // Puts one bookmark, found by id, on top of the list.
+    bool ShowUrlById(long urlId);
+    bool Refresh() override;
+    void CustomizeColumns() override;
+
+    void SetCaptionText(const QString& text);
+    const QString& GetCaptionText() const { return m_strCaption; }
+    long GetFolderId() const { return m_nFolderId; }
+    const QString& GetColumnName(int id) const;
+    const QString& GetDisplayName(int id) const;
+
+    // A command of the context menu; commands without a handler show disabled.
+    void SetCommandHandler(int id, std::function<void()> handler);
+    std::unique_ptr<QMenu> BuildContextMenu(int menuId) override;
+
+    void InitColumnNames() override;
+    void SetupColumns() override;
+    QString FormatCellText(int columnId, const QString& stored) const override;
+    QString GetSelectSql() const override;
+
+signals:
+    // The caption bar above the list shows this text.
+    void CaptionTextChanged(const QString& text);
+
+private:
+    struct SViewState
+    {
+        QList<qint64> selected;
+        qint64 current = -1;
+        bool hasCurrent = false;
+        int detailsX = 0, detailsY = 0, iconsX = 0, iconsY = 0;
+    };
+    SViewState SaveState() const;
+    void RestoreState(const SViewState& state);
+    QStringList ShownColumnNames() const;
+    void Clear();
+
+    std::unique_ptr<CSettingsStore> m_ownSettings;
+    long m_nFolderId = -1;
+    QString m_strLoadedPath; // file of the rows shown
+    QString m_strItemPath;
+    QString m_strCaption;
+    QStringList m_columnNames;
+    QStringList m_displayNames;
+    bool m_bLoading = false;
+    QHash<int, std::function<void()>> m_handlers;
+};

@@ -1,0 +1,186 @@
+#include "foundation/ui/BMListView.h"
+#include "foundation/ui/BMListTip.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QListView>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// Reaches the drag steps that a real mouse drag would run.
+class CTestListView : public CBMListView
+{
+public:
+    using CBMListView::BeginDrag;
+    using CBMListView::EndDrag;
+};
+
+class ListViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CBMColumnDefs* defs = m_view.CreateColumnDefs();
+        defs->AddDefinition(1, QStringLiteral("Name"), CBMColumnDefs::kFormatLeft, 60, 0);
+        defs->AddDefinition(2, QStringLiteral("URL"), CBMColumnDefs::kFormatRight, 80, 0);
+        defs->SetShownIds({1, 2});
+        m_view.GetModel().SetLabelColumnId(1);
+        ASSERT_TRUE(m_view.ApplyColumnDefs());
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            &m_view.GetModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        std::vector<SBMListRow> rows;
+        const char* names[] = {"beta", "Alpha", "gamma", "alpha", "Delta"};
+        for (int i = 0; i < 5; ++i)
+            rows.push_back({100 + i, {QString::fromLatin1(names[i]), QStringLiteral("http://h/%1").arg(i)}});
+        m_view.GetModel().SetRows(std::move(rows));
+        m_view.resize(400, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    QList<qint64> Order() const
+    {
+        QList<qint64> ids;
+        for (int row = 0; row < m_view.GetModel().rowCount(); ++row)
+            ids << m_view.GetModel().ItemData(row);
+        return ids;
+    }
+
+    CTestListView m_view;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+TEST_F(ListViewTest, ViewModesCycleAndBadModesAreIgnored)
+{
+    EXPECT_EQ(m_view.GetViewMode(), CBMListView::kDetails);
+    EXPECT_TRUE(m_view.IsReportMode());
+    m_view.CycleViewMode();
+    EXPECT_EQ(m_view.GetViewMode(), CBMListView::kLargeIcons);
+    EXPECT_EQ(m_view.GetCurrentView(), m_view.GetIconView());
+    EXPECT_EQ(m_view.GetIconView()->viewMode(), QListView::IconMode);
+    m_view.SetViewMode(7);
+    EXPECT_EQ(m_view.GetViewMode(), CBMListView::kLargeIcons);
+    m_view.SetViewMode(CBMListView::kList);
+    EXPECT_EQ(m_view.GetIconView()->viewMode(), QListView::ListMode);
+    // Both show the one selection, the list by the name column.
+    EXPECT_EQ(m_view.GetIconView()->selectionModel(), m_view.GetDetailsView()->selectionModel());
+    EXPECT_EQ(m_view.GetIconView()->modelColumn(), 0);
+    m_view.CycleViewMode();
+    EXPECT_EQ(m_view.GetViewMode(), CBMListView::kDetails);
+    EXPECT_EQ(m_view.GetCurrentView(), m_view.GetDetailsView());
+}
+
+TEST_F(ListViewTest, SelectAllAndInvertTwiceRestoreTheSelection)
+{
+    QItemSelectionModel* selection = m_view.GetSelectionModel();
+    selection->select(m_view.GetModel().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(m_view.GetModel().index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_view.InvertSelection();
+    EXPECT_EQ(m_view.GetSelectedRows(), (QList<int>{0, 2, 4}));
+    EXPECT_EQ(m_view.GetFirstSelectedRow(), 0);
+    m_view.InvertSelection();
+    EXPECT_EQ(m_view.GetSelectedRows(), (QList<int>{1, 3}));
+    m_view.SelectAll();
+    EXPECT_EQ(m_view.GetSelectedRows(), (QList<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(ListViewTest, HeaderClicksSortByTextIgnoringCaseAndTurnTheOrderRound)
+{
+    QHeaderView* header = m_view.GetDetailsView()->horizontalHeader();
+    m_view.GetSelectionModel()->setCurrentIndex(m_view.GetModel().index(2, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(0) + 5, 5));
+    EXPECT_EQ(Order(), (QList<qint64>{101, 103, 100, 104, 102})); // Alpha, alpha keep their order
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // The selected row went with its item.
+    EXPECT_EQ(m_view.GetSelectedRows(), QList<int>{4});
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(0) + 5, 5));
+    EXPECT_EQ(Order(), (QList<qint64>{102, 104, 100, 101, 103}));
+    // Rows given later keep the sort.
+    m_view.GetModel().SetRows({{7, {"b", ""}}, {8, {"C", ""}}, {9, {"a", ""}}});
+    EXPECT_EQ(Order(), (QList<qint64>{8, 7, 9}));
+
+    // New columns: the sort goes with its column, and ends when that column goes.
+    m_view.GetColumnDefs()->SetShownIds({2, 1});
+    m_view.ApplyColumnDefs();
+    EXPECT_EQ(m_view.GetModel().GetSortColumn(), 1);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    m_view.GetColumnDefs()->SetShownIds({2});
+    m_view.ApplyColumnDefs();
+    EXPECT_EQ(m_view.GetModel().GetSortColumn(), -1);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+TEST_F(ListViewTest, OnlyTheListsOwnDragIsTakenAndInIconModesItMovesTheItem)
+{
+    m_view.SetViewMode(CBMListView::kLargeIcons);
+    QListView* icons = m_view.GetIconView();
+    QApplication::processEvents();
+    auto Enter = [&](QObject* source, const QMimeData& data) {
+        QDragEnterEvent event(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        // The source of a drag is read from the running drag; a test can only name none.
+        Q_UNUSED(source);
+        QApplication::sendEvent(icons->viewport(), &event);
+        return event.isAccepted();
+    };
+    QMimeData text;
+    text.setText(QStringLiteral("from an editor"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x"))});
+    EXPECT_FALSE(Enter(nullptr, text));
+    EXPECT_FALSE(Enter(nullptr, files));
+    EXPECT_FALSE(m_view.AcceptsDrag(nullptr));
+    EXPECT_FALSE(m_view.AcceptsDrag(icons));
+
+    const QRect before = icons->visualRect(m_view.GetModel().index(1, 0));
+    m_view.BeginDrag(1, before.topLeft() + QPoint(3, 4));
+    EXPECT_TRUE(m_view.AcceptsDrag(icons));
+    EXPECT_FALSE(m_view.AcceptsDrag(nullptr));
+    m_view.EndDrag(QPoint(203, 154));
+    EXPECT_FALSE(m_view.IsDragging());
+    EXPECT_EQ(icons->visualRect(m_view.GetModel().index(1, 0)).topLeft(), QPoint(200, 150));
+
+    m_view.SetViewMode(CBMListView::kList);
+    const QRect listed = icons->visualRect(m_view.GetModel().index(1, 0));
+    m_view.BeginDrag(1, listed.topLeft());
+    m_view.EndDrag(QPoint(250, 200));
+    EXPECT_EQ(icons->visualRect(m_view.GetModel().index(1, 0)), listed);
+}
+
+TEST_F(ListViewTest, CellTipsShowOnlyInDetailsAwayFromTheFirstSelectedRow)
+{
+    m_view.GetModel().SetRows({{1, {"short", "x"}},
+                               {2, {"a name far too long to fit into sixty pixels", "y"}},
+                               {3, {"another name far too long to fit into the cell", "z"}}});
+    QTableView* details = m_view.GetDetailsView();
+    m_view.activateWindow();
+    details->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_view));
+    m_view.GetSelectionModel()->select(m_view.GetModel().index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPoint overSelected = details->visualRect(m_view.GetModel().index(1, 0)).center();
+    const QPoint overOther = details->visualRect(m_view.GetModel().index(2, 0)).center();
+    m_view.ShowCellTip(overSelected);
+    EXPECT_FALSE(m_view.GetCellTip()->isVisible());
+    m_view.ShowCellTip(details->visualRect(m_view.GetModel().index(0, 0)).center()); // fits
+    EXPECT_FALSE(m_view.GetCellTip()->isVisible());
+    m_view.ShowCellTip(overOther);
+    ASSERT_TRUE(m_view.GetCellTip()->isVisible());
+    EXPECT_EQ(m_view.GetCellTip()->Text(), QStringLiteral("another name far too long to fit into the cell"));
+    QTest::keyClick(details, Qt::Key_Down);
+    EXPECT_FALSE(m_view.GetCellTip()->isVisible());
+
+    m_view.SetViewMode(CBMListView::kSmallIcons);
+    m_view.ShowCellTip(overOther);
+    EXPECT_FALSE(m_view.GetCellTip()->isVisible());
+}
+
+} // namespace
