@@ -6,7 +6,8 @@
 void DbTest::SetUp()
 {
     m_path = MakeDocument();
-    ASSERT_TRUE(m_db.OpenJet(m_path, QString(), GetDocumentDatabasePassword())) << qPrintable(m_db.GetLastError());
+    ASSERT_TRUE(m_db.OpenJet(m_path, QString(), GetDocumentDatabasePassword()))
+        << qPrintable(m_db.GetLastError());
 }
 
 QString DbTest::MakeDocument(const QString& name)

@@ -40,8 +40,10 @@ struct RefusedFile
 const RefusedFile kRefused[] = {
     {"missing path", [](const QString&) {}, nullptr},
     {"empty file", [](const QString& p) { WriteFile(p, {}); }, nullptr},
-    {"random bytes", [](const QString& p) { WriteFile(p, QByteArray(5000, '\x5a') + "not a database"); }, nullptr},
-    {"sqlite without our tables", [](const QString& p) { MakeSqlite(p, "create table other (a int);"); }, nullptr},
+    {"random bytes", [](const QString& p) { WriteFile(p, QByteArray(5000, '\x5a') + "not a database"); },
+     nullptr},
+    {"sqlite without our tables", [](const QString& p) { MakeSqlite(p, "create table other (a int);"); },
+     nullptr},
     {"kt_ tables without the password table",
      [](const QString& p) {
          MakeSqlite(p, "create table kt_file (file_id int); create table kt_type (type_id int);"
@@ -93,7 +95,8 @@ TEST_F(DbTest, OpenUsesWalAndReopensOnAnotherFile)
     // Names with ';' and blanks are legal file names and must open.
     const QString second = MakeDocument(QStringLiteral("a; b = c.kt"));
     Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (7, 'first file')"));
-    ASSERT_TRUE(m_db.OpenJet(second, QString(), GetDocumentDatabasePassword())) << qPrintable(m_db.GetLastError());
+    ASSERT_TRUE(m_db.OpenJet(second, QString(), GetDocumentDatabasePassword()))
+        << qPrintable(m_db.GetLastError());
     EXPECT_EQ(m_db.GetPath(), second);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
 

@@ -85,7 +85,8 @@ TEST_F(RecordTest, KeysCountUpAndNeverCollide)
         if (c.largest > 1000000)
             Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (1000000, 'first')"));
         if (c.largest)
-            Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (%1, 'largest')").arg(c.largest));
+            Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (%1, 'largest')")
+                     .arg(c.largest));
         EXPECT_EQ(AddFolder(QStringLiteral("new")), c.next);
         EXPECT_EQ(AddFolder(QStringLiteral("newer")), c.next + 1);
     }
@@ -106,12 +107,14 @@ TEST_F(RecordTest, InsertWritesChangedColumnsAndLeavesDefaults)
     EXPECT_EQ(key, 1000000);
     EXPECT_EQ(Column(kType, QStringLiteral("type_name"), QStringLiteral("type_id = 1000000")),
               QStringLiteral("O'Neil's 书签"));
-    EXPECT_EQ(Column(kType, QStringLiteral("edit_flag"), QStringLiteral("type_id = 1000000")), QStringLiteral("A"));
+    EXPECT_EQ(Column(kType, QStringLiteral("edit_flag"), QStringLiteral("type_id = 1000000")),
+              QStringLiteral("A"));
     EXPECT_EQ(Column(kType, QStringLiteral("check_interval"), QStringLiteral("type_id = 1000000")),
               QStringLiteral("1"));
     EXPECT_EQ(Column(kType, QStringLiteral("interval_value"), QStringLiteral("type_id = 1000000")),
               QStringLiteral("D"));
-    EXPECT_EQ(Column(kType, QStringLiteral("parent_id"), QStringLiteral("type_id = 1000000")), QStringLiteral("0"));
+    EXPECT_EQ(Column(kType, QStringLiteral("parent_id"), QStringLiteral("type_id = 1000000")),
+              QStringLiteral("0"));
 
     // Empty values: an integer column becomes NULL, a text column ''.
     CNXDBRecord record;
@@ -121,7 +124,8 @@ TEST_F(RecordTest, InsertWritesChangedColumnsAndLeavesDefaults)
     ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
     EXPECT_EQ(Scalar(QStringLiteral("select typeof(url_doclen) || ',' || typeof(url_notes) from kt_url")),
               QStringLiteral("null,text"));
-    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")), QStringLiteral("Y"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("Y"));
 }
 
 TEST_F(RecordTest, UpdateWritesOnlyWhatChanged)
@@ -147,14 +151,18 @@ TEST_F(RecordTest, UpdateWritesOnlyWhatChanged)
     EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_CLEAN);
     EXPECT_EQ(Column(kUrl, QStringLiteral("url_name"), QStringLiteral("url_id = 1000000")),
               QStringLiteral("It's “new” 名字"));
-    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")), QStringLiteral("E"));
-    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")), QStringLiteral("N"));
-    EXPECT_EQ(Scalar(QStringLiteral("select url_notes = 'line one' || char(10) from kt_url")), QStringLiteral("1"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("E"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("N"));
+    EXPECT_EQ(Scalar(QStringLiteral("select url_notes = 'line one' || char(10) from kt_url")),
+              QStringLiteral("1"));
 
     // A clean record saves nothing and succeeds.
     Exec(QStringLiteral("update kt_url set edit_flag = 'A'"));
     EXPECT_TRUE(record.Save());
-    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")), QStringLiteral("A"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("A"));
 }
 
 TEST_F(RecordTest, PercentSignsInValuesSaveIntact)
@@ -223,7 +231,8 @@ TEST_F(RecordTest, SaveAsNewCopiesALoadedRow)
     ASSERT_TRUE(record.SaveAsNew()) << qPrintable(record.GetLastError());
     EXPECT_EQ(record.GetKey(), key + 1);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("2"));
-    EXPECT_EQ(Column(kType, QStringLiteral("type_name || edit_flag || notes"), QStringLiteral("type_id = %1").arg(key + 1)),
+    EXPECT_EQ(Column(kType, QStringLiteral("type_name || edit_flag || notes"),
+                     QStringLiteral("type_id = %1").arg(key + 1)),
               QStringLiteral("originalAcopied"));
     EXPECT_EQ(Column(kType, QStringLiteral("notes"), QStringLiteral("type_id = %1").arg(key)), QString());
 
@@ -234,37 +243,59 @@ TEST_F(RecordTest, SaveAsNewCopiesALoadedRow)
               QStringLiteral("renamed copy"));
 }
 
-TEST_F(RecordTest, CopyFromUsesTheTargetsOwnColumnNames)
+TEST_F(RecordTest, CopyFromMatchesColumnsByNameAndKeepsTheTargetsNames)
 {
-    // A source file the user picked: same shape, hostile column names.
+    // A source file made by another version: its columns in another order and spelling, one of
+    // them with a name that would be SQL if it were written unquoted.
+    const char* hostile = "note) values (1); drop table kt_url; --";
     const QString sourcePath = MakeDocument(QStringLiteral("source.kt"));
     CNXDBConnect source;
     ASSERT_TRUE(source.OpenJet(sourcePath, QString(), GetDocumentDatabasePassword()));
     CNXDBRecordset rs(&source);
-    ASSERT_TRUE(rs.Open(QStringLiteral("create table evil (\"type_id) values (1); drop table kt_url; --\" INTEGER, "
-                                       "\"x\" TEXT, edit_flag TEXT)")));
-    ASSERT_TRUE(rs.Open(QStringLiteral("insert into evil values (1, 'payload', 'A')")));
-    Exec(QStringLiteral("create table target (t_id INTEGER, name TEXT, edit_flag TEXT)"));
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("create table target (\"%1\" TEXT, Name TEXT, EDIT_FLAG TEXT, T_ID INTEGER)")
+                    .arg(QLatin1String(hostile))));
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into target values ('hostile', 'payload', 'A', 1)")));
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("create table other (t_id INTEGER, name TEXT, edit_flag TEXT, extra TEXT)")));
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into other values (1, 'x', 'A', 'y')")));
+    Exec(QStringLiteral("create table target (t_id INTEGER, name TEXT, edit_flag TEXT, \"%1\" TEXT)")
+             .arg(QLatin1String(hostile)));
 
     CNXDBRecord from;
-    ASSERT_TRUE(from.Open(QStringLiteral("evil"), QStringLiteral("\"type_id) values (1); drop table kt_url; --\""), 1,
-                          &source));
+    ASSERT_TRUE(from.Open(QStringLiteral("target"), QStringLiteral("t_id"), 1, &source));
     CNXDBRecord to;
     ASSERT_TRUE(to.Open(QStringLiteral("target"), QStringLiteral("t_id"), -1, &m_db));
-    ASSERT_TRUE(to.CopyFrom(from));
+    ASSERT_TRUE(to.CopyFrom(from)) << qPrintable(to.GetLastError());
+    EXPECT_EQ(to.GetColumns()[1].name, QStringLiteral("name"));
     to.SetMode(CNXDBRecord::MODE_UPDATE);
     ASSERT_TRUE(to.SaveAsNew()) << qPrintable(to.GetLastError());
-    EXPECT_EQ(Scalar(QStringLiteral("select name || t_id || edit_flag from target")), QStringLiteral("payload1000000A"));
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from sqlite_master where name = 'kt_url'")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name || t_id || edit_flag || \"%1\" from target")
+                         .arg(QLatin1String(hostile))),
+              QStringLiteral("payload1000000Ahostile"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from sqlite_master where name = 'kt_url'")),
+              QStringLiteral("1"));
+
+    // A source that lacks a column the target needs fails with the reason, and nothing is saved.
+    CNXDBRecord lacking;
+    ASSERT_TRUE(lacking.Open(QStringLiteral("other"), QStringLiteral("t_id"), 1, &source));
+    ASSERT_TRUE(to.Open(QStringLiteral("target"), QStringLiteral("t_id"), -1, &m_db));
+    EXPECT_FALSE(to.CopyFrom(lacking));
+    EXPECT_TRUE(to.GetLastError().contains(QLatin1String(hostile))) << qPrintable(to.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from target")), QStringLiteral("1"));
 
     // Different column counts, or a type class that differs part-way, refuse.
     CNXDBRecord folder;
     ASSERT_TRUE(folder.Open(kType, kTypeId, -1, &m_db));
     EXPECT_FALSE(folder.CopyFrom(from));
     Exec(QStringLiteral("create table shifted (a INTEGER, b INTEGER, c TEXT)"));
+    ASSERT_TRUE(rs.Open(QStringLiteral("create table shifted (c TEXT, A INTEGER, b TEXT)")));
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into shifted values ('c', 1, 'b')")));
+    CNXDBRecord shiftedFrom;
+    ASSERT_TRUE(shiftedFrom.Open(QStringLiteral("shifted"), QStringLiteral("a"), 1, &source));
     CNXDBRecord shifted;
     ASSERT_TRUE(shifted.Open(QStringLiteral("shifted"), QStringLiteral("a"), -1, &m_db));
-    EXPECT_FALSE(shifted.CopyFrom(from));
+    EXPECT_FALSE(shifted.CopyFrom(shiftedFrom));
     EXPECT_EQ(shifted.GetColumns()[0].value, QStringLiteral("1")); // copied up to the mismatch
 }
 
@@ -317,6 +348,7 @@ TEST_F(RecordTest, AuditColumnsAreFilledOnInsertAndUpdate)
               QStringLiteral("7desk19-"));
     ASSERT_TRUE(record.SetString(QStringLiteral("name"), QStringLiteral("b")));
     ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
-    EXPECT_EQ(Scalar(QStringLiteral("select modified_by || modified_from || length(modified_time) from audited")),
-              QStringLiteral("9laptop19"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select modified_by || modified_from || length(modified_time) from audited")),
+        QStringLiteral("9laptop19"));
 }
