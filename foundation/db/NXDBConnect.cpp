@@ -214,16 +214,8 @@ sqlite3_stmt* CNXDBConnect::TakeStatement(const QByteArray& sql, bool* cached, Q
     }
     if (!nxdb::PrepareOne(m_pDb, sql, SQLITE_PREPARE_PERSISTENT, &stmt, error))
         return nullptr;
-    if (m_statements.size() >= kMaxCachedStatements) {
-        for (auto it = m_statements.begin(); it != m_statements.end();) {
-            if (it->second.inUse) {
-                ++it;
-                continue;
-            }
-            sqlite3_finalize(it->second.stmt);
-            it = m_statements.erase(it);
-        }
-    }
+    if (m_statements.size() >= kMaxCachedStatements)
+        DropIdleStatements();
     m_statements.emplace(key, SCachedStatement{stmt, true});
     *cached = true;
     return stmt;
@@ -243,6 +235,18 @@ void CNXDBConnect::GiveBackStatement(const QByteArray& sql, sqlite3_stmt* stmt, 
         found->second.inUse = false;
 }
 
+void CNXDBConnect::DropIdleStatements()
+{
+    for (auto it = m_statements.begin(); it != m_statements.end();) {
+        if (it->second.inUse) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->second.stmt);
+        it = m_statements.erase(it);
+    }
+}
+
 void CNXDBConnect::DropCaches()
 {
     for (auto& entry : m_statements)
@@ -255,8 +259,7 @@ void CNXDBConnect::DropCaches()
 const std::vector<SNXDBTableColumn>* CNXDBConnect::GetTableColumns(const QString& table,
                                                                    const QString& keyColumn, QString* error)
 {
-    // Prepared statements follow a schema change by themselves; the kept column lists must be
-    // dropped, whoever made the change.
+    // A schema change, whoever made it, drops the kept column lists and the statements not in use.
     int version = -1;
     {
         CNXDBStatement pragma(this, QByteArrayLiteral("PRAGMA schema_version"));
@@ -272,6 +275,7 @@ const std::vector<SNXDBTableColumn>* CNXDBConnect::GetTableColumns(const QString
     }
     if (version != m_nSchemaVersion) {
         m_tables.clear();
+        DropIdleStatements();
         m_nSchemaVersion = version;
     }
 
@@ -285,6 +289,13 @@ const std::vector<SNXDBTableColumn>* CNXDBConnect::GetTableColumns(const QString
                           QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn).toUtf8());
     if (!select.Get()) {
         *error = select.GetError();
+        return nullptr;
+    }
+    // Run once (no key bound: no row matches), so a schema changed by another connection is read
+    // first; a statement that has not run yet reports the columns of the schema it was prepared on.
+    const int rc = sqlite3_step(select.Get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        *error = nxdb::FormatError(nxdb::kMsgExecute, m_pDb);
         return nullptr;
     }
     const int count = sqlite3_column_count(select.Get());

@@ -73,6 +73,7 @@ private:
     // Statements prepared once per connection and kept, keyed by their text.
     sqlite3_stmt* TakeStatement(const QByteArray& sql, bool* cached, QString* error);
     void GiveBackStatement(const QByteArray& sql, sqlite3_stmt* stmt, bool cached);
+    void DropIdleStatements();
     void DropCaches();
 
     bool OpenFile(const QString& path, const QString& password);

@@ -352,3 +352,191 @@ TEST_F(RecordTest, AuditColumnsAreFilledOnInsertAndUpdate)
         Scalar(QStringLiteral("select modified_by || modified_from || length(modified_time) from audited")),
         QStringLiteral("9laptop19"));
 }
+
+TEST_F(RecordTest, BoundValuesRoundTripThroughInsertUpdateAndRead)
+{
+    // Texts that once changed the statement they were formatted into, and texts from other scripts.
+    const QString texts[] = {
+        QStringLiteral("O'Neil's \"page\""),
+        QStringLiteral("50%1 off %2, %%3"),
+        QStringLiteral("'); delete from kt_url; --"),
+        QStringLiteral("?, ?) -- :name @x $y"),
+        QString::fromUtf8("\x01\x02\x1b[0m\x7f \\x00 \xc3\xbf\xc3\xbe \\'"),
+        QStringLiteral("书签管理器 「测试」 ブックマーク 😀"),
+    };
+    CNXDBRecord record;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(qPrintable(text));
+        ASSERT_TRUE(record.Open(kUrl, kUrlId, -1, &m_db));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), text));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_address"), text + text));
+        ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+        const int key = record.GetKey();
+
+        CNXDBRecordset rs(&m_db);
+        ASSERT_TRUE(
+            rs.Open(QStringLiteral("select url_name, url_address from kt_url where url_id = ?"), {key}));
+        QString name, address;
+        ASSERT_TRUE(rs.GetFieldString(QStringLiteral("url_name"), name));
+        ASSERT_TRUE(rs.GetFieldString(QStringLiteral("url_address"), address));
+        EXPECT_EQ(name, text);
+        EXPECT_EQ(address, text + text);
+
+        // Update through a record opened on the row, then read back through another record.
+        ASSERT_TRUE(record.Open(kUrl, kUrlId, key, &m_db));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_notes"), u'<' + text + u'>'));
+        ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+        CNXDBRecord reread;
+        ASSERT_TRUE(reread.Open(kUrl, kUrlId, key, &m_db));
+        QString notes;
+        ASSERT_TRUE(reread.GetString(QStringLiteral("url_notes"), notes));
+        EXPECT_EQ(notes, u'<' + text + u'>');
+        ASSERT_TRUE(reread.GetString(QStringLiteral("url_name"), name));
+        EXPECT_EQ(name, text);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_url")), QString::number(std::size(texts)));
+
+    // The text forms still show the values as SQL literals, quotes doubled.
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), QStringLiteral("O'Neil's page")));
+    EXPECT_TRUE(record.BuildUpdateSQL().contains(QLatin1String("\"url_name\" = 'O''Neil''s page'")))
+        << qPrintable(record.BuildUpdateSQL());
+}
+
+TEST_F(RecordTest, IntegerColumnsRefuseWhatIsNotANumber)
+{
+    struct Case
+    {
+        const char* text;
+        const char* stored; // typeof || value after the save; nullptr: refused
+    };
+    const Case cases[] = {
+        {"abc", nullptr},
+        {"12abc", nullptr},
+        {"1, type_name = 'owned'", nullptr},
+        {"0x10", nullptr},
+        {"--1", nullptr},
+        {"1 2", nullptr},
+        {"１２", nullptr},
+        {"42", "integer42"},
+        {"  -7 ", "integer-7"},
+        {"", "null"},
+        {"NULL", "null"},
+        {"1.5", "real1.5"},
+        {"99999999999", "integer99999999999"},
+    };
+    const int key = AddFolder(QStringLiteral("target"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Exec(QStringLiteral("update kt_type set check_interval = 1, edit_flag = 'A', notes = 'before'"));
+        CNXDBRecord record;
+        ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+        ASSERT_TRUE(record.SetString(QStringLiteral("notes"), QStringLiteral("after")));
+        ASSERT_TRUE(record.SetString(QStringLiteral("check_interval"), QString::fromUtf8(c.text)));
+        const QString row = QStringLiteral(
+            "select typeof(check_interval) || ifnull(check_interval, '') || edit_flag || notes "
+            "from kt_type");
+        if (c.stored) {
+            EXPECT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+            EXPECT_EQ(Scalar(row), QString::fromUtf8(c.stored) + QStringLiteral("Eafter"));
+        } else {
+            EXPECT_FALSE(record.Save());
+            EXPECT_EQ(record.GetKey(), -1);
+            EXPECT_TRUE(record.GetLastError().startsWith(QStringLiteral("执行SQL语句错误: 20 ")))
+                << qPrintable(record.GetLastError());
+            EXPECT_EQ(Scalar(row), QStringLiteral("integer1Abefore")); // nothing written
+        }
+    }
+
+    // A new row with a bad number is not inserted at all.
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kUrl, kUrlId, -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), QStringLiteral("page")));
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_doclen"), QStringLiteral("12 KB")));
+    EXPECT_FALSE(record.Save());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
+}
+
+TEST_F(RecordTest, GetIntReadsLeadingDigitsAndFailsOutOfRange)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {"99999999999", false, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"12abc", true, 12},
+        {"abc", true, 0},
+        {"", true, 0},
+        {"  -5x", true, -5},
+        {"+7", true, 7},
+        {"1.9", true, 1},
+    };
+    const int key = AddFolder(QStringLiteral("folder"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(record.SetString(QStringLiteral("notes"), QString::fromUtf8(c.text)));
+        int value = 12345;
+        EXPECT_EQ(record.GetInt(QStringLiteral("notes"), value), c.ok);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(RecordTest, UpdateOfAVanishedRowFails)
+{
+    const int key = AddFolder(QStringLiteral("soon gone"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+
+    // Another window, or the check thread, deletes the row meanwhile.
+    CNXDBConnect other;
+    ASSERT_TRUE(other.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&other);
+    ASSERT_TRUE(rs.Open(QStringLiteral("delete from kt_type where type_id = ?"), {key}));
+    EXPECT_EQ(rs.GetChangedRows(), 1);
+
+    ASSERT_TRUE(record.SetString(QStringLiteral("type_name"), QStringLiteral("renamed")));
+    EXPECT_FALSE(record.Save());
+    EXPECT_EQ(record.GetKey(), -1);
+    EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_UPDATE);
+    EXPECT_TRUE(record.GetLastError().startsWith(QStringLiteral("执行SQL语句错误: ")))
+        << qPrintable(record.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
+}
+
+TEST_F(RecordTest, NewRowsFollowASchemaChange)
+{
+    // The columns of a table are kept per connection; a change of the schema, made on this
+    // connection or another one, must be seen by the next new row.
+    Exec(QStringLiteral("create table grow (id INTEGER, a TEXT)"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+    EXPECT_EQ(record.GetColumnCount(), 2);
+
+    Exec(QStringLiteral("alter table grow add column b INTEGER"));
+    ASSERT_TRUE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 3);
+    EXPECT_EQ(record.GetColumns()[2].typeClass, NXDB_CLASS_INTEGER);
+
+    CNXDBConnect other;
+    ASSERT_TRUE(other.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&other);
+    ASSERT_TRUE(rs.Open(QStringLiteral("alter table grow add column c TEXT")));
+    ASSERT_TRUE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 4);
+    ASSERT_TRUE(record.SetString(QStringLiteral("c"), QStringLiteral("seen")));
+    ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select c from grow")), QStringLiteral("seen"));
+
+    // A table that goes away fails the next open.
+    ASSERT_TRUE(rs.Open(QStringLiteral("drop table grow")));
+    EXPECT_FALSE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+}
