@@ -320,6 +320,21 @@ bool CNXDBConnect::ExecSimple(const char* sql)
     return true;
 }
 
+bool CNXDBConnect::RunCached(const QByteArray& sql)
+{
+    CNXDBStatement statement(this, sql);
+    if (!statement.Get()) {
+        m_strLastError = statement.GetError();
+        return false;
+    }
+    const int rc = sqlite3_step(statement.Get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, m_pDb);
+        return false;
+    }
+    return true;
+}
+
 bool CNXDBConnect::BeginTrans()
 {
     if (!m_pDb) {
@@ -327,7 +342,7 @@ bool CNXDBConnect::BeginTrans()
         return false;
     }
     // IMMEDIATE takes the write lock now, so a busy writer is waited for here and not at commit.
-    return ExecSimple("BEGIN IMMEDIATE");
+    return RunCached(QByteArrayLiteral("BEGIN IMMEDIATE"));
 }
 
 bool CNXDBConnect::CommitTrans()
@@ -336,7 +351,7 @@ bool CNXDBConnect::CommitTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    return ExecSimple("COMMIT");
+    return RunCached(QByteArrayLiteral("COMMIT"));
 }
 
 bool CNXDBConnect::RollbackTrans()
@@ -345,7 +360,7 @@ bool CNXDBConnect::RollbackTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    return ExecSimple("ROLLBACK");
+    return RunCached(QByteArrayLiteral("ROLLBACK"));
 }
 
 bool CNXDBConnect::InTransaction() const

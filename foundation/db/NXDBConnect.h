@@ -79,6 +79,7 @@ private:
     bool OpenFile(const QString& path, const QString& password);
     bool CheckDocumentDatabase(sqlite3* db, const QString& password);
     bool ExecSimple(const char* sql);
+    bool RunCached(const QByteArray& sql);
 
     sqlite3* m_pDb = nullptr;
     QString m_strPath;

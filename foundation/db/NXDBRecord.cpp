@@ -256,6 +256,45 @@ bool CNXDBRecord::Save()
         }
     }
 
+    if (!insert) {
+        if (!WriteRow(false))
+            return false;
+        MarkSaved();
+        return true;
+    }
+    // The new key and its row go in together: no other writer takes the key in between, and a
+    // single add costs one commit.
+    CNXDBConnect* db = m_pRecordset->GetOwner();
+    const bool ownTransaction = !db->InTransaction();
+    if (ownTransaction && !db->BeginTrans()) {
+        m_strLastError = db->GetLastError();
+        m_nKey = -1;
+        return false;
+    }
+    bool ok = WriteRow(true);
+    if (ownTransaction) {
+        if (ok && !db->CommitTrans()) {
+            m_strLastError = db->GetLastError();
+            m_nKey = -1;
+            ok = false;
+        }
+        if (!ok && db->InTransaction())
+            db->RollbackTrans();
+    }
+    if (ok)
+        MarkSaved();
+    return ok;
+}
+
+void CNXDBRecord::MarkSaved()
+{
+    m_nMode = MODE_CLEAN;
+    for (NXDBColumn& column : m_columns)
+        column.changed = false;
+}
+
+bool CNXDBRecord::WriteRow(bool insert)
+{
     if (insert) {
         const int key = GetNewKey();
         if (key == -1)
@@ -288,10 +327,8 @@ bool CNXDBRecord::Save()
 
     // The statement carries ? for every value; the values are bound, never written into its text.
     const std::vector<int> written = insert ? InsertColumns() : UpdateColumns();
-    if (written.empty()) {
-        m_nMode = MODE_CLEAN;
+    if (written.empty())
         return true;
-    }
     QStringList names;
     QVariantList values;
     for (const int index : written) {
@@ -324,9 +361,6 @@ bool CNXDBRecord::Save()
         m_nKey = -1;
         return false;
     }
-    m_nMode = MODE_CLEAN;
-    for (NXDBColumn& column : m_columns)
-        column.changed = false;
     return true;
 }
 

@@ -81,6 +81,9 @@ private:
     std::vector<int> UpdateColumns() const;
     // The value to bind for a column; false, with the error text, when it does not fit the column.
     bool BoundValue(const NXDBColumn& column, QVariant* value);
+    // Builds and runs the INSERT or UPDATE of a save; the mode and changed flags are left alone.
+    bool WriteRow(bool insert);
+    void MarkSaved();
     bool SetValue(const QString& column, const QString& text);
     void SetAndMark(int index, const QString& text);
 
