@@ -540,3 +540,21 @@ TEST_F(RecordTest, NewRowsFollowASchemaChange)
     ASSERT_TRUE(rs.Open(QStringLiteral("drop table grow")));
     EXPECT_FALSE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
 }
+
+TEST_F(RecordTest, SaveInsideACallersTransactionLeavesItToTheCaller)
+{
+    ASSERT_TRUE(m_db.BeginTrans());
+    EXPECT_EQ(AddFolder(QStringLiteral("first")), 1000000);
+    EXPECT_EQ(AddFolder(QStringLiteral("second")), 1000001);
+    EXPECT_TRUE(m_db.InTransaction());
+    ASSERT_TRUE(m_db.RollbackTrans());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
+
+    // On its own, a failed insert leaves no transaction open behind it.
+    Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (2147483647, 'last key')"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("type_name"), QStringLiteral("no room")));
+    EXPECT_FALSE(record.Save());
+    EXPECT_FALSE(m_db.InTransaction());
+}

@@ -210,3 +210,44 @@ TEST_F(RecordsetTest, GetFieldByKeyReadsOneColumnOrNothing)
                             QStringLiteral("type_name"), 1000000),
               QString());
 }
+
+TEST_F(RecordsetTest, BoundStatementsTakeValuesNeverText)
+{
+    Exec(QStringLiteral("create table b (x)")); // no affinity: values keep the type they were bound with
+    CNXDBRecordset rs(&m_db);
+    const QVariantList values{
+        QVariant(), 42, qlonglong(1) << 40, 2.5, QStringLiteral("it's %1 书"), QByteArray("\x00\x01", 2),
+        QString()};
+    for (const QVariant& value : values) {
+        SCOPED_TRACE(
+            qPrintable(value.typeName() ? QString::fromLatin1(value.typeName()) : QStringLiteral("null")));
+        ASSERT_TRUE(rs.Open(QStringLiteral("insert into b (x) values (?)"), {value}))
+            << qPrintable(rs.GetLastError());
+        EXPECT_EQ(rs.GetChangedRows(), 1);
+        EXPECT_TRUE(rs.IsClosed());
+    }
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("select typeof(x) || ':' || quote(x) as x from b where rowid = ?"), {5}));
+    QString text;
+    ASSERT_TRUE(rs.GetFieldString(QStringLiteral("x"), text));
+    EXPECT_EQ(text, QStringLiteral("text:'it''s %1 书'"));
+    ASSERT_TRUE(rs.Open(QStringLiteral("select group_concat(typeof(x)) as x from b")));
+    ASSERT_TRUE(rs.GetFieldString(QStringLiteral("x"), text));
+    EXPECT_EQ(text, QStringLiteral("null,integer,integer,real,text,blob,text"));
+
+    // The number of values must match the statement, and one text is one statement.
+    EXPECT_FALSE(rs.Open(QStringLiteral("insert into b (x) values (?)"), {1, 2}));
+    EXPECT_TRUE(kSqlError.match(rs.GetLastError()).hasMatch()) << qPrintable(rs.GetLastError());
+    EXPECT_FALSE(rs.Open(QStringLiteral("delete from b where x = ?; drop table b"), {1}));
+    EXPECT_TRUE(rs.Open(QStringLiteral("update b set x = ? where x = ?"), {7, 42}));
+    EXPECT_EQ(rs.GetChangedRows(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from b")), QStringLiteral("7"));
+
+    // Many different texts: the connection's kept statements start over, and every one still runs.
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_TRUE(rs.Open(QStringLiteral("select ? + %1 as x").arg(i), {1}));
+        int number = 0;
+        ASSERT_TRUE(rs.GetFieldInt(QStringLiteral("x"), number));
+        ASSERT_EQ(number, i + 1);
+    }
+}
