@@ -46,8 +46,8 @@ bool SetDocumentDatabasePassword(const QString& password)
     CPasswordCache& cache = Cache();
     const std::lock_guard lock(cache.mutex);
     CSecretStore secrets;
-    const bool stored = password.isEmpty() ? secrets.DeleteSecret(kSection, kEntry)
-                                           : secrets.WriteSecret(kSection, kEntry, password);
+    const bool stored =
+        password.isEmpty() ? secrets.DeleteSecret(kSection, kEntry) : secrets.WriteSecret(kSection, kEntry, password);
     if (stored)
         cache.value = password.isEmpty() ? BuiltInDocumentDatabasePassword() : password;
     return stored;

@@ -9,8 +9,7 @@ QString GetFieldByKey(CNXDBConnect* connection, const QString& table, const QStr
     if (!connection)
         return {};
     CNXDBRecordset recordset(connection);
-    const QString sql =
-        QStringLiteral("select %1 from %2 where %3 = %4").arg(column, table, keyColumn).arg(key);
+    const QString sql = QStringLiteral("select %1 from %2 where %3 = %4").arg(column, table, keyColumn).arg(key);
     QString value;
     if (!recordset.Open(sql) || recordset.IsEOF() || !recordset.GetFieldString(column, value))
         return {};

@@ -6,8 +6,7 @@
 void DbTest::SetUp()
 {
     m_path = MakeDocument();
-    ASSERT_TRUE(m_db.OpenJet(m_path, QString(), GetDocumentDatabasePassword()))
-        << qPrintable(m_db.GetLastError());
+    ASSERT_TRUE(m_db.OpenJet(m_path, QString(), GetDocumentDatabasePassword())) << qPrintable(m_db.GetLastError());
 }
 
 QString DbTest::MakeDocument(const QString& name)
