@@ -85,28 +85,23 @@ bool CNXDBRecordset::Open(const QString& sql, const QVariantList& values)
 bool CNXDBRecordset::Run(sqlite3_stmt* stmt)
 {
     sqlite3* db = sqlite3_db_handle(stmt);
+    // The columns are read once the statement has run: a kept statement is prepared again on its
+    // first step after a schema change, and only then reports the table's present columns.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     std::vector<Column> names(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i)
+    for (int i = 0; i < columns; ++i) {
         names[static_cast<size_t>(i)].name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        names[static_cast<size_t>(i)].typeClass = nxdb::TypeClassOf(
+            sqlite3_column_decltype(stmt, i), rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_NULL);
+    }
 
     std::vector<QVariant> values;
     size_t rows = 0;
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (rows == 0) {
-            for (int i = 0; i < columns; ++i)
-                names[static_cast<size_t>(i)].typeClass =
-                    nxdb::TypeClassOf(sqlite3_column_decltype(stmt, i), sqlite3_column_type(stmt, i));
-        }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         for (int i = 0; i < columns; ++i)
             values.push_back(nxdb::ReadValue(stmt, i));
         ++rows;
-    }
-    if (rows == 0) {
-        for (int i = 0; i < columns; ++i)
-            names[static_cast<size_t>(i)].typeClass =
-                nxdb::TypeClassOf(sqlite3_column_decltype(stmt, i), SQLITE_NULL);
     }
     if (rc != SQLITE_DONE) {
         m_strLastError =

@@ -558,3 +558,24 @@ TEST_F(RecordTest, SaveInsideACallersTransactionLeavesItToTheCaller)
     EXPECT_FALSE(record.Save());
     EXPECT_FALSE(m_db.InTransaction());
 }
+
+TEST_F(RecordTest, ExistingRowsFollowAColumnDroppedElsewhere)
+{
+    // The row lookup is a kept statement; after another connection drops a column, names and values
+    // must still pair up.
+    Exec(QStringLiteral("create table shrink (id INTEGER, a TEXT, b TEXT, c TEXT)"));
+    Exec(QStringLiteral("insert into shrink values (1, 'va', 'vb', 'vc')"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(QStringLiteral("shrink"), QStringLiteral("id"), 1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 4);
+
+    CNXDBConnect other;
+    ASSERT_TRUE(other.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&other);
+    ASSERT_TRUE(rs.Open(QStringLiteral("alter table shrink drop column b")));
+    ASSERT_TRUE(record.Open(QStringLiteral("shrink"), QStringLiteral("id"), 1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 3);
+    QString c;
+    ASSERT_TRUE(record.GetString(QStringLiteral("c"), c));
+    EXPECT_EQ(c, QStringLiteral("vc"));
+}
