@@ -244,7 +244,9 @@ TEST(NXDBConnectReadOnly, AFileThatIsNotWritableOpensWithNothingLeftBehind)
     CTempDir dir;
     // A directory anyone may write: SQLite could make -wal and -shm files there if it wanted to.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0777), 0);
-    const QString path = dir.FilePath(QStringLiteral("shared.kt"));
+    // A name with what a URI would otherwise take for a query, a fragment or an escape.
+    const QString name = QStringLiteral("shared ?mode=rw#x%41 书签.kt");
+    const QString path = dir.FilePath(name);
     ASSERT_TRUE(WriteTemplateDatabase(path));
     const QByteArray file = QFile::encodeName(path);
     {
@@ -257,7 +259,7 @@ TEST(NXDBConnectReadOnly, AFileThatIsNotWritableOpensWithNothingLeftBehind)
     auto entries = [&] {
         return QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
     };
-    const std::string alone = "shared.kt";
+    const std::string alone = name.toStdString();
     ASSERT_EQ(entries(), alone);
 
     // The owner makes the file read-only and opens it: it reads, refuses writes, leaves nothing.
