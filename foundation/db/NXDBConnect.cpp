@@ -200,8 +200,7 @@ bool CNXDBConnect::Close()
 sqlite3_stmt* CNXDBConnect::TakeStatement(const QByteArray& sql, bool* cached, QString* error)
 {
     *cached = false;
-    const std::string key(sql.constData(), static_cast<size_t>(sql.size()));
-    const auto found = m_statements.find(key);
+    const auto found = m_statements.find(sql);
     if (found != m_statements.end() && !found->second.inUse) {
         found->second.inUse = true;
         *cached = true;
@@ -216,7 +215,7 @@ sqlite3_stmt* CNXDBConnect::TakeStatement(const QByteArray& sql, bool* cached, Q
         return nullptr;
     if (m_statements.size() >= kMaxCachedStatements)
         DropIdleStatements();
-    m_statements.emplace(key, SCachedStatement{stmt, true});
+    m_statements.emplace(sql, SCachedStatement{stmt, true});
     *cached = true;
     return stmt;
 }
@@ -230,7 +229,7 @@ void CNXDBConnect::GiveBackStatement(const QByteArray& sql, sqlite3_stmt* stmt, 
     // Reset at once: a statement left stepped would hold a read transaction open.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const auto found = m_statements.find(std::string(sql.constData(), static_cast<size_t>(sql.size())));
+    const auto found = m_statements.find(sql);
     if (found != m_statements.end() && found->second.stmt == stmt)
         found->second.inUse = false;
 }
@@ -279,7 +278,7 @@ const std::vector<SNXDBTableColumn>* CNXDBConnect::GetTableColumns(const QString
         m_nSchemaVersion = version;
     }
 
-    const std::string key = (table + u'\n' + keyColumn).toStdString();
+    const QString key = table + u'\n' + keyColumn;
     const auto found = m_tables.find(key);
     if (found != m_tables.end())
         return &found->second;

@@ -3,9 +3,9 @@
 // layer's own password table. Used on one thread only; the check thread opens its own.
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QString>
 
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -84,7 +84,7 @@ private:
     sqlite3* m_pDb = nullptr;
     QString m_strPath;
     QString m_strLastError;
-    std::unordered_map<std::string, SCachedStatement> m_statements;
-    std::unordered_map<std::string, std::vector<SNXDBTableColumn>> m_tables;
+    std::unordered_map<QByteArray, SCachedStatement> m_statements;
+    std::unordered_map<QString, std::vector<SNXDBTableColumn>> m_tables;
     int m_nSchemaVersion = -1; // of the file when m_tables was filled
 };

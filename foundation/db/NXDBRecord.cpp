@@ -86,8 +86,12 @@ bool CNXDBRecord::Open(const QString& table, const QString& keyColumn, int key, 
 {
     if (table.isEmpty() || keyColumn.isEmpty())
         return false;
-    m_strTable = table;
-    m_strKeyColumn = keyColumn;
+    if (table != m_strTable || keyColumn != m_strKeyColumn) {
+        m_strTable = table;
+        m_strKeyColumn = keyColumn;
+        m_strNewKeySql = QStringLiteral("select max(%1) + 1 as fieldcount from %2").arg(keyColumn, table);
+        m_strSelectSql = QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn);
+    }
     m_nKey = key;
     m_nMode = key > 0 ? MODE_CLEAN : MODE_NEW;
     // A record reused on another connection follows it; statements never go to a stale file.
@@ -118,7 +122,7 @@ bool CNXDBRecord::Load()
             columns[i].value = QStringLiteral("NULL");
         }
     } else {
-        if (!m_pRecordset->Open(BoundSelectSQL(), {m_nKey})) {
+        if (!m_pRecordset->Open(m_strSelectSql, {m_nKey})) {
             m_strLastError = m_pRecordset->GetLastError();
             return false;
         }
@@ -329,23 +333,33 @@ bool CNXDBRecord::WriteRow(bool insert)
     const std::vector<int> written = insert ? InsertColumns() : UpdateColumns();
     if (written.empty())
         return true;
-    QStringList names;
+    QString sql;
+    sql.reserve(64 + 24 * static_cast<qsizetype>(written.size()));
+    sql += insert ? QStringLiteral("insert into ") : QStringLiteral("update ");
+    sql += m_strTable;
+    sql += insert ? QStringLiteral(" (") : QStringLiteral(" set ");
     QVariantList values;
-    for (const int index : written) {
-        const NXDBColumn& column = m_columns[static_cast<size_t>(index)];
+    values.reserve(static_cast<qsizetype>(written.size()) + 1);
+    for (size_t i = 0; i < written.size(); ++i) {
+        const NXDBColumn& column = m_columns[static_cast<size_t>(written[i])];
         QVariant value;
         BoundValue(column, &value);
-        names << nxdb::QuoteIdentifier(column.name);
         values << value;
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        nxdb::AppendQuotedIdentifier(sql, column.name);
+        if (!insert)
+            sql += QStringLiteral(" = ?");
     }
-    QString sql;
     if (insert) {
-        sql = QStringLiteral("insert into %1 (%2) values (?%3)")
-                  .arg(m_strTable, names.join(QStringLiteral(", ")),
-                       QStringLiteral(", ?").repeated(names.size() - 1));
+        sql += QStringLiteral(") values (?");
+        for (size_t i = 1; i < written.size(); ++i)
+            sql += QStringLiteral(", ?");
+        sql += u')';
     } else {
-        sql = QStringLiteral("update %1 set %2 = ? where %3 = ?")
-                  .arg(m_strTable, names.join(QStringLiteral(" = ?, ")), m_strKeyColumn);
+        sql += QStringLiteral(" where ");
+        sql += m_strKeyColumn;
+        sql += QStringLiteral(" = ?");
         values << m_nKey;
     }
     if (!m_pRecordset->Open(sql, values)) {
@@ -413,11 +427,6 @@ bool CNXDBRecord::CopyFrom(const CNXDBRecord& other)
 QString CNXDBRecord::BuildSelectSQL() const
 {
     return QStringLiteral("select * from %1 where %2 = %3").arg(m_strTable, m_strKeyColumn).arg(m_nKey);
-}
-
-QString CNXDBRecord::BoundSelectSQL() const
-{
-    return QStringLiteral("select * from %1 where %2 = ?").arg(m_strTable, m_strKeyColumn);
 }
 
 std::vector<int> CNXDBRecord::InsertColumns() const

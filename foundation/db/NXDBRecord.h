@@ -75,7 +75,6 @@ public:
     QString GetLastError() const;
 
 private:
-    QString BoundSelectSQL() const;
     // Indices of the columns an INSERT and an UPDATE write.
     std::vector<int> InsertColumns() const;
     std::vector<int> UpdateColumns() const;
@@ -100,4 +99,6 @@ private:
     bool m_bHasAuditColumns = false;
     bool m_bHasEditFlag = false;
     QString m_strLastError;
+    QString m_strSelectSql; // the bound forms of the key lookup and the key allocation
+    QString m_strNewKeySql;
 };

@@ -60,6 +60,8 @@ bool CNXDBRecordset::Open(const QString& sql)
 bool CNXDBRecordset::Open(const QString& sql, const QVariantList& values)
 {
     Reset();
+    // The bound texts, kept until the statement has run and been reset (declared first, so they go last).
+    std::vector<QByteArray> kept(static_cast<size_t>(values.size()));
     CNXDBStatement statement(m_pOwner, sql.toUtf8());
     if (!statement.Get()) {
         m_strLastError = statement.GetError();
@@ -73,7 +75,7 @@ bool CNXDBRecordset::Open(const QString& sql, const QVariantList& values)
         return false;
     }
     for (int i = 0; i < parameters; ++i) {
-        const int rc = nxdb::BindValue(statement.Get(), i + 1, values[i]);
+        const int rc = nxdb::BindValue(statement.Get(), i + 1, values[i], &kept[static_cast<size_t>(i)]);
         if (rc != SQLITE_OK) {
             m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, rc, QString::fromUtf8(sqlite3_errstr(rc)));
             return false;

@@ -82,7 +82,7 @@ QString ValueText(const QVariant& value)
     return text;
 }
 
-int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray* keep)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -104,26 +104,39 @@ int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(stmt, index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob64(stmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                   SQLITE_TRANSIENT);
-    }
+    case QMetaType::QByteArray:
+        *keep = value.toByteArray();
+        return sqlite3_bind_blob64(stmt, index, keep->constData(), static_cast<sqlite3_uint64>(keep->size()),
+                                   SQLITE_STATIC);
     default: {
         if (value.isNull() && value.typeId() != QMetaType::QString)
             return sqlite3_bind_null(stmt, index);
-        const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+        *keep = value.toString().toUtf8();
+        // An empty QByteArray's data is "", never null, so an empty text stays '' and not NULL.
+        return sqlite3_bind_text64(stmt, index, keep->constData(), static_cast<sqlite3_uint64>(keep->size()),
+                                   SQLITE_STATIC, SQLITE_UTF8);
     }
     }
 }
 
 QString QuoteIdentifier(const QString& name)
 {
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    QString quoted;
+    AppendQuotedIdentifier(quoted, name);
+    return quoted;
+}
+
+void AppendQuotedIdentifier(QString& sql, const QString& name)
+{
+    sql.reserve(sql.size() + name.size() + 2);
+    sql += u'"';
+    if (name.contains(u'"')) {
+        QString doubled = name;
+        sql += doubled.replace(u'"', QStringLiteral("\"\""));
+    } else {
+        sql += name;
+    }
+    sql += u'"';
 }
 
 } // namespace nxdb
