@@ -1,6 +1,8 @@
 #include "foundation/db/NXDBConnect.h"
 
 #include "foundation/db/NXDBError.h"
+#include "foundation/db/NXDBStatement.h"
+#include "foundation/db/NXDBValue.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,10 +10,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
-#include <sqlite3.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,8 @@ namespace {
 // The layer's own table: a salted digest of the database password.
 constexpr const char* kGuardTable = "nxdb_guard";
 constexpr int kBusyTimeoutMs = 8000;
+// Texts of bound statements vary with the columns a caller sets; past this many the cache starts over.
+constexpr size_t kMaxCachedStatements = 256;
 
 QString PasswordDigest(const QByteArray& salt, const QString& password)
 {
@@ -87,12 +92,29 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
         return false;
     }
 
-    sqlite3* db = nullptr;
+    // WAL lets the check thread write while the UI reads; it needs a writable file and directory.
+    const QByteArray fileName = QFile::encodeName(path);
+    const bool writable = ::access(fileName.constData(), W_OK) == 0 &&
+                          ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
     // No SQLITE_OPEN_CREATE: a missing file must fail, not become an empty database.
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int flags = SQLITE_OPEN_READWRITE;
+    QByteArray name = fileName;
+    if (!writable) {
+        // A file we cannot write is read as it stands and nothing is made beside it: a -wal or -shm
+        // made now would carry the file's read-only mode, or this user's ownership, and fail every
+        // later write of whoever may write the file. Only a writer's live WAL is read, through the
+        // shared memory that writer made.
+        const bool liveWal = QFileInfo::exists(path + QStringLiteral("-wal")) &&
+                             QFileInfo::exists(path + QStringLiteral("-shm"));
+        name = "file:" + QFile::encodeName(info.absoluteFilePath()).toPercentEncoding("/") +
+               (liveWal ? "?mode=ro" : "?mode=ro&immutable=1");
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgOpen, rc,
-                                           db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgOpen, rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
         sqlite3_close_v2(db);
         return false;
     }
@@ -106,9 +128,6 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
 
     m_pDb = db;
     m_strPath = path;
-    // WAL lets the check thread write while the UI reads; it needs a writable directory.
-    const bool writable = ::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
-                          ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
     if (writable)
         ExecSimple("PRAGMA journal_mode=WAL");
     ExecSimple("PRAGMA synchronous=NORMAL");
@@ -132,8 +151,8 @@ bool CNXDBConnect::CheckDocumentDatabase(sqlite3* db, const QString& password)
     const int tables = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
     if (tables != 4) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgOpen, SQLITE_NOTADB,
-                                           QStringLiteral("not a document database"));
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgOpen, SQLITE_NOTADB, QStringLiteral("not a document database"));
         return false;
     }
 
@@ -158,10 +177,16 @@ bool CNXDBConnect::CheckDocumentDatabase(sqlite3* db, const QString& password)
     return true;
 }
 
+bool CNXDBConnect::IsReadOnly() const
+{
+    return m_pDb && sqlite3_db_readonly(m_pDb, "main") == 1;
+}
+
 bool CNXDBConnect::Close()
 {
     if (!m_pDb)
         return true;
+    DropCaches();
     const int rc = sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
     m_strPath.clear();
@@ -170,6 +195,116 @@ bool CNXDBConnect::Close()
         return false;
     }
     return true;
+}
+
+sqlite3_stmt* CNXDBConnect::TakeStatement(const QByteArray& sql, bool* cached, QString* error)
+{
+    *cached = false;
+    const auto found = m_statements.find(sql);
+    if (found != m_statements.end() && !found->second.inUse) {
+        found->second.inUse = true;
+        *cached = true;
+        return found->second.stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (found != m_statements.end()) {
+        // Already running further up the stack: a private copy for this use.
+        return nxdb::PrepareOne(m_pDb, sql, 0, &stmt, error) ? stmt : nullptr;
+    }
+    if (!nxdb::PrepareOne(m_pDb, sql, SQLITE_PREPARE_PERSISTENT, &stmt, error))
+        return nullptr;
+    if (m_statements.size() >= kMaxCachedStatements)
+        DropIdleStatements();
+    m_statements.emplace(sql, SCachedStatement{stmt, true});
+    *cached = true;
+    return stmt;
+}
+
+void CNXDBConnect::GiveBackStatement(const QByteArray& sql, sqlite3_stmt* stmt, bool cached)
+{
+    if (!cached) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    // Reset at once: a statement left stepped would hold a read transaction open.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const auto found = m_statements.find(sql);
+    if (found != m_statements.end() && found->second.stmt == stmt)
+        found->second.inUse = false;
+}
+
+void CNXDBConnect::DropIdleStatements()
+{
+    for (auto it = m_statements.begin(); it != m_statements.end();) {
+        if (it->second.inUse) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->second.stmt);
+        it = m_statements.erase(it);
+    }
+}
+
+void CNXDBConnect::DropCaches()
+{
+    for (auto& entry : m_statements)
+        sqlite3_finalize(entry.second.stmt);
+    m_statements.clear();
+    m_tables.clear();
+    m_nSchemaVersion = -1;
+}
+
+const std::vector<SNXDBTableColumn>* CNXDBConnect::GetTableColumns(const QString& table,
+                                                                   const QString& keyColumn, QString* error)
+{
+    // A schema change, whoever made it, drops the kept column lists and the statements not in use.
+    int version = -1;
+    {
+        CNXDBStatement pragma(this, QByteArrayLiteral("PRAGMA schema_version"));
+        if (!pragma.Get()) {
+            *error = pragma.GetError();
+            return nullptr;
+        }
+        if (sqlite3_step(pragma.Get()) != SQLITE_ROW) {
+            *error = nxdb::FormatError(nxdb::kMsgExecute, m_pDb);
+            return nullptr;
+        }
+        version = sqlite3_column_int(pragma.Get(), 0);
+    }
+    if (version != m_nSchemaVersion) {
+        m_tables.clear();
+        DropIdleStatements();
+        m_nSchemaVersion = version;
+    }
+
+    const QString key = table + u'\n' + keyColumn;
+    const auto found = m_tables.find(key);
+    if (found != m_tables.end())
+        return &found->second;
+
+    // The select a record loads its row with; its result columns are the table's.
+    CNXDBStatement select(this,
+                          QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn).toUtf8());
+    if (!select.Get()) {
+        *error = select.GetError();
+        return nullptr;
+    }
+    // Run once (no key bound: no row matches), so a schema changed by another connection is read
+    // first; a statement that has not run yet reports the columns of the schema it was prepared on.
+    const int rc = sqlite3_step(select.Get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        *error = nxdb::FormatError(nxdb::kMsgExecute, m_pDb);
+        return nullptr;
+    }
+    const int count = sqlite3_column_count(select.Get());
+    std::vector<SNXDBTableColumn> columns(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        columns[static_cast<size_t>(i)].name = QString::fromUtf8(sqlite3_column_name(select.Get(), i));
+        columns[static_cast<size_t>(i)].typeClass =
+            nxdb::TypeClassOf(sqlite3_column_decltype(select.Get(), i), SQLITE_NULL);
+    }
+    return &m_tables.emplace(key, std::move(columns)).first->second;
 }
 
 bool CNXDBConnect::ExecSimple(const char* sql)
@@ -184,6 +319,21 @@ bool CNXDBConnect::ExecSimple(const char* sql)
     return true;
 }
 
+bool CNXDBConnect::RunCached(const QByteArray& sql)
+{
+    CNXDBStatement statement(this, sql);
+    if (!statement.Get()) {
+        m_strLastError = statement.GetError();
+        return false;
+    }
+    const int rc = sqlite3_step(statement.Get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, m_pDb);
+        return false;
+    }
+    return true;
+}
+
 bool CNXDBConnect::BeginTrans()
 {
     if (!m_pDb) {
@@ -191,7 +341,7 @@ bool CNXDBConnect::BeginTrans()
         return false;
     }
     // IMMEDIATE takes the write lock now, so a busy writer is waited for here and not at commit.
-    return ExecSimple("BEGIN IMMEDIATE");
+    return RunCached(QByteArrayLiteral("BEGIN IMMEDIATE"));
 }
 
 bool CNXDBConnect::CommitTrans()
@@ -200,7 +350,7 @@ bool CNXDBConnect::CommitTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    return ExecSimple("COMMIT");
+    return RunCached(QByteArrayLiteral("COMMIT"));
 }
 
 bool CNXDBConnect::RollbackTrans()
@@ -209,7 +359,7 @@ bool CNXDBConnect::RollbackTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    return ExecSimple("ROLLBACK");
+    return RunCached(QByteArrayLiteral("ROLLBACK"));
 }
 
 bool CNXDBConnect::InTransaction() const
@@ -225,15 +375,22 @@ bool CNXDBConnect::CreateDatabase(const QString& path, const QString& schemaSql,
             *error = text;
         return false;
     };
-    if (QFileInfo::exists(path))
-        return fail(QStringLiteral("%1 already exists").arg(path));
+    // The file is made here, exclusively: of two creators of one path only one goes on.
+    const QByteArray fileName = QFile::encodeName(path);
+    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return fail(errno == EEXIST
+                        ? QStringLiteral("%1 already exists").arg(path)
+                        : QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
+    ::close(fd);
 
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    int rc = sqlite3_open_v2(fileName.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = nxdb::FormatError(nxdb::kMsgOpen, db);
         sqlite3_close_v2(db);
+        QFile::remove(path);
         return fail(text);
     }
 
@@ -278,7 +435,8 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
 
     sqlite3* copy = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(temp.fileName()).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(temp.fileName()).constData(), &copy, SQLITE_OPEN_READWRITE,
+                             nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_pDb, "main");
         if (backup) {
@@ -293,12 +451,14 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     if (rc == SQLITE_OK) {
         sqlite3_stmt* check = nullptr;
         rc = sqlite3_prepare_v2(copy, "PRAGMA quick_check", -1, &check, nullptr);
-        if (rc == SQLITE_OK && (sqlite3_step(check) != SQLITE_ROW ||
-                                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") != 0))
+        if (rc == SQLITE_OK &&
+            (sqlite3_step(check) != SQLITE_ROW ||
+             qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") != 0))
             rc = SQLITE_CORRUPT;
         sqlite3_finalize(check);
     }
-    const QString reason = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString reason =
+        copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(copy);
     if (rc != SQLITE_OK) {
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, rc, reason);
@@ -308,8 +468,10 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     // A WAL left beside a replaced file would be replayed onto the copy.
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno)));
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     temp.setAutoRemove(false);

@@ -2,9 +2,22 @@
 // One connection to a document database: an SQLite file holding the kt_ tables and the
 // layer's own password table. Used on one thread only; the check thread opens its own.
 
+#include <QByteArray>
+#include <QHashFunctions>
 #include <QString>
 
+#include <unordered_map>
+#include <vector>
+
 struct sqlite3;
+struct sqlite3_stmt;
+
+// One column of a table: its name as the table spells it and its type class.
+struct SNXDBTableColumn
+{
+    QString name;
+    int typeClass = 2;
+};
 
 class CNXDBConnect final
 {
@@ -20,6 +33,8 @@ public:
     bool OpenJet(const QString& path, const QString& user, const QString& password);
     bool Close();
     bool IsOpen() const { return m_pDb != nullptr; }
+    // True when the file was opened for reading only (it, or its directory, is not writable).
+    bool IsReadOnly() const;
 
     // Groups statements that must take effect together; each statement commits on its own otherwise.
     bool BeginTrans();
@@ -31,6 +46,12 @@ public:
     // what is there only once the copy is complete and checked.
     bool CopyDatabaseTo(const QString& path);
 
+    // The columns of a table in its order, found through a select addressed by keyColumn (so an
+    // unknown table or key column fails). Kept per connection until the schema changes or the
+    // connection closes; nullptr with the error text on failure.
+    const std::vector<SNXDBTableColumn>* GetTableColumns(const QString& table, const QString& keyColumn,
+                                                         QString* error);
+
     const QString& GetLastError() const { return m_strLastError; }
     const QString& GetPath() const { return m_strPath; }
     sqlite3* GetHandle() const { return m_pDb; }
@@ -41,11 +62,29 @@ public:
                                QString* error);
 
 private:
+    friend class CNXDBStatement;
+
+    struct SCachedStatement
+    {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+
+    // Statements prepared once per connection and kept, keyed by their text.
+    sqlite3_stmt* TakeStatement(const QByteArray& sql, bool* cached, QString* error);
+    void GiveBackStatement(const QByteArray& sql, sqlite3_stmt* stmt, bool cached);
+    void DropIdleStatements();
+    void DropCaches();
+
     bool OpenFile(const QString& path, const QString& password);
     bool CheckDocumentDatabase(sqlite3* db, const QString& password);
     bool ExecSimple(const char* sql);
+    bool RunCached(const QByteArray& sql);
 
     sqlite3* m_pDb = nullptr;
     QString m_strPath;
     QString m_strLastError;
+    std::unordered_map<QByteArray, SCachedStatement> m_statements;
+    std::unordered_map<QString, std::vector<SNXDBTableColumn>> m_tables;
+    int m_nSchemaVersion = -1; // of the file when m_tables was filled
 };

@@ -1,9 +1,15 @@
 #include "foundation/db/NXDBRecord.h"
 
 #include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBError.h"
+#include "foundation/db/NXDBValue.h"
+
+#include <sqlite3.h>
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <limits>
 
 namespace {
 
@@ -32,6 +38,41 @@ QString Quoted(QString value)
     return u'\'' + value + u'\'';
 }
 
+bool IsNullText(const QString& value)
+{
+    return value.isEmpty() || value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsTimeColumn(const NXDBColumn& column)
+{
+    return column.typeClass == NXDB_CLASS_TEXT &&
+           (column.name == QLatin1String("created_time") || column.name == QLatin1String("modified_time"));
+}
+
+// Leading decimal digits, as the C conversion reads them (blanks and a sign first), but in 64 bits:
+// false when the number does not fit in 32.
+bool LeadingInt(const QString& text, int* out)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    qint64 number = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        number = number * 10 + (text[i].unicode() - u'0');
+        if (number > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (negative)
+        number = -number;
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return false;
+    *out = static_cast<int>(number);
+    return true;
+}
+
 QString NowText()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -45,8 +86,12 @@ bool CNXDBRecord::Open(const QString& table, const QString& keyColumn, int key, 
 {
     if (table.isEmpty() || keyColumn.isEmpty())
         return false;
-    m_strTable = table;
-    m_strKeyColumn = keyColumn;
+    if (table != m_strTable || keyColumn != m_strKeyColumn) {
+        m_strTable = table;
+        m_strKeyColumn = keyColumn;
+        m_strNewKeySql = QStringLiteral("select max(%1) + 1 as fieldcount from %2").arg(keyColumn, table);
+        m_strSelectSql = QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn);
+    }
     m_nKey = key;
     m_nMode = key > 0 ? MODE_CLEAN : MODE_NEW;
     // A record reused on another connection follows it; statements never go to a stale file.
@@ -61,21 +106,39 @@ bool CNXDBRecord::Open(const QString& table, const QString& keyColumn, int key, 
 
 bool CNXDBRecord::Load()
 {
-    if (!m_pRecordset || !m_pRecordset->Open(BuildSelectSQL()))
+    if (!m_pRecordset)
         return false;
-    const int count = m_pRecordset->GetFieldCount();
-    std::vector<NXDBColumn> columns(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        NXDBColumn& column = columns[static_cast<size_t>(i)];
-        column.name = m_pRecordset->GetFieldName(i);
-        column.typeClass = m_pRecordset->GetFieldTypeClass(i);
-        if (m_nMode != MODE_NEW) {
-            if (!m_pRecordset->GetFieldString(i, column.value))
-                return false; // no such row
-        } else {
-            column.value = QStringLiteral("NULL");
+    std::vector<NXDBColumn> columns;
+    if (m_nMode == MODE_NEW) {
+        // A new row needs only the table's columns, which the connection keeps once it has read them.
+        const std::vector<SNXDBTableColumn>* table =
+            m_pRecordset->GetOwner()->GetTableColumns(m_strTable, m_strKeyColumn, &m_strLastError);
+        if (!table)
+            return false;
+        columns.resize(table->size());
+        for (size_t i = 0; i < table->size(); ++i) {
+            columns[i].name = (*table)[i].name;
+            columns[i].typeClass = (*table)[i].typeClass;
+            columns[i].value = QStringLiteral("NULL");
         }
-        column.changed = false;
+    } else {
+        if (!m_pRecordset->Open(m_strSelectSql, {m_nKey})) {
+            m_strLastError = m_pRecordset->GetLastError();
+            return false;
+        }
+        const int count = m_pRecordset->GetFieldCount();
+        columns.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            NXDBColumn& column = columns[static_cast<size_t>(i)];
+            column.name = m_pRecordset->GetFieldName(i);
+            column.typeClass = m_pRecordset->GetFieldTypeClass(i);
+            if (!m_pRecordset->GetFieldString(i, column.value)) {
+                m_strLastError =
+                    nxdb::FormatError(nxdb::kMsgExecute, SQLITE_NOTFOUND,
+                                      QStringLiteral("no row where %1 = %2").arg(m_strKeyColumn).arg(m_nKey));
+                return false;
+            }
+        }
     }
     m_columns = std::move(columns);
 
@@ -111,9 +174,10 @@ bool CNXDBRecord::GetInt(const QString& column, int& out) const
     if (!m_bLoaded)
         return false;
     const int index = FindColumn(column);
-    // Leading digits as atol reads them: 0 when there are none, and for a missing column.
-    out = index < 0 ? 0 : atoi(m_columns[static_cast<size_t>(index)].value.toLatin1().constData());
-    return true;
+    // Leading digits as the C conversion reads them: 0 when there are none, and for a missing
+    // column; a number that does not fit fails rather than wrapping.
+    out = 0;
+    return index < 0 || LeadingInt(m_columns[static_cast<size_t>(index)].value, &out);
 }
 
 bool CNXDBRecord::SetValue(const QString& column, const QString& text)
@@ -164,10 +228,13 @@ int CNXDBRecord::GetNewKey()
 {
     if (!m_pRecordset)
         return -1;
-    const QString sql = QStringLiteral("select max(%1) + 1 as fieldcount from %2").arg(m_strKeyColumn, m_strTable);
+    const QString sql =
+        QStringLiteral("select max(%1) + 1 as fieldcount from %2").arg(m_strKeyColumn, m_strTable);
     int next = 0;
-    if (!m_pRecordset->Open(sql) || !m_pRecordset->GetFieldInt(QStringLiteral("fieldcount"), next))
+    if (!m_pRecordset->Open(sql, {}) || !m_pRecordset->GetFieldInt(QStringLiteral("fieldcount"), next)) {
+        m_strLastError = m_pRecordset->GetLastError();
         return -1; // also when the next key would not fit in 32 bits
+    }
     // Keys count up from the range's start; past its end they go on upward and never wrap onto
     // keys that are normally still taken.
     const int range = m_nKeyRange * m_nKeyMultiplier;
@@ -180,15 +247,68 @@ bool CNXDBRecord::Save()
 {
     if (!m_bLoaded)
         return false;
+    if (m_nMode == MODE_CLEAN)
+        return true; // nothing changed since the last load or save: nothing to write
 
-    QString sql;
-    if (m_nMode == MODE_NEW || m_nMode == MODE_INSERT) {
+    const bool insert = m_nMode == MODE_NEW || m_nMode == MODE_INSERT;
+    // A value that does not fit its column is refused before anything is written.
+    QVariant unused;
+    for (const int index : insert ? InsertColumns() : UpdateColumns()) {
+        if (!BoundValue(m_columns[static_cast<size_t>(index)], &unused)) {
+            m_nKey = -1;
+            return false;
+        }
+    }
+
+    if (!insert) {
+        if (!WriteRow(false))
+            return false;
+        MarkSaved();
+        return true;
+    }
+    // The new key and its row go in together: no other writer takes the key in between, and a
+    // single add costs one commit.
+    CNXDBConnect* db = m_pRecordset->GetOwner();
+    const bool ownTransaction = !db->InTransaction();
+    if (ownTransaction && !db->BeginTrans()) {
+        m_strLastError = db->GetLastError();
+        m_nKey = -1;
+        return false;
+    }
+    bool ok = WriteRow(true);
+    if (ownTransaction) {
+        if (ok && !db->CommitTrans()) {
+            m_strLastError = db->GetLastError();
+            m_nKey = -1;
+            ok = false;
+        }
+        if (!ok && db->InTransaction())
+            db->RollbackTrans();
+    }
+    if (ok)
+        MarkSaved();
+    return ok;
+}
+
+void CNXDBRecord::MarkSaved()
+{
+    m_nMode = MODE_CLEAN;
+    for (NXDBColumn& column : m_columns)
+        column.changed = false;
+}
+
+bool CNXDBRecord::WriteRow(bool insert)
+{
+    if (insert) {
         const int key = GetNewKey();
         if (key == -1)
             return false;
         const int keyIndex = FindColumn(m_strKeyColumn);
-        if (keyIndex < 0)
+        if (keyIndex < 0) {
+            m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ERROR,
+                                               QStringLiteral("no such column: %1").arg(m_strKeyColumn));
             return false;
+        }
         SetAndMark(keyIndex, QString::number(key));
         m_nKey = key;
         if (m_bHasEditFlag)
@@ -199,8 +319,7 @@ bool CNXDBRecord::Save()
             SetAndMark(FindColumn(QStringLiteral("created_from")), m_audit.createdFrom);
             SetAndMark(FindColumn(QStringLiteral("created_time")), NowText());
         }
-        sql = BuildInsertSQL();
-    } else if (m_nMode == MODE_UPDATE) {
+    } else {
         if (m_bHasEditFlag)
             SetAndMark(FindColumn(QStringLiteral("edit_flag")), QStringLiteral("E"));
         if (m_bHasAuditColumns) {
@@ -208,21 +327,54 @@ bool CNXDBRecord::Save()
             SetAndMark(FindColumn(QStringLiteral("modified_from")), m_audit.modifiedFrom);
             SetAndMark(FindColumn(QStringLiteral("modified_time")), NowText());
         }
-        sql = BuildUpdateSQL();
     }
 
-    // Nothing changed since the last load or save: nothing to write.
-    if (sql.isEmpty()) {
-        m_nMode = MODE_CLEAN;
+    // The statement carries ? for every value; the values are bound, never written into its text.
+    const std::vector<int> written = insert ? InsertColumns() : UpdateColumns();
+    if (written.empty())
         return true;
+    QString sql;
+    sql.reserve(64 + 24 * static_cast<qsizetype>(written.size()));
+    sql += insert ? QStringLiteral("insert into ") : QStringLiteral("update ");
+    sql += m_strTable;
+    sql += insert ? QStringLiteral(" (") : QStringLiteral(" set ");
+    QVariantList values;
+    values.reserve(static_cast<qsizetype>(written.size()) + 1);
+    for (size_t i = 0; i < written.size(); ++i) {
+        const NXDBColumn& column = m_columns[static_cast<size_t>(written[i])];
+        QVariant value;
+        BoundValue(column, &value);
+        values << value;
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        nxdb::AppendQuotedIdentifier(sql, column.name);
+        if (!insert)
+            sql += QStringLiteral(" = ?");
     }
-    if (!m_pRecordset->Open(sql)) {
+    if (insert) {
+        sql += QStringLiteral(") values (?");
+        for (size_t i = 1; i < written.size(); ++i)
+            sql += QStringLiteral(", ?");
+        sql += u')';
+    } else {
+        sql += QStringLiteral(" where ");
+        sql += m_strKeyColumn;
+        sql += QStringLiteral(" = ?");
+        values << m_nKey;
+    }
+    if (!m_pRecordset->Open(sql, values)) {
+        m_strLastError = m_pRecordset->GetLastError();
         m_nKey = -1;
         return false;
     }
-    m_nMode = MODE_CLEAN;
-    for (NXDBColumn& column : m_columns)
-        column.changed = false;
+    // An update that found no row (deleted meanwhile by another window or the check thread) wrote nothing.
+    if (!insert && m_pRecordset->GetChangedRows() == 0) {
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgExecute, SQLITE_NOTFOUND,
+                              QStringLiteral("no row where %1 = %2").arg(m_strKeyColumn).arg(m_nKey));
+        m_nKey = -1;
+        return false;
+    }
     return true;
 }
 
@@ -238,16 +390,36 @@ bool CNXDBRecord::SaveAsNew()
 
 bool CNXDBRecord::CopyFrom(const CNXDBRecord& other)
 {
-    if (other.GetColumnCount() != GetColumnCount())
+    if (other.GetColumnCount() != GetColumnCount()) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_MISMATCH,
+                                           QStringLiteral("%1 columns where %2 are needed")
+                                               .arg(other.GetColumnCount())
+                                               .arg(GetColumnCount()));
         return false;
-    // Values are copied by position under this record's own column names: the source may be a
-    // file the user picked, and its names never reach this table's SQL.
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const NXDBColumn& source = other.m_columns[i];
-        if (source.typeClass != m_columns[i].typeClass)
+    }
+    // Values are matched by name, ignoring case, and keep this record's own names: the source may be
+    // another file, made by another version with its columns in another order.
+    for (NXDBColumn& target : m_columns) {
+        const NXDBColumn* source = nullptr;
+        for (const NXDBColumn& candidate : other.m_columns) {
+            if (candidate.name.compare(target.name, Qt::CaseInsensitive) == 0) {
+                source = &candidate;
+                break;
+            }
+        }
+        if (!source) {
+            m_strLastError = nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR,
+                                               QStringLiteral("no such column: %1").arg(target.name));
             return false;
-        m_columns[i].value = source.value;
-        m_columns[i].changed = source.changed;
+        }
+        if (source->typeClass != target.typeClass) {
+            m_strLastError =
+                nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_MISMATCH,
+                                  QStringLiteral("column %1 is of another type").arg(target.name));
+            return false;
+        }
+        target.value = source->value;
+        target.changed = source->changed;
     }
     return true;
 }
@@ -257,13 +429,36 @@ QString CNXDBRecord::BuildSelectSQL() const
     return QStringLiteral("select * from %1 where %2 = %3").arg(m_strTable, m_strKeyColumn).arg(m_nKey);
 }
 
+std::vector<int> CNXDBRecord::InsertColumns() const
+{
+    std::vector<int> indices;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].changed &&
+            !IsOneOf(m_columns[i].name.toLower(), {"modified_by", "modified_time", "modified_from"}))
+            indices.push_back(static_cast<int>(i));
+    }
+    return indices;
+}
+
+std::vector<int> CNXDBRecord::UpdateColumns() const
+{
+    // Only what the caller changed (and edit_flag): columns written meanwhile by the check
+    // thread, and values trimmed on load, are left as they are in the file.
+    std::vector<int> indices;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].changed &&
+            !IsOneOf(m_columns[i].name.toLower(), {"created_by", "created_time", "created_from"}))
+            indices.push_back(static_cast<int>(i));
+    }
+    return indices;
+}
+
 QString CNXDBRecord::BuildInsertSQL() const
 {
     QStringList names, values;
-    for (const NXDBColumn& column : m_columns) {
-        if (!column.changed || IsOneOf(column.name.toLower(), {"modified_by", "modified_time", "modified_from"}))
-            continue;
-        names << column.name;
+    for (const int index : InsertColumns()) {
+        const NXDBColumn& column = m_columns[static_cast<size_t>(index)];
+        names << nxdb::QuoteIdentifier(column.name);
         values << FormatValue(column);
     }
     if (names.isEmpty())
@@ -274,13 +469,10 @@ QString CNXDBRecord::BuildInsertSQL() const
 
 QString CNXDBRecord::BuildUpdateSQL() const
 {
-    // Only what the caller changed (and edit_flag): columns written meanwhile by the check
-    // thread, and values trimmed on load, are left as they are in the file.
     QStringList assignments;
-    for (const NXDBColumn& column : m_columns) {
-        if (!column.changed || IsOneOf(column.name.toLower(), {"created_by", "created_time", "created_from"}))
-            continue;
-        assignments << column.name + QStringLiteral(" = ") + FormatValue(column);
+    for (const int index : UpdateColumns()) {
+        const NXDBColumn& column = m_columns[static_cast<size_t>(index)];
+        assignments << nxdb::QuoteIdentifier(column.name) + QStringLiteral(" = ") + FormatValue(column);
     }
     if (assignments.isEmpty())
         return {};
@@ -289,14 +481,44 @@ QString CNXDBRecord::BuildUpdateSQL() const
         .arg(m_strTable, assignments.join(QStringLiteral(", ")), m_strKeyColumn, QString::number(m_nKey));
 }
 
+bool CNXDBRecord::BoundValue(const NXDBColumn& column, QVariant* value)
+{
+    if (column.typeClass == NXDB_CLASS_INTEGER) {
+        const QString text = column.value.trimmed();
+        if (IsNullText(text)) {
+            *value = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        if (ok) {
+            *value = number;
+            return true;
+        }
+        if (IsNumberLiteral(text)) {
+            *value = text.toDouble();
+            return true;
+        }
+        // Stored as text it would read back as no number at all.
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_MISMATCH,
+                                           QStringLiteral("datatype mismatch: %1 takes a number, not \"%2\"")
+                                               .arg(column.name, column.value));
+        return false;
+    }
+    if ((column.typeClass == NXDB_CLASS_REAL || IsTimeColumn(column)) && IsNullText(column.value)) {
+        *value = QVariant();
+        return true;
+    }
+    *value = column.value;
+    return true;
+}
+
 QString CNXDBRecord::FormatValue(const NXDBColumn& column) const
 {
-    const bool numeric = column.typeClass == NXDB_CLASS_INTEGER || column.typeClass == NXDB_CLASS_REAL ||
-                         (column.typeClass == NXDB_CLASS_TEXT &&
-                          (column.name == QLatin1String("created_time") ||
-                           column.name == QLatin1String("modified_time")));
+    const bool numeric =
+        column.typeClass == NXDB_CLASS_INTEGER || column.typeClass == NXDB_CLASS_REAL || IsTimeColumn(column);
     if (numeric) {
-        if (column.value.isEmpty() || column.value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        if (IsNullText(column.value))
             return QStringLiteral("NULL");
         // Only a number goes in unquoted; any other text is a quoted literal, never SQL.
         return IsNumberLiteral(column.value) ? column.value : Quoted(column.value);
@@ -308,5 +530,5 @@ QString CNXDBRecord::FormatValue(const NXDBColumn& column) const
 
 QString CNXDBRecord::GetLastError() const
 {
-    return m_pRecordset ? m_pRecordset->GetLastError() : QString();
+    return m_strLastError;
 }

@@ -31,7 +31,13 @@ struct NXDBAuditInfo
 class CNXDBRecord
 {
 public:
-    enum Mode { MODE_NEW = 0, MODE_INSERT = 1, MODE_UPDATE = 2, MODE_CLEAN = 3 };
+    enum Mode
+    {
+        MODE_NEW = 0,
+        MODE_INSERT = 1,
+        MODE_UPDATE = 2,
+        MODE_CLEAN = 3
+    };
 
     CNXDBRecord() = default;
     virtual ~CNXDBRecord();
@@ -69,6 +75,14 @@ public:
     QString GetLastError() const;
 
 private:
+    // Indices of the columns an INSERT and an UPDATE write.
+    std::vector<int> InsertColumns() const;
+    std::vector<int> UpdateColumns() const;
+    // The value to bind for a column; false, with the error text, when it does not fit the column.
+    bool BoundValue(const NXDBColumn& column, QVariant* value);
+    // Builds and runs the INSERT or UPDATE of a save; the mode and changed flags are left alone.
+    bool WriteRow(bool insert);
+    void MarkSaved();
     bool SetValue(const QString& column, const QString& text);
     void SetAndMark(int index, const QString& text);
 
@@ -84,4 +98,7 @@ private:
     int m_nKeyRange = 1000000;
     bool m_bHasAuditColumns = false;
     bool m_bHasEditFlag = false;
+    QString m_strLastError;
+    QString m_strSelectSql; // the bound forms of the key lookup and the key allocation
+    QString m_strNewKeySql;
 };

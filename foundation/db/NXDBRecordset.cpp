@@ -2,59 +2,15 @@
 
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBError.h"
+#include "foundation/db/NXDBStatement.h"
+#include "foundation/db/NXDBValue.h"
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// Type class of a column from its declared type; expressions have none, so their first value decides.
-int TypeClassOf(const char* declType, int storageType)
-{
-    if (declType && *declType) {
-        const QByteArray type = QByteArray(declType).toUpper();
-        if (type.contains("INT"))
-            return NXDB_CLASS_INTEGER;
-        if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB") || type.contains("NUMERIC") ||
-            type.contains("DECIMAL") || type.contains("DATE"))
-            return NXDB_CLASS_REAL;
-        return NXDB_CLASS_TEXT;
-    }
-    switch (storageType) {
-    case SQLITE_INTEGER:
-        return NXDB_CLASS_INTEGER;
-    case SQLITE_FLOAT:
-        return NXDB_CLASS_REAL;
-    default:
-        return NXDB_CLASS_TEXT;
-    }
-}
-
-QVariant ReadValue(sqlite3_stmt* stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                          sqlite3_column_bytes(stmt, column)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column)));
-    default:
-        return {};
-    }
-}
-
-bool IsTrailingSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
-}
 
 bool EqualsAsciiNoCase(const QString& a, const QString& b)
 {
@@ -77,22 +33,6 @@ bool FitsInt32(long long v)
     return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
 }
 
-// Whether what remains after the first statement is only blanks, semicolons and comments.
-bool OnlyTrailingNoise(const char* tail)
-{
-    while (tail && *tail) {
-        if (*tail == ';' || std::isspace(static_cast<unsigned char>(*tail))) {
-            ++tail;
-        } else if (tail[0] == '-' && tail[1] == '-') {
-            while (*tail && *tail != '\n')
-                ++tail;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 void CNXDBRecordset::Reset()
@@ -102,66 +42,74 @@ void CNXDBRecordset::Reset()
     m_values.clear();
     m_nRows = 0;
     m_nPos = 0;
+    m_nChangedRows = 0;
 }
 
 bool CNXDBRecordset::Open(const QString& sql)
 {
     Reset();
     sqlite3* db = m_pOwner ? m_pOwner->GetHandle() : nullptr;
-    if (!db) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
-        return false;
-    }
-
-    const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, db);
+    if (!nxdb::PrepareOne(db, sql.toUtf8(), 0, &stmt, &m_strLastError))
         return false;
-    }
-    if (!stmt) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ERROR, QStringLiteral("empty statement"));
-        return false;
-    }
-    // One SQL text is one statement; a second one glued on is refused, never run.
-    if (!OnlyTrailingNoise(tail)) {
-        sqlite3_finalize(stmt);
-        m_strLastError =
-            nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ERROR, QStringLiteral("more than one statement"));
-        return false;
-    }
+    const bool ok = Run(stmt);
+    sqlite3_finalize(stmt);
+    return ok;
+}
 
+bool CNXDBRecordset::Open(const QString& sql, const QVariantList& values)
+{
+    Reset();
+    // The bound texts, kept until the statement has run and been reset (declared first, so they go last).
+    std::vector<QByteArray> kept(static_cast<size_t>(values.size()));
+    CNXDBStatement statement(m_pOwner, sql.toUtf8());
+    if (!statement.Get()) {
+        m_strLastError = statement.GetError();
+        return false;
+    }
+    const int parameters = sqlite3_bind_parameter_count(statement.Get());
+    if (values.size() != parameters) {
+        m_strLastError = nxdb::FormatError(
+            nxdb::kMsgExecute, SQLITE_RANGE,
+            QStringLiteral("%1 values for %2 parameters").arg(values.size()).arg(parameters));
+        return false;
+    }
+    for (int i = 0; i < parameters; ++i) {
+        const int rc = nxdb::BindValue(statement.Get(), i + 1, values[i], &kept[static_cast<size_t>(i)]);
+        if (rc != SQLITE_OK) {
+            m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+            return false;
+        }
+    }
+    return Run(statement.Get());
+}
+
+bool CNXDBRecordset::Run(sqlite3_stmt* stmt)
+{
+    sqlite3* db = sqlite3_db_handle(stmt);
+    // The columns are read once the statement has run: a kept statement is prepared again on its
+    // first step after a schema change, and only then reports the table's present columns.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     std::vector<Column> names(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i)
+    for (int i = 0; i < columns; ++i) {
         names[static_cast<size_t>(i)].name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        names[static_cast<size_t>(i)].typeClass = nxdb::TypeClassOf(
+            sqlite3_column_decltype(stmt, i), rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_NULL);
+    }
 
     std::vector<QVariant> values;
     size_t rows = 0;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (rows == 0) {
-            for (int i = 0; i < columns; ++i)
-                names[static_cast<size_t>(i)].typeClass =
-                    TypeClassOf(sqlite3_column_decltype(stmt, i), sqlite3_column_type(stmt, i));
-        }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         for (int i = 0; i < columns; ++i)
-            values.push_back(ReadValue(stmt, i));
+            values.push_back(nxdb::ReadValue(stmt, i));
         ++rows;
     }
-    if (rows == 0) {
-        for (int i = 0; i < columns; ++i)
-            names[static_cast<size_t>(i)].typeClass =
-                TypeClassOf(sqlite3_column_decltype(stmt, i), SQLITE_NULL);
-    }
     if (rc != SQLITE_DONE) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, sqlite3_errcode(db),
-                                           QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_finalize(stmt);
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgExecute, sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
         return false;
     }
-    sqlite3_finalize(stmt);
 
     // A statement without result columns (INSERT, UPDATE, DELETE) leaves the recordset closed.
     if (columns > 0) {
@@ -169,6 +117,8 @@ bool CNXDBRecordset::Open(const QString& sql)
         m_values = std::move(values);
         m_nRows = rows;
         m_bOpen = true;
+    } else {
+        m_nChangedRows = sqlite3_changes(db);
     }
     return true;
 }
@@ -255,8 +205,8 @@ bool CNXDBRecordset::GetFieldString(const QString& name, QString& out)
         return false;
     const int column = FindField(name);
     if (column < 0) {
-        m_strLastError =
-            nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR, QStringLiteral("no such column: %1").arg(name));
+        m_strLastError = nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR,
+                                           QStringLiteral("no such column: %1").arg(name));
         return false;
     }
     return GetFieldString(column, out);
@@ -270,29 +220,7 @@ bool CNXDBRecordset::GetFieldString(int index, QString& out)
         m_strLastError = nxdb::FormatError(nxdb::kMsgFieldStringUnknown);
         return false;
     }
-    const QVariant& value = Value(index);
-    QString text;
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        break;
-    case QMetaType::LongLong:
-        text = QString::number(value.toLongLong());
-        break;
-    case QMetaType::Double:
-        text = QString::number(value.toDouble(), 'g', 15);
-        break;
-    case QMetaType::QByteArray:
-        text = QString::fromUtf8(value.toByteArray());
-        break;
-    default:
-        text = value.toString();
-        break;
-    }
-    qsizetype end = text.size();
-    while (end > 0 && IsTrailingSpace(text[end - 1]))
-        --end;
-    text.truncate(end);
-    out = text;
+    out = nxdb::ValueText(Value(index));
     return true;
 }
 
@@ -306,8 +234,8 @@ bool CNXDBRecordset::GetFieldInt(const QString& name, int& out)
     }
     const int column = FindField(name);
     if (column < 0) {
-        m_strLastError =
-            nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR, QStringLiteral("no such column: %1").arg(name));
+        m_strLastError = nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR,
+                                           QStringLiteral("no such column: %1").arg(name));
         return false;
     }
     const QVariant& value = Value(column);
@@ -328,7 +256,7 @@ bool CNXDBRecordset::GetFieldInt(const QString& name, int& out)
     default: {
         // Text converts when it is a whole number, blanks around it allowed.
         const QString text = value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
-                                                                       : value.toString();
+                                                                     : value.toString();
         number = text.trimmed().toLongLong(&ok);
         if (!ok) {
             const double d = text.trimmed().toDouble(&ok);

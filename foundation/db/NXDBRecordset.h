@@ -9,9 +9,15 @@
 #include <vector>
 
 class CNXDBConnect;
+struct sqlite3_stmt;
 
 // Column type classes: how a value is written into SQL.
-enum NXDBTypeClass { NXDB_CLASS_INTEGER = 0, NXDB_CLASS_REAL = 1, NXDB_CLASS_TEXT = 2 };
+enum NXDBTypeClass
+{
+    NXDB_CLASS_INTEGER = 0,
+    NXDB_CLASS_REAL = 1,
+    NXDB_CLASS_TEXT = 2
+};
 
 class CNXDBRecordset final
 {
@@ -21,6 +27,10 @@ public:
     CNXDBRecordset& operator=(const CNXDBRecordset&) = delete;
 
     bool Open(const QString& sql);
+    // Runs a statement with ? parameters bound to values, in order (null, integers, doubles, texts,
+    // byte arrays): values never become SQL text. The prepared statement is kept by the connection,
+    // so running the same text again costs no parsing.
+    bool Open(const QString& sql, const QVariantList& values);
     bool Close();
     bool IsClosed() const { return !m_bOpen; }
 
@@ -28,6 +38,8 @@ public:
     bool MoveNext();
     bool IsEOF();
     int GetRecordCount();
+    // Rows inserted, changed or deleted by the last statement without result columns.
+    int GetChangedRows() const { return m_nChangedRows; }
 
     bool GetFieldString(const QString& name, QString& out);
     bool GetFieldInt(const QString& name, int& out);
@@ -50,6 +62,7 @@ private:
         int typeClass = NXDB_CLASS_TEXT;
     };
 
+    bool Run(sqlite3_stmt* stmt);
     int FindField(const QString& name) const;
     const QVariant& Value(int column) const;
     void Reset();
@@ -60,5 +73,6 @@ private:
     std::vector<QVariant> m_values; // row-major
     size_t m_nRows = 0;
     size_t m_nPos = 0;
+    int m_nChangedRows = 0;
     QString m_strLastError;
 };

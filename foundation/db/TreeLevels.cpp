@@ -11,8 +11,11 @@ bool ReadTreeLevels(CNXDBConnect* connection, const QString& table, const QStrin
 {
     rows.clear();
     CNXDBRecordset rs(connection);
-    const QString sql = QStringLiteral("select %1, %2, %3 from %4 where %5 not in ('D', 'X')")
-                            .arg(idColumn, nameColumn, parentColumn, table, stateColumn);
+    // A row without an id or a parent hangs nowhere: NULL would read as 0 and put it at the top.
+    const QString sql =
+        QStringLiteral("select %1, %2, %3 from %4 where (%5 not in ('D', 'X')) and (%1 is not null) and "
+                       "(%3 is not null)")
+            .arg(idColumn, nameColumn, parentColumn, table, stateColumn);
     if (!rs.Open(sql))
         return false;
 

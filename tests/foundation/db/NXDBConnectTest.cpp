@@ -11,7 +11,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,8 +46,10 @@ struct RefusedFile
 const RefusedFile kRefused[] = {
     {"missing path", [](const QString&) {}, nullptr},
     {"empty file", [](const QString& p) { WriteFile(p, {}); }, nullptr},
-    {"random bytes", [](const QString& p) { WriteFile(p, QByteArray(5000, '\x5a') + "not a database"); }, nullptr},
-    {"sqlite without our tables", [](const QString& p) { MakeSqlite(p, "create table other (a int);"); }, nullptr},
+    {"random bytes", [](const QString& p) { WriteFile(p, QByteArray(5000, '\x5a') + "not a database"); },
+     nullptr},
+    {"sqlite without our tables", [](const QString& p) { MakeSqlite(p, "create table other (a int);"); },
+     nullptr},
     {"kt_ tables without the password table",
      [](const QString& p) {
          MakeSqlite(p, "create table kt_file (file_id int); create table kt_type (type_id int);"
@@ -51,6 +59,70 @@ const RefusedFile kRefused[] = {
     {"wrong password", [](const QString& p) { WriteTemplateDatabase(p); }, "not-the-password"},
     {"empty password", [](const QString& p) { WriteTemplateDatabase(p); }, ""},
 };
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a forked child as uid/gid 65534 and returns its exit code (100: it could not drop).
+// The child reports by its code only; it never touches the test framework.
+int RunAsNobody(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Child bodies: 0 when the open behaves as it should, else the step that went wrong.
+int ReadOnlyOpen(const QString& path, const QString& password, int folders)
+{
+    CNXDBConnect db;
+    if (!db.OpenJet(path, QString(), password)) {
+        std::fprintf(stderr, "%s", qPrintable(db.GetLastError()));
+        return 1;
+    }
+    if (!db.IsReadOnly())
+        return 2;
+    CNXDBRecordset rs(&db);
+    int count = -1;
+    if (!rs.Open(QStringLiteral("select count(*) as n from kt_type")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), count))
+        return 3;
+    if (count != folders)
+        return 4;
+    CNXDBRecord record;
+    if (!record.Open(QStringLiteral("kt_type"), QStringLiteral("type_id"), -1, &db) ||
+        !record.SetString(QStringLiteral("type_name"), QStringLiteral("refused")))
+        return 5;
+    if (record.Save())
+        return 6;
+    return db.Close() ? 0 : 7;
+}
+
+int WritableOpen(const QString& path, const QString& password)
+{
+    CNXDBConnect db;
+    if (!db.OpenJet(path, QString(), password)) {
+        std::fprintf(stderr, "%s", qPrintable(db.GetLastError()));
+        return 1;
+    }
+    if (db.IsReadOnly())
+        return 2;
+    CNXDBRecord record;
+    if (!record.Open(QStringLiteral("kt_type"), QStringLiteral("type_id"), -1, &db) ||
+        !record.SetString(QStringLiteral("type_name"), QStringLiteral("written by nobody")) ||
+        !record.Save()) {
+        std::fprintf(stderr, "%s", qPrintable(record.GetLastError()));
+        return 3;
+    }
+    return db.Close() ? 0 : 4;
+}
 
 } // namespace
 
@@ -93,7 +165,8 @@ TEST_F(DbTest, OpenUsesWalAndReopensOnAnotherFile)
     // Names with ';' and blanks are legal file names and must open.
     const QString second = MakeDocument(QStringLiteral("a; b = c.kt"));
     Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (7, 'first file')"));
-    ASSERT_TRUE(m_db.OpenJet(second, QString(), GetDocumentDatabasePassword())) << qPrintable(m_db.GetLastError());
+    ASSERT_TRUE(m_db.OpenJet(second, QString(), GetDocumentDatabasePassword()))
+        << qPrintable(m_db.GetLastError());
     EXPECT_EQ(m_db.GetPath(), second);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
 
@@ -161,4 +234,98 @@ TEST_F(DbTest, TwoConnectionsOnTwoThreadsWriteTheSameFile)
 
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_url")), QString::number(2 * kRowsPerThread));
+}
+
+TEST(NXDBConnectReadOnly, AFileThatIsNotWritableOpensWithNothingLeftBehind)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the opening code as uid 65534 (permission bits do not bind root)";
+    const QString password = GetDocumentDatabasePassword(); // read now: the child has no secret store
+    CTempDir dir;
+    // A directory anyone may write: SQLite could make -wal and -shm files there if it wanted to.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0777), 0);
+    // A name with what a URI would otherwise take for a query, a fragment or an escape.
+    const QString name = QStringLiteral("shared ?mode=rw#x%41 书签.kt");
+    const QString path = dir.FilePath(name);
+    ASSERT_TRUE(WriteTemplateDatabase(path));
+    const QByteArray file = QFile::encodeName(path);
+    {
+        CNXDBConnect db; // the first writable open puts the file in WAL mode
+        ASSERT_TRUE(db.OpenJet(path, QString(), password));
+        CNXDBRecordset rs(&db);
+        ASSERT_TRUE(rs.Open(QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')")));
+    }
+    // What the directory holds, as one text that reads well in a failure.
+    auto entries = [&] {
+        return QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    };
+    const std::string alone = name.toStdString();
+    ASSERT_EQ(entries(), alone);
+
+    // The owner makes the file read-only and opens it: it reads, refuses writes, leaves nothing.
+    ASSERT_EQ(::chown(file.constData(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+    const int readOnly = RunAsNobody([&] { return ReadOnlyOpen(path, password, 1); });
+    ASSERT_NE(readOnly, 100) << "could not drop to uid 65534";
+    EXPECT_EQ(readOnly, 0);
+    EXPECT_EQ(entries(), alone);
+
+    // Made writable again, the file takes writes at once.
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    EXPECT_EQ(RunAsNobody([&] { return WritableOpen(path, password); }), 0);
+    EXPECT_EQ(entries(), alone);
+
+    // Another user's file, open for writing by its owner meanwhile: read through the owner's WAL,
+    // and the owner's files stay the owner's.
+    ASSERT_EQ(::chown(file.constData(), 0, 0), 0);
+    CNXDBConnect owner;
+    ASSERT_TRUE(owner.OpenJet(path, QString(), password));
+    CNXDBRecordset rs(&owner);
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into kt_type (type_id, type_name) values (3, 'in the wal')")));
+    EXPECT_EQ(RunAsNobody([&] { return ReadOnlyOpen(path, password, 3); }), 0);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat((file + suffix).constData(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_uid, 0u) << suffix;
+    }
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("insert into kt_type (type_id, type_name) values (4, 'still writable')")));
+    ASSERT_TRUE(owner.Close());
+
+    // Not open anywhere: the other user reads it and leaves nothing.
+    EXPECT_EQ(RunAsNobody([&] { return ReadOnlyOpen(path, password, 4); }), 0);
+    EXPECT_EQ(entries(), alone);
+}
+
+TEST(NXDBConnectCreate, OnlyOneOfTwoCreatorsSucceeds)
+{
+    CTempDir dir;
+    const QString existing = dir.FilePath(QStringLiteral("there.kt"));
+    ASSERT_TRUE(WriteFile(existing, "someone's file"));
+    QString error;
+    EXPECT_FALSE(CNXDBConnect::CreateDatabase(existing, QStringLiteral("create table t (a int);"),
+                                              QStringLiteral("pw"), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("already exists"))) << qPrintable(error);
+    EXPECT_EQ(ReadFile(existing), QByteArray("someone's file"));
+
+    constexpr int kRounds = 20;
+    constexpr int kCreators = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString path = dir.FilePath(QStringLiteral("new%1.kt").arg(round));
+        std::atomic<int> created{0};
+        std::vector<std::thread> creators;
+        for (int i = 0; i < kCreators; ++i) {
+            creators.emplace_back([&] {
+                QString ignored;
+                if (CNXDBConnect::CreateDatabase(path, QStringLiteral("create table t (a int);"),
+                                                 QStringLiteral("pw"), &ignored))
+                    ++created;
+            });
+        }
+        for (std::thread& t : creators)
+            t.join();
+        EXPECT_EQ(created.load(), 1) << "round " << round;
+    }
 }

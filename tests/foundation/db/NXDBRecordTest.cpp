@@ -85,7 +85,8 @@ TEST_F(RecordTest, KeysCountUpAndNeverCollide)
         if (c.largest > 1000000)
             Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (1000000, 'first')"));
         if (c.largest)
-            Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (%1, 'largest')").arg(c.largest));
+            Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (%1, 'largest')")
+                     .arg(c.largest));
         EXPECT_EQ(AddFolder(QStringLiteral("new")), c.next);
         EXPECT_EQ(AddFolder(QStringLiteral("newer")), c.next + 1);
     }
@@ -106,12 +107,14 @@ TEST_F(RecordTest, InsertWritesChangedColumnsAndLeavesDefaults)
     EXPECT_EQ(key, 1000000);
     EXPECT_EQ(Column(kType, QStringLiteral("type_name"), QStringLiteral("type_id = 1000000")),
               QStringLiteral("O'Neil's 书签"));
-    EXPECT_EQ(Column(kType, QStringLiteral("edit_flag"), QStringLiteral("type_id = 1000000")), QStringLiteral("A"));
+    EXPECT_EQ(Column(kType, QStringLiteral("edit_flag"), QStringLiteral("type_id = 1000000")),
+              QStringLiteral("A"));
     EXPECT_EQ(Column(kType, QStringLiteral("check_interval"), QStringLiteral("type_id = 1000000")),
               QStringLiteral("1"));
     EXPECT_EQ(Column(kType, QStringLiteral("interval_value"), QStringLiteral("type_id = 1000000")),
               QStringLiteral("D"));
-    EXPECT_EQ(Column(kType, QStringLiteral("parent_id"), QStringLiteral("type_id = 1000000")), QStringLiteral("0"));
+    EXPECT_EQ(Column(kType, QStringLiteral("parent_id"), QStringLiteral("type_id = 1000000")),
+              QStringLiteral("0"));
 
     // Empty values: an integer column becomes NULL, a text column ''.
     CNXDBRecord record;
@@ -121,7 +124,8 @@ TEST_F(RecordTest, InsertWritesChangedColumnsAndLeavesDefaults)
     ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
     EXPECT_EQ(Scalar(QStringLiteral("select typeof(url_doclen) || ',' || typeof(url_notes) from kt_url")),
               QStringLiteral("null,text"));
-    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")), QStringLiteral("Y"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("Y"));
 }
 
 TEST_F(RecordTest, UpdateWritesOnlyWhatChanged)
@@ -147,14 +151,18 @@ TEST_F(RecordTest, UpdateWritesOnlyWhatChanged)
     EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_CLEAN);
     EXPECT_EQ(Column(kUrl, QStringLiteral("url_name"), QStringLiteral("url_id = 1000000")),
               QStringLiteral("It's “new” 名字"));
-    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")), QStringLiteral("E"));
-    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")), QStringLiteral("N"));
-    EXPECT_EQ(Scalar(QStringLiteral("select url_notes = 'line one' || char(10) from kt_url")), QStringLiteral("1"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("E"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("url_isvalid"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("N"));
+    EXPECT_EQ(Scalar(QStringLiteral("select url_notes = 'line one' || char(10) from kt_url")),
+              QStringLiteral("1"));
 
     // A clean record saves nothing and succeeds.
     Exec(QStringLiteral("update kt_url set edit_flag = 'A'"));
     EXPECT_TRUE(record.Save());
-    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")), QStringLiteral("A"));
+    EXPECT_EQ(Column(kUrl, QStringLiteral("edit_flag"), QStringLiteral("url_id = 1000000")),
+              QStringLiteral("A"));
 }
 
 TEST_F(RecordTest, PercentSignsInValuesSaveIntact)
@@ -223,7 +231,8 @@ TEST_F(RecordTest, SaveAsNewCopiesALoadedRow)
     ASSERT_TRUE(record.SaveAsNew()) << qPrintable(record.GetLastError());
     EXPECT_EQ(record.GetKey(), key + 1);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("2"));
-    EXPECT_EQ(Column(kType, QStringLiteral("type_name || edit_flag || notes"), QStringLiteral("type_id = %1").arg(key + 1)),
+    EXPECT_EQ(Column(kType, QStringLiteral("type_name || edit_flag || notes"),
+                     QStringLiteral("type_id = %1").arg(key + 1)),
               QStringLiteral("originalAcopied"));
     EXPECT_EQ(Column(kType, QStringLiteral("notes"), QStringLiteral("type_id = %1").arg(key)), QString());
 
@@ -234,37 +243,59 @@ TEST_F(RecordTest, SaveAsNewCopiesALoadedRow)
               QStringLiteral("renamed copy"));
 }
 
-TEST_F(RecordTest, CopyFromUsesTheTargetsOwnColumnNames)
+TEST_F(RecordTest, CopyFromMatchesColumnsByNameAndKeepsTheTargetsNames)
 {
-    // A source file the user picked: same shape, hostile column names.
+    // A source file made by another version: its columns in another order and spelling, one of
+    // them with a name that would be SQL if it were written unquoted.
+    const char* hostile = "note) values (1); drop table kt_url; --";
     const QString sourcePath = MakeDocument(QStringLiteral("source.kt"));
     CNXDBConnect source;
     ASSERT_TRUE(source.OpenJet(sourcePath, QString(), GetDocumentDatabasePassword()));
     CNXDBRecordset rs(&source);
-    ASSERT_TRUE(rs.Open(QStringLiteral("create table evil (\"type_id) values (1); drop table kt_url; --\" INTEGER, "
-                                       "\"x\" TEXT, edit_flag TEXT)")));
-    ASSERT_TRUE(rs.Open(QStringLiteral("insert into evil values (1, 'payload', 'A')")));
-    Exec(QStringLiteral("create table target (t_id INTEGER, name TEXT, edit_flag TEXT)"));
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("create table target (\"%1\" TEXT, Name TEXT, EDIT_FLAG TEXT, T_ID INTEGER)")
+                    .arg(QLatin1String(hostile))));
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into target values ('hostile', 'payload', 'A', 1)")));
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("create table other (t_id INTEGER, name TEXT, edit_flag TEXT, extra TEXT)")));
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into other values (1, 'x', 'A', 'y')")));
+    Exec(QStringLiteral("create table target (t_id INTEGER, name TEXT, edit_flag TEXT, \"%1\" TEXT)")
+             .arg(QLatin1String(hostile)));
 
     CNXDBRecord from;
-    ASSERT_TRUE(from.Open(QStringLiteral("evil"), QStringLiteral("\"type_id) values (1); drop table kt_url; --\""), 1,
-                          &source));
+    ASSERT_TRUE(from.Open(QStringLiteral("target"), QStringLiteral("t_id"), 1, &source));
     CNXDBRecord to;
     ASSERT_TRUE(to.Open(QStringLiteral("target"), QStringLiteral("t_id"), -1, &m_db));
-    ASSERT_TRUE(to.CopyFrom(from));
+    ASSERT_TRUE(to.CopyFrom(from)) << qPrintable(to.GetLastError());
+    EXPECT_EQ(to.GetColumns()[1].name, QStringLiteral("name"));
     to.SetMode(CNXDBRecord::MODE_UPDATE);
     ASSERT_TRUE(to.SaveAsNew()) << qPrintable(to.GetLastError());
-    EXPECT_EQ(Scalar(QStringLiteral("select name || t_id || edit_flag from target")), QStringLiteral("payload1000000A"));
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from sqlite_master where name = 'kt_url'")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name || t_id || edit_flag || \"%1\" from target")
+                         .arg(QLatin1String(hostile))),
+              QStringLiteral("payload1000000Ahostile"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from sqlite_master where name = 'kt_url'")),
+              QStringLiteral("1"));
+
+    // A source that lacks a column the target needs fails with the reason, and nothing is saved.
+    CNXDBRecord lacking;
+    ASSERT_TRUE(lacking.Open(QStringLiteral("other"), QStringLiteral("t_id"), 1, &source));
+    ASSERT_TRUE(to.Open(QStringLiteral("target"), QStringLiteral("t_id"), -1, &m_db));
+    EXPECT_FALSE(to.CopyFrom(lacking));
+    EXPECT_TRUE(to.GetLastError().contains(QLatin1String(hostile))) << qPrintable(to.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from target")), QStringLiteral("1"));
 
     // Different column counts, or a type class that differs part-way, refuse.
     CNXDBRecord folder;
     ASSERT_TRUE(folder.Open(kType, kTypeId, -1, &m_db));
     EXPECT_FALSE(folder.CopyFrom(from));
     Exec(QStringLiteral("create table shifted (a INTEGER, b INTEGER, c TEXT)"));
+    ASSERT_TRUE(rs.Open(QStringLiteral("create table shifted (c TEXT, A INTEGER, b TEXT)")));
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into shifted values ('c', 1, 'b')")));
+    CNXDBRecord shiftedFrom;
+    ASSERT_TRUE(shiftedFrom.Open(QStringLiteral("shifted"), QStringLiteral("a"), 1, &source));
     CNXDBRecord shifted;
     ASSERT_TRUE(shifted.Open(QStringLiteral("shifted"), QStringLiteral("a"), -1, &m_db));
-    EXPECT_FALSE(shifted.CopyFrom(from));
+    EXPECT_FALSE(shifted.CopyFrom(shiftedFrom));
     EXPECT_EQ(shifted.GetColumns()[0].value, QStringLiteral("1")); // copied up to the mismatch
 }
 
@@ -317,6 +348,234 @@ TEST_F(RecordTest, AuditColumnsAreFilledOnInsertAndUpdate)
               QStringLiteral("7desk19-"));
     ASSERT_TRUE(record.SetString(QStringLiteral("name"), QStringLiteral("b")));
     ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
-    EXPECT_EQ(Scalar(QStringLiteral("select modified_by || modified_from || length(modified_time) from audited")),
-              QStringLiteral("9laptop19"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select modified_by || modified_from || length(modified_time) from audited")),
+        QStringLiteral("9laptop19"));
+}
+
+TEST_F(RecordTest, BoundValuesRoundTripThroughInsertUpdateAndRead)
+{
+    // Texts that once changed the statement they were formatted into, and texts from other scripts.
+    const QString texts[] = {
+        QStringLiteral("O'Neil's \"page\""),
+        QStringLiteral("50%1 off %2, %%3"),
+        QStringLiteral("'); delete from kt_url; --"),
+        QStringLiteral("?, ?) -- :name @x $y"),
+        QString::fromUtf8("\x01\x02\x1b[0m\x7f \\x00 \xc3\xbf\xc3\xbe \\'"),
+        QStringLiteral("书签管理器 「测试」 ブックマーク 😀"),
+    };
+    CNXDBRecord record;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(qPrintable(text));
+        ASSERT_TRUE(record.Open(kUrl, kUrlId, -1, &m_db));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), text));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_address"), text + text));
+        ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+        const int key = record.GetKey();
+
+        CNXDBRecordset rs(&m_db);
+        ASSERT_TRUE(
+            rs.Open(QStringLiteral("select url_name, url_address from kt_url where url_id = ?"), {key}));
+        QString name, address;
+        ASSERT_TRUE(rs.GetFieldString(QStringLiteral("url_name"), name));
+        ASSERT_TRUE(rs.GetFieldString(QStringLiteral("url_address"), address));
+        EXPECT_EQ(name, text);
+        EXPECT_EQ(address, text + text);
+
+        // Update through a record opened on the row, then read back through another record.
+        ASSERT_TRUE(record.Open(kUrl, kUrlId, key, &m_db));
+        ASSERT_TRUE(record.SetString(QStringLiteral("url_notes"), u'<' + text + u'>'));
+        ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+        CNXDBRecord reread;
+        ASSERT_TRUE(reread.Open(kUrl, kUrlId, key, &m_db));
+        QString notes;
+        ASSERT_TRUE(reread.GetString(QStringLiteral("url_notes"), notes));
+        EXPECT_EQ(notes, u'<' + text + u'>');
+        ASSERT_TRUE(reread.GetString(QStringLiteral("url_name"), name));
+        EXPECT_EQ(name, text);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_url")), QString::number(std::size(texts)));
+
+    // The text forms still show the values as SQL literals, quotes doubled.
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), QStringLiteral("O'Neil's page")));
+    EXPECT_TRUE(record.BuildUpdateSQL().contains(QLatin1String("\"url_name\" = 'O''Neil''s page'")))
+        << qPrintable(record.BuildUpdateSQL());
+}
+
+TEST_F(RecordTest, IntegerColumnsRefuseWhatIsNotANumber)
+{
+    struct Case
+    {
+        const char* text;
+        const char* stored; // typeof || value after the save; nullptr: refused
+    };
+    const Case cases[] = {
+        {"abc", nullptr},
+        {"12abc", nullptr},
+        {"1, type_name = 'owned'", nullptr},
+        {"0x10", nullptr},
+        {"--1", nullptr},
+        {"1 2", nullptr},
+        {"１２", nullptr},
+        {"42", "integer42"},
+        {"  -7 ", "integer-7"},
+        {"", "null"},
+        {"NULL", "null"},
+        {"1.5", "real1.5"},
+        {"99999999999", "integer99999999999"},
+    };
+    const int key = AddFolder(QStringLiteral("target"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Exec(QStringLiteral("update kt_type set check_interval = 1, edit_flag = 'A', notes = 'before'"));
+        CNXDBRecord record;
+        ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+        ASSERT_TRUE(record.SetString(QStringLiteral("notes"), QStringLiteral("after")));
+        ASSERT_TRUE(record.SetString(QStringLiteral("check_interval"), QString::fromUtf8(c.text)));
+        const QString row = QStringLiteral(
+            "select typeof(check_interval) || ifnull(check_interval, '') || edit_flag || notes "
+            "from kt_type");
+        if (c.stored) {
+            EXPECT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+            EXPECT_EQ(Scalar(row), QString::fromUtf8(c.stored) + QStringLiteral("Eafter"));
+        } else {
+            EXPECT_FALSE(record.Save());
+            EXPECT_EQ(record.GetKey(), -1);
+            EXPECT_TRUE(record.GetLastError().startsWith(QStringLiteral("执行SQL语句错误: 20 ")))
+                << qPrintable(record.GetLastError());
+            EXPECT_EQ(Scalar(row), QStringLiteral("integer1Abefore")); // nothing written
+        }
+    }
+
+    // A new row with a bad number is not inserted at all.
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kUrl, kUrlId, -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_name"), QStringLiteral("page")));
+    ASSERT_TRUE(record.SetString(QStringLiteral("url_doclen"), QStringLiteral("12 KB")));
+    EXPECT_FALSE(record.Save());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
+}
+
+TEST_F(RecordTest, GetIntReadsLeadingDigitsAndFailsOutOfRange)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {"99999999999", false, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"12abc", true, 12},
+        {"abc", true, 0},
+        {"", true, 0},
+        {"  -5x", true, -5},
+        {"+7", true, 7},
+        {"1.9", true, 1},
+    };
+    const int key = AddFolder(QStringLiteral("folder"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(record.SetString(QStringLiteral("notes"), QString::fromUtf8(c.text)));
+        int value = 12345;
+        EXPECT_EQ(record.GetInt(QStringLiteral("notes"), value), c.ok);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(RecordTest, UpdateOfAVanishedRowFails)
+{
+    const int key = AddFolder(QStringLiteral("soon gone"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, key, &m_db));
+
+    // Another window, or the check thread, deletes the row meanwhile.
+    CNXDBConnect other;
+    ASSERT_TRUE(other.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&other);
+    ASSERT_TRUE(rs.Open(QStringLiteral("delete from kt_type where type_id = ?"), {key}));
+    EXPECT_EQ(rs.GetChangedRows(), 1);
+
+    ASSERT_TRUE(record.SetString(QStringLiteral("type_name"), QStringLiteral("renamed")));
+    EXPECT_FALSE(record.Save());
+    EXPECT_EQ(record.GetKey(), -1);
+    EXPECT_EQ(record.GetMode(), CNXDBRecord::MODE_UPDATE);
+    EXPECT_TRUE(record.GetLastError().startsWith(QStringLiteral("执行SQL语句错误: ")))
+        << qPrintable(record.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
+}
+
+TEST_F(RecordTest, NewRowsFollowASchemaChange)
+{
+    // The columns of a table are kept per connection; a change of the schema, made on this
+    // connection or another one, must be seen by the next new row.
+    Exec(QStringLiteral("create table grow (id INTEGER, a TEXT)"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+    EXPECT_EQ(record.GetColumnCount(), 2);
+
+    Exec(QStringLiteral("alter table grow add column b INTEGER"));
+    ASSERT_TRUE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 3);
+    EXPECT_EQ(record.GetColumns()[2].typeClass, NXDB_CLASS_INTEGER);
+
+    CNXDBConnect other;
+    ASSERT_TRUE(other.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&other);
+    ASSERT_TRUE(rs.Open(QStringLiteral("alter table grow add column c TEXT")));
+    ASSERT_TRUE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 4);
+    ASSERT_TRUE(record.SetString(QStringLiteral("c"), QStringLiteral("seen")));
+    ASSERT_TRUE(record.Save()) << qPrintable(record.GetLastError());
+    EXPECT_EQ(Scalar(QStringLiteral("select c from grow")), QStringLiteral("seen"));
+
+    // A table that goes away fails the next open.
+    ASSERT_TRUE(rs.Open(QStringLiteral("drop table grow")));
+    EXPECT_FALSE(record.Open(QStringLiteral("grow"), QStringLiteral("id"), -1, &m_db));
+}
+
+TEST_F(RecordTest, SaveInsideACallersTransactionLeavesItToTheCaller)
+{
+    ASSERT_TRUE(m_db.BeginTrans());
+    EXPECT_EQ(AddFolder(QStringLiteral("first")), 1000000);
+    EXPECT_EQ(AddFolder(QStringLiteral("second")), 1000001);
+    EXPECT_TRUE(m_db.InTransaction());
+    ASSERT_TRUE(m_db.RollbackTrans());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
+
+    // On its own, a failed insert leaves no transaction open behind it.
+    Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (2147483647, 'last key')"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(kType, kTypeId, -1, &m_db));
+    ASSERT_TRUE(record.SetString(QStringLiteral("type_name"), QStringLiteral("no room")));
+    EXPECT_FALSE(record.Save());
+    EXPECT_FALSE(m_db.InTransaction());
+}
+
+TEST_F(RecordTest, ExistingRowsFollowAColumnDroppedElsewhere)
+{
+    // The row lookup is a kept statement; after another connection drops a column, names and values
+    // must still pair up.
+    Exec(QStringLiteral("create table shrink (id INTEGER, a TEXT, b TEXT, c TEXT)"));
+    Exec(QStringLiteral("insert into shrink values (1, 'va', 'vb', 'vc')"));
+    CNXDBRecord record;
+    ASSERT_TRUE(record.Open(QStringLiteral("shrink"), QStringLiteral("id"), 1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 4);
+
+    CNXDBConnect other;
+    ASSERT_TRUE(other.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&other);
+    ASSERT_TRUE(rs.Open(QStringLiteral("alter table shrink drop column b")));
+    ASSERT_TRUE(record.Open(QStringLiteral("shrink"), QStringLiteral("id"), 1, &m_db));
+    ASSERT_EQ(record.GetColumnCount(), 3);
+    QString c;
+    ASSERT_TRUE(record.GetString(QStringLiteral("c"), c));
+    EXPECT_EQ(c, QStringLiteral("vc"));
 }

@@ -86,10 +86,10 @@ TEST_F(RecordsetTest, FailedStatementsReportTheirReason)
 {
     Exec(QStringLiteral("insert into kt_url (url_id) values (5)"));
     const char* failing[] = {
-        "selec * from v",                                    // syntax
-        "select * from no_such_table",                       // missing table
-        "insert into kt_url (url_id) values (5)",            // unique index
-        "insert into kt_url (url_id, edit_flag) values (6, '')", // empty edit_flag refused
+        "selec * from v",                                                  // syntax
+        "select * from no_such_table",                                     // missing table
+        "insert into kt_url (url_id) values (5)",                          // unique index
+        "insert into kt_url (url_id, edit_flag) values (6, '')",           // empty edit_flag refused
         "insert into kt_url (url_name) values (NULL); delete from kt_url", // two statements
         "   ",
     };
@@ -137,7 +137,8 @@ TEST_F(RecordsetTest, WalkSeesEveryRowOnceWhileRowsAreUpdated)
 {
     // Callers change the rows they walk through a second recordset, indexed columns included.
     for (int i = 0; i < 40; ++i)
-        Exec(QStringLiteral("insert into kt_url (url_id, url_address) values (%1, 'http://h/%1')").arg(1000 + i));
+        Exec(QStringLiteral("insert into kt_url (url_id, url_address) values (%1, 'http://h/%1')")
+                 .arg(1000 + i));
     CNXDBRecordset walk(&m_db);
     CNXDBRecordset write(&m_db);
     ASSERT_TRUE(walk.Open(QStringLiteral("select url_id from kt_url order by url_address")));
@@ -146,10 +147,11 @@ TEST_F(RecordsetTest, WalkSeesEveryRowOnceWhileRowsAreUpdated)
         int id = 0;
         ASSERT_TRUE(walk.GetFieldInt(QStringLiteral("url_id"), id));
         seen.insert(id);
-        ASSERT_TRUE(write.Open(QStringLiteral("update kt_url set url_address = 'http://z/%1', url_ischecking = 'Y' "
-                                              "where url_id >= %2")
-                                   .arg(id)
-                                   .arg(id)));
+        ASSERT_TRUE(
+            write.Open(QStringLiteral("update kt_url set url_address = 'http://z/%1', url_ischecking = 'Y' "
+                                      "where url_id >= %2")
+                           .arg(id)
+                           .arg(id)));
     }
     EXPECT_EQ(seen.size(), 40u);
     EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), 40u);
@@ -195,15 +197,57 @@ TEST(NXDBRecordsetQuotes, EscapeQuotesDoublesEverySingleQuote)
 TEST_F(RecordsetTest, GetFieldByKeyReadsOneColumnOrNothing)
 {
     Exec(QStringLiteral("insert into kt_type (type_id, type_name) values (1000000, 'News  ')"));
-    EXPECT_EQ(GetFieldByKey(&m_db, QStringLiteral("kt_type"), QStringLiteral("type_id"), QStringLiteral("type_name"),
-                            1000000),
+    EXPECT_EQ(GetFieldByKey(&m_db, QStringLiteral("kt_type"), QStringLiteral("type_id"),
+                            QStringLiteral("type_name"), 1000000),
               QStringLiteral("News"));
-    EXPECT_EQ(GetFieldByKey(&m_db, QStringLiteral("kt_type"), QStringLiteral("type_id"), QStringLiteral("type_name"), 7),
+    EXPECT_EQ(GetFieldByKey(&m_db, QStringLiteral("kt_type"), QStringLiteral("type_id"),
+                            QStringLiteral("type_name"), 7),
               QString());
-    EXPECT_EQ(GetFieldByKey(&m_db, QStringLiteral("kt_type"), QStringLiteral("type_id"), QStringLiteral("missing"),
-                            1000000),
+    EXPECT_EQ(GetFieldByKey(&m_db, QStringLiteral("kt_type"), QStringLiteral("type_id"),
+                            QStringLiteral("missing"), 1000000),
               QString());
-    EXPECT_EQ(GetFieldByKey(nullptr, QStringLiteral("kt_type"), QStringLiteral("type_id"), QStringLiteral("type_name"),
-                            1000000),
+    EXPECT_EQ(GetFieldByKey(nullptr, QStringLiteral("kt_type"), QStringLiteral("type_id"),
+                            QStringLiteral("type_name"), 1000000),
               QString());
+}
+
+TEST_F(RecordsetTest, BoundStatementsTakeValuesNeverText)
+{
+    Exec(QStringLiteral("create table b (x)")); // no affinity: values keep the type they were bound with
+    CNXDBRecordset rs(&m_db);
+    const QVariantList values{
+        QVariant(), 42, qlonglong(1) << 40, 2.5, QStringLiteral("it's %1 书"), QByteArray("\x00\x01", 2),
+        QString()};
+    for (const QVariant& value : values) {
+        SCOPED_TRACE(
+            qPrintable(value.typeName() ? QString::fromLatin1(value.typeName()) : QStringLiteral("null")));
+        ASSERT_TRUE(rs.Open(QStringLiteral("insert into b (x) values (?)"), {value}))
+            << qPrintable(rs.GetLastError());
+        EXPECT_EQ(rs.GetChangedRows(), 1);
+        EXPECT_TRUE(rs.IsClosed());
+    }
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("select typeof(x) || ':' || quote(x) as x from b where rowid = ?"), {5}));
+    QString text;
+    ASSERT_TRUE(rs.GetFieldString(QStringLiteral("x"), text));
+    EXPECT_EQ(text, QStringLiteral("text:'it''s %1 书'"));
+    ASSERT_TRUE(rs.Open(QStringLiteral("select group_concat(typeof(x)) as x from b")));
+    ASSERT_TRUE(rs.GetFieldString(QStringLiteral("x"), text));
+    EXPECT_EQ(text, QStringLiteral("null,integer,integer,real,text,blob,text"));
+
+    // The number of values must match the statement, and one text is one statement.
+    EXPECT_FALSE(rs.Open(QStringLiteral("insert into b (x) values (?)"), {1, 2}));
+    EXPECT_TRUE(kSqlError.match(rs.GetLastError()).hasMatch()) << qPrintable(rs.GetLastError());
+    EXPECT_FALSE(rs.Open(QStringLiteral("delete from b where x = ?; drop table b"), {1}));
+    EXPECT_TRUE(rs.Open(QStringLiteral("update b set x = ? where x = ?"), {7, 42}));
+    EXPECT_EQ(rs.GetChangedRows(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from b")), QStringLiteral("7"));
+
+    // Many different texts: the connection's kept statements start over, and every one still runs.
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_TRUE(rs.Open(QStringLiteral("select ? + %1 as x").arg(i), {1}));
+        int number = 0;
+        ASSERT_TRUE(rs.GetFieldInt(QStringLiteral("x"), number));
+        ASSERT_EQ(number, i + 1);
+    }
 }
