@@ -90,8 +90,21 @@ TEST_F(TreeViewTest, ContextMenuNeverOpensOnTheTopRootAndOffersOnlyBuiltCommands
             enabled << action->text();
     }
     EXPECT_EQ(all.size(), 7);
-    EXPECT_EQ(enabled, (QStringList{QStringLiteral("Re&name"), QStringLiteral("E&xpand Folder"),
-                                    QStringLiteral("C&ollapse Folder")}));
+    EXPECT_EQ(enabled, (QStringList{QStringLiteral("&Delete\tDEL"), QStringLiteral("Re&name"),
+                                    QStringLiteral("E&xpand Folder"), QStringLiteral("C&ollapse Folder")}));
+
+    // The commands that open a property sheet come on with their sheets.
+    m_view->SetFolderSheet([](CNXDBRecord&, const SFolderSheetContext&) { return false; });
+    m_view->SetFileSheet([](CNXDBRecord&, SFileSheetFacts&) { return false; });
+    menu = m_view->BuildContextMenu(m_view->GetTree().FindFileRoot(0));
+    enabled.clear();
+    for (QAction* action : menu->actions()) {
+        if (!action->menu() && action->isEnabled())
+            enabled << action->text();
+    }
+    EXPECT_EQ(enabled.size(), 7);
+    EXPECT_TRUE(enabled.contains(QStringLiteral("New &Folder...")));
+    EXPECT_TRUE(enabled.contains(QStringLiteral("File Propert&y...")));
 }
 
 namespace {
