@@ -1,3 +1,4 @@
+#include "store/FileGuards.h"
 #include "store/GoToMenu.h"
 #include "store/TabClassView.h"
 #include "tests/store/StoreFixture.h"
@@ -5,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -270,4 +272,66 @@ TEST_F(TreeViewTest, GoToMenuListsTheHistoryNewestFirstAndGoesThere)
     goTo.UpdateMenu();
     EXPECT_FALSE(goTo.GetAction(CGoToMenu::ID_PARENT_FOLDER)->isEnabled());
     EXPECT_FALSE(goTo.GetAction(CGoToMenu::ID_FILE_FOLDER)->isEnabled());
+}
+
+namespace {
+
+class CFakePaneHost final : public IFolderPaneHost
+{
+public:
+    int GetStatusMode() const override { return mode; }
+    void SetStatusMode(int value) override
+    {
+        mode = value;
+        calls << QStringLiteral("mode %1").arg(value);
+    }
+    void SetStatusText(const QString& text) override { calls << text; }
+    void SetStatusTexts(const QString& counts, const QString& path) override { calls << counts << path; }
+    void SetProgressPrefix(const QString& prefix) override { prefix_ = prefix; }
+    void SetProgress(int percent) override { progress << percent; }
+    void LoadUrlList(int typeId) override { calls << QStringLiteral("load %1").arg(typeId); }
+    void RefreshUrlList() override { calls << QStringLiteral("refresh"); }
+
+    int mode = STATUS_TEXT;
+    QStringList calls;
+    QString prefix_;
+    QList<int> progress;
+};
+
+} // namespace
+
+TEST_F(TreeViewTest, SelectingAFolderLoadsTheListAndTellsTheStatusBar)
+{
+    CFakePaneHost pane;
+    m_view->SetPaneHost(&pane);
+    m_view->SetExpandOnOpen(true);
+    const QString path =
+        MakeDocument(QStringLiteral("a.kt"),
+                     {FolderSql(1, QStringLiteral("News"), 0), FolderSql(2, QStringLiteral("Daily"), 1),
+                      QStringLiteral("insert into kt_url (url_id) values (7)")});
+    pane.mode = IFolderPaneHost::STATUS_PROGRESS; // as the application's open routine leaves it
+    m_view->OnInitialUpdate(path);
+    EXPECT_EQ(pane.prefix_, QStringLiteral("loading"));
+    EXPECT_EQ(pane.progress, (QList<int>{50, 100}));
+    CBMFolderNode* root = m_view->GetTree().FindFileRoot(0);
+    CBMFolderNode* daily = root->children.front()->children.front().get();
+    EXPECT_TRUE(m_view->isExpanded(m_view->GetModel().IndexOf(root->children.front().get())));
+
+    pane.mode = IFolderPaneHost::STATUS_TEXT;
+    pane.calls.clear();
+    m_view->SelectItem(daily);
+    EXPECT_EQ(pane.calls,
+              (QStringList{QStringLiteral("mode 2"), QStringLiteral("Loading URL..."),
+                           QStringLiteral("load 2"), QStringLiteral("ready"), QStringLiteral("mode 1"),
+                           QStringLiteral("Folders: 2 ; Bookmarks: 1"), path}));
+    pane.calls.clear();
+    m_view->SelectItem(root);
+    EXPECT_EQ(pane.calls, QStringList{QStringLiteral("load -1")});
+
+    // Labels of a read-only file cannot be edited; the kept state decides.
+    const QModelIndex dailyIndex = m_view->GetModel().IndexOf(daily);
+    EXPECT_TRUE(m_view->GetModel().flags(dailyIndex).testFlag(Qt::ItemIsEditable));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_view->GetGuards().RefreshReadOnly();
+    EXPECT_FALSE(m_view->GetModel().flags(dailyIndex).testFlag(Qt::ItemIsEditable));
 }
