@@ -55,6 +55,10 @@ bool CFileGuards::RefreshReadOnly()
     if (!file)
         return true;
     const EAccess access = ReadAccess(file->path);
+    // A file that is back after it was gone is a new file under the old name: the connection
+    // still holds the old one, whose writes would be lost.
+    if (file->unavailable && access != EAccess::Missing)
+        m_tree.CloseConnection();
     file->unavailable = access == EAccess::Missing || !m_tree.EnsureCurrentConnection();
     file->readOnly = access != EAccess::Writable;
     return CheckReadOnly();

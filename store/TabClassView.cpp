@@ -230,12 +230,10 @@ void CTabClassView::mousePressEvent(QMouseEvent* event)
     CBMDBTreeView::mousePressEvent(event);
 }
 
-CBMFolderNode* CTabClassView::UrlDropTarget(const QPoint& pos) const
+CBMFolderNode* CTabClassView::UrlDropTarget(const QPoint& pos)
 {
-    CBMFolderNode* node = const_cast<CTabClassView*>(this)->GetModel().NodeAt(indexAt(pos));
-    return node && node->IsFolder() && const_cast<CTabClassView*>(this)->GetTree().IsInCurrentFile(node)
-               ? node
-               : nullptr;
+    CBMFolderNode* node = GetModel().NodeAt(indexAt(pos));
+    return node && node->IsFolder() && GetTree().IsInCurrentFile(node) ? node : nullptr;
 }
 
 void CTabClassView::dragEnterEvent(QDragEnterEvent* event)

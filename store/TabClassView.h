@@ -122,7 +122,7 @@ protected:
 
 private:
     // The folder under a point that bookmarks may be dropped on: one of the selection's file.
-    CBMFolderNode* UrlDropTarget(const QPoint& pos) const;
+    CBMFolderNode* UrlDropTarget(const QPoint& pos);
 
     std::unique_ptr<CFileGuards> m_pGuards;
     std::unique_ptr<CFileCommands> m_pFileCommands;

@@ -307,6 +307,9 @@ TEST_F(CommandsTest, ReadOnlyStateFollowsTheFilesPermissionsWithoutCyclingTheCon
         EXPECT_EQ(m_commandTree.GetCurFile()->unavailable, c.unavailable);
     }
     EXPECT_TRUE(m_commandTree.GetConnection().IsOpen());
+    // The file that came back is the one written from now on.
+    m_guards.IncrementModifyTimes(3);
+    EXPECT_EQ(ModifyTimes(path), 3);
 
     // No file open counts as read-only.
     m_commandTree.RemoveFile(0);
