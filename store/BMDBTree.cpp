@@ -402,28 +402,33 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
     CBMFolderTree::CollectSubtree(item, subtree);
 
     // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
-    const bool ownTransaction = !m_db.InTransaction();
-    if (ownTransaction && !m_db.BeginTrans()) {
-        if (m_pQuestions)
-            m_pQuestions->ShowError(kFailedName);
-        return false;
-    }
-    bool ok = true;
-    for (auto it = subtree.rbegin(); ok && it != subtree.rend(); ++it)
-        ok = (!m_pHooks || m_pHooks->DeleteFolderContents((*it)->typeId)) && DeleteRow((*it)->typeId);
-    if (ownTransaction) {
-        if (ok)
-            ok = m_db.CommitTrans();
-        if (!ok && m_db.InTransaction())
-            m_db.RollbackTrans();
-    }
+    const bool ok = RunInTransaction([&] {
+        for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+            if ((m_pHooks && !m_pHooks->DeleteFolderContents((*it)->typeId)) || !DeleteRow((*it)->typeId))
+                return false;
+        }
+        return true;
+    });
     if (!ok) {
-        if (m_pQuestions)
-            m_pQuestions->ShowError(kFailedName);
+        ShowError(kFailedName);
         return false;
     }
     RemoveSubtree(item);
     return true;
+}
+
+bool CBMDBTree::RunInTransaction(const std::function<bool()>& work)
+{
+    // Inside a caller's transaction the work joins it; the caller commits or rolls back.
+    if (m_db.InTransaction())
+        return work();
+    if (!m_db.BeginTrans())
+        return false;
+    if (work() && m_db.CommitTrans())
+        return true;
+    if (m_db.InTransaction())
+        m_db.RollbackTrans();
+    return false;
 }
 
 bool CBMDBTree::CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const

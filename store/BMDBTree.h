@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // What the folder tree asks the user and tells the user; the view answers with its dialogs.
@@ -89,6 +90,8 @@ public:
     // Opens the connection on the current file unless it is open there already.
     bool EnsureCurrentConnection();
     void CloseConnection() { m_db.Close(); }
+    // Runs work in one transaction on the connection: committed when it gives true, else rolled back.
+    bool RunInTransaction(const std::function<bool()>& work);
 
     // Selection, as the tree reports it. A selection made by the history is not recorded in it.
     void SelectionChanged(CBMFolderNode* item, bool byHistory = false);

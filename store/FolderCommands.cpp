@@ -28,6 +28,13 @@ CFolderCommands::CFolderCommands(CBMDBTree& tree, CFileGuards& guards, ICommandQ
 {
 }
 
+CBMFolderNode* CFolderCommands::SelectedFolder() const
+{
+    CBMFolderNode* selected = m_tree.GetSelectedItem();
+    return m_pQuestions && selected && selected->IsFolder() && m_tree.IsInCurrentFile(selected) ? selected
+                                                                                                : nullptr;
+}
+
 CBMFolderNode* CFolderCommands::ParentItemFor(int parentId) const
 {
     CBMFolderNode* root = m_tree.GetFileRoot();
@@ -98,8 +105,8 @@ CBMFolderNode* CFolderCommands::NewFolder()
 
 bool CFolderCommands::EditFolderProperties()
 {
-    CBMFolderNode* selected = m_tree.GetSelectedItem();
-    if (!m_pQuestions || !selected || !selected->IsFolder() || !m_tree.IsInCurrentFile(selected))
+    CBMFolderNode* selected = SelectedFolder();
+    if (!selected)
         return false;
     if (!m_guards.CheckModifyPassword() || !m_tree.EnsureCurrentConnection())
         return false;
@@ -146,8 +153,8 @@ bool CFolderCommands::EditFolderProperties()
 
 bool CFolderCommands::DeleteSelectedFolder()
 {
-    CBMFolderNode* selected = m_tree.GetSelectedItem();
-    if (!m_pQuestions || !selected || !selected->IsFolder() || !m_tree.IsInCurrentFile(selected))
+    CBMFolderNode* selected = SelectedFolder();
+    if (!selected)
         return false;
     if (!m_guards.CheckModifyPassword() || !m_pQuestions->ConfirmDeleteFolder())
         return false;
@@ -159,8 +166,8 @@ bool CFolderCommands::DeleteSelectedFolder()
 
 bool CFolderCommands::MoveSelectedFolder()
 {
-    CBMFolderNode* selected = m_tree.GetSelectedItem();
-    if (!m_pQuestions || !selected || !selected->IsFolder() || !m_tree.IsInCurrentFile(selected))
+    CBMFolderNode* selected = SelectedFolder();
+    if (!selected)
         return false;
     if (!m_guards.CheckModifyPassword())
         return false;
@@ -191,27 +198,18 @@ int CFolderCommands::DropUrls(CBMFolderNode* target, const QByteArray& dragData)
         return 0;
     if (!m_guards.CheckModifyPassword() || !m_tree.EnsureCurrentConnection())
         return 0;
-    CNXDBConnect& db = m_tree.GetConnection();
     // One transaction, and only the folder column: the check thread may be writing the rows'
     // other columns meanwhile.
-    const bool own = !db.InTransaction();
-    if (own && !db.BeginTrans())
-        return 0;
-    CNXDBRecordset rs(&db);
-    bool ok = true;
-    for (const quint32 id : *ids) {
-        ok = rs.Open(QStringLiteral("update kt_url set url_type_id = %1 where url_id = %2")
-                         .arg(target->typeId)
-                         .arg(id));
-        if (!ok)
-            break;
-    }
-    if (own) {
-        if (ok)
-            ok = db.CommitTrans();
-        if (!ok && db.InTransaction())
-            db.RollbackTrans();
-    }
+    CNXDBRecordset rs(&m_tree.GetConnection());
+    const bool ok = m_tree.RunInTransaction([&] {
+        for (const quint32 id : *ids) {
+            if (!rs.Open(QStringLiteral("update kt_url set url_type_id = %1 where url_id = %2")
+                             .arg(target->typeId)
+                             .arg(id)))
+                return false;
+        }
+        return true;
+    });
     if (!ok) {
         m_tree.ShowError(kFailedUpdateRecord);
         return 0;

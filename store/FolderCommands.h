@@ -33,6 +33,8 @@ public:
     bool DeleteFolderUrls(int typeId);
 
 private:
+    // The selected folder when it is one of the current file's (commands work on no other).
+    CBMFolderNode* SelectedFolder() const;
     // The parent item for a parent id of the selection's file: the file root for 0, else that
     // folder; none when the file has no such folder.
     CBMFolderNode* ParentItemFor(int parentId) const;
