@@ -179,6 +179,11 @@ void CTabClassView::OnFileLoaded(CBMFolderNode* root)
 
 bool CTabClassView::AllowChange()
 {
+    // A read-only file refuses the edit as a refused drop does, not with a failed write's box.
+    if (m_pGuards->CheckReadOnly()) {
+        Beep();
+        return false;
+    }
     return m_pGuards->CheckModifyPassword();
 }
 
@@ -233,7 +238,9 @@ void CTabClassView::mousePressEvent(QMouseEvent* event)
 CBMFolderNode* CTabClassView::UrlDropTarget(const QPoint& pos)
 {
     CBMFolderNode* node = GetModel().NodeAt(indexAt(pos));
-    return node && node->IsFolder() && GetTree().IsInCurrentFile(node) ? node : nullptr;
+    if (!node || !node->IsFolder() || !GetTree().IsInCurrentFile(node) || m_pGuards->CheckReadOnly())
+        return nullptr;
+    return node;
 }
 
 void CTabClassView::dragEnterEvent(QDragEnterEvent* event)

@@ -121,7 +121,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The folder under a point that bookmarks may be dropped on: one of the selection's file.
+    // The folder under a point that bookmarks may be dropped on: one of the selection's file, when
+    // that file may be written.
     CBMFolderNode* UrlDropTarget(const QPoint& pos);
 
     std::unique_ptr<CFileGuards> m_pGuards;

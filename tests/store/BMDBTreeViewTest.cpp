@@ -335,3 +335,19 @@ TEST_F(TreeViewTest, SelectingAFolderLoadsTheListAndTellsTheStatusBar)
     m_view->GetGuards().RefreshReadOnly();
     EXPECT_FALSE(m_view->GetModel().flags(dailyIndex).testFlag(Qt::ItemIsEditable));
 }
+
+TEST_F(TreeViewTest, AReadOnlyFileRefusesAFolderDragWithABeepAndWritesNothing)
+{
+    const QString path = MakeDocument(QStringLiteral("a.kt"), {FolderSql(1, QStringLiteral("News"), 0),
+                                                               FolderSql(2, QStringLiteral("Tech"), 0)});
+    ASSERT_TRUE(m_view->OpenFile(path));
+    CBMFolderNode* root = m_view->GetTree().FindFileRoot(0);
+    CBMFolderNode* news = root->children[0].get();
+    m_view->SelectItem(news);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_view->GetGuards().RefreshReadOnly();
+    const QStringList before = FolderRows(path);
+    EXPECT_FALSE(m_view->GetTree().DropFolder(news, root->children[1].get()));
+    EXPECT_EQ(FolderRows(path), before);
+    EXPECT_EQ(news->parent, root);
+}
