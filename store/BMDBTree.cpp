@@ -86,6 +86,25 @@ bool CBMDBTree::OpenConnection(int index)
     return m_db.OpenJet(m_files[static_cast<size_t>(index)].path, QString(), GetDocumentDatabasePassword());
 }
 
+bool CBMDBTree::ReadFileText(const QString& column, QString* value)
+{
+    if (!m_recordset.Open(QStringLiteral("select %1 from kt_file").arg(column)) || m_recordset.IsEOF())
+        return false;
+    return m_recordset.GetFieldString(column, *value);
+}
+
+void CBMDBTree::ShowError(const QString& text)
+{
+    if (m_pQuestions)
+        m_pQuestions->ShowError(text);
+}
+
+void CBMDBTree::Beep()
+{
+    if (m_pQuestions)
+        m_pQuestions->Beep();
+}
+
 QString CBMDBTree::ReadFileText(const QString& column)
 {
     QString value;
@@ -147,10 +166,10 @@ void CBMDBTree::LoadFolders(int index, CBMFolderNode* root, int rootParentId)
     }
 }
 
-void CBMDBTree::RemoveFile(int index)
+bool CBMDBTree::RemoveFile(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_files.size()))
-        return;
+        return false;
     // The root goes first, while its entry still names it; the selection moves to a neighbour
     // only once the entry is gone too.
     CBMFolderNode* root = FindFileRoot(index);
@@ -169,11 +188,13 @@ void CBMDBTree::RemoveFile(int index)
 
     if (selectionInside)
         SelectionChanged(successor ? successor : m_tree.GetTopRoot());
+    bool ok = true;
     if (m_nCurIndex >= 0)
-        EnsureCurrentConnection();
+        ok = EnsureCurrentConnection();
     else
         m_db.Close();
     ShowSelection();
+    return ok;
 }
 
 CBMFolderNode* CBMDBTree::FindFileRoot(int index) const
@@ -308,6 +329,12 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
     return ok;
 }
 
+void CBMDBTree::ShowItemName(CBMFolderNode* item, const QString& name)
+{
+    if (item && !item->IsTopRoot())
+        m_tree.Rename(item, name);
+}
+
 bool CBMDBTree::DeleteRow(int id)
 {
     const DBTreeFile* file = GetCurFile();
@@ -323,14 +350,14 @@ bool CBMDBTree::DeleteFolderRow(int id)
     return ok;
 }
 
-bool CBMDBTree::UpdateFileField(const QString& column, const QString& value, bool quoted)
+bool CBMDBTree::UpdateFileField(const QString& column, const QString& value, bool quoted, bool quiet)
 {
     const QString sql =
         quoted ? QStringLiteral("update kt_file set %1 = '%2' where file_id = 1").arg(column, Quoted(value))
                : QStringLiteral("update kt_file set %1 = %2 where file_id = 1").arg(column, value);
     const bool ok = m_recordset.Open(sql);
-    if (!ok && m_pQuestions)
-        m_pQuestions->ShowError(kFailedFileProperty);
+    if (!ok && !quiet)
+        ShowError(kFailedFileProperty);
     return ok;
 }
 
@@ -341,8 +368,10 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
     // The row is written through the connection, which is on the current file.
     if (!IsInCurrentFile(item))
         return Refuse();
-    if (!EnsureCurrentConnection())
+    if ((m_pHooks && !m_pHooks->AllowChange()) || !EnsureCurrentConnection()) {
+        m_tree.Rename(item, item->name); // the editor's text goes, the name stays
         return false;
+    }
     bool ok = false;
     if (item->IsFolder()) {
         ok = UpdateFolderRow(item->typeId, text, -1);
@@ -373,28 +402,33 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
     CBMFolderTree::CollectSubtree(item, subtree);
 
     // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
-    const bool ownTransaction = !m_db.InTransaction();
-    if (ownTransaction && !m_db.BeginTrans()) {
-        if (m_pQuestions)
-            m_pQuestions->ShowError(kFailedName);
-        return false;
-    }
-    bool ok = true;
-    for (auto it = subtree.rbegin(); ok && it != subtree.rend(); ++it)
-        ok = (!m_pHooks || m_pHooks->DeleteFolderContents((*it)->typeId)) && DeleteRow((*it)->typeId);
-    if (ownTransaction) {
-        if (ok)
-            ok = m_db.CommitTrans();
-        if (!ok && m_db.InTransaction())
-            m_db.RollbackTrans();
-    }
+    const bool ok = RunInTransaction([&] {
+        for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+            if ((m_pHooks && !m_pHooks->DeleteFolderContents((*it)->typeId)) || !DeleteRow((*it)->typeId))
+                return false;
+        }
+        return true;
+    });
     if (!ok) {
-        if (m_pQuestions)
-            m_pQuestions->ShowError(kFailedName);
+        ShowError(kFailedName);
         return false;
     }
     RemoveSubtree(item);
     return true;
+}
+
+bool CBMDBTree::RunInTransaction(const std::function<bool()>& work)
+{
+    // Inside a caller's transaction the work joins it; the caller commits or rolls back.
+    if (m_db.InTransaction())
+        return work();
+    if (!m_db.BeginTrans())
+        return false;
+    if (work() && m_db.CommitTrans())
+        return true;
+    if (m_db.InTransaction())
+        m_db.RollbackTrans();
+    return false;
 }
 
 bool CBMDBTree::CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const
@@ -411,6 +445,8 @@ bool CBMDBTree::DropFolder(CBMFolderNode* item, CBMFolderNode* target)
 {
     if (!CanDropFolder(item, target))
         return Refuse();
+    if (m_pHooks && !m_pHooks->AllowChange())
+        return false;
     return MoveItemTree(item, target);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // What the folder tree asks the user and tells the user; the view answers with its dialogs.
@@ -41,6 +42,9 @@ public:
     // After a change the tree has chosen, and taken, the selection: the view shows this item as
     // selected and reports nothing back.
     virtual void ShowSelection(CBMFolderNode* item) {}
+    // Asked before a user's edit in the tree itself (a rename, a folder dragged onto another)
+    // writes the current file: the modify-password gate. False leaves everything as it was.
+    virtual bool AllowChange() { return true; }
 };
 
 class CBMDBTree final
@@ -69,7 +73,9 @@ public:
     bool OpenConnection(int index);
     // Takes a file out of the list and the tree. A selection inside it moves to the previous file
     // (the next when it was the first; the top root when none is left), which becomes current.
-    void RemoveFile(int index);
+    // The result: whether the connection is open on the file that became current (true when none
+    // is left).
+    bool RemoveFile(int index);
     int GetFileIndex(const CBMFolderNode* item) const;
     CBMFolderNode* GetFileRootItem(CBMFolderNode* item) const;
     CBMFolderNode* FindFileRoot(int index) const;
@@ -81,6 +87,11 @@ public:
     // The document connection, open on the current file (or closed).
     CNXDBConnect& GetConnection() { return m_db; }
     bool IsInCurrentFile(const CBMFolderNode* item) const;
+    // Opens the connection on the current file unless it is open there already.
+    bool EnsureCurrentConnection();
+    void CloseConnection() { m_db.Close(); }
+    // Runs work in one transaction on the connection: committed when it gives true, else rolled back.
+    bool RunInTransaction(const std::function<bool()>& work);
 
     // Selection, as the tree reports it. A selection made by the history is not recorded in it.
     void SelectionChanged(CBMFolderNode* item, bool byHistory = false);
@@ -96,8 +107,16 @@ public:
     // A label edit: writes the name, and on failure shows the file's own name again.
     bool RenameItem(CBMFolderNode* item, const QString& text);
     bool UpdateFolderRow(int id, const QString& name, int newParentId = -1);
+    // Shows a name the file already holds (nothing is written).
+    void ShowItemName(CBMFolderNode* item, const QString& name);
     bool DeleteFolderRow(int id);
-    bool UpdateFileField(const QString& column, const QString& value, bool quoted);
+    // quiet: a failure is not shown (its result is still given).
+    bool UpdateFileField(const QString& column, const QString& value, bool quoted, bool quiet = false);
+    // One column of the kt_file row into value; value is left as it was when that fails.
+    bool ReadFileText(const QString& column, QString* value);
+    // The error box, through the tree's questions.
+    void ShowError(const QString& text);
+    void Beep();
     // Deletes a folder with its subfolders (and what the host deletes with each) as one change.
     bool DeleteFolderTree(CBMFolderNode* item);
     // Whether a folder dragged onto target may be dropped there.
@@ -133,7 +152,6 @@ private:
     QString ReadFileText(const QString& column);
     void LoadFolders(int index, CBMFolderNode* root, int rootParentId);
     bool SwitchToFileOf(const CBMFolderNode* item);
-    bool EnsureCurrentConnection();
     bool Refuse();
     void ForgetSubtree(CBMFolderNode* item);
     // Removes a subtree; a selection inside moves to the previous sibling, else the next, else

@@ -12,7 +12,8 @@ struct DBTreeFile
     QString nameColumn = QStringLiteral("type_name");
     QString parentColumn = QStringLiteral("parent_id");
     QString stateColumn = QStringLiteral("edit_flag");
-    bool readOnly = false;
+    bool readOnly = false;    // the file may not be written: its permissions say so, or it is unavailable
+    bool unavailable = false; // the file is gone or its connection cannot be opened
     int modifyTimes = 0;
     QString pendingModifyPassword; // digest; emptied once the modify gate accepted the password
     bool monitor = false;

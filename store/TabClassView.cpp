@@ -1,6 +1,18 @@
 #include "store/TabClassView.h"
 
+#include "foundation/util/MessageBox.h"
+#include "foundation/util/UrlDataSource.h"
+#include "platform/mail/BMMapiMail.h"
+#include "store/FileCommands.h"
+#include "store/FileGuards.h"
+#include "store/FolderCommands.h"
+#include "store/PasswordDlg.h"
+#include "store/SelectTypeDlg.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 
 namespace {
 
@@ -41,11 +53,45 @@ const SMenuEntry kContextMenu[] = {
 
 } // namespace
 
-CTabClassView::CTabClassView(QWidget* parent) : CBMDBTreeView(parent, QStringLiteral("Kestro"))
+CTabClassView::CTabClassView(QWidget* parent)
+    : CBMDBTreeView(parent, QStringLiteral("Kestro")),
+      m_pGuards(std::make_unique<CFileGuards>(GetTree(), this)),
+      m_pFileCommands(std::make_unique<CFileCommands>(GetTree(), *m_pGuards, this)),
+      m_pFolderCommands(std::make_unique<CFolderCommands>(GetTree(), *m_pGuards, this))
 {
+    // Labels of a read-only or unavailable file cannot be edited; the state is kept, not read here.
+    GetModel().SetEditableFilter([this](const CBMFolderNode*) { return !m_pGuards->CheckReadOnly(); });
+    SetCommandHandler(ID_DELETE, [this] {
+        m_pFolderCommands->DeleteSelectedFolder();
+        setFocus();
+    });
     SetCommandHandler(ID_RENAME, [this] { BeginRename(GetSelectedItem()); });
     SetCommandHandler(ID_EXPAND_FOLDER, [this] { ExpandAll(GetSelectedItem()); });
     SetCommandHandler(ID_COLLAPSE_FOLDER, [this] { CollapseAll(GetSelectedItem()); });
+}
+
+CTabClassView::~CTabClassView() = default;
+
+void CTabClassView::SetFolderSheet(FolderSheet sheet)
+{
+    m_folderSheet = std::move(sheet);
+    SetCommandHandler(ID_NEW_FOLDER, [this] {
+        if (CBMFolderNode* item = m_pFolderCommands->NewFolder())
+            scrollTo(GetModel().IndexOf(item));
+    });
+    SetCommandHandler(ID_PROPERTY, [this] { m_pFolderCommands->EditFolderProperties(); });
+}
+
+void CTabClassView::SetFileSheet(FileSheet sheet)
+{
+    m_fileSheet = std::move(sheet);
+    SetCommandHandler(ID_FILE_PROPERTY, [this] { m_pFileCommands->EditFileProperties(); });
+}
+
+void CTabClassView::OnInitialUpdate(const QString& startFile)
+{
+    if (!startFile.isEmpty())
+        OpenFile(startFile);
 }
 
 void CTabClassView::SetCommandHandler(int id, std::function<void()> handler)
@@ -82,4 +128,156 @@ void CTabClassView::OnItemExpanded(CBMFolderNode* item, bool expanded)
 {
     if (m_bAutoExpandCollapse)
         CBMDBTreeView::OnItemExpanded(item, expanded);
+}
+
+bool CTabClassView::DeleteFolderContents(int typeId)
+{
+    return m_pFolderCommands->DeleteFolderUrls(typeId);
+}
+
+void CTabClassView::OnFolderSelected(int typeId)
+{
+    if (!m_pPaneHost)
+        return;
+    if (typeId <= 0) {
+        m_pPaneHost->LoadUrlList(-1);
+        return;
+    }
+    if (m_pPaneHost->GetStatusMode() != IFolderPaneHost::STATUS_PROGRESS)
+        m_pPaneHost->SetStatusMode(IFolderPaneHost::STATUS_PROGRESS);
+    m_pPaneHost->SetStatusText(QStringLiteral("Loading URL..."));
+    m_pPaneHost->LoadUrlList(typeId);
+    m_pPaneHost->SetStatusText(QStringLiteral("ready"));
+    if (m_pPaneHost->GetStatusMode() != IFolderPaneHost::STATUS_TEXT)
+        m_pPaneHost->SetStatusMode(IFolderPaneHost::STATUS_TEXT);
+    m_pPaneHost->SetStatusTexts(QStringLiteral("Folders: %1 ; Bookmarks: %2")
+                                    .arg(GetTree().CountFolders())
+                                    .arg(GetTree().CountUrls()),
+                                GetTree().GetCurFilePath());
+}
+
+void CTabClassView::OnMonitorChanged(bool on)
+{
+    if (m_pPaneHost)
+        m_pPaneHost->SetClipboardMonitor(on);
+}
+
+void CTabClassView::OnLoadProgress(int loaded, int total)
+{
+    if (!m_pPaneHost || total == 0 || m_pPaneHost->GetStatusMode() != IFolderPaneHost::STATUS_PROGRESS)
+        return;
+    m_pPaneHost->SetProgressPrefix(QStringLiteral("loading"));
+    m_pPaneHost->SetProgress(loaded * 100 / total);
+}
+
+void CTabClassView::OnFileLoaded(CBMFolderNode* root)
+{
+    m_pGuards->RefreshReadOnly(); // the newly opened file is the current one
+    if (m_bExpandOnOpen)
+        ExpandAll(root);
+}
+
+bool CTabClassView::AllowChange()
+{
+    // A read-only file refuses the edit as a refused drop does, not with a failed write's box.
+    if (m_pGuards->CheckReadOnly()) {
+        Beep();
+        return false;
+    }
+    return m_pGuards->CheckModifyPassword();
+}
+
+bool CTabClassView::AskModifyPassword(const QString& storedDigest)
+{
+    return AskOpenPassword(storedDigest); // the same dialog in enter mode
+}
+
+bool CTabClassView::ConfirmDeleteFolder()
+{
+    return ShowMessageBox(QStringLiteral("Are you sure to delete the selected folder?"),
+                          QStringLiteral("warning"), QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool CTabClassView::EditFolderSheet(CNXDBRecord& row, const SFolderSheetContext& context)
+{
+    return m_folderSheet && m_folderSheet(row, context);
+}
+
+bool CTabClassView::EditFileSheet(CNXDBRecord& row, SFileSheetFacts& facts)
+{
+    return m_fileSheet && m_fileSheet(row, facts);
+}
+
+bool CTabClassView::ChooseFolder(CNXDBConnect* connection, int preset, int excluded, int* chosen)
+{
+    CSelectTypeDlg dialog(connection, this);
+    if (CBMFolderNode* root = GetTree().GetFileRoot())
+        dialog.SetRootCaption(root->name);
+    dialog.SetChosenFolder(preset);
+    dialog.SetExcludedFolder(excluded);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *chosen = dialog.GetChosenFolder();
+    return true;
+}
+
+void CTabClassView::SendFileByMail(const QString& path)
+{
+    CBMMapiMail mail;
+    mail.AddAttachment(path);
+    mail.Send(MAPI_DIALOG); // the user addresses it; what the client does with it is not ours
+}
+
+void CTabClassView::mousePressEvent(QMouseEvent* event)
+{
+    m_pGuards->RefreshReadOnly(); // a click may start a label edit: the file is looked at first
+    CBMDBTreeView::mousePressEvent(event);
+}
+
+CBMFolderNode* CTabClassView::UrlDropTarget(const QPoint& pos)
+{
+    CBMFolderNode* node = GetModel().NodeAt(indexAt(pos));
+    if (!node || !node->IsFolder() || !GetTree().IsInCurrentFile(node) || m_pGuards->CheckReadOnly())
+        return nullptr;
+    return node;
+}
+
+void CTabClassView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Bookmarks come only from this program's own list (a drag from here has a source widget).
+    if (event->source() && event->mimeData()->hasFormat(QString::fromLatin1(kUrlDragMimeType))) {
+        event->accept();
+        return;
+    }
+    CBMDBTreeView::dragEnterEvent(event);
+}
+
+void CTabClassView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->source() && event->mimeData()->hasFormat(QString::fromLatin1(kUrlDragMimeType))) {
+        if (UrlDropTarget(event->position().toPoint())) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    CBMDBTreeView::dragMoveEvent(event);
+}
+
+void CTabClassView::dropEvent(QDropEvent* event)
+{
+    if (event->source() && event->mimeData()->hasFormat(QString::fromLatin1(kUrlDragMimeType))) {
+        CBMFolderNode* target = UrlDropTarget(event->position().toPoint());
+        const QByteArray data = event->mimeData()->data(QString::fromLatin1(kUrlDragMimeType));
+        // The list removes nothing itself: the rows only change their folder.
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        if (target && m_pFolderCommands->DropUrls(target, data) > 0 && m_pPaneHost)
+            m_pPaneHost->RefreshUrlList();
+        return;
+    }
+    CBMDBTreeView::dropEvent(event);
 }

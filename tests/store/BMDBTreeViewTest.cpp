@@ -1,3 +1,4 @@
+#include "store/FileGuards.h"
 #include "store/GoToMenu.h"
 #include "store/TabClassView.h"
 #include "tests/store/StoreFixture.h"
@@ -5,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -90,8 +92,21 @@ TEST_F(TreeViewTest, ContextMenuNeverOpensOnTheTopRootAndOffersOnlyBuiltCommands
             enabled << action->text();
     }
     EXPECT_EQ(all.size(), 7);
-    EXPECT_EQ(enabled, (QStringList{QStringLiteral("Re&name"), QStringLiteral("E&xpand Folder"),
-                                    QStringLiteral("C&ollapse Folder")}));
+    EXPECT_EQ(enabled, (QStringList{QStringLiteral("&Delete\tDEL"), QStringLiteral("Re&name"),
+                                    QStringLiteral("E&xpand Folder"), QStringLiteral("C&ollapse Folder")}));
+
+    // The commands that open a property sheet come on with their sheets.
+    m_view->SetFolderSheet([](CNXDBRecord&, const SFolderSheetContext&) { return false; });
+    m_view->SetFileSheet([](CNXDBRecord&, SFileSheetFacts&) { return false; });
+    menu = m_view->BuildContextMenu(m_view->GetTree().FindFileRoot(0));
+    enabled.clear();
+    for (QAction* action : menu->actions()) {
+        if (!action->menu() && action->isEnabled())
+            enabled << action->text();
+    }
+    EXPECT_EQ(enabled.size(), 7);
+    EXPECT_TRUE(enabled.contains(QStringLiteral("New &Folder...")));
+    EXPECT_TRUE(enabled.contains(QStringLiteral("File Propert&y...")));
 }
 
 namespace {
@@ -257,4 +272,82 @@ TEST_F(TreeViewTest, GoToMenuListsTheHistoryNewestFirstAndGoesThere)
     goTo.UpdateMenu();
     EXPECT_FALSE(goTo.GetAction(CGoToMenu::ID_PARENT_FOLDER)->isEnabled());
     EXPECT_FALSE(goTo.GetAction(CGoToMenu::ID_FILE_FOLDER)->isEnabled());
+}
+
+namespace {
+
+class CFakePaneHost final : public IFolderPaneHost
+{
+public:
+    int GetStatusMode() const override { return mode; }
+    void SetStatusMode(int value) override
+    {
+        mode = value;
+        calls << QStringLiteral("mode %1").arg(value);
+    }
+    void SetStatusText(const QString& text) override { calls << text; }
+    void SetStatusTexts(const QString& counts, const QString& path) override { calls << counts << path; }
+    void SetProgressPrefix(const QString& prefix) override { prefix_ = prefix; }
+    void SetProgress(int percent) override { progress << percent; }
+    void LoadUrlList(int typeId) override { calls << QStringLiteral("load %1").arg(typeId); }
+    void RefreshUrlList() override { calls << QStringLiteral("refresh"); }
+
+    int mode = STATUS_TEXT;
+    QStringList calls;
+    QString prefix_;
+    QList<int> progress;
+};
+
+} // namespace
+
+TEST_F(TreeViewTest, SelectingAFolderLoadsTheListAndTellsTheStatusBar)
+{
+    CFakePaneHost pane;
+    m_view->SetPaneHost(&pane);
+    m_view->SetExpandOnOpen(true);
+    const QString path =
+        MakeDocument(QStringLiteral("a.kt"),
+                     {FolderSql(1, QStringLiteral("News"), 0), FolderSql(2, QStringLiteral("Daily"), 1),
+                      QStringLiteral("insert into kt_url (url_id) values (7)")});
+    pane.mode = IFolderPaneHost::STATUS_PROGRESS; // as the application's open routine leaves it
+    m_view->OnInitialUpdate(path);
+    EXPECT_EQ(pane.prefix_, QStringLiteral("loading"));
+    EXPECT_EQ(pane.progress, (QList<int>{50, 100}));
+    CBMFolderNode* root = m_view->GetTree().FindFileRoot(0);
+    CBMFolderNode* daily = root->children.front()->children.front().get();
+    EXPECT_TRUE(m_view->isExpanded(m_view->GetModel().IndexOf(root->children.front().get())));
+
+    pane.mode = IFolderPaneHost::STATUS_TEXT;
+    pane.calls.clear();
+    m_view->SelectItem(daily);
+    EXPECT_EQ(pane.calls,
+              (QStringList{QStringLiteral("mode 2"), QStringLiteral("Loading URL..."),
+                           QStringLiteral("load 2"), QStringLiteral("ready"), QStringLiteral("mode 1"),
+                           QStringLiteral("Folders: 2 ; Bookmarks: 1"), path}));
+    pane.calls.clear();
+    m_view->SelectItem(root);
+    EXPECT_EQ(pane.calls, QStringList{QStringLiteral("load -1")});
+
+    // Labels of a read-only file cannot be edited; the kept state decides.
+    const QModelIndex dailyIndex = m_view->GetModel().IndexOf(daily);
+    EXPECT_TRUE(m_view->GetModel().flags(dailyIndex).testFlag(Qt::ItemIsEditable));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_view->GetGuards().RefreshReadOnly();
+    EXPECT_FALSE(m_view->GetModel().flags(dailyIndex).testFlag(Qt::ItemIsEditable));
+}
+
+TEST_F(TreeViewTest, AReadOnlyFileRefusesAFolderDragWithABeepAndWritesNothing)
+{
+    const QString path = MakeDocument(QStringLiteral("a.kt"), {FolderSql(1, QStringLiteral("News"), 0),
+                                                               FolderSql(2, QStringLiteral("Tech"), 0)});
+    ASSERT_TRUE(m_view->OpenFile(path));
+    CBMFolderNode* root = m_view->GetTree().FindFileRoot(0);
+    CBMFolderNode* news = root->children[0].get();
+    m_view->SelectItem(news);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_view->GetGuards().RefreshReadOnly();
+    const QStringList before = FolderRows(path);
+    EXPECT_FALSE(m_view->GetTree().DropFolder(news, root->children[1].get()));
+    EXPECT_EQ(FolderRows(path), before);
+    EXPECT_EQ(news->parent, root);
 }

@@ -1,0 +1,99 @@
+#include "store/FileGuards.h"
+
+#include "store/BMDBTree.h"
+#include "store/CommandQuestions.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFailedReadOnly = QStringLiteral("Unable to write read-only file property!");
+
+} // namespace
+
+bool CFileGuards::CheckModifyPassword()
+{
+    DBTreeFile* file = m_tree.GetCurFile();
+    // Without the file's own answer nothing may be changed.
+    if (!file || !m_tree.EnsureCurrentConnection())
+        return false;
+    QString needed = QStringLiteral("N");
+    m_tree.ReadFileText(QStringLiteral("is_need_modpwd"), &needed);
+    if (needed != QLatin1String("Y") || file->pendingModifyPassword.isEmpty())
+        return true;
+    if (!m_pQuestions || !m_pQuestions->AskModifyPassword(file->pendingModifyPassword))
+        return false;
+    file->pendingModifyPassword.clear(); // the same open file never asks again
+    return true;
+}
+
+void CFileGuards::IncrementModifyTimes(int count)
+{
+    DBTreeFile* file = m_tree.GetCurFile();
+    if (!file || count <= 0)
+        return;
+    file->modifyTimes += count;
+    // Added to what the file holds: another entry of the same file, or the check thread, may
+    // have counted meanwhile.
+    m_tree.UpdateFileField(QStringLiteral("modify_times"), QStringLiteral("modify_times + %1").arg(count),
+                           false,
+                           /*quiet=*/true);
+}
+
+bool CFileGuards::CheckReadOnly() const
+{
+    const DBTreeFile* file = m_tree.GetCurFile();
+    return !file || file->readOnly || file->unavailable;
+}
+
+bool CFileGuards::RefreshReadOnly()
+{
+    DBTreeFile* file = m_tree.GetCurFile();
+    if (!file)
+        return true;
+    const EAccess access = ReadAccess(file->path);
+    // A file that is back after it was gone is a new file under the old name: the connection
+    // still holds the old one, whose writes would be lost.
+    if (file->unavailable && access != EAccess::Missing)
+        m_tree.CloseConnection();
+    file->unavailable = access == EAccess::Missing || !m_tree.EnsureCurrentConnection();
+    file->readOnly = access != EAccess::Writable;
+    return CheckReadOnly();
+}
+
+bool CFileGuards::SetReadOnlyAttribute(bool readOnly)
+{
+    DBTreeFile* file = m_tree.GetCurFile();
+    if (!file)
+        return false;
+    const bool ok = WriteReadOnlyAttribute(file->path, readOnly);
+    if (!ok)
+        m_tree.ShowError(kFailedReadOnly);
+    RefreshReadOnly();
+    return ok;
+}
+
+CFileGuards::EAccess CFileGuards::ReadAccess(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (path.isEmpty() || ::stat(name.constData(), &info) != 0)
+        return EAccess::Missing;
+    // The attribute is the owner's write bit; a file this user may not write counts the same.
+    if (!(info.st_mode & S_IWUSR) || ::access(name.constData(), W_OK) != 0)
+        return EAccess::ReadOnly;
+    return EAccess::Writable;
+}
+
+bool CFileGuards::WriteReadOnlyAttribute(const QString& path, bool readOnly)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0)
+        return false;
+    const mode_t mode = readOnly ? (info.st_mode & ~mode_t(0222)) : (info.st_mode | S_IWUSR);
+    return ::chmod(name.constData(), mode & 07777) == 0;
+}

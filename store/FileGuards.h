@@ -1,0 +1,43 @@
+#pragma once
+// The guards of the current document file: the modify-password gate, the modify counter and the
+// read-only state. The read-only state is kept in the file's entry from the file's permissions
+// and refreshed only when it can change, so asking for it costs nothing.
+
+#include <QString>
+
+class CBMDBTree;
+class ICommandQuestions;
+
+class CFileGuards final
+{
+public:
+    enum class EAccess
+    {
+        Writable,
+        ReadOnly,
+        Missing
+    };
+
+    CFileGuards(CBMDBTree& tree, ICommandQuestions* questions) : m_tree(tree), m_pQuestions(questions) {}
+
+    // True to go on: the file asks for no modify password, or it was given (once per open file).
+    bool CheckModifyPassword();
+    // Adds count to the file's modify counter, in the file itself.
+    void IncrementModifyTimes(int count = 1);
+    // True when the current file may not be written (read-only, unavailable, or no file open).
+    bool CheckReadOnly() const;
+    // Reads the current file's state again; the result as CheckReadOnly. A file that is gone, or
+    // whose connection cannot be opened, is unavailable and read-only until it opens again.
+    bool RefreshReadOnly();
+    // Sets or clears the file's read-only attribute; shows "Unable to write read-only file
+    // property!" when that is refused.
+    bool SetReadOnlyAttribute(bool readOnly);
+
+    // The write permission of a file for this user.
+    static EAccess ReadAccess(const QString& path);
+    static bool WriteReadOnlyAttribute(const QString& path, bool readOnly);
+
+private:
+    CBMDBTree& m_tree;
+    ICommandQuestions* m_pQuestions = nullptr; // not owned
+};

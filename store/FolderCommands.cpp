@@ -1,0 +1,220 @@
+#include "store/FolderCommands.h"
+
+#include "foundation/db/NXDBRecord.h"
+#include "foundation/util/UrlDataSource.h"
+#include "store/BMDBTree.h"
+#include "store/CommandQuestions.h"
+#include "store/FileGuards.h"
+
+namespace {
+
+const QString kFailedAddFolder = QStringLiteral("Failed to add new fodler!");
+const QString kFailedUpdateRecord = QStringLiteral("Failed to update record!");
+
+QSet<int> SubtreeIds(CBMFolderNode* folder)
+{
+    std::vector<CBMFolderNode*> nodes;
+    CBMFolderTree::CollectSubtree(folder, nodes);
+    QSet<int> ids;
+    for (const CBMFolderNode* node : nodes)
+        ids.insert(node->typeId);
+    return ids;
+}
+
+} // namespace
+
+CFolderCommands::CFolderCommands(CBMDBTree& tree, CFileGuards& guards, ICommandQuestions* questions)
+    : m_tree(tree), m_guards(guards), m_pQuestions(questions)
+{
+}
+
+CBMFolderNode* CFolderCommands::SelectedFolder() const
+{
+    CBMFolderNode* selected = m_tree.GetSelectedItem();
+    return m_pQuestions && selected && selected->IsFolder() && m_tree.IsInCurrentFile(selected) ? selected
+                                                                                                : nullptr;
+}
+
+CBMFolderNode* CFolderCommands::ParentItemFor(int parentId) const
+{
+    CBMFolderNode* root = m_tree.GetFileRoot();
+    if (!root)
+        return nullptr;
+    return parentId == 0 ? root : m_tree.FindFolderItem(parentId, true, root);
+}
+
+CBMFolderNode* CFolderCommands::AddFolder(const QString& name, CBMFolderNode* parent)
+{
+    if (!parent || !parent->IsFolder() || !m_tree.IsInCurrentFile(parent) ||
+        !m_tree.EnsureCurrentConnection())
+        return nullptr;
+    const DBTreeFile* file = m_tree.GetCurFile();
+    CNXDBRecord row;
+    const bool saved = row.Open(file->folderTable, file->idColumn, -1, &m_tree.GetConnection()) &&
+                       row.SetString(file->nameColumn, name) &&
+                       row.SetInt(file->parentColumn, parent->typeId) && row.Save();
+    if (!saved) {
+        m_tree.ShowError(kFailedAddFolder);
+        return nullptr;
+    }
+    CBMFolderNode* item = m_tree.InsertFolderItem(name, row.GetKey(), parent);
+    if (item)
+        m_guards.IncrementModifyTimes();
+    return item;
+}
+
+CBMFolderNode* CFolderCommands::NewFolder()
+{
+    CBMFolderNode* selected = m_tree.GetSelectedItem();
+    if (!m_pQuestions || !selected || selected->IsTopRoot() || !m_tree.IsInCurrentFile(selected))
+        return nullptr;
+    if (!m_guards.CheckModifyPassword() || !m_tree.EnsureCurrentConnection())
+        return nullptr;
+    const DBTreeFile* file = m_tree.GetCurFile();
+    const int parentId = selected->IsFileRoot() ? 0 : selected->typeId;
+    CNXDBRecord row;
+    if (!row.Open(file->folderTable, file->idColumn, -1, &m_tree.GetConnection()) ||
+        !row.SetInt(file->parentColumn, parentId)) {
+        m_tree.ShowError(kFailedAddFolder);
+        return nullptr;
+    }
+    SFolderSheetContext context;
+    context.parentPath = m_tree.GetItemPath(selected);
+    if (!m_pQuestions->EditFolderSheet(row, context))
+        return nullptr;
+
+    int newParentId = parentId;
+    row.GetInt(file->parentColumn, newParentId);
+    // The row names its parent; a parent the tree does not show would hide the folder for good.
+    CBMFolderNode* parent = newParentId == parentId ? selected : ParentItemFor(newParentId);
+    if (!parent) {
+        m_tree.Beep();
+        return nullptr;
+    }
+    if (!row.Save()) {
+        m_tree.ShowError(kFailedAddFolder);
+        return nullptr;
+    }
+    QString name;
+    row.GetString(file->nameColumn, name);
+    CBMFolderNode* item = m_tree.InsertFolderItem(name, row.GetKey(), parent);
+    if (item)
+        m_guards.IncrementModifyTimes();
+    return item;
+}
+
+bool CFolderCommands::EditFolderProperties()
+{
+    CBMFolderNode* selected = SelectedFolder();
+    if (!selected)
+        return false;
+    if (!m_guards.CheckModifyPassword() || !m_tree.EnsureCurrentConnection())
+        return false;
+    const DBTreeFile* file = m_tree.GetCurFile();
+    CNXDBRecord row;
+    if (!row.Open(file->folderTable, file->idColumn, selected->typeId, &m_tree.GetConnection())) {
+        m_tree.ShowError(kFailedUpdateRecord);
+        return false;
+    }
+    int oldParentId = 0;
+    row.GetInt(file->parentColumn, oldParentId);
+    SFolderSheetContext context;
+    context.existing = true;
+    context.typeId = selected->typeId;
+    context.parentPath = m_tree.GetItemPath(selected->parent);
+    context.subtree = SubtreeIds(selected);
+    if (!m_pQuestions->EditFolderSheet(row, context))
+        return false;
+
+    int newParentId = oldParentId;
+    row.GetInt(file->parentColumn, newParentId);
+    CBMFolderNode* newParent = nullptr;
+    if (newParentId != oldParentId) {
+        // Refused before the row is written: under itself the folder would hang from nothing,
+        // and under a parent the tree does not show it would vanish.
+        newParent = context.subtree.contains(newParentId) ? nullptr : ParentItemFor(newParentId);
+        if (!newParent) {
+            m_tree.Beep();
+            return false;
+        }
+    }
+    if (!row.Save()) {
+        m_tree.ShowError(kFailedUpdateRecord);
+        return false;
+    }
+    QString name;
+    row.GetString(file->nameColumn, name);
+    m_tree.ShowItemName(selected, name);
+    if (newParent)
+        m_tree.MoveItemTree(selected, newParent);
+    m_guards.IncrementModifyTimes();
+    return true;
+}
+
+bool CFolderCommands::DeleteSelectedFolder()
+{
+    CBMFolderNode* selected = SelectedFolder();
+    if (!selected)
+        return false;
+    if (!m_guards.CheckModifyPassword() || !m_pQuestions->ConfirmDeleteFolder())
+        return false;
+    // The subfolders and every folder's bookmarks go with it in one transaction, or nothing goes.
+    const bool ok = m_tree.DeleteFolderTree(selected);
+    m_guards.IncrementModifyTimes();
+    return ok;
+}
+
+bool CFolderCommands::MoveSelectedFolder()
+{
+    CBMFolderNode* selected = SelectedFolder();
+    if (!selected)
+        return false;
+    if (!m_guards.CheckModifyPassword())
+        return false;
+    CNXDBConnect* connection = m_tree.EnsureCurrentConnection() ? &m_tree.GetConnection() : nullptr;
+    const int preset = selected->parent && selected->parent->IsFolder() ? selected->parent->typeId : 0;
+    int chosen = 0;
+    if (m_pQuestions->ChooseFolder(connection, preset, selected->typeId, &chosen)) {
+        CBMFolderNode* target = ParentItemFor(chosen);
+        if (!target || CBMFolderTree::IsAncestorOrSelf(selected, target) || target == selected->parent)
+            m_tree.Beep();
+        else
+            m_tree.MoveItemTree(selected, target);
+    }
+    m_guards.IncrementModifyTimes(); // also after Cancel or a refusal
+    return true;
+}
+
+bool CFolderCommands::DeleteFolderUrls(int typeId)
+{
+    CNXDBRecordset rs(&m_tree.GetConnection());
+    return rs.Open(QStringLiteral("delete from kt_url where url_type_id = %1").arg(typeId));
+}
+
+int CFolderCommands::DropUrls(CBMFolderNode* target, const QByteArray& dragData)
+{
+    const std::optional<QList<quint32>> ids = DecodeUrlDragData(dragData);
+    if (!ids || ids->isEmpty() || !target || !target->IsFolder() || !m_tree.IsInCurrentFile(target))
+        return 0;
+    if (!m_guards.CheckModifyPassword() || !m_tree.EnsureCurrentConnection())
+        return 0;
+    // One transaction, and only the folder column: the check thread may be writing the rows'
+    // other columns meanwhile.
+    CNXDBRecordset rs(&m_tree.GetConnection());
+    const bool ok = m_tree.RunInTransaction([&] {
+        for (const quint32 id : *ids) {
+            if (!rs.Open(QStringLiteral("update kt_url set url_type_id = %1 where url_id = %2")
+                             .arg(target->typeId)
+                             .arg(id)))
+                return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        m_tree.ShowError(kFailedUpdateRecord);
+        return 0;
+    }
+    // One for each bookmark moved and one for the drop, in one statement.
+    m_guards.IncrementModifyTimes(static_cast<int>(ids->size()) + 1);
+    return static_cast<int>(ids->size());
+}

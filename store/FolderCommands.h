@@ -1,0 +1,45 @@
+#pragma once
+// The folder commands of the folder pane: adding a folder for the importers, New Folder, Folder
+// Property, Delete, Move, and bookmarks dropped on a folder. They change the current file's rows
+// and keep the tree in step; the user is asked only through the questions interface.
+
+#include <QByteArray>
+#include <QString>
+
+struct CBMFolderNode;
+class CBMDBTree;
+class CFileGuards;
+class ICommandQuestions;
+
+class CFolderCommands final
+{
+public:
+    CFolderCommands(CBMDBTree& tree, CFileGuards& guards, ICommandQuestions* questions);
+
+    // The importers' way to add a folder under a folder; asks nothing (they passed the gate when
+    // they started). The new folder's item, or none.
+    CBMFolderNode* AddFolder(const QString& name, CBMFolderNode* parent);
+    // The new folder's item, or none.
+    CBMFolderNode* NewFolder();
+    bool EditFolderProperties();
+    bool DeleteSelectedFolder();
+    bool MoveSelectedFolder();
+    // Bookmarks dragged from the list onto a folder: the program's own drag data only, checked
+    // for its length. Moves them in one transaction; the number moved.
+    int DropUrls(CBMFolderNode* target, const QByteArray& dragData);
+
+    // Deletes the bookmarks of a folder; the tree's delete calls it for every folder it deletes,
+    // inside its transaction.
+    bool DeleteFolderUrls(int typeId);
+
+private:
+    // The selected folder when it is one of the current file's (commands work on no other).
+    CBMFolderNode* SelectedFolder() const;
+    // The parent item for a parent id of the selection's file: the file root for 0, else that
+    // folder; none when the file has no such folder.
+    CBMFolderNode* ParentItemFor(int parentId) const;
+
+    CBMDBTree& m_tree;
+    CFileGuards& m_guards;
+    ICommandQuestions* m_pQuestions = nullptr; // not owned
+};
