@@ -186,6 +186,11 @@ void CBMDBTreeView::SetCommandHandler(int id, std::function<void()> handler)
     m_handlers.insert(id, std::move(handler));
 }
 
+void CBMDBTreeView::SetActionProvider(std::function<QAction*(int id)> provider)
+{
+    m_actionProvider = std::move(provider);
+}
+
 std::unique_ptr<QMenu> CBMDBTreeView::BuildContextMenu(CBMFolderNode* item)
 {
     if (!item || item->IsTopRoot())
@@ -199,6 +204,10 @@ std::unique_ptr<QMenu> CBMDBTreeView::BuildContextMenu(CBMFolderNode* item)
         }
         if (entry.id == -1) {
             current = menu.get();
+            continue;
+        }
+        if (QAction* shared = m_actionProvider ? m_actionProvider(entry.id) : nullptr) {
+            current->addAction(shared);
             continue;
         }
         QAction* action = current->addAction(QString::fromLatin1(entry.text));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 
 class CBMDBTreeView : public QTreeView, public IDBTreeHost
@@ -62,6 +63,9 @@ public:
 
     // A context-menu command; commands without a handler show disabled.
     void SetCommandHandler(int id, std::function<void()> handler);
+    // Where the context menu takes its actions from instead: the program's shared actions, whose
+    // states and handlers are the main menu's. An id it gives nullptr for falls back to the above.
+    void SetActionProvider(std::function<QAction*(int id)> provider);
     // Builds menu 195 for the item; nullptr where no menu is shown (none, the top root).
     std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item);
     void TrackContextMenu(const QPoint& globalPos, CBMFolderNode* item);
@@ -90,4 +94,5 @@ private:
     bool m_bHistoryNavigation = false;
     bool m_bMovingRow = false;
     QHash<int, std::function<void()>> m_handlers;
+    std::function<QAction*(int id)> m_actionProvider;
 };
