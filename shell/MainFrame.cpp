@@ -589,6 +589,7 @@ void CMainFrame::InitialShowWindow()
     // The saved placement never starts the window minimised.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    m_pFolderView->setFocus();
 }
 
 void CMainFrame::SaveWindowState()
@@ -654,6 +655,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The check writes through its own connection: it ends before the files close.
+    if (m_stopCheck)
+        m_stopCheck();
     m_host.CloseAllFiles();
     SaveWindowState();
     event->accept();

@@ -7,7 +7,7 @@
 // Other pieces plug in here: they put their views in place of the empty panes (SetUrlListPane,
 // SetPreviewPane, SetUrlInfoPane, SetSearchPane), give their commands handlers in Commands(),
 // route the four focus commands with SetListCommand / SetTreeCommand, and say what the rules
-// need to know through SetListStateSource and SetCheckStateSource.
+// need to know through SetListStateSource, SetCheckStateSource and SetCheckStopper.
 
 #include "foundation/ui/BMNeoFrmWnd.h"
 #include "shell/CommandTable.h"
@@ -80,6 +80,8 @@ public:
     void SetTreeCommand(int id, CCommandTable::Handler handler);
     void SetListStateSource(std::function<SListState()> source) { m_listState = std::move(source); }
     void SetCheckStateSource(std::function<bool()> source) { m_isChecking = std::move(source); }
+    // Stops a running check and waits for it; called before the files close at exit.
+    void SetCheckStopper(std::function<void()> stop) { m_stopCheck = std::move(stop); }
     SCommandState CommandState() const;
 
     // Layout.
@@ -164,4 +166,5 @@ private:
     QHash<int, CCommandTable::Handler> m_treeCommands;
     std::function<SListState()> m_listState;
     std::function<bool()> m_isChecking;
+    std::function<void()> m_stopCheck;
 };
