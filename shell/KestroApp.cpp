@@ -257,7 +257,12 @@ bool CKestroApp::OpenDBFile(const QString& path)
 
 bool CKestroApp::OpenDocumentFile(const QString& path)
 {
-    if (!OpenDBFile(path)) {
+    return Opened(path, OpenDBFile(path));
+}
+
+bool CKestroApp::Opened(const QString& path, bool ok)
+{
+    if (!ok) {
         ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)),
                        QString(), QMessageBox::Warning);
         return false;
@@ -366,15 +371,7 @@ bool CKestroApp::OpenFileFromMenu(const QString& path)
                             : QStringLiteral("Failed to load the file!"));
     frame->SetStatusMode(status::kIdle, animation);
     StoreDirectory(kFileDir, path);
-    if (!ok) {
-        ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)),
-                       QString(), QMessageBox::Warning);
-        return false;
-    }
-    m_recentFiles.Add(path);
-    m_recentFiles.Save(*m_pSettings);
-    UpdateRecentFileMenu();
-    return true;
+    return Opened(path, ok);
 }
 
 void CKestroApp::OnFileSaveAs()

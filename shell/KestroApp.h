@@ -101,6 +101,8 @@ private:
     void UpdateRecentFileMenu();
     void OnHandedOver(const QString& path);
     bool IsOpenHere(const QString& path) const;
+    // After an open: reports a failure, or puts the file on the recent-file list.
+    bool Opened(const QString& path, bool ok);
     bool CloseCurrentFile();
     QString AskPath(EFileDialog kind, const QString& dirEntry);
     void StoreDirectory(const QString& entry, const QString& path);
