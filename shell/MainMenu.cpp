@@ -179,6 +179,9 @@ const int kToolbarIds[] = {kFileNew,         kFileOpen, kSep,          kPrint,  
                            kSwitchViewStyle, kSep,      kFileProperty, kOptions, kSep,  kHelpTopics,
                            kAbout,           kSep,      kExit};
 
+const int kUrlListMenu[] = {kNewBookmark, kDelete,          kRename,    kPreviewUrl, kExploreUrl,
+                            kSelectAll,   kInvertSelection, kUrlStatus, kUrlLog,     kProperty};
+
 const int kViewStyleMenu[] = {kLargeIcons, kSmallIcons, kList, kDetails};
 
 const int kTrayMenu[] = {kMonitorClipboard,
@@ -338,6 +341,12 @@ QMenu* BuildToolbar(QToolBar* toolbar, CCommandTable& table)
         }
     }
     return viewStyle;
+}
+
+void FillUrlListMenu(QMenu* menu, CCommandTable& table)
+{
+    AddEntries(menu, table, kUrlListMenu, static_cast<int>(std::size(kUrlListMenu)));
+    table.Watch(menu);
 }
 
 STrayMenu TrayMenuModel(bool windowVisible)

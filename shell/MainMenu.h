@@ -16,6 +16,8 @@ namespace kestro::menus {
 void BuildMainMenu(QMenuBar* bar, CCommandTable& table);
 // Toolbar 128; the view-style button gets its drop-down (menu 187), which is returned.
 QMenu* BuildToolbar(QToolBar* toolbar, CCommandTable& table);
+// The URL list's context menu (menu 196), for the list view to show.
+void FillUrlListMenu(QMenu* menu, CCommandTable& table);
 // The command ids of the main menu, in order, without separators.
 QList<int> MainMenuIds();
 

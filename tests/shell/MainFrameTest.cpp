@@ -220,3 +220,50 @@ TEST_F(ShellTest, RenameGoesToTheFocusedViewAndPanesCanBeReplaced)
     frame->SetListStateSource([] { return SListState{2, true}; });
     EXPECT_FALSE(table.IsEnabled(kRename)) << "details mode";
 }
+
+TEST_F(ShellTest, TheUrlListsMenuShowsTheSameActionsWithTheFocusRule)
+{
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    CCommandTable& table = frame->Commands();
+    auto* list = new QLabel(QStringLiteral("list"));
+    list->setFocusPolicy(Qt::StrongFocus);
+    frame->SetUrlListPane(list);
+    int deletes = 0;
+    frame->SetListCommand(kDelete, [&] { ++deletes; });
+    int rows = 0;
+    frame->SetListStateSource([&] { return SListState{rows, false}; });
+    QMenu menu;
+    kestro::menus::FillUrlListMenu(&menu, table);
+    QAction* del = table.Action(kDelete);
+    ASSERT_TRUE(menu.actions().contains(del));
+    EXPECT_EQ(menu.actions().size(), 10);
+
+    list->setFocus();
+    QApplication::processEvents();
+    table.UpdateAll();
+    EXPECT_FALSE(del->isEnabled()) << "no rows selected";
+    rows = 3;
+    table.UpdateAll();
+    EXPECT_TRUE(del->isEnabled());
+    del->trigger();
+    EXPECT_EQ(deletes, 1);
+    // With the tree focused the same action asks the tree, which has no delete yet.
+    frame->FolderView()->setFocus();
+    QApplication::processEvents();
+    table.UpdateAll();
+    EXPECT_FALSE(del->isEnabled());
+    del->trigger();
+    EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(ShellTest, AnUnreadablePlacementKeepsTheFirstStartSize)
+{
+    Settings().WriteProfileBinary(QStringLiteral("Settings"), QStringLiteral("Window Position"), "garbage");
+    Settings().WriteProfileBinary(QStringLiteral("Control Bar State"), QStringLiteral("State"), "garbage");
+    auto app = Start();
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    EXPECT_FALSE(app->MainFrame()->isMinimized());
+    EXPECT_EQ(app->MainFrame()->size(), QSize(900, 640));
+    EXPECT_TRUE(app->MainFrame()->IsWorkspaceVisible());
+}
