@@ -155,6 +155,8 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     m_pMainFrame->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_pMainFrame, &QObject::destroyed, qApp, &QCoreApplication::quit);
     RegisterCommands();
+    if (m_frameReady)
+        m_frameReady(*m_pMainFrame);
     m_bFirstFileNew = false;
     OpenStartDocument();
     QString error;

@@ -57,6 +57,9 @@ public:
         m_folderViewFactory = std::move(factory);
     }
     void SetFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
+    // Runs once the frame exists, before the start file opens: where the other pieces put their
+    // views in the panes and give their commands handlers.
+    void SetFrameReadyHook(std::function<void(CMainFrame&)> hook) { m_frameReady = std::move(hook); }
     // The folder view's close-file command; by default the plain tree's.
     void SetCloseFileHandler(CloseFileHandler handler) { m_closeFile = std::move(handler); }
     // Where the first start puts its new document (tests).
@@ -117,6 +120,7 @@ private:
     CMainFrame::FolderViewFactory m_folderViewFactory;
     FileDialog m_fileDialog;
     CloseFileHandler m_closeFile;
+    std::function<void(CMainFrame&)> m_frameReady;
     QString m_strDefaultDocument;
     QMetaObject::Connection m_idleConnection;
     bool m_bInIdle = false;

@@ -253,7 +253,13 @@ TEST_F(ShellTest, StartFileComesFromTheCommandLineOrTheRecentList)
 TEST_F(ShellTest, AFileOnTheCommandLineOpensAtStart)
 {
     const QString path = MakeDocument(QStringLiteral("start.kt"));
-    auto app = Start({path});
+    auto app = MakeApp();
+    int filesWhenReady = -1;
+    app->SetFrameReadyHook([&](CMainFrame& frame) {
+        filesWhenReady = static_cast<int>(frame.FolderView()->GetTree().GetFiles().size());
+    });
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("kestro"), path}, InstanceDir()));
+    EXPECT_EQ(filesWhenReady, 0) << "the pieces plug in before the start file opens";
     EXPECT_EQ(OpenPaths(*app), QStringList{path});
     EXPECT_EQ(app->StartFile().path, path);
     EXPECT_FALSE(QFileInfo::exists(DefaultDocument()));
