@@ -369,7 +369,7 @@ SCommandState CMainFrame::CommandState() const
     else if (FocusIn(m_pFolderView))
         state.focus = SCommandState::FocusTree;
     state.checking = m_isChecking && m_isChecking();
-    CBMFolderHistory& history = tree.GetHistory();
+    const CBMFolderHistory& history = tree.GetHistory();
     state.canForward = history.CanForward();
     state.canBack = history.CanBack();
     state.historyCount = history.GetCount();

@@ -191,6 +191,11 @@ void CBMDBTreeView::SetActionProvider(std::function<QAction*(int id)> provider)
     m_actionProvider = std::move(provider);
 }
 
+QAction* CBMDBTreeView::SharedAction(int id) const
+{
+    return m_actionProvider ? m_actionProvider(id) : nullptr;
+}
+
 std::unique_ptr<QMenu> CBMDBTreeView::BuildContextMenu(CBMFolderNode* item)
 {
     if (!item || item->IsTopRoot())
@@ -206,7 +211,7 @@ std::unique_ptr<QMenu> CBMDBTreeView::BuildContextMenu(CBMFolderNode* item)
             current = menu.get();
             continue;
         }
-        if (QAction* shared = m_actionProvider ? m_actionProvider(entry.id) : nullptr) {
+        if (QAction* shared = SharedAction(entry.id)) {
             current->addAction(shared);
             continue;
         }

@@ -66,6 +66,8 @@ public:
     // Where the context menu takes its actions from instead: the program's shared actions, whose
     // states and handlers are the main menu's. An id it gives nullptr for falls back to the above.
     void SetActionProvider(std::function<QAction*(int id)> provider);
+    // The shared action of a command id; nullptr without a provider or for an id it does not know.
+    QAction* SharedAction(int id) const;
     // Builds menu 195 for the item; nullptr where no menu is shown (none, the top root).
     std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item);
     void TrackContextMenu(const QPoint& globalPos, CBMFolderNode* item);
