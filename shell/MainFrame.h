@@ -23,6 +23,7 @@ class CSettingsStore;
 class CTrayIcon;
 class QDockWidget;
 class QLabel;
+class QMimeData;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -94,6 +95,8 @@ public:
     void ShowWorkspace(bool show);
     bool IsWorkspaceVisible() const;
     void ApplyViewStyle();
+    // Opens each local file among dropped data; other addresses are left alone.
+    void OpenDroppedFiles(const QMimeData& data);
     // Shows and raises the window from the tray or for a second start.
     void ShowMainWindow();
     // Hides into the tray; false, and nothing hidden, where the desktop has none.

@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using namespace kestro::cmd;
 
@@ -263,4 +265,18 @@ TEST_F(ShellTest, AFileOnTheCommandLineOpensAtStart)
     EXPECT_EQ(OpenPaths(*app), QStringList{path});
     EXPECT_EQ(app->StartFile().path, path);
     EXPECT_FALSE(QFileInfo::exists(DefaultDocument()));
+}
+
+TEST_F(ShellTest, FilesDroppedOnTheWindowOpen)
+{
+    auto app = Start();
+    const QString dropped = MakeDocument(QStringLiteral("dropped.kt"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.org/x.kt"))});
+    ASSERT_TRUE(app->MainFrame()->acceptDrops());
+    app->MainFrame()->OpenDroppedFiles(data);
+    EXPECT_EQ(OpenPaths(*app).size(), 2);
+    EXPECT_EQ(OpenPaths(*app).last(), dropped);
+    EXPECT_EQ(app->RecentFiles().First(), dropped);
+    EXPECT_TRUE(m_messages.isEmpty()) << "a remote address is not a file to open";
 }
