@@ -267,3 +267,23 @@ TEST_F(ShellTest, AnUnreadablePlacementKeepsTheFirstStartSize)
     EXPECT_EQ(app->MainFrame()->size(), QSize(900, 640));
     EXPECT_TRUE(app->MainFrame()->IsWorkspaceVisible());
 }
+
+TEST_F(ShellTest, TheTrayMenuFollowsTheWindow)
+{
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    QMenu* menu = frame->Tray().Menu();
+    CCommandTable& table = frame->Commands();
+    EXPECT_EQ(menu->defaultAction(), table.Action(kExit));
+    EXPECT_NE(menu->actions().first(), table.Action(kMainWindow));
+
+    frame->hide();
+    EXPECT_EQ(menu->actions().first(), table.Action(kMainWindow));
+    EXPECT_EQ(menu->defaultAction(), table.Action(kMainWindow));
+    table.UpdateAll();
+    EXPECT_TRUE(table.Action(kMainWindow)->isEnabled());
+    table.Action(kMainWindow)->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(menu->defaultAction(), table.Action(kExit));
+    EXPECT_FALSE(table.Action(kMainWindow)->isEnabled());
+}
