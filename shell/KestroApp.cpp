@@ -17,6 +17,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileDialog>
@@ -136,9 +137,13 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
 
     // 11. The document type on the desktop, when it is missing or changed.
     if (m_bRegisterDocumentType) {
+        QByteArray icon;
+        QBuffer buffer(&icon);
+        buffer.open(QIODevice::WriteOnly);
+        kestro::menus::ProgramIcon().pixmap(48, 48).save(&buffer, "PNG");
         const auto registration = kestro::shellreg::RegisterDocumentType(
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-            QCoreApplication::applicationFilePath());
+            QCoreApplication::applicationFilePath(), true, icon);
         if (!registration.error.isEmpty())
             qWarning("Kestro could not register its document type: %s", qPrintable(registration.error));
     }

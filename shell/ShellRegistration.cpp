@@ -68,7 +68,8 @@ QByteArray DesktopEntry(const QString& execPath)
         .toUtf8();
 }
 
-SRegistration RegisterDocumentType(const QString& dataHome, const QString& execPath, bool refreshCaches)
+SRegistration RegisterDocumentType(const QString& dataHome, const QString& execPath, bool refreshCaches,
+                                   const QByteArray& iconPng)
 {
     SRegistration result;
     const QString mimeDir = QDir(dataHome).filePath(QStringLiteral("mime"));
@@ -77,6 +78,9 @@ SRegistration RegisterDocumentType(const QString& dataHome, const QString& execP
                                         MimePackage(), &result.error);
     result.desktopWritten = WriteIfChanged(QDir(appsDir).filePath(QStringLiteral("kestro.desktop")),
                                            DesktopEntry(execPath), &result.error);
+    if (!iconPng.isEmpty())
+        WriteIfChanged(QDir(dataHome).filePath(QStringLiteral("icons/hicolor/48x48/apps/kestro.png")),
+                       iconPng, &result.error);
     if (result.mimeWritten && refreshCaches)
         RefreshCache(QStringLiteral("update-mime-database"), mimeDir);
     if (result.desktopWritten && refreshCaches)

@@ -22,7 +22,8 @@ struct SRegistration
 
 // dataHome: the XDG data directory (~/.local/share). Refreshes the desktop's caches (in the
 // background) only when something was written.
+// iconPng, when given, becomes the entry's icon "kestro" (48 x 48) in the hicolor theme.
 SRegistration RegisterDocumentType(const QString& dataHome, const QString& execPath,
-                                   bool refreshCaches = true);
+                                   bool refreshCaches = true, const QByteArray& iconPng = {});
 
 } // namespace kestro::shellreg

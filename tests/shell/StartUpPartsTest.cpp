@@ -61,9 +61,12 @@ TEST(ShellRegistrationTest, WrittenOnceAndAgainOnlyWhenChanged)
         kestro::shellreg::RegisterDocumentType(dir.Path(), QStringLiteral("/opt/kestro dir/kestro"), false);
     EXPECT_FALSE(second.mimeWritten);
     EXPECT_FALSE(second.desktopWritten);
-    auto moved = kestro::shellreg::RegisterDocumentType(dir.Path(), QStringLiteral("/usr/bin/kestro"), false);
+    auto moved = kestro::shellreg::RegisterDocumentType(dir.Path(), QStringLiteral("/usr/bin/kestro"), false,
+                                                        "png bytes");
     EXPECT_FALSE(moved.mimeWritten);
     EXPECT_TRUE(moved.desktopWritten);
+    EXPECT_EQ(testsupport::ReadFile(dir.FilePath(QStringLiteral("icons/hicolor/48x48/apps/kestro.png"))),
+              QByteArray("png bytes"));
     // The user's choice of default programs is never touched.
     EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("applications/mimeapps.list"))));
 }
