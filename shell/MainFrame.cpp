@@ -112,6 +112,9 @@ CMainFrame::CMainFrame(IMainFrameHost& host, const FolderViewFactory& folderView
     m_pTray->Create();
     connect(m_pTray, &CTrayIcon::Activated, this, [this] { m_pCommands->Run(kMainWindow); });
     RegisterFrameCommands();
+    // The URL history's entries show once the list gives them their texts.
+    for (int i = 1; i < kExploreHistoryCount; ++i)
+        m_pCommands->Action(kExploreHistory + i)->setVisible(false);
     SetStatusMode(status::kIdle, false);
     ShowUrlInfoPane(false);
     ApplyViewStyle();
