@@ -1,5 +1,6 @@
+#include "shell/KestroApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
@@ -7,9 +8,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kestro"));
     QApplication::setOrganizationName(QStringLiteral("Belmoro Software"));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestro"));
-    window.resize(900, 600);
-    window.show();
+    CKestroApp kestro;
+    if (!kestro.InitInstance(QApplication::arguments()))
+        return kestro.ExitCode();
     return app.exec();
 }

@@ -188,6 +188,16 @@ std::unique_ptr<QMenu> CBMDBTreeView::BuildContextMenu(CBMFolderNode*)
     return nullptr;
 }
 
+void CBMDBTreeView::SetActionProvider(std::function<QAction*(int id)> provider)
+{
+    m_actionProvider = std::move(provider);
+}
+
+QAction* CBMDBTreeView::SharedAction(int id) const
+{
+    return m_actionProvider ? m_actionProvider(id) : nullptr;
+}
+
 void CBMDBTreeView::TrackContextMenu(const QPoint& globalPos, CBMFolderNode* item)
 {
     if (std::unique_ptr<QMenu> menu = BuildContextMenu(item))

@@ -8,8 +8,10 @@
 
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 
 class CBMDBTreeView : public QTreeView, public IDBTreeQuestions, public IDBTreeHooks
@@ -36,6 +38,10 @@ public:
 
     // The context menu of an item; the base has none, a derived view builds its own.
     virtual std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item);
+    // Where context menus take their actions from: the program's shared actions, whose states and
+    // handlers are the main menu's. nullptr without a provider or for an id it does not know.
+    void SetActionProvider(std::function<QAction*(int id)> provider);
+    QAction* SharedAction(int id) const;
     void TrackContextMenu(const QPoint& globalPos, CBMFolderNode* item);
 
     // IDBTreeQuestions: the dialogs of this view.
@@ -70,4 +76,5 @@ private:
     bool m_bHistoryNavigation = false;
     bool m_bShowingSelection = false;
     bool m_bExpanding = false; // the automatic expand or collapse is running
+    std::function<QAction*(int id)> m_actionProvider;
 };

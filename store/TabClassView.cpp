@@ -114,6 +114,10 @@ std::unique_ptr<QMenu> CTabClassView::BuildContextMenu(CBMFolderNode* item)
             current = menu.get();
             continue;
         }
+        if (QAction* shared = SharedAction(entry.id)) {
+            current->addAction(shared);
+            continue;
+        }
         QAction* action = current->addAction(QString::fromLatin1(entry.text));
         action->setData(entry.id);
         const auto handler = m_handlers.constFind(entry.id);

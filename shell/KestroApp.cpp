@@ -1,0 +1,451 @@
+#include "shell/KestroApp.h"
+
+#include "foundation/ui/BMFlatLookHook.h"
+#include "foundation/ui/BMSkin.h"
+#include "foundation/ui/BMWndAnimator.h"
+#include "foundation/util/MessageBox.h"
+#include "foundation/util/Utility.h"
+#include "platform/registry/SettingsStore.h"
+#include "resources/TemplateDatabase.h"
+#include "shell/CommandIds.h"
+#include "shell/MainMenu.h"
+#include "shell/ShellRegistration.h"
+#include "shell/SingleInstance.h"
+#include "shell/StatusPanes.h"
+#include "store/BMDBTreeView.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSplashScreen>
+#include <QStandardPaths>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace kestro::cmd;
+namespace status = kestro::status;
+
+quint32 g_cfHtmlFormat = 0;
+
+namespace {
+
+const QString kSystemOption = QStringLiteral("SystemOption");
+const QString kGeneral = QStringLiteral("General");
+const QString kNewFileDir = QStringLiteral("KTNewFileDir");
+const QString kFileDir = QStringLiteral("KTFileDir");
+const QString kSaveFileDir = QStringLiteral("KTSaveFileDir");
+const QString kDialogFileName = QStringLiteral("NewUrlDBFile");
+const QString kDialogFilter = QStringLiteral("Kestro File (*.kt)");
+constexpr int kMaxUserName = 254;
+
+QString SystemUserName()
+{
+    QString name;
+    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
+        name = QString::fromLocal8Bit(entry->pw_name);
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USER");
+    return name.left(kMaxUserName);
+}
+
+// The about window's face, shown while the program starts; a click closes it.
+std::unique_ptr<QWidget> MakeSplash()
+{
+    QPixmap pixmap(360, 160);
+    pixmap.fill(CBMSkin::FaceColor());
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(96, 96, 96));
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    painter.drawPixmap(24, 40, kestro::menus::ProgramIcon().pixmap(64, 64));
+    QFont font = painter.font();
+    font.setPixelSize(28);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 0, 96));
+    painter.drawText(QRect(110, 36, 240, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kestro"));
+    font.setPixelSize(12);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(110, 80, 240, 40), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("Bookmark manager and web-page monitor\nBelmoro Software"));
+    painter.end();
+    auto splash = std::make_unique<QSplashScreen>(pixmap);
+    return splash;
+}
+
+} // namespace
+
+CKestroApp::CKestroApp(std::unique_ptr<CSettingsStore> settings) : m_pSettings(std::move(settings)) {}
+
+CKestroApp::~CKestroApp()
+{
+    if (m_idleConnection)
+        disconnect(m_idleConnection);
+    delete m_pMainFrame.data();
+}
+
+bool CKestroApp::InitInstance(const QStringList& arguments, const QString& instanceDir)
+{
+    // 1. The settings store.
+    if (!m_pSettings)
+        m_pSettings = std::make_unique<CSettingsStore>();
+
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The document file to open."));
+    parser.parse(arguments);
+    const QStringList positional = parser.positionalArguments();
+
+    // 2. One instance: a second start hands its file to the first and ends.
+    m_pInstance = std::make_unique<CSingleInstance>(instanceDir);
+    if (!m_pInstance->Acquire()) {
+        QString path = positional.value(0);
+        if (!path.isEmpty())
+            path = QFileInfo(path).absoluteFilePath();
+        QString error;
+        m_nExitCode = m_pInstance->HandOver(path, 3000, &error) ? 0 : 1;
+        if (m_nExitCode != 0)
+            qWarning("Kestro is running already, and it does not answer: %s", qPrintable(error));
+        return false;
+    }
+
+    // 3. The recent-file list.
+    m_recentFiles = CRecentFileList(m_pSettings->GetProfileInt(kSystemOption, QStringLiteral("RecentFileNum"),
+                                                               CRecentFileList::kDefaultSize));
+    m_recentFiles.Load(*m_pSettings);
+
+    // 4. The splash.
+    if (m_pSettings->GetProfileInt(kSystemOption, QStringLiteral("NoSplash"), 0) == 0) {
+        m_pSplash = MakeSplash();
+        m_pSplash->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    // 7 to 10. The look, the HTML clipboard format and the user's name.
+    CBMFlatLookHook::GetInstance().Install(CBMFlatLookHook::kDialogMode);
+    CBMWndAnimator::SetEnabled(QGuiApplication::platformName() == QLatin1String("xcb"));
+    g_cfHtmlFormat = CBMClipboard::RegisterFormat(QStringLiteral("HTML Format"));
+    m_strUserName = SystemUserName();
+
+    // 11. The document type on the desktop, when it is missing or changed.
+    if (m_bRegisterDocumentType) {
+        QByteArray icon;
+        QBuffer buffer(&icon);
+        buffer.open(QIODevice::WriteOnly);
+        kestro::menus::ProgramIcon().pixmap(48, 48).save(&buffer, "PNG");
+        const auto registration = kestro::shellreg::RegisterDocumentType(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+            QCoreApplication::applicationFilePath(), true, icon);
+        if (!registration.error.isEmpty())
+            qWarning("Kestro could not register its document type: %s", qPrintable(registration.error));
+    }
+
+    // 12. The start file.
+    const SStartFile start = DetermineStartFile(positional, *m_pSettings);
+    m_bHasStartFile = start.hasStartFile;
+    m_strStartFile = start.path;
+
+    // 13. The main frame, its views and the start file. A window hidden in the tray is no reason
+    // to end; the program ends when the frame is closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_pMainFrame = new CMainFrame(*this, m_folderViewFactory);
+    m_pMainFrame->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_pMainFrame, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    RegisterCommands();
+    if (m_frameReady)
+        m_frameReady(*m_pMainFrame);
+    m_bFirstFileNew = false;
+    OpenStartDocument();
+    QString error;
+    if (m_pInstance->Listen(&error))
+        connect(m_pInstance.get(), &CSingleInstance::HandedOver, this, &CKestroApp::OnHandedOver);
+    else
+        qWarning("Kestro can not take files from later starts: %s", qPrintable(error));
+
+    // 14, 15. Show the frame, then the splash goes.
+    m_pMainFrame->InitialShowWindow();
+    m_pSplash.reset();
+
+    m_idleConnection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                               this, &CKestroApp::OnIdle);
+    return true;
+}
+
+SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const CSettingsStore& settings)
+{
+    if (!positional.isEmpty() && !positional.first().isEmpty())
+        return {true, positional.first()};
+    const QString recent =
+        settings.GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"));
+    if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 0) != 0 && !recent.isEmpty())
+        return {true, recent};
+    return {};
+}
+
+void CKestroApp::OpenStartDocument()
+{
+    if (m_bHasStartFile && !m_strStartFile.isEmpty()) {
+        OpenDocumentFile(m_strStartFile);
+        return;
+    }
+    // The very first start opens a new, empty document, so that there is something to work in.
+    if (!m_recentFiles.IsEmpty())
+        return;
+    QString path = m_strDefaultDocument;
+    if (path.isEmpty())
+        path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                   .filePath(QStringLiteral("Bookmarks.kt"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    if (!QFileInfo::exists(path) && !WriteTemplateDatabase(path, &error)) {
+        ShowMessageBox(
+            QStringLiteral("Unable to create the file %1: %2").arg(QDir::toNativeSeparators(path), error),
+            QString(), QMessageBox::Warning);
+        return;
+    }
+    OpenDocumentFile(path);
+}
+
+void CKestroApp::RegisterCommands()
+{
+    CCommandTable& t = m_pMainFrame->Commands();
+    t.SetHandler(kFileNew, [this] { OnFileNew(); });
+    t.SetHandler(kFileOpen, [this] { OnFileOpen(); });
+    t.SetHandler(kSaveAs, [this] { OnFileSaveAs(); });
+    t.SetHandler(kCloseFile, [this] { CloseCurrentFile(); });
+    t.SetHandler(kExit, [this] { OnAppExit(); });
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        t.SetHandler(kRecentFile + i, [this, i] { OpenRecentFile(i); });
+        t.SetEnabledRule(kRecentFile + i,
+                         [this, i](const SCommandState&) { return i < m_recentFiles.Files().size(); });
+    }
+    UpdateRecentFileMenu();
+}
+
+void CKestroApp::UpdateRecentFileMenu()
+{
+    if (!m_pMainFrame)
+        return;
+    CCommandTable& t = m_pMainFrame->Commands();
+    const int count = static_cast<int>(m_recentFiles.Files().size());
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* action = t.Action(kRecentFile + i);
+        // An empty list shows its first entry, disabled.
+        action->setVisible(i < count || i == 0);
+        action->setText(i < count ? m_recentFiles.MenuText(i) : QStringLiteral("Recent File"));
+    }
+    t.UpdateAll();
+}
+
+void CKestroApp::OpenRecentFile(int index)
+{
+    const QString path = m_recentFiles.Files().value(index);
+    if (path.isEmpty())
+        return;
+    if (!OpenDocumentFile(path)) {
+        m_recentFiles.Remove(path);
+        m_recentFiles.Save(*m_pSettings);
+        UpdateRecentFileMenu();
+    }
+}
+
+bool CKestroApp::OpenDBFile(const QString& path)
+{
+    return m_pMainFrame && m_pMainFrame->FolderView()->OpenFile(path);
+}
+
+bool CKestroApp::OpenDocumentFile(const QString& path)
+{
+    return Opened(path, OpenDBFile(path));
+}
+
+bool CKestroApp::Opened(const QString& path, bool ok)
+{
+    if (!ok) {
+        ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)),
+                       QString(), QMessageBox::Warning);
+        return false;
+    }
+    m_recentFiles.Add(path);
+    m_recentFiles.Save(*m_pSettings);
+    UpdateRecentFileMenu();
+    return true;
+}
+
+bool CKestroApp::IsOpenHere(const QString& path) const
+{
+    if (!m_pMainFrame)
+        return false;
+    const QFileInfo target(path);
+    const QString canonical = target.canonicalFilePath();
+    for (const DBTreeFile& file : m_pMainFrame->FolderView()->GetTree().GetFiles()) {
+        const QFileInfo open(file.path);
+        if ((!canonical.isEmpty() && open.canonicalFilePath() == canonical) ||
+            QDir::cleanPath(open.absoluteFilePath()) == QDir::cleanPath(target.absoluteFilePath()))
+            return true;
+    }
+    return false;
+}
+
+bool CKestroApp::WriteTemplateDatabase(const QString& path, QString* error)
+{
+    if (IsOpenHere(path)) {
+        if (error)
+            *error = QStringLiteral("the file is open in Kestro");
+        return false;
+    }
+    return ::WriteTemplateDatabase(path, error);
+}
+
+QString CKestroApp::AskPath(EFileDialog kind, const QString& dirEntry)
+{
+    const QString dir = m_pSettings->GetProfileString(kGeneral, dirEntry);
+    if (m_fileDialog)
+        return m_fileDialog(kind, dir);
+    QFileDialog dialog(m_pMainFrame,
+                       kind == EFileDialog::Open ? QStringLiteral("Open") : QStringLiteral("Save As"), dir,
+                       kDialogFilter);
+    dialog.setDefaultSuffix(QStringLiteral("kt"));
+    dialog.selectFile(kDialogFileName);
+    if (kind == EFileDialog::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void CKestroApp::StoreDirectory(const QString& entry, const QString& path)
+{
+    m_pSettings->WriteProfileString(kGeneral, entry, GetPathDirectory(QFileInfo(path).absoluteFilePath()));
+}
+
+void CKestroApp::OnFileNew()
+{
+    const QString path = AskPath(EFileDialog::New, kNewFileDir);
+    if (!path.isEmpty())
+        NewDocumentFile(path);
+}
+
+bool CKestroApp::NewDocumentFile(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (IsOpenHere(path)) {
+        ShowMessageBox(
+            QStringLiteral("The file %1 is open in Kestro; it can not be replaced by a new file.").arg(shown),
+            QString(), QMessageBox::Warning);
+        return false;
+    }
+    QString error;
+    if (!WriteTemplateDatabase(path, &error)) {
+        ShowMessageBox(QStringLiteral("Unable to create the file %1: %2").arg(shown, error), QString(),
+                       QMessageBox::Warning);
+        return false;
+    }
+    if (!OpenDocumentFile(path))
+        return false;
+    StoreDirectory(kNewFileDir, path);
+    return true;
+}
+
+void CKestroApp::OnFileOpen()
+{
+    const QString path = AskPath(EFileDialog::Open, kFileDir);
+    if (!path.isEmpty())
+        OpenFileFromMenu(path);
+}
+
+bool CKestroApp::OpenFileFromMenu(const QString& path)
+{
+    CMainFrame* frame = m_pMainFrame;
+    const bool animation = frame->StatusAnimation();
+    if (frame->StatusMode() != status::kProgress)
+        frame->SetStatusMode(status::kProgress, animation);
+    frame->SetStatusText(QStringLiteral("Loading URL folder..."));
+    const bool ok = OpenDBFile(path);
+    frame->SetStatusText(ok ? QStringLiteral("Loading file over!")
+                            : QStringLiteral("Failed to load the file!"));
+    frame->SetStatusMode(status::kIdle, animation);
+    StoreDirectory(kFileDir, path);
+    return Opened(path, ok);
+}
+
+void CKestroApp::OnFileSaveAs()
+{
+    const QString path = AskPath(EFileDialog::SaveAs, kSaveFileDir);
+    if (!path.isEmpty())
+        SaveFileAs(path);
+}
+
+bool CKestroApp::SaveFileAs(const QString& path)
+{
+    const bool ok = m_pMainFrame->FolderView()->GetTree().SaveFileAs(path);
+    StoreDirectory(kSaveFileDir, path);
+    if (!ok)
+        ShowMessageBox(QStringLiteral("Unable to save the file as %1.").arg(QDir::toNativeSeparators(path)),
+                       QString(), QMessageBox::Warning);
+    return ok;
+}
+
+void CKestroApp::OnAppExit()
+{
+    m_bExiting = true;
+    if (m_pMainFrame)
+        m_pMainFrame->close();
+}
+
+bool CKestroApp::CloseCurrentFile()
+{
+    if (m_closeFile)
+        return m_closeFile();
+    CBMDBTree& tree = m_pMainFrame->FolderView()->GetTree();
+    const int index = tree.GetCurIndex();
+    if (index < 0)
+        return false;
+    const QString path = tree.GetCurFilePath();
+    if (QFileInfo(path).isWritable())
+        tree.UpdateFileField(QStringLiteral("last_modifier"), m_strUserName, true);
+    tree.RemoveFile(index);
+    return true;
+}
+
+bool CKestroApp::CloseAllFiles()
+{
+    if (!m_pMainFrame)
+        return true;
+    const std::vector<DBTreeFile>& files = m_pMainFrame->FolderView()->GetTree().GetFiles();
+    // One try a file: a close that leaves its file open must not keep the program from ending.
+    for (size_t tries = files.size(); tries > 0 && !files.empty(); --tries)
+        CloseCurrentFile();
+    return files.empty();
+}
+
+void CKestroApp::OnHandedOver(const QString& path)
+{
+    if (!m_pMainFrame)
+        return;
+    m_pMainFrame->ShowMainWindow();
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+}
+
+void CKestroApp::OnIdle()
+{
+    if (m_bInIdle || !m_pMainFrame)
+        return;
+    m_bInIdle = true;
+    m_pMainFrame->UpdateCheckAnimation();
+    m_pMainFrame->Commands().UpdateAll();
+    m_bInIdle = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The main window's icon in the notification area, its menu and its animation. Where the
+// desktop has no tray there is no icon, and the window is never hidden into one.
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class CCommandTable;
+class QMenu;
+class QSystemTrayIcon;
+
+class CTrayIcon final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kAnimationIntervalMs = 500;
+
+    explicit CTrayIcon(CCommandTable& commands, QObject* parent = nullptr);
+    ~CTrayIcon() override;
+
+    // Creates the icon when the desktop has a tray; false when it has none.
+    bool Create();
+    bool IsAvailable() const { return m_pIcon != nullptr; }
+
+    void StartAnimation();
+    void StopAnimation();
+    bool IsAnimating() const { return m_timer.isActive(); }
+    int AnimationFrame() const { return m_nFrame; }
+    QString ToolTip() const;
+
+    // The menu holds "Main window..." only while the window is hidden; rebuilt before it can show.
+    void SetWindowVisible(bool visible);
+    QMenu* Menu() const { return m_pMenu.get(); }
+
+signals:
+    // A click or double-click on the icon.
+    void Activated();
+
+private:
+    void Tick();
+
+    CCommandTable& m_commands;
+    std::unique_ptr<QMenu> m_pMenu;
+    QSystemTrayIcon* m_pIcon = nullptr; // child of this object
+    QTimer m_timer;
+    int m_nFrame = 0;
+};

@@ -1,0 +1,282 @@
+#include "tests/shell/ShellFixture.h"
+
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "shell/CommandIds.h"
+#include "shell/StatusPanes.h"
+#include "store/BMDBTreeView.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+using namespace kestro::cmd;
+
+namespace {
+
+CBMDBTree& TreeOf(CKestroApp& app)
+{
+    return app.MainFrame()->FolderView()->GetTree();
+}
+
+QStringList OpenPaths(CKestroApp& app)
+{
+    QStringList paths;
+    for (const DBTreeFile& file : TreeOf(app).GetFiles())
+        paths << QFileInfo(file.path).absoluteFilePath();
+    return paths;
+}
+
+// The first column of the first row, through a connection of its own.
+QString Scalar(const QString& path, const QString& sql)
+{
+    CNXDBConnect db;
+    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset rs(&db);
+    QString value;
+    EXPECT_TRUE(rs.Open(sql)) << qPrintable(rs.GetLastError());
+    if (rs.GetFieldCount() > 0 && !rs.IsEOF())
+        rs.GetFieldString(rs.GetFieldName(0), value);
+    return value;
+}
+
+} // namespace
+
+TEST_F(ShellTest, FirstStartOpensANewDocumentShowsTheWindowAndKeepsItsPlacement)
+{
+    {
+        auto app = Start();
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->IsWorkspaceVisible());
+        EXPECT_FALSE(frame->IsUrlInfoPaneVisible());
+        EXPECT_TRUE(frame->IsPreviewPaneVisible());
+        EXPECT_EQ(OpenPaths(*app), QStringList{DefaultDocument()});
+        EXPECT_EQ(Scalar(DefaultDocument(), QStringLiteral("select count(*) from kt_file")),
+                  QStringLiteral("1"));
+        // The new document is usable: its root is selected, and its connection writes.
+        EXPECT_TRUE(TreeOf(*app).IsFileRootSelected());
+        EXPECT_TRUE(TreeOf(*app).UpdateFileField(QStringLiteral("file_title"), QStringLiteral("Mine"), true));
+        EXPECT_EQ(app->RecentFiles().Files(), QStringList{DefaultDocument()});
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+        frame->setGeometry(120, 80, 700, 520);
+        frame->ShowWorkspace(false);
+        m_answer = QMessageBox::Yes;
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(m_messages, QStringList{QStringLiteral("Do you really want to exit?")});
+        EXPECT_TRUE(TreeOf(*app).GetFiles().empty()) << "the files are closed before the window goes";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(app->MainFrame(), nullptr);
+    }
+    QByteArray placement;
+    EXPECT_TRUE(Settings().GetProfileBinary(QStringLiteral("Settings"), QStringLiteral("Window Position"),
+                                            &placement));
+
+    // The restart opens nothing (the first document is no longer new), and comes back where it was.
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    EXPECT_TRUE(OpenPaths(*app).isEmpty());
+    EXPECT_EQ(frame->geometry().size(), QSize(700, 520));
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(120, 80));
+    EXPECT_FALSE(frame->IsWorkspaceVisible()) << "bar state";
+}
+
+TEST_F(ShellTest, ExitAnsweredNoKeepsTheWindowAndClearsTheExitFlag)
+{
+    auto app = Start();
+    m_answer = QMessageBox::No;
+    app->MainFrame()->Commands().Run(kExit);
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    EXPECT_FALSE(app->IsExiting());
+    EXPECT_EQ(OpenPaths(*app).size(), 1);
+}
+
+TEST_F(ShellTest, ASecondStartHandsItsFileToTheFirstAndEnds)
+{
+    auto first = Start();
+    const QString other = MakeDocument(QStringLiteral("other.kt"));
+    first->MainFrame()->hide();
+
+    auto second = MakeApp();
+    EXPECT_FALSE(second->InitInstance({QStringLiteral("kestro"), other}, InstanceDir()));
+    EXPECT_EQ(second->ExitCode(), 0);
+    EXPECT_EQ(second->MainFrame(), nullptr);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenPaths(*first).size() == 2; }, 5000));
+    EXPECT_EQ(OpenPaths(*first).last(), other);
+    EXPECT_TRUE(first->MainFrame()->isVisible()) << "the first instance's window comes back";
+
+    // A start without a file only brings the window back.
+    first->MainFrame()->hide();
+    auto third = MakeApp();
+    EXPECT_FALSE(third->InitInstance({QStringLiteral("kestro")}, InstanceDir()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->MainFrame()->isVisible(); }, 5000));
+    EXPECT_EQ(OpenPaths(*first).size(), 2);
+}
+
+TEST_F(ShellTest, FileNewOntoAnOpenFileIsRefusedAndLeavesItWhole)
+{
+    auto app = Start();
+    Scalar(DefaultDocument(), QStringLiteral("insert into kt_type (type_id, type_name, parent_id) "
+                                             "values (1000001, 'Kept', 0)"));
+    const qint64 size = QFileInfo(DefaultDocument()).size();
+
+    m_dialogPath = DefaultDocument();
+    app->MainFrame()->Commands().Run(kFileNew);
+    EXPECT_EQ(m_dialogs, QList<CKestroApp::EFileDialog>{CKestroApp::EFileDialog::New});
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("is open in Kestro"))) << qPrintable(m_messages[0]);
+    EXPECT_EQ(OpenPaths(*app).size(), 1);
+    EXPECT_EQ(QFileInfo(DefaultDocument()).size(), size);
+    EXPECT_EQ(Scalar(DefaultDocument(), QStringLiteral("select type_name from kt_type")),
+              QStringLiteral("Kept"));
+    // The same file by another name is the same file.
+    QString error;
+    EXPECT_FALSE(
+        app->WriteTemplateDatabase(m_dir.FilePath(QStringLiteral("first/../first/Bookmarks.kt")), &error));
+
+    // A new name makes a new document, opens it and remembers its directory.
+    m_messages.clear();
+    const QString fresh = m_dir.FilePath(QStringLiteral("fresh.kt"));
+    EXPECT_TRUE(app->NewDocumentFile(fresh));
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_EQ(OpenPaths(*app).last(), fresh);
+    EXPECT_EQ(app->RecentFiles().First(), fresh);
+    EXPECT_EQ(Settings().GetProfileString(QStringLiteral("General"), QStringLiteral("KTNewFileDir")),
+              m_dir.Path() + u'/');
+
+    // A directory that can not be written to is reported.
+    EXPECT_FALSE(app->NewDocumentFile(m_dir.FilePath(QStringLiteral("missing/dir/new.kt"))));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Unable to create the file")))
+        << qPrintable(m_messages[0]);
+}
+
+TEST_F(ShellTest, AFailedOpenIsReportedAndTheStatusSaysSo)
+{
+    auto app = Start();
+    const QStringList recent = app->RecentFiles().Files();
+    const QString broken = m_dir.FilePath(QStringLiteral("broken.kt"));
+    ASSERT_TRUE(testsupport::WriteFile(broken, "this is no database"));
+
+    m_dialogPath = broken;
+    app->MainFrame()->Commands().Run(kFileOpen);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Unable to open the file")))
+        << qPrintable(m_messages[0]);
+    CMainFrame* frame = app->MainFrame();
+    EXPECT_EQ(frame->StatusMode(), kestro::status::kIdle);
+    EXPECT_NE(frame->StatusText(1), QStringLiteral("Loading file over!"));
+    EXPECT_EQ(app->RecentFiles().Files(), recent);
+    EXPECT_EQ(OpenPaths(*app).size(), 1);
+    // The directory is kept even so, with its separator.
+    EXPECT_EQ(Settings().GetProfileString(QStringLiteral("General"), QStringLiteral("KTFileDir")),
+              m_dir.Path() + u'/');
+
+    const QString good = MakeDocument(QStringLiteral("good.kt"));
+    EXPECT_TRUE(app->OpenFileFromMenu(good));
+    EXPECT_EQ(frame->StatusText(1), QStringLiteral("Loading file over!"));
+    EXPECT_EQ(app->RecentFiles().First(), good);
+}
+
+TEST_F(ShellTest, ARecentFileThatNoLongerOpensLeavesTheList)
+{
+    const QString gone = m_dir.FilePath(QStringLiteral("gone.kt"));
+    Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), gone);
+    auto app = Start();
+    EXPECT_TRUE(OpenPaths(*app).isEmpty()) << "OpenFile is off, and the list is not empty: nothing opens";
+    QAction* entry = app->MainFrame()->Commands().Action(kRecentFile);
+    app->MainFrame()->Commands().UpdateAll();
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(entry->text().endsWith(QStringLiteral("gone.kt")));
+    entry->trigger();
+    EXPECT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    EXPECT_EQ(Settings().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
+              QString());
+    EXPECT_FALSE(entry->isEnabled());
+}
+
+TEST_F(ShellTest, CloseAllFilesEndsForEveryCountAndWhenACloseFails)
+{
+    auto app = Start();
+    CBMDBTree& tree = TreeOf(*app);
+    app->CloseAllFiles();
+    EXPECT_TRUE(app->CloseAllFiles()) << "no file open";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(app->OpenDBFile(MakeDocument(QStringLiteral("f%1.kt").arg(i))));
+    ASSERT_EQ(tree.GetFiles().size(), 3u);
+    EXPECT_TRUE(app->CloseAllFiles());
+    EXPECT_TRUE(tree.GetFiles().empty());
+    EXPECT_FALSE(tree.GetConnection().IsOpen());
+
+    // A close that never closes anything does not hold the program.
+    ASSERT_TRUE(app->OpenDBFile(MakeDocument(QStringLiteral("g.kt"))));
+    int calls = 0;
+    app->SetCloseFileHandler([&] { return ++calls, false; });
+    EXPECT_FALSE(app->CloseAllFiles());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ShellTest, StartFileComesFromTheCommandLineOrTheRecentList)
+{
+    const QString section = QStringLiteral("SystemOption");
+    const QString recent = QStringLiteral("Recent File List");
+    struct Case
+    {
+        QStringList args;
+        int openFile;
+        QString file1;
+        SStartFile expected;
+    };
+    const Case cases[] = {
+        {{}, 0, {}, {}},
+        {{}, 0, QStringLiteral("/r.kt"), {}},
+        {{}, 1, {}, {}}, // nothing to reopen
+        {{}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/r.kt")}},
+        {{QStringLiteral("/a.kt")}, 0, {}, {true, QStringLiteral("/a.kt")}},
+        {{QStringLiteral("/a.kt")}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/a.kt")}},
+    };
+    for (const Case& c : cases) {
+        Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), c.openFile);
+        Settings().WriteProfileString(recent, QStringLiteral("File1"), c.file1);
+        const SStartFile start = CKestroApp::DetermineStartFile(c.args, Settings());
+        EXPECT_EQ(start.hasStartFile, c.expected.hasStartFile) << qPrintable(c.args.join(u' ')) << c.openFile;
+        EXPECT_EQ(start.path, c.expected.path);
+    }
+}
+
+TEST_F(ShellTest, AFileOnTheCommandLineOpensAtStart)
+{
+    const QString path = MakeDocument(QStringLiteral("start.kt"));
+    auto app = MakeApp();
+    int filesWhenReady = -1;
+    app->SetFrameReadyHook([&](CMainFrame& frame) {
+        filesWhenReady = static_cast<int>(frame.FolderView()->GetTree().GetFiles().size());
+    });
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("kestro"), path}, InstanceDir()));
+    EXPECT_EQ(filesWhenReady, 0) << "the pieces plug in before the start file opens";
+    EXPECT_EQ(OpenPaths(*app), QStringList{path});
+    EXPECT_EQ(app->StartFile().path, path);
+    EXPECT_FALSE(QFileInfo::exists(DefaultDocument()));
+}
+
+TEST_F(ShellTest, FilesDroppedOnTheWindowOpen)
+{
+    auto app = Start();
+    const QString dropped = MakeDocument(QStringLiteral("dropped.kt"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.org/x.kt"))});
+    ASSERT_TRUE(app->MainFrame()->acceptDrops());
+    app->MainFrame()->OpenDroppedFiles(data);
+    EXPECT_EQ(OpenPaths(*app).size(), 2);
+    EXPECT_EQ(OpenPaths(*app).last(), dropped);
+    EXPECT_EQ(app->RecentFiles().First(), dropped);
+    EXPECT_TRUE(m_messages.isEmpty()) << "a remote address is not a file to open";
+}

@@ -1,0 +1,48 @@
+#include "tests/shell/ShellFixture.h"
+
+#include "foundation/util/MessageBox.h"
+#include "resources/TemplateDatabase.h"
+
+void ShellTest::SetUp()
+{
+    m_pSettings = std::make_unique<CSettingsStore>(m_registry);
+    // The splash would only flash by.
+    m_pSettings->WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 1);
+    SetMessageBoxHandler(
+        [this](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
+            m_messages << text;
+            return m_answer;
+        });
+}
+
+void ShellTest::TearDown()
+{
+    SetMessageBoxHandler({});
+}
+
+std::unique_ptr<CKestroApp> ShellTest::MakeApp()
+{
+    auto app = std::make_unique<CKestroApp>(std::make_unique<CSettingsStore>(m_registry));
+    app->SetRegisterDocumentType(false);
+    app->SetDefaultDocumentPath(DefaultDocument());
+    app->SetFileDialog([this](CKestroApp::EFileDialog kind, const QString&) {
+        m_dialogs << kind;
+        return m_dialogPath;
+    });
+    return app;
+}
+
+std::unique_ptr<CKestroApp> ShellTest::Start(const QStringList& arguments)
+{
+    auto app = MakeApp();
+    EXPECT_TRUE(app->InitInstance(QStringList{QStringLiteral("kestro")} + arguments, InstanceDir()));
+    return app;
+}
+
+QString ShellTest::MakeDocument(const QString& name)
+{
+    const QString path = m_dir.FilePath(name);
+    QString error;
+    EXPECT_TRUE(WriteTemplateDatabase(path, &error)) << qPrintable(error);
+    return path;
+}
