@@ -62,6 +62,11 @@ void CDocumentExchangeStore::Finalize()
     }
 }
 
+const char* CDocumentExchangeStore::InsertUrlStatement(bool withNote)
+{
+    return withNote ? kInsertUrlWithNote : kInsertUrl;
+}
+
 bool CDocumentExchangeStore::Open(const QString& path, QString* error)
 {
     Commit(nullptr);
@@ -71,6 +76,8 @@ bool CDocumentExchangeStore::Open(const QString& path, QString* error)
         SetError(error, m_db.GetLastError());
         return false;
     }
+    // Imports touch every index of kt_url; a larger page cache keeps them from being re-read.
+    sqlite3_exec(m_db.GetHandle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     QString title;
     CNXDBRecordset rs(&m_db);
     if (rs.Open(QStringLiteral("select file_title from kt_file")) && !rs.IsEOF())
@@ -214,11 +221,16 @@ bool CDocumentExchangeStore::EnsureBatch(QString* error)
         return false;
     }
     m_bInBatch = true;
+    m_nNextUrlId = m_nNextTypeId = -1;
     return true;
 }
 
-int CDocumentExchangeStore::NewKey(sqlite3_stmt* maxStatement, QString* error)
+int CDocumentExchangeStore::NewKey(sqlite3_stmt* maxStatement, int& cached, QString* error)
 {
+    // Inside a batch the write lock is held, so no other connection adds rows: the next key is
+    // the last one plus one, and the maximum is read once a batch.
+    if (cached != -1 && cached < std::numeric_limits<int>::max())
+        return ++cached;
     // The record layer's rule: keys count up from 1000000 and never wrap onto taken ones.
     sqlite3_reset(maxStatement);
     if (sqlite3_step(maxStatement) != SQLITE_ROW) {
@@ -232,7 +244,8 @@ int CDocumentExchangeStore::NewKey(sqlite3_stmt* maxStatement, QString* error)
         SetError(error, QStringLiteral("no key left"));
         return -1;
     }
-    return next >= kKeyRange ? int(next) : kKeyRange + int(next % kKeyRange);
+    cached = next >= kKeyRange ? int(next) : kKeyRange + int(next % kKeyRange);
+    return cached;
 }
 
 TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem parent, QString* error)
@@ -244,7 +257,7 @@ TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem p
     }
     if (!EnsureBatch(error))
         return kNoFolderItem;
-    const int key = NewKey(m_pMaxTypeId, error);
+    const int key = NewKey(m_pMaxTypeId, m_nNextTypeId, error);
     if (key == -1)
         return kNoFolderItem;
     sqlite3_reset(m_pInsertFolder);
@@ -266,7 +279,7 @@ bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address,
 {
     if (!EnsureBatch(error))
         return false;
-    const int key = NewKey(m_pMaxUrlId, error);
+    const int key = NewKey(m_pMaxUrlId, m_nNextUrlId, error);
     if (key == -1)
         return false;
     sqlite3_stmt* insert = note ? m_pInsertUrlWithNote : m_pInsertUrl;

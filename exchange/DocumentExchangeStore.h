@@ -41,6 +41,9 @@ public:
                 QString* error) override;
     bool Commit(QString* error) override;
 
+    // The statement AddUrl runs: ?1 name, ?2 address, ?3 folder, ?4 key (and ?5 the note).
+    static const char* InsertUrlStatement(bool withNote);
+
 private:
     struct SNode
     {
@@ -54,7 +57,7 @@ private:
     TFolderItem AddNode(int typeId, const QString& name, TFolderItem parent);
     bool Prepare(sqlite3_stmt*& statement, const char* sql, QString* error);
     bool EnsureBatch(QString* error);
-    int NewKey(sqlite3_stmt* maxStatement, QString* error);
+    int NewKey(sqlite3_stmt* maxStatement, int& cached, QString* error);
     QString DbError() const;
     void Finalize();
 
@@ -62,6 +65,8 @@ private:
     std::vector<SNode> m_nodes; // item = index + 1
     bool m_bInBatch = false;
     int m_nPendingModifyTimes = 0;
+    int m_nNextUrlId = -1; // the last key given in this batch; -1 before the first
+    int m_nNextTypeId = -1;
     sqlite3_stmt* m_pMaxUrlId = nullptr; // owned, finalised with the store
     sqlite3_stmt* m_pMaxTypeId = nullptr;
     sqlite3_stmt* m_pInsertUrl = nullptr;

@@ -263,6 +263,7 @@ int CImportNetscape::Parse(const QByteArray& utf8)
     bool folderPending = false; // a header was read and its list may follow
     TFolderItem pendingFolder = kNoFolderItem;
     m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
 
     const auto current = [&frames] { return frames.empty() ? kNoFolderItem : frames.back().m_hItem; };
     const auto finishHeader = [&] {
@@ -274,8 +275,8 @@ int CImportNetscape::Parse(const QByteArray& utf8)
         if (pendingFolder == kNoFolderItem)
             CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
                                                       : error);
-        else if (++m_nAddedSinceCommit >= kCommitEvery)
-            CommitBatch();
+        else
+            RowAdded();
         folderPending = true;
         ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
     };
@@ -406,16 +407,23 @@ void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
         QString error;
         if (!m_pSink->AddUrl(name, address, folderId, link.m_bHasNote ? &note : nullptr, &error))
             CountFailedRow(error);
-        else if (++m_nAddedSinceCommit >= kCommitEvery)
-            CommitBatch();
+        else
+            RowAdded();
     }
     ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
     link = SLink();
 }
 
+void CImportNetscape::RowAdded()
+{
+    if (++m_nAddedSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
+        CommitBatch();
+}
+
 void CImportNetscape::CommitBatch()
 {
     m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
     QString error;
     if (!m_pSink->Commit(&error))
         SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));

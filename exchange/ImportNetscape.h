@@ -10,6 +10,7 @@
 #include "exchange/ImpExpTask.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 class CImportNetscape final : public CImpExpTask
 {
@@ -22,15 +23,20 @@ public:
     // The same from the file's bytes.
     int Import(const QByteArray& fileBytes);
 
-    // Adds are made to stay every this many bookmarks, and at the end.
+    // Adds are made to stay every this many rows once this long went by since the last time,
+    // and at the end: a crash loses at most about that much work, and a large file still costs
+    // about one transaction.
     static constexpr int kCommitEvery = 1000;
+    int m_nCommitIntervalMs = 500;
 
 private:
     struct SLink;
     int Parse(const QByteArray& utf8);
     void AddLink(SLink& link, TFolderItem parent);
+    void RowAdded();
     void CommitBatch();
 
     IBookmarkSink* m_pSink = nullptr; // not owned
     int m_nAddedSinceCommit = 0;
+    QElapsedTimer m_commitTimer;
 };

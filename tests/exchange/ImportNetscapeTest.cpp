@@ -300,6 +300,7 @@ TEST_F(ImportNetscapeTest, CommitsInBatchesAndReportsAnUnreadableFile)
     CTestSink sink(store);
     CImportNetscape task(&sink);
     task.m_hStartItem = store.FindFolder(kTarget);
+    task.m_nCommitIntervalMs = 0;
     EXPECT_EQ(task.Import(file), 1);
     EXPECT_EQ(sink.commits, 3);
     EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("2500"));
