@@ -112,6 +112,16 @@ bool CDocumentExchangeStore::Prepare(sqlite3_stmt*& statement, const char* sql, 
     return false;
 }
 
+bool CDocumentExchangeStore::Step(sqlite3_stmt* insert, QString* error)
+{
+    const int rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (rc == SQLITE_DONE)
+        return true;
+    SetError(error, DbError());
+    return false;
+}
+
 QString CDocumentExchangeStore::DbError() const
 {
     return m_db.GetHandle() ? QString::fromUtf8(sqlite3_errmsg(m_db.GetHandle()))
@@ -264,12 +274,8 @@ TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem p
     sqlite3_bind_int(m_pInsertFolder, 1, key);
     BindText(m_pInsertFolder, 2, name);
     sqlite3_bind_int(m_pInsertFolder, 3, parentId);
-    const int rc = sqlite3_step(m_pInsertFolder);
-    sqlite3_reset(m_pInsertFolder);
-    if (rc != SQLITE_DONE) {
-        SetError(error, DbError());
+    if (!Step(m_pInsertFolder, error))
         return kNoFolderItem;
-    }
     ++m_nPendingModifyTimes;
     return AddNode(key, name, parent);
 }
@@ -290,12 +296,8 @@ bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address,
     sqlite3_bind_int(insert, 4, key);
     if (note)
         BindText(insert, 5, *note);
-    const int rc = sqlite3_step(insert);
-    sqlite3_reset(insert);
-    if (rc != SQLITE_DONE) {
-        SetError(error, DbError());
+    if (!Step(insert, error))
         return false;
-    }
     ++m_nPendingModifyTimes;
     return true;
 }

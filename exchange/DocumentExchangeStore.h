@@ -57,6 +57,8 @@ private:
     TFolderItem AddNode(int typeId, const QString& name, TFolderItem parent);
     bool Prepare(sqlite3_stmt*& statement, const char* sql, QString* error);
     bool EnsureBatch(QString* error);
+    // Runs an insert once; false with the database's reason.
+    bool Step(sqlite3_stmt* insert, QString* error);
     int NewKey(sqlite3_stmt* maxStatement, int& cached, QString* error);
     QString DbError() const;
     void Finalize();

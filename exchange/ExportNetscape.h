@@ -17,6 +17,9 @@
 
 class QIODevice;
 
+// The file dialogs' filter of both Netscape tasks: browsers name their file "bookmarks.html".
+inline constexpr const char* kNetscapeFileFilter = "*.htm *.html";
+
 class CExportNetscape final : public CImpExpTask
 {
 public:

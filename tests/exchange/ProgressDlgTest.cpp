@@ -86,7 +86,11 @@ TEST_F(ProgressDlgTest, CancelStopsARunningTaskAndAFailureIsShownOnce)
     dialog.m_pTask = &task;
     task.m_pProgressDlg = &dialog;
     dialog.SetTotal(1000000);
-    QTimer::singleShot(700, &dialog, [&dialog] { dialog.CancelButton()->click(); });
+    QTimer::singleShot(700, &dialog, [&dialog] {
+        // A picture of the running dialog, for a look at its layout.
+        dialog.grab().save(QDir::current().filePath(QStringLiteral("progress-dialog.png")));
+        dialog.CancelButton()->click();
+    });
     EXPECT_EQ(dialog.DoModal(), 2);
     EXPECT_EQ(task.runs, 1);
     EXPECT_TRUE(task.endedByCancel);
