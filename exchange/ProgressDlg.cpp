@@ -7,6 +7,7 @@
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/Utility.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -35,6 +36,39 @@ QPushButton* MakeButton(QWidget* parent, int id, int image, const QString& text,
     button->setPalette(palette);
     return button;
 }
+
+// Counts the files while keeping the dialog painted and its Cancel alive: a large tree takes a
+// while to walk.
+class CCountingWalker final : public CBMFileWalker
+{
+public:
+    CCountingWalker(const QString& root, CProgressDlg& dialog, const CImpExpTask& task)
+        : CBMFileWalker(root, QStringLiteral("*.url")), m_dialog(dialog), m_task(task)
+    {
+        m_bRecurse = true;
+        m_timer.start();
+    }
+
+    bool OnDirectory(const QString&) override { return KeepGoing(); }
+    bool OnFile(const QString&, const QString&) override { return KeepGoing(); }
+
+private:
+    bool KeepGoing()
+    {
+        if (m_timer.elapsed() >= 50) {
+            m_timer.start();
+            m_dialog.SetTexts(m_strRoot, QString(), QString::number(m_nFileCount));
+            m_dialog.Pump();
+        }
+        if (m_task.IsCancelled())
+            m_bStop = true;
+        return !m_bStop;
+    }
+
+    CProgressDlg& m_dialog;
+    const CImpExpTask& m_task;
+    QElapsedTimer m_timer;
+};
 
 } // namespace
 
@@ -129,11 +163,8 @@ void CProgressDlg::OnCountUrlFiles()
 {
     if (!m_pTask)
         return;
-    CBMFileWalker walker(m_pTask->GetPath(), QStringLiteral("*.url"));
-    walker.m_bRecurse = true;
-    EnableCancel(false);
+    CCountingWalker walker(m_pTask->GetPath(), *this, *m_pTask);
     walker.Run();
-    EnableCancel(true);
     m_nTotal = walker.m_nFileCount;
     m_pTask->Run();
 }

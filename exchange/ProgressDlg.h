@@ -35,7 +35,8 @@ public:
 
     // Runs the task; always gives IDCANCEL, whatever happened (the task holds its outcome).
     int DoModal();
-    // The pre-count run: the "*.url" files under the task's directory set the total.
+    // The pre-count run: the "*.url" files under the task's directory set the total; the dialog
+    // stays painted and Cancel ends the walk.
     void OnCountUrlFiles();
 
     void SetTexts(const QString& directory, const QString& folder, const QString& item) override;
