@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -65,6 +66,31 @@ public:
 
 private:
     TFolderItem m_nNext = 1;
+};
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Wall-clock and processor time; the machine may be shared, so both are shown.
+struct STimes
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+class CStopwatch
+{
+public:
+    CStopwatch() : m_cpu(CpuSeconds()) { m_timer.start(); }
+    STimes Stop() const { return {m_timer.nsecsElapsed() / 1e9, CpuSeconds() - m_cpu}; }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpu = 0;
 };
 
 struct SGenerated
@@ -141,24 +167,23 @@ QString NewDocument(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
-// Seconds to import the file into a new document; -1 on failure.
-double Import(const QTemporaryDir& dir, const QString& name, const QByteArray& file, int expectedLinks,
+// The time to import the file into a new document; wall -1 on failure.
+STimes Import(const QTemporaryDir& dir, const QString& name, const QByteArray& file, int expectedLinks,
               QString* document)
 {
     const QString htmlPath = dir.filePath(name + QStringLiteral(".html"));
     QFile html(htmlPath);
     if (!html.open(QIODevice::WriteOnly) || html.write(file) != file.size())
-        return -1;
+        return {};
     html.close();
     *document = NewDocument(dir, name + QStringLiteral(".kt"));
 
-    QElapsedTimer timer;
-    timer.start();
+    const CStopwatch stopwatch;
     {
         CDocumentExchangeStore store;
         QString error;
         if (!store.Open(*document, &error))
-            return -1;
+            return {};
         CPumpingContext context;
         CImportNetscape task(&store);
         task.m_pProgressDlg = &context;
@@ -166,10 +191,10 @@ double Import(const QTemporaryDir& dir, const QString& name, const QByteArray& f
         task.m_strPath = htmlPath;
         if (task.Run() != 1 || !task.GetOutcomeMessage().isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(task.GetOutcomeMessage()));
-            return -1;
+            return {};
         }
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const STimes times = stopwatch.Stop();
     CNXDBConnect db;
     CNXDBRecordset rs(&db);
     int count = 0;
@@ -177,15 +202,15 @@ double Import(const QTemporaryDir& dir, const QString& name, const QByteArray& f
         !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
         !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
         std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
-        return -1;
+        return {};
     }
-    return seconds;
+    return times;
 }
 
 // The floor: the rows an import wrote (folders and bookmarks, the same values), read back and
 // written again into a new document through the same insert statements, bound and run in one
 // transaction with nothing else around them.
-double RawInsert(const QTemporaryDir& dir, const QString& imported)
+STimes RawInsert(const QTemporaryDir& dir, const QString& imported)
 {
     struct SRow
     {
@@ -197,7 +222,7 @@ double RawInsert(const QTemporaryDir& dir, const QString& imported)
     {
         CNXDBConnect db;
         if (!db.OpenJet(imported, QString(), GetDocumentDatabasePassword()))
-            return -1;
+            return {};
         sqlite3_stmt* read = nullptr;
         sqlite3_prepare_v2(db.GetHandle(),
                            "select type_name, type_id, parent_id from kt_type order by type_id", -1, &read,
@@ -224,7 +249,9 @@ double RawInsert(const QTemporaryDir& dir, const QString& imported)
     const QString path = NewDocument(dir, QStringLiteral("raw-%1.kt").arg(urls.size()));
     CNXDBConnect db;
     if (!db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
-        return -1;
+        return {};
+    // The sink's page cache, so both write the same way.
+    sqlite3_exec(db.GetHandle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     sqlite3_stmt* insertFolder = nullptr;
     sqlite3_stmt* insert[2] = {};
     sqlite3_prepare_v2(
@@ -234,8 +261,7 @@ double RawInsert(const QTemporaryDir& dir, const QString& imported)
     for (int withNote = 0; withNote < 2; ++withNote)
         sqlite3_prepare_v2(db.GetHandle(), CDocumentExchangeStore::InsertUrlStatement(withNote), -1,
                            &insert[withNote], nullptr);
-    QElapsedTimer timer;
-    timer.start();
+    const CStopwatch stopwatch;
     db.BeginTrans();
     for (const SRow& folder : folders) {
         if (folder.folder == 1000000)
@@ -260,11 +286,12 @@ double RawInsert(const QTemporaryDir& dir, const QString& imported)
         sqlite3_reset(statement);
     }
     db.CommitTrans();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    // Closing checkpoints the log into the file, as the import's timing includes too.
     sqlite3_finalize(insertFolder);
     sqlite3_finalize(insert[0]);
     sqlite3_finalize(insert[1]);
-    return seconds;
+    db.Close();
+    return stopwatch.Stop();
 }
 
 // Seconds the engine takes over the bytes alone.
@@ -282,10 +309,12 @@ double ParseOnly(const QByteArray& file, int expectedLinks)
     return timer.nsecsElapsed() / 1e9;
 }
 
-void Report(const char* what, double seconds, double limit, const char* limitWhat, double goal)
+void Report(const char* what, const STimes& times, const STimes& limit, const char* limitWhat, double goal)
 {
-    std::printf("%-46s %7.3f s   %-34s %7.3f s   ratio %5.1f   goal %s %.1f s\n", what, seconds, limitWhat,
-                limit, seconds / limit, seconds <= goal ? "met" : "MISSED", goal);
+    std::printf(
+        "%-38s %6.3f s (cpu %6.3f)   %-28s %6.3f s (cpu %6.3f)   ratio %4.1f (cpu %4.1f)   goal %.1f s %s\n",
+        what, times.wall, times.cpu, limitWhat, limit.wall, limit.cpu, times.wall / limit.wall,
+        times.cpu / limit.cpu, goal, times.wall <= goal ? "met" : "MISSED");
 }
 
 } // namespace
@@ -302,31 +331,32 @@ int main(int argc, char** argv)
     const SGenerated icons = MakeTreeFile(true);
     const SGenerated single = MakeSingleFolderFile();
     QString treeDoc, iconDoc, singleDoc;
-    const double treeSeconds = Import(dir, QStringLiteral("tree"), tree.file, tree.links, &treeDoc);
-    const double iconSeconds = Import(dir, QStringLiteral("icons"), icons.file, icons.links, &iconDoc);
-    const double singleSeconds = Import(dir, QStringLiteral("single"), single.file, single.links, &singleDoc);
-    const double rawTree = RawInsert(dir, treeDoc);
-    const double rawSingle = RawInsert(dir, singleDoc);
-    if (treeSeconds < 0 || iconSeconds < 0 || singleSeconds < 0 || rawTree < 0 || rawSingle < 0)
+    const STimes treeTimes = Import(dir, QStringLiteral("tree"), tree.file, tree.links, &treeDoc);
+    const STimes iconTimes = Import(dir, QStringLiteral("icons"), icons.file, icons.links, &iconDoc);
+    const STimes singleTimes = Import(dir, QStringLiteral("single"), single.file, single.links, &singleDoc);
+    const STimes rawTree = RawInsert(dir, treeDoc);
+    const STimes rawSingle = RawInsert(dir, singleDoc);
+    if (treeTimes.wall < 0 || iconTimes.wall < 0 || singleTimes.wall < 0 || rawTree.wall < 0 ||
+        rawSingle.wall < 0)
         return 1;
 
     std::printf(
         "files: %d folders + %d links = %.1f MB; with icons %.1f MB; one folder of %d links = %.1f MB\n",
         kFolders, tree.links, tree.file.size() / 1e6, icons.file.size() / 1e6, single.links,
         single.file.size() / 1e6);
-    Report("import 2,000 folders / 50,000 links", treeSeconds, rawTree, "raw insert of the same rows", 1.0);
-    Report("import one folder of 16,000 links", singleSeconds, rawSingle, "raw insert of the same rows",
-           treeSeconds * single.links / tree.links * 1.25);
-    std::printf("per link: tree %.1f us, one folder %.1f us (same rate: ratio %.2f)\n",
-                treeSeconds / tree.links * 1e6, singleSeconds / single.links * 1e6,
-                (singleSeconds / single.links) / (treeSeconds / tree.links));
+    Report("import 2,000 folders / 50,000 links", treeTimes, rawTree, "raw insert of the same rows", 1.0);
+    Report("import one folder of 16,000 links", singleTimes, rawSingle, "raw insert of the same rows",
+           treeTimes.wall * single.links / tree.links);
+    const double treeRate = treeTimes.wall / tree.links, singleRate = singleTimes.wall / single.links;
+    std::printf("per link: tree %.1f us, one folder %.1f us (one folder / tree %.2f)\n", treeRate * 1e6,
+                singleRate * 1e6, singleRate / treeRate);
     std::printf("engine alone (no database): tree %.3f s, with icons %.3f s, one folder %.3f s\n",
                 ParseOnly(tree.file, tree.links), ParseOnly(icons.file, icons.links),
                 ParseOnly(single.file, single.links));
     std::printf(
         "per MB: plain file %.3f s/MB (%.1f MB in %.3f s), with icons %.3f s/MB (%.1f MB in %.3f s)\n",
-        treeSeconds / (tree.file.size() / 1e6), tree.file.size() / 1e6, treeSeconds,
-        iconSeconds / (icons.file.size() / 1e6), icons.file.size() / 1e6, iconSeconds);
+        treeTimes.wall / (tree.file.size() / 1e6), tree.file.size() / 1e6, treeTimes.wall,
+        iconTimes.wall / (icons.file.size() / 1e6), icons.file.size() / 1e6, iconTimes.wall);
 
     // Export the imported tree back out, against reading the same rows in one query and
     // writing that many bytes.
@@ -336,8 +366,7 @@ int main(int argc, char** argv)
     const TFolderItem target = store.FindFolder(1000000);
     const QList<TFolderItem> imported = store.GetChildren(target);
     const QString exportPath = dir.filePath(QStringLiteral("export.html"));
-    QElapsedTimer timer;
-    timer.start();
+    const CStopwatch exportWatch;
     CPumpingContext context;
     CExportNetscape exporter(&store);
     exporter.m_pProgressDlg = &context;
@@ -345,10 +374,10 @@ int main(int argc, char** argv)
     exporter.m_strPath = exportPath;
     if (exporter.Run() != 1 || exporter.GetCounter() != tree.links)
         return 1;
-    const double exportSeconds = timer.nsecsElapsed() / 1e9;
+    const STimes exportTimes = exportWatch.Stop();
     const qint64 exportedBytes = QFile(exportPath).size();
 
-    timer.start();
+    const CStopwatch rawWatch;
     {
         CNXDBRecordset rs(&store.GetConnection());
         QByteArray bytes;
@@ -365,8 +394,7 @@ int main(int argc, char** argv)
         if (!raw.open(QIODevice::WriteOnly) || raw.write(bytes) != bytes.size())
             return 1;
     }
-    const double rawExport = timer.nsecsElapsed() / 1e9;
-    Report("export 2,000 folders / 50,000 links", exportSeconds, rawExport, "one query + the same bytes",
-           0.5);
+    const STimes rawExport = rawWatch.Stop();
+    Report("export 2,000 folders / 50,000 links", exportTimes, rawExport, "one query + the same bytes", 0.5);
     return 0;
 }

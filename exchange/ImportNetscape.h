@@ -27,7 +27,7 @@ public:
     // and at the end: a crash loses at most about that much work, and a large file still costs
     // about one transaction.
     static constexpr int kCommitEvery = 1000;
-    int m_nCommitIntervalMs = 500;
+    int m_nCommitIntervalMs = 1000;
 
 private:
     struct SLink;
