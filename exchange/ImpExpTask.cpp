@@ -77,19 +77,23 @@ void CImpExpTask::CountSkippedEntry()
 
 QString CImpExpTask::GetOutcomeMessage() const
 {
+    const auto count = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
     QStringList lines;
     if (!m_strFailure.isEmpty())
         lines << m_strFailure;
     if (m_nFailedFolders > 0)
-        lines << QStringLiteral("Failed to add new fodler! (%1 folders were not added: %2)")
-                     .arg(m_nFailedFolders)
-                     .arg(m_strFirstFolderReason.trimmed());
+        lines << QStringLiteral("Failed to add new fodler! (%1 not added: %2)")
+                     .arg(count(m_nFailedFolders, "folder was", "folders were"),
+                          m_strFirstFolderReason.trimmed());
     if (m_nFailedRows > 0)
-        lines << QStringLiteral("Failed to add new URL! (%1 bookmarks were not added: %2)")
-                     .arg(m_nFailedRows)
-                     .arg(m_strFirstRowReason.trimmed());
+        lines << QStringLiteral("Failed to add new URL! (%1 not added: %2)")
+                     .arg(count(m_nFailedRows, "bookmark was", "bookmarks were"),
+                          m_strFirstRowReason.trimmed());
     if (m_nSkippedEntries > 0)
-        lines << QStringLiteral("%1 entries of the file could not be read and were skipped.")
-                     .arg(m_nSkippedEntries);
+        lines << QStringLiteral("%1 of the file could not be read and %2 skipped.")
+                     .arg(count(m_nSkippedEntries, "entry", "entries"),
+                          QLatin1String(m_nSkippedEntries == 1 ? "was" : "were"));
     return lines.join(u'\n');
 }

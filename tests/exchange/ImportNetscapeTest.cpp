@@ -156,7 +156,7 @@ TEST_F(ImportNetscapeTest, EndsOnBrokenInputWithTheRowsItCouldRead)
         EXPECT_EQ(
             outcome,
             c.skipped
-                ? QStringLiteral("%1 entries of the file could not be read and were skipped.").arg(c.skipped)
+                ? QStringLiteral("%1 entry of the file could not be read and was skipped.").arg(c.skipped)
                 : QString())
             << c.what;
     }
@@ -327,7 +327,7 @@ TEST_F(ImportNetscapeTest, LinksOfTheTopListNeedAFolderToGoTo)
               1);
     EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
     EXPECT_EQ(task.GetOutcomeMessage(),
-              QStringLiteral("Failed to add new fodler! (1 folders were not added: the parent "
+              QStringLiteral("Failed to add new fodler! (1 folder was not added: the parent "
                              "is not a folder)\nFailed to add new URL! (2 bookmarks were not "
                              "added: the target is not a folder)"));
 }
