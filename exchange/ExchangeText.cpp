@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace kestro {
 
 namespace {
@@ -34,26 +36,32 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, const std::function<b
             *error = file.errorString();
         return false;
     }
+    // Read straight into one buffer: files with embedded icons run to 100 MB.
     const qint64 size = file.size();
-    if (size > 0)
-        bytes.reserve(size);
-    while (true) {
-        const QByteArray piece = file.read(kReadPiece);
-        if (piece.isEmpty()) {
-            if (file.error() != QFileDevice::NoError) {
-                if (error)
-                    *error = file.errorString();
-                return false;
-            }
-            return true;
-        }
-        bytes += piece;
+    bytes.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = file.read(bytes.data() + done, std::min(kReadPiece, size - done));
+        if (got <= 0)
+            break;
+        done += got;
         if (keepGoing && !keepGoing()) {
+            bytes.clear();
             if (error)
                 error->clear();
             return false;
         }
     }
+    bytes.truncate(done);
+    // A file that grew meanwhile, or one whose size is not known (a pipe), is read to its end.
+    const QByteArray rest = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    bytes += rest;
+    return true;
 }
 
 bool IsValidUtf8(const QByteArray& bytes)
