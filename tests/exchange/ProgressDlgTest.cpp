@@ -1,5 +1,6 @@
 #include "tests/exchange/ExchangeFixture.h"
 
+#include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/util/MessageBox.h"
@@ -114,6 +115,37 @@ TEST_F(ProgressDlgTest, PreCountTakesTheUrlFilesOfTheWholeTree)
     dialog.DoModal();
     EXPECT_EQ(task.totalSeen, 3);
     EXPECT_TRUE(dialog.CancelButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProgressDlgTest, RunsARealImportToTheEnd)
+{
+    const QString bookmarks = m_dir.FilePath(QStringLiteral("bookmarks.html"));
+    ASSERT_TRUE(testsupport::WriteFile(bookmarks,
+                                       "<DL><p><DT><H3>F</H3><DL><p><DT><A HREF=\"http://a.test/\">A</A>"
+                                       "<DT><A HREF=\"http://b.test/\">B</A></DL><p></DL><p>"));
+    const QString path =
+        MakeDocument(QStringLiteral("doc.kt"), {FolderSql(1000000, QStringLiteral("Target"), 0)});
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    CImportNetscape task(&store);
+    task.m_hStartItem = store.FindFolder(1000000);
+    task.m_strPath = bookmarks;
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(dialog.GetTotal(), 3);
+    EXPECT_EQ(dialog.ProgressBar()->GetPos(), 100);
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE1)->text(), bookmarks);
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE2)->text(), QStringLiteral("尚未命名文件\\Target\\F\\"));
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE3)->text(), QStringLiteral("B"));
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(BookmarkTable(path, 1000000), (QStringList{QStringLiteral("F|A|http://a.test/|<null>"),
+                                                         QStringLiteral("F|B|http://b.test/|<null>")}));
 }
 
 } // namespace
