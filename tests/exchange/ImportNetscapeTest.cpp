@@ -333,3 +333,39 @@ TEST_F(ImportNetscapeTest, LinksOfTheTopListNeedAFolderToGoTo)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportNetscapeTest, CancelIsSeenWhileTheFileIsRead)
+{
+    // Presses Cancel at the first chance the task gives the dialog.
+    struct CCancellingContext : CRecordingContext
+    {
+        void Pump() override
+        {
+            CRecordingContext::Pump();
+            task->SetCancel(true);
+        }
+        CImpExpTask* task = nullptr;
+    };
+    QByteArray file = "<DL><p>\n";
+    while (file.size() < 9 * 1024 * 1024)
+        file += "<DT><A HREF=\"http://a.test/\" ICON=\"" + QByteArray(4000, 'Q') + "\">A</A>\n";
+    const QString bookmarks = m_dir.FilePath(QStringLiteral("big.html"));
+    ASSERT_TRUE(testsupport::WriteFile(bookmarks, file));
+    const QString path = MakeTarget();
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    CImportNetscape task(&store);
+    CCancellingContext context;
+    context.task = &task;
+    task.m_pProgressDlg = &context;
+    task.m_hStartItem = store.FindFolder(kTarget);
+    task.m_strPath = bookmarks;
+    EXPECT_EQ(task.Run(), 0);
+    EXPECT_EQ(context.pumps, 1);
+    EXPECT_EQ(task.GetOutcomeMessage(), QString());
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
+}
+
+} // namespace
