@@ -1,0 +1,409 @@
+// Netscape bookmark files through the real engines and a document-file sink: a file of 2,000
+// folders and 50,000 bookmarks (2% duplicate addresses, some notes), the same with an embedded
+// icon on every link (the size browsers' files reach), and one folder of 16,000 links, each
+// imported into a new document; then the export of the first result. Each figure is printed
+// beside a floor measured in the same run: the same rows written by the same statements in one
+// transaction, or read in one query and written as bytes.
+
+#include "exchange/DocumentExchangeStore.h"
+#include "exchange/ExportNetscape.h"
+#include "exchange/ImportNetscape.h"
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/Utility.h"
+#include "resources/TemplateDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kFolders = 2000;
+constexpr int kBookmarks = 50000;
+constexpr int kSingleFolderLinks = 16000;
+
+const char* const kWords[] = {"news",   "weather", "recipes", "travel",  "python",  "linux",
+                              "garden", "music",   "photo",   "science", "history", "football",
+                              "maps",   "forum",   "shop",    "review"};
+
+// A dialog-less context that still pumps, as the progress dialog would.
+class CPumpingContext : public ITaskContext
+{
+public:
+    void SetTotal(int total) override { m_nTotal = total; }
+    int GetTotal() const override { return m_nTotal; }
+    void EnableCancel(bool) override {}
+    void SetTexts(const QString&, const QString&, const QString&) override {}
+    void SetPos(int) override {}
+    void Pump() override { PumpOneMessage(); }
+
+private:
+    int m_nTotal = 1;
+};
+
+// Takes everything and stores nothing: what the engine costs without the database.
+class CNullSink : public IBookmarkSink
+{
+public:
+    int GetFolderId(TFolderItem item) const override { return int(item); }
+    QString GetItemPath(TFolderItem) const override { return QString(); }
+    TFolderItem AddFolder(const QString&, TFolderItem, QString*) override { return ++m_nNext; }
+    bool AddUrl(const QString&, const QString&, int, const QString*, QString*) override
+    {
+        return ++m_nUrls > 0;
+    }
+    bool Commit(QString*) override { return true; }
+
+    int m_nUrls = 0;
+
+private:
+    TFolderItem m_nNext = 1;
+};
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Wall-clock and processor time; the machine may be shared, so both are shown.
+struct STimes
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+class CStopwatch
+{
+public:
+    CStopwatch() : m_cpu(CpuSeconds()) { m_timer.start(); }
+    STimes Stop() const { return {m_timer.nsecsElapsed() / 1e9, CpuSeconds() - m_cpu}; }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpu = 0;
+};
+
+struct SGenerated
+{
+    QByteArray file;
+    int links = 0;
+};
+
+QByteArray Link(int n, bool icon)
+{
+    const char* word = kWords[n % 16];
+    // Every 50th address repeats an earlier one.
+    const int site = n % 50 == 49 ? n - 17 : n;
+    QByteArray line = "        <DT><A HREF=\"https://www." + QByteArray(word) +
+                      QByteArray::number(site % 997) + ".example/" + word + "/article-" +
+                      QByteArray::number(site) + ".html?ref=home&amp;lang=en\"" +
+                      " ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000100\"";
+    if (icon)
+        line += " ICON=\"data:image/png;base64," + QByteArray(1400, 'Q') + "\"";
+    line += ">" + QByteArray(word).toUpper() + " &amp; more: page " + QByteArray::number(n) +
+            " – Ünïcode 中文</A>\r\n";
+    if (n % 10 == 3)
+        line += "        <DD>A note about page " + QByteArray::number(n) + " &lt;important&gt;\r\n";
+    return line;
+}
+
+// Folder i > 0 hangs under (i - 1) / 10, so the tree is four levels deep; links are spread evenly.
+SGenerated MakeTreeFile(bool icons)
+{
+    std::vector<std::vector<int>> children(kFolders);
+    for (int i = 1; i < kFolders; ++i)
+        children[size_t((i - 1) / 10)].push_back(i);
+    SGenerated out;
+    out.file =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+        "charset=UTF-8\">\r\n<TITLE>Bookmarks</TITLE>\r\n<H1>Bookmarks</H1>\r\n<DL><p>\r\n";
+    const int perFolder = kBookmarks / kFolders;
+    std::function<void(int)> folder = [&](int i) {
+        out.file += "    <DT><H3 ADD_DATE=\"1700000000\">Folder " + QByteArray::number(i) + " " +
+                    kWords[i % 16] + "</H3>\r\n    <DL><p>\r\n";
+        for (int child : children[size_t(i)])
+            folder(child);
+        for (int k = 0; k < perFolder; ++k)
+            out.file += Link(out.links++, icons);
+        out.file += "    </DL><p>\r\n";
+    };
+    folder(0);
+    out.file += "</DL><p>\r\n";
+    return out;
+}
+
+SGenerated MakeSingleFolderFile()
+{
+    SGenerated out;
+    out.file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p>\r\n";
+    while (out.links < kSingleFolderLinks)
+        out.file += Link(out.links++, false);
+    out.file += "</DL><p>\r\n";
+    return out;
+}
+
+QString NewDocument(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QString error;
+    if (!WriteTemplateDatabase(path, &error))
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    CNXDBConnect db;
+    CNXDBRecordset rs(&db);
+    if (!db.OpenJet(path, QString(), GetDocumentDatabasePassword()) ||
+        !rs.Open(QStringLiteral(
+            "insert into kt_type (type_id, type_name, parent_id) values (1000000, 'Target', 0)")))
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+    return path;
+}
+
+// The time to import the file into a new document; wall -1 on failure.
+STimes Import(const QTemporaryDir& dir, const QString& name, const QByteArray& file, int expectedLinks,
+              QString* document)
+{
+    const QString htmlPath = dir.filePath(name + QStringLiteral(".html"));
+    QFile html(htmlPath);
+    if (!html.open(QIODevice::WriteOnly) || html.write(file) != file.size())
+        return {};
+    html.close();
+    *document = NewDocument(dir, name + QStringLiteral(".kt"));
+
+    const CStopwatch stopwatch;
+    {
+        CDocumentExchangeStore store;
+        QString error;
+        if (!store.Open(*document, &error))
+            return {};
+        CPumpingContext context;
+        CImportNetscape task(&store);
+        task.m_pProgressDlg = &context;
+        task.m_hStartItem = store.FindFolder(1000000);
+        task.m_strPath = htmlPath;
+        if (task.Run() != 1 || !task.GetOutcomeMessage().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(task.GetOutcomeMessage()));
+            return {};
+        }
+    }
+    const STimes times = stopwatch.Stop();
+    CNXDBConnect db;
+    CNXDBRecordset rs(&db);
+    int count = 0;
+    if (!db.OpenJet(*document, QString(), GetDocumentDatabasePassword()) ||
+        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
+        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+        return {};
+    }
+    return times;
+}
+
+// The floor: the rows an import wrote (folders and bookmarks, the same values), read back and
+// written again into a new document through the same insert statements, bound and run in one
+// transaction with nothing else around them.
+STimes RawInsert(const QTemporaryDir& dir, const QString& imported)
+{
+    struct SRow
+    {
+        QByteArray name, address, note;
+        int folder = 0, parent = 0;
+        bool hasNote = false;
+    };
+    std::vector<SRow> folders, urls;
+    {
+        CNXDBConnect db;
+        if (!db.OpenJet(imported, QString(), GetDocumentDatabasePassword()))
+            return {};
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db.GetHandle(),
+                           "select type_name, type_id, parent_id from kt_type order by type_id", -1, &read,
+                           nullptr);
+        while (sqlite3_step(read) == SQLITE_ROW)
+            folders.push_back({reinterpret_cast<const char*>(sqlite3_column_text(read, 0)),
+                               {},
+                               {},
+                               sqlite3_column_int(read, 1),
+                               sqlite3_column_int(read, 2),
+                               false});
+        sqlite3_finalize(read);
+        sqlite3_prepare_v2(db.GetHandle(),
+                           "select url_name, url_address, url_notes, url_type_id from kt_url order by url_id",
+                           -1, &read, nullptr);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const auto* note = reinterpret_cast<const char*>(sqlite3_column_text(read, 2));
+            urls.push_back({reinterpret_cast<const char*>(sqlite3_column_text(read, 0)),
+                            reinterpret_cast<const char*>(sqlite3_column_text(read, 1)), note ? note : "",
+                            sqlite3_column_int(read, 3), 0, note != nullptr});
+        }
+        sqlite3_finalize(read);
+    }
+    const QString path = NewDocument(dir, QStringLiteral("raw-%1.kt").arg(urls.size()));
+    CNXDBConnect db;
+    if (!db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+        return {};
+    // The sink's page cache, so both write the same way.
+    sqlite3_exec(db.GetHandle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insertFolder = nullptr;
+    sqlite3_stmt* insert[2] = {};
+    sqlite3_prepare_v2(
+        db.GetHandle(),
+        "insert into kt_type (type_id, type_name, parent_id, edit_flag) values (?1, ?2, ?3, 'A')", -1,
+        &insertFolder, nullptr);
+    for (int withNote = 0; withNote < 2; ++withNote)
+        sqlite3_prepare_v2(db.GetHandle(), CDocumentExchangeStore::InsertUrlStatement(withNote), -1,
+                           &insert[withNote], nullptr);
+    const CStopwatch stopwatch;
+    db.BeginTrans();
+    for (const SRow& folder : folders) {
+        if (folder.folder == 1000000)
+            continue;
+        sqlite3_bind_int(insertFolder, 1, folder.folder);
+        sqlite3_bind_text(insertFolder, 2, folder.name.constData(), int(folder.name.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int(insertFolder, 3, folder.parent);
+        sqlite3_step(insertFolder);
+        sqlite3_reset(insertFolder);
+    }
+    int key = 1000000;
+    for (const SRow& url : urls) {
+        sqlite3_stmt* statement = insert[url.hasNote ? 1 : 0];
+        sqlite3_bind_text(statement, 1, url.name.constData(), int(url.name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, url.address.constData(), int(url.address.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 3, url.folder);
+        sqlite3_bind_int(statement, 4, key++);
+        if (url.hasNote)
+            sqlite3_bind_text(statement, 5, url.note.constData(), int(url.note.size()), SQLITE_TRANSIENT);
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    db.CommitTrans();
+    // Closing checkpoints the log into the file, as the import's timing includes too.
+    sqlite3_finalize(insertFolder);
+    sqlite3_finalize(insert[0]);
+    sqlite3_finalize(insert[1]);
+    db.Close();
+    return stopwatch.Stop();
+}
+
+// Seconds the engine takes over the bytes alone.
+double ParseOnly(const QByteArray& file, int expectedLinks)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CNullSink sink;
+    CPumpingContext context;
+    CImportNetscape task(&sink);
+    task.m_pProgressDlg = &context;
+    task.m_hStartItem = 1;
+    if (task.Import(file) != 1 || sink.m_nUrls != expectedLinks)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void Report(const char* what, const STimes& times, const STimes& limit, const char* limitWhat, double goal)
+{
+    std::printf(
+        "%-38s %6.3f s (cpu %6.3f)   %-28s %6.3f s (cpu %6.3f)   ratio %4.1f (cpu %4.1f)   goal %.1f s %s\n",
+        what, times.wall, times.cpu, limitWhat, limit.wall, limit.cpu, times.wall / limit.wall,
+        times.cpu / limit.cpu, goal, times.wall <= goal ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("KESTRO_SECRET_BACKEND", "file");
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+
+    const SGenerated tree = MakeTreeFile(false);
+    const SGenerated icons = MakeTreeFile(true);
+    const SGenerated single = MakeSingleFolderFile();
+    QString treeDoc, iconDoc, singleDoc;
+    // Each import runs twice into a new document and the faster run counts: the first import of a
+    // process also pays for warming the allocator and the file cache.
+    const auto best = [&dir](const QString& name, const SGenerated& generated, QString* document) {
+        const STimes first =
+            Import(dir, name + QStringLiteral("-1"), generated.file, generated.links, document);
+        const STimes second =
+            Import(dir, name + QStringLiteral("-2"), generated.file, generated.links, document);
+        return first.wall >= 0 && first.wall < second.wall ? first : second;
+    };
+    const STimes singleTimes = best(QStringLiteral("single"), single, &singleDoc);
+    const STimes treeTimes = best(QStringLiteral("tree"), tree, &treeDoc);
+    const STimes iconTimes = best(QStringLiteral("icons"), icons, &iconDoc);
+    const STimes rawTree = RawInsert(dir, treeDoc);
+    const STimes rawSingle = RawInsert(dir, singleDoc);
+    if (treeTimes.wall < 0 || iconTimes.wall < 0 || singleTimes.wall < 0 || rawTree.wall < 0 ||
+        rawSingle.wall < 0)
+        return 1;
+
+    std::printf(
+        "files: %d folders + %d links = %.1f MB; with icons %.1f MB; one folder of %d links = %.1f MB\n",
+        kFolders, tree.links, tree.file.size() / 1e6, icons.file.size() / 1e6, single.links,
+        single.file.size() / 1e6);
+    Report("import 2,000 folders / 50,000 links", treeTimes, rawTree, "raw insert of the same rows", 1.0);
+    Report("import one folder of 16,000 links", singleTimes, rawSingle, "raw insert of the same rows",
+           treeTimes.wall * single.links / tree.links * 1.25); // the tree's rate, within a margin for noise
+    const double treeRate = treeTimes.wall / tree.links, singleRate = singleTimes.wall / single.links;
+    std::printf("per link: tree %.1f us, one folder %.1f us (one folder / tree %.2f)\n", treeRate * 1e6,
+                singleRate * 1e6, singleRate / treeRate);
+    std::printf("engine alone (no database): tree %.3f s, with icons %.3f s, one folder %.3f s\n",
+                ParseOnly(tree.file, tree.links), ParseOnly(icons.file, icons.links),
+                ParseOnly(single.file, single.links));
+    std::printf(
+        "per MB: plain file %.3f s/MB (%.1f MB in %.3f s), with icons %.3f s/MB (%.1f MB in %.3f s)\n",
+        treeTimes.wall / (tree.file.size() / 1e6), tree.file.size() / 1e6, treeTimes.wall,
+        iconTimes.wall / (icons.file.size() / 1e6), icons.file.size() / 1e6, iconTimes.wall);
+
+    // Export the imported tree back out, against reading the same rows in one query and
+    // writing that many bytes.
+    CDocumentExchangeStore store;
+    if (!store.Open(treeDoc, nullptr))
+        return 1;
+    const TFolderItem target = store.FindFolder(1000000);
+    const QList<TFolderItem> imported = store.GetChildren(target);
+    const QString exportPath = dir.filePath(QStringLiteral("export.html"));
+    const CStopwatch exportWatch;
+    CPumpingContext context;
+    CExportNetscape exporter(&store);
+    exporter.m_pProgressDlg = &context;
+    exporter.m_hStartItem = imported.value(0);
+    exporter.m_strPath = exportPath;
+    if (exporter.Run() != 1 || exporter.GetCounter() != tree.links)
+        return 1;
+    const STimes exportTimes = exportWatch.Stop();
+    const qint64 exportedBytes = QFile(exportPath).size();
+
+    const CStopwatch rawWatch;
+    {
+        CNXDBRecordset rs(&store.GetConnection());
+        QByteArray bytes;
+        rs.Open(QStringLiteral("select url_name, url_address, url_notes from kt_url"));
+        QString name, address, notes;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            rs.GetFieldString(0, name);
+            rs.GetFieldString(1, address);
+            rs.GetFieldString(2, notes);
+            bytes += (name + address + notes).toUtf8();
+        }
+        bytes.resize(exportedBytes, ' ');
+        QFile raw(dir.filePath(QStringLiteral("raw.html")));
+        if (!raw.open(QIODevice::WriteOnly) || raw.write(bytes) != bytes.size())
+            return 1;
+    }
+    const STimes rawExport = rawWatch.Stop();
+    Report("export 2,000 folders / 50,000 links", exportTimes, rawExport, "one query + the same bytes", 0.5);
+    return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A folder source and bookmark sink over one document file, for tests and benchmarks: the
+// folder tree read once from kt_type, folders and bookmarks added with the columns and defaults
+// of the store's AddFolder and AddUrl (bookmark defaults: the built-in ones; the saved defaults
+// are the store's business). Adds are grouped into one transaction until Commit. The program
+// itself hands the tasks the store's own adapter instead.
+
+#include "exchange/ExchangeInterfaces.h"
+#include "foundation/db/NXDBConnect.h"
+
+#include <vector>
+
+struct sqlite3_stmt;
+
+class CDocumentExchangeStore : public IFolderSource, public IBookmarkSink
+{
+public:
+    CDocumentExchangeStore() = default;
+    // Commits what is still pending.
+    ~CDocumentExchangeStore() override;
+    CDocumentExchangeStore(const CDocumentExchangeStore&) = delete;
+    CDocumentExchangeStore& operator=(const CDocumentExchangeStore&) = delete;
+
+    bool Open(const QString& path, QString* error);
+    CNXDBConnect& GetConnection() { return m_db; }
+
+    // The file's root item (not a folder) and the folder items.
+    TFolderItem GetRootItem() const { return m_nodes.empty() ? kNoFolderItem : 1; }
+    TFolderItem FindFolder(int typeId) const;
+    TFolderItem GetParent(TFolderItem item) const;
+
+    QString GetItemText(TFolderItem item) const override;
+    int GetFolderId(TFolderItem item) const override;
+    QString GetItemPath(TFolderItem item) const override;
+    QList<TFolderItem> GetChildren(TFolderItem item) const override;
+    bool ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit, QString* error) override;
+    bool GetUrlCounts(QHash<int, int>& counts, QString* error) override;
+
+    TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override;
+    bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
+                QString* error) override;
+    bool Commit(QString* error) override;
+
+    // The statement AddUrl runs: ?1 name, ?2 address, ?3 folder, ?4 key (and ?5 the note).
+    static const char* InsertUrlStatement(bool withNote);
+
+private:
+    struct SNode
+    {
+        int m_nTypeId = -1; // -1 for the file root
+        QString m_strName;
+        TFolderItem m_hParent = kNoFolderItem;
+        QList<TFolderItem> m_children;
+    };
+
+    const SNode* Node(TFolderItem item) const;
+    TFolderItem AddNode(int typeId, const QString& name, TFolderItem parent);
+    bool Prepare(sqlite3_stmt*& statement, const char* sql, QString* error);
+    bool EnsureBatch(QString* error);
+    // Runs an insert once; false with the database's reason.
+    bool Step(sqlite3_stmt* insert, QString* error);
+    int NewKey(sqlite3_stmt* maxStatement, int& cached, QString* error);
+    QString DbError() const;
+    void Finalize();
+
+    CNXDBConnect m_db;
+    std::vector<SNode> m_nodes; // item = index + 1
+    bool m_bInBatch = false;
+    int m_nPendingModifyTimes = 0;
+    int m_nNextUrlId = -1; // the last key given in this batch; -1 before the first
+    int m_nNextTypeId = -1;
+    sqlite3_stmt* m_pMaxUrlId = nullptr; // owned, finalised with the store
+    sqlite3_stmt* m_pMaxTypeId = nullptr;
+    sqlite3_stmt* m_pInsertUrl = nullptr;
+    sqlite3_stmt* m_pInsertUrlWithNote = nullptr;
+    sqlite3_stmt* m_pInsertFolder = nullptr;
+};

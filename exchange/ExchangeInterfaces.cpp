@@ -1,0 +1,18 @@
+#include "exchange/ExchangeInterfaces.h"
+
+namespace kestro {
+
+int CountFolderUrls(const IFolderSource& source, TFolderItem item, const QHash<int, int>& counts)
+{
+    // An explicit stack: folder trees from foreign files can nest deeper than the call stack likes.
+    int total = 0;
+    QList<TFolderItem> pending{item};
+    while (!pending.isEmpty()) {
+        const TFolderItem current = pending.takeLast();
+        total += counts.value(source.GetFolderId(current), 0);
+        pending += source.GetChildren(current);
+    }
+    return total;
+}
+
+} // namespace kestro

@@ -1,0 +1,29 @@
+#pragma once
+// Text of foreign files. Files are read as bytes and parsed as UTF-8: UTF-8 as it stands (a BOM
+// dropped), a declared or marked other charset converted, and bytes that are not valid UTF-8
+// taken as GB18030, the encoding of old exports. Writers emit UTF-8 with CRLF line ends.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace kestro {
+
+// Reads the whole file in pieces, calling keepGoing between them; false with the reason when the
+// file can't be read, or without one when keepGoing said stop.
+bool ReadFileBytes(const QString& path, QByteArray& bytes, const std::function<bool()>& keepGoing,
+                   QString* error);
+
+bool IsValidUtf8(const QByteArray& bytes);
+
+// The charset named by a "charset=" in the first few kilobytes (a META line); empty when none.
+QByteArray FindDeclaredCharset(const QByteArray& bytes);
+
+// The text as UTF-8 bytes (see above); declaredCharset may be empty.
+QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset);
+
+// The text as UTF-8 with every line end stored as CR LF.
+QByteArray ToCrlfUtf8(const QString& text);
+
+} // namespace kestro

@@ -1,0 +1,129 @@
+#include "exchange/ExportNetscape.h"
+
+#include "exchange/ExchangeText.h"
+#include "foundation/util/HtmlEntities.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+
+using kestro::EscapeHtml;
+
+namespace {
+
+constexpr qsizetype kFlushBytes = 256 * 1024;
+
+const char* const kHeader = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                            "<!-- This is an automatically generated file.\n"
+                            "It will be read and overwritten.\n"
+                            "Do Not Edit! -->\n"
+                            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                            "<TITLE>Bookmarks By Kestro</TITLE>\n"
+                            "<H1>Bookmarks By Kestro</H1>\n"
+                            "<DL><p>\n";
+
+QString NameOrUntitled(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+} // namespace
+
+int CExportNetscape::Run()
+{
+    QSaveFile file(GetPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(GetPath(), file.errorString()));
+        return 0;
+    }
+    Export(file);
+    // A cancelled export is kept as far as it got, every list closed.
+    if (m_bWriteFailed || !file.commit()) {
+        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(GetPath(), file.errorString()));
+        return 0;
+    }
+    return 1;
+}
+
+int CExportNetscape::Export(QIODevice& device)
+{
+    m_bWriteFailed = false;
+    m_buffer.clear();
+    if (m_pProgressDlg) {
+        m_pProgressDlg->EnableCancel(false);
+        m_pProgressDlg->Pump();
+        QHash<int, int> counts;
+        QString error;
+        if (!m_pSource->GetUrlCounts(counts, &error))
+            SetFailure(QStringLiteral("Cannot count the bookmarks: %1").arg(error.trimmed()));
+        m_pProgressDlg->SetTotal(kestro::CountFolderUrls(*m_pSource, m_hStartItem, counts));
+        m_pProgressDlg->EnableCancel(true);
+    }
+    Write(device, QString::fromLatin1(kHeader));
+    ExportFolder(device, m_hStartItem, 0);
+    Write(device, QStringLiteral("</DL><p>\n"));
+    Flush(device);
+    ShowProgressNow();
+    return m_bWriteFailed ? 0 : 1;
+}
+
+int CExportNetscape::ExportFolder(QIODevice& device, TFolderItem item, int indent)
+{
+    Pump();
+    const QString blanks(indent, u' ');
+    Write(device, blanks + QStringLiteral("<DT><H3 FOLDER  ADD_DATE=\"0\">") +
+                      EscapeHtml(NameOrUntitled(m_pSource->GetItemText(item))) + QStringLiteral("</H3>\n"));
+    Write(device, blanks + QStringLiteral("\t<DL><p>\n"));
+
+    for (TFolderItem child : m_pSource->GetChildren(item)) {
+        if (IsCancelled())
+            break;
+        ExportFolder(device, child, indent + 4);
+    }
+
+    Pump();
+    if (!IsCancelled()) {
+        const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
+        QString error;
+        const bool read = m_pSource->ForEachUrl(
+            m_pSource->GetFolderId(item),
+            [&](const SUrlRow& row) {
+                Pump();
+                if (IsCancelled())
+                    return false;
+                if (!row.m_strAddress.isEmpty()) {
+                    Write(device,
+                          blanks + QStringLiteral("\t\t<DT><A HREF=\"") + EscapeHtml(row.m_strAddress) +
+                              QStringLiteral("\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">") +
+                              EscapeHtml(NameOrUntitled(row.m_strName)) + QStringLiteral("</A>\n"));
+                    if (!row.m_strNotes.isEmpty())
+                        Write(device,
+                              blanks + QStringLiteral("\t\t\t<DD>") + EscapeHtml(row.m_strNotes) + u'\n');
+                }
+                ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
+                return !m_bWriteFailed;
+            },
+            &error);
+        if (!read)
+            SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
+                           .arg(m_pSource->GetItemPath(item), error.trimmed()));
+    }
+
+    Write(device, blanks + QStringLiteral("\t</DL><p>\n"));
+    return 1;
+}
+
+void CExportNetscape::Write(QIODevice& device, const QString& text)
+{
+    m_buffer += kestro::ToCrlfUtf8(text);
+    if (m_buffer.size() >= kFlushBytes)
+        Flush(device);
+}
+
+void CExportNetscape::Flush(QIODevice& device)
+{
+    if (m_buffer.isEmpty() || m_bWriteFailed)
+        return;
+    if (device.write(m_buffer) != m_buffer.size())
+        m_bWriteFailed = true;
+    m_buffer.clear();
+}

@@ -1,0 +1,99 @@
+#include "exchange/ImpExpTask.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr qint64 kRefreshMs = 50;
+
+} // namespace
+
+CImpExpTask::~CImpExpTask() = default;
+
+bool CImpExpTask::Due()
+{
+    if (!m_pProgressDlg)
+        return false;
+    if (m_pumpTimer.isValid() && m_pumpTimer.elapsed() < kRefreshMs)
+        return false;
+    m_pumpTimer.start();
+    return true;
+}
+
+void CImpExpTask::Pump()
+{
+    if (Due())
+        m_pProgressDlg->Pump();
+}
+
+void CImpExpTask::ItemDone(const std::function<QString()>& folderPath, const QString& itemText)
+{
+    ++m_nCounter;
+    if (!m_pProgressDlg)
+        return;
+    m_pendingFolderPath = folderPath;
+    m_strPendingItem = itemText;
+    m_bPending = true;
+    if (Due()) {
+        ShowProgressNow();
+        m_pProgressDlg->Pump();
+    }
+}
+
+void CImpExpTask::ShowProgressNow()
+{
+    if (!m_pProgressDlg || !m_bPending)
+        return;
+    m_bPending = false;
+    m_pProgressDlg->SetTexts(GetPath(), m_pendingFolderPath ? m_pendingFolderPath() : QString(),
+                             m_strPendingItem);
+    const int total = m_pProgressDlg->GetTotal();
+    if (total != 0)
+        m_pProgressDlg->SetPos(static_cast<int>(qint64(m_nCounter) * 100 / total));
+}
+
+void CImpExpTask::SetFailure(const QString& text)
+{
+    if (m_strFailure.isEmpty())
+        m_strFailure = text;
+}
+
+void CImpExpTask::CountFailedRow(const QString& reason)
+{
+    if (m_nFailedRows++ == 0)
+        m_strFirstRowReason = reason;
+}
+
+void CImpExpTask::CountFailedFolder(const QString& reason)
+{
+    if (m_nFailedFolders++ == 0)
+        m_strFirstFolderReason = reason;
+}
+
+void CImpExpTask::CountSkippedEntry()
+{
+    ++m_nSkippedEntries;
+}
+
+QString CImpExpTask::GetOutcomeMessage() const
+{
+    const auto count = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QStringList lines;
+    if (!m_strFailure.isEmpty())
+        lines << m_strFailure;
+    if (m_nFailedFolders > 0)
+        lines << QStringLiteral("Failed to add new fodler! (%1 not added: %2)")
+                     .arg(count(m_nFailedFolders, "folder was", "folders were"),
+                          m_strFirstFolderReason.trimmed());
+    if (m_nFailedRows > 0)
+        lines << QStringLiteral("Failed to add new URL! (%1 not added: %2)")
+                     .arg(count(m_nFailedRows, "bookmark was", "bookmarks were"),
+                          m_strFirstRowReason.trimmed());
+    if (m_nSkippedEntries > 0)
+        lines << QStringLiteral("%1 of the file could not be read and %2 skipped.")
+                     .arg(count(m_nSkippedEntries, "entry", "entries"),
+                          QLatin1String(m_nSkippedEntries == 1 ? "was" : "were"));
+    return lines.join(u'\n');
+}

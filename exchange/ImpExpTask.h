@@ -1,0 +1,81 @@
+#pragma once
+// The base of every long import, export and compaction. The command fills the fields, hands the
+// task to the progress dialog, and the dialog runs it once. A task tells its progress through
+// the task context and looks at its cancel flag; after the run it holds one outcome message
+// (a failed start, a failed write, the rows that could not be added) for the dialog to show.
+
+#include "exchange/ExchangeInterfaces.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+// What a running task reports to: the progress dialog, or a headless stand-in.
+class ITaskContext
+{
+public:
+    virtual ~ITaskContext() = default;
+    virtual void SetTotal(int total) = 0;
+    virtual int GetTotal() const = 0;
+    virtual void EnableCancel(bool enable) = 0;
+    virtual void SetTexts(const QString& directory, const QString& folder, const QString& item) = 0;
+    virtual void SetPos(int pos) = 0;
+    // Handles waiting events, so the dialog repaints and a click on Cancel reaches the task.
+    virtual void Pump() = 0;
+};
+
+class CImpExpTask
+{
+public:
+    CImpExpTask() = default;
+    virtual ~CImpExpTask();
+    CImpExpTask(const CImpExpTask&) = delete;
+    CImpExpTask& operator=(const CImpExpTask&) = delete;
+
+    virtual QString GetPath() const { return m_strPath; }
+    virtual void SetCancel(bool cancel) { m_bCancel = cancel; }
+    // Does the task's work; each task says what it returns.
+    virtual int Run() { return 0; }
+
+    bool IsCancelled() const { return m_bCancel; }
+    int GetCounter() const { return m_nCounter; }
+    // Empty when everything went well (a cancel is not a failure).
+    QString GetOutcomeMessage() const;
+
+    ITaskContext* m_pProgressDlg = nullptr; // not owned; none when a task runs without a dialog
+    TFolderItem m_hStartItem = kNoFolderItem;
+    int m_nTargetFolderId = -1;
+    QString m_strPath;
+
+protected:
+    // Lets the dialog repaint and take a Cancel, at most every 50 ms, however often it is called.
+    void Pump();
+    // After an item: raises the counter and, at most every 50 ms, shows the texts and the bar.
+    // folderPath is only called when the texts are shown.
+    void ItemDone(const std::function<QString()>& folderPath, const QString& itemText);
+    // Shows the last item's texts and bar whatever the time.
+    void ShowProgressNow();
+
+    // The outcome, gathered while running.
+    void SetFailure(const QString& text);
+    void CountFailedRow(const QString& reason);
+    void CountFailedFolder(const QString& reason);
+    void CountSkippedEntry();
+
+    bool m_bCancel = false;
+    int m_nCounter = 0;
+
+private:
+    bool Due();
+
+    QElapsedTimer m_pumpTimer;
+    std::function<QString()> m_pendingFolderPath;
+    QString m_strPendingItem;
+    bool m_bPending = false;
+
+    QString m_strFailure;
+    int m_nFailedRows = 0;
+    int m_nFailedFolders = 0;
+    int m_nSkippedEntries = 0;
+    QString m_strFirstRowReason;
+    QString m_strFirstFolderReason;
+};

@@ -1,0 +1,430 @@
+#include "exchange/ImportNetscape.h"
+
+#include "exchange/ExchangeText.h"
+#include "foundation/util/HtmlEntities.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+bool IsAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAlnum(char c)
+{
+    return IsAlpha(c) || (c >= '0' && c <= '9');
+}
+
+char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+enum class ETag
+{
+    Other,
+    List,
+    ListEnd,
+    Item,
+    Note,
+    Rule,
+    Anchor,
+    AnchorEnd,
+    Header,
+    HeaderEnd
+};
+
+struct STag
+{
+    ETag m_eKind = ETag::Other;
+    bool m_bMalformed = false;
+    bool m_bHasHref = false;
+    QByteArray m_href;
+    const char* m_pNext = nullptr; // just past the tag
+};
+
+ETag KindOf(const QByteArray& name, bool endTag)
+{
+    if (name.size() == 2 && name[0] == 'H' && name[1] >= '1' && name[1] <= '6')
+        return endTag ? ETag::HeaderEnd : ETag::Header;
+    if (name == "DL")
+        return endTag ? ETag::ListEnd : ETag::List;
+    if (name == "A")
+        return endTag ? ETag::AnchorEnd : ETag::Anchor;
+    if (endTag)
+        return ETag::Other;
+    if (name == "DT")
+        return ETag::Item;
+    if (name == "DD")
+        return ETag::Note;
+    if (name == "HR")
+        return ETag::Rule;
+    return ETag::Other;
+}
+
+// The tag at p ('<'). False when this '<' starts no tag and is text. A quoted value must end on
+// its line: a tag whose value runs on is broken, and ends at that line end.
+bool ReadTag(const char* p, const char* end, STag& tag)
+{
+    tag = STag();
+    const char* q = p + 1;
+    if (q < end && *q == '!') {
+        if (end - q >= 3 && q[1] == '-' && q[2] == '-') {
+            const char* close = nullptr;
+            for (const char* s = q + 3; s + 2 < end && !close; ++s) {
+                if (s[0] == '-' && s[1] == '-' && s[2] == '>')
+                    close = s;
+            }
+            tag.m_pNext = close ? close + 3 : end;
+            return true;
+        }
+        const void* gt = std::memchr(q, '>', size_t(end - q));
+        tag.m_pNext = gt ? static_cast<const char*>(gt) + 1 : end;
+        return true;
+    }
+    const bool endTag = q < end && *q == '/';
+    if (endTag)
+        ++q;
+    if (q >= end || !IsAlpha(*q))
+        return false;
+    QByteArray name;
+    for (; q < end && IsAlnum(*q); ++q)
+        name += Upper(*q);
+    tag.m_eKind = KindOf(name, endTag);
+
+    while (true) {
+        while (q < end && IsSpace(*q))
+            ++q;
+        if (q >= end) {
+            tag.m_bMalformed = true;
+            tag.m_pNext = end;
+            return true;
+        }
+        if (*q == '>') {
+            tag.m_pNext = q + 1;
+            return true;
+        }
+        if (*q == '/') {
+            ++q;
+            continue;
+        }
+        const char* attribute = q;
+        while (q < end && !IsSpace(*q) && *q != '=' && *q != '>')
+            ++q;
+        const qsizetype attributeLength = q - attribute;
+        while (q < end && IsSpace(*q))
+            ++q;
+        if (q >= end || *q != '=')
+            continue;
+        ++q;
+        while (q < end && IsSpace(*q))
+            ++q;
+        const char* value = q;
+        const char* valueEnd = q;
+        if (q < end && (*q == '"' || *q == '\'')) {
+            const char quote = *q++;
+            value = q;
+            while (q < end && *q != quote && *q != '\n')
+                ++q;
+            if (q >= end || *q == '\n') {
+                tag.m_bMalformed = true;
+                tag.m_pNext = q;
+                return true;
+            }
+            valueEnd = q++;
+        } else {
+            while (q < end && !IsSpace(*q) && *q != '>')
+                ++q;
+            valueEnd = q;
+        }
+        if (tag.m_eKind == ETag::Anchor && !tag.m_bHasHref && attributeLength == 4 &&
+            qstrnicmp(attribute, "HREF", 4) == 0) {
+            tag.m_bHasHref = true;
+            tag.m_href = QByteArray(value, valueEnd - value);
+        }
+    }
+}
+
+// A name or an address: line breaks dropped, entities decoded.
+QString CleanLine(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return kestro::DecodeHtmlEntities(text);
+}
+
+// A note keeps its inner line breaks; the layout after it (line end, the next line's indent)
+// is dropped.
+QString CleanNote(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.remove(u'\r');
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    text.truncate(end);
+    return kestro::DecodeHtmlEntities(text);
+}
+
+// Items the walk reports: every anchor and every header from the first list on.
+int CountItems(const QByteArray& utf8)
+{
+    int count = 0;
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    const qsizetype list = utf8.indexOf("<DL");
+    const qsizetype lowerList = utf8.indexOf("<dl");
+    if (list < 0 && lowerList < 0)
+        return 0;
+    p += (list < 0 || (lowerList >= 0 && lowerList < list)) ? lowerList : list;
+    while (p + 2 < end) {
+        const void* lt = std::memchr(p, '<', size_t(end - p - 2));
+        if (!lt)
+            break;
+        p = static_cast<const char*>(lt) + 1;
+        if ((Upper(p[0]) == 'A' && IsSpace(p[1])) || (Upper(p[0]) == 'H' && p[1] >= '1' && p[1] <= '6'))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+struct CImportNetscape::SLink
+{
+    bool m_bActive = false;
+    QByteArray m_name;
+    QByteArray m_address;
+    bool m_bHasNote = false;
+    QByteArray m_note;
+};
+
+int CImportNetscape::Run()
+{
+    if (m_pProgressDlg)
+        m_pProgressDlg->EnableCancel(true);
+    QByteArray bytes;
+    QString error;
+    const bool read = kestro::ReadFileBytes(
+        GetPath(), bytes,
+        [this] {
+            Pump();
+            return !IsCancelled();
+        },
+        &error);
+    if (!read) {
+        if (!IsCancelled())
+            SetFailure(QStringLiteral("Cannot read the file \"%1\": %2").arg(GetPath(), error));
+        return 0;
+    }
+    return Import(bytes);
+}
+
+int CImportNetscape::Import(const QByteArray& fileBytes)
+{
+    const QByteArray utf8 = kestro::ToUtf8(fileBytes, kestro::FindDeclaredCharset(fileBytes));
+    if (m_pProgressDlg)
+        m_pProgressDlg->SetTotal(CountItems(utf8));
+    const int result = Parse(utf8);
+    ShowProgressNow();
+    return result;
+}
+
+int CImportNetscape::Parse(const QByteArray& utf8)
+{
+    enum class ECollect
+    {
+        None,
+        LinkName,
+        FolderName,
+        Note
+    };
+    struct SFrame
+    {
+        TFolderItem m_hItem = kNoFolderItem; // none inside a folder that could not be added
+    };
+
+    const char* p = utf8.constData();
+    const char* const end = p + utf8.size();
+    std::vector<SFrame> frames;
+    bool topSeen = false;
+    ECollect collect = ECollect::None;
+    SLink link;
+    QByteArray header;
+    bool folderPending = false; // a header was read and its list may follow
+    TFolderItem pendingFolder = kNoFolderItem;
+    m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
+
+    const auto current = [&frames] { return frames.empty() ? kNoFolderItem : frames.back().m_hItem; };
+    const auto finishHeader = [&] {
+        const QString name = CleanLine(header);
+        header.clear();
+        const TFolderItem parent = current();
+        QString error;
+        pendingFolder = parent == kNoFolderItem ? kNoFolderItem : m_pSink->AddFolder(name, parent, &error);
+        if (pendingFolder == kNoFolderItem)
+            CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
+                                                      : error);
+        else
+            RowAdded();
+        folderPending = true;
+        ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
+    };
+
+    while (p < end) {
+        Pump();
+        if (IsCancelled())
+            break;
+        const void* found = std::memchr(p, '<', size_t(end - p));
+        const char* lt = found ? static_cast<const char*>(found) : end;
+        QByteArray* text = collect == ECollect::LinkName     ? &link.m_name
+                           : collect == ECollect::Note       ? &link.m_note
+                           : collect == ECollect::FolderName ? &header
+                                                             : nullptr;
+        if (text)
+            text->append(p, lt - p);
+        if (lt == end)
+            break;
+        STag tag;
+        if (!ReadTag(lt, end, tag)) {
+            if (text)
+                text->append('<');
+            p = lt + 1;
+            continue;
+        }
+        p = tag.m_pNext;
+        if (!topSeen) {
+            if (tag.m_eKind == ETag::List) {
+                frames.push_back({m_hStartItem});
+                topSeen = true;
+            }
+            continue;
+        }
+
+        switch (tag.m_eKind) {
+        case ETag::Item:
+        case ETag::Rule:
+        case ETag::Anchor:
+        case ETag::Header:
+        case ETag::List:
+        case ETag::ListEnd:
+            // Each of these ends the header, link or note before it.
+            if (collect == ECollect::FolderName)
+                finishHeader();
+            AddLink(link, current());
+            collect = ECollect::None;
+            if (tag.m_eKind != ETag::List)
+                folderPending = false;
+            break;
+        default:
+            break;
+        }
+
+        switch (tag.m_eKind) {
+        case ETag::List:
+            frames.push_back({folderPending ? pendingFolder : current()});
+            folderPending = false;
+            break;
+        case ETag::ListEnd:
+            frames.pop_back();
+            break;
+        case ETag::Anchor:
+            if (tag.m_bMalformed || tag.m_href.trimmed().isEmpty()) {
+                CountSkippedEntry();
+                ItemDone({}, QString());
+            } else {
+                link.m_bActive = true;
+                link.m_address = tag.m_href;
+                collect = ECollect::LinkName;
+            }
+            break;
+        case ETag::AnchorEnd:
+            if (collect == ECollect::LinkName)
+                collect = ECollect::None;
+            break;
+        case ETag::Header:
+            if (tag.m_bMalformed) {
+                CountSkippedEntry();
+                ItemDone({}, QString());
+            } else {
+                collect = ECollect::FolderName;
+            }
+            break;
+        case ETag::HeaderEnd:
+            if (collect == ECollect::FolderName) {
+                finishHeader();
+                collect = ECollect::None;
+            }
+            break;
+        case ETag::Note:
+            // A note belongs to the link before it; a folder's note is not kept.
+            if (link.m_bActive && !link.m_bHasNote) {
+                link.m_bHasNote = true;
+                collect = ECollect::Note;
+            }
+            break;
+        default:
+            break;
+        }
+        if (topSeen && frames.empty())
+            break; // only the first top-level list is read
+    }
+
+    if (!IsCancelled()) {
+        // A file that ends inside an item still gives that item.
+        if (collect == ECollect::FolderName)
+            finishHeader();
+        AddLink(link, current());
+    }
+    CommitBatch();
+    if (IsCancelled() || !topSeen)
+        return 0;
+    return 1;
+}
+
+void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
+{
+    if (!link.m_bActive)
+        return;
+    const QString name = CleanLine(link.m_name);
+    const QString address = CleanLine(link.m_address).trimmed();
+    const int folderId = parent == kNoFolderItem ? -1 : m_pSink->GetFolderId(parent);
+    if (folderId == -1) {
+        CountFailedRow(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
+                                               : QStringLiteral("the target is not a folder"));
+    } else {
+        const QString note = link.m_bHasNote ? CleanNote(link.m_note) : QString();
+        QString error;
+        if (!m_pSink->AddUrl(name, address, folderId, link.m_bHasNote ? &note : nullptr, &error))
+            CountFailedRow(error);
+        else
+            RowAdded();
+    }
+    ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
+    link = SLink();
+}
+
+void CImportNetscape::RowAdded()
+{
+    if (++m_nAddedSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
+        CommitBatch();
+}
+
+void CImportNetscape::CommitBatch()
+{
+    m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
+    QString error;
+    if (!m_pSink->Commit(&error))
+        SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
+}

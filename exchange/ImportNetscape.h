@@ -1,0 +1,42 @@
+#pragma once
+// Reads a Netscape bookmark file into the start folder: the first top-level <DL> list, each
+// <DT><H3>name</H3> followed by its own <DL> list becoming a subfolder, each <DT><A HREF="...">
+// a bookmark, a <DD> after a link its note. One pass over the bytes: tags are found once, their
+// names compared without regard to case, entities decoded, CR and line breaks dropped from
+// names and addresses. A note runs to the next tag that starts an item or ends a list. An entry
+// that can't be read (no address, a broken tag) is skipped and counted; a missing end tag ends
+// what it would have closed.
+
+#include "exchange/ImpExpTask.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+class CImportNetscape final : public CImpExpTask
+{
+public:
+    explicit CImportNetscape(IBookmarkSink* sink) : m_pSink(sink) {}
+
+    // Reads the file at the path; 0 when it can't be read, when cancelled or when it holds no
+    // list, else 1. What was added stays in every case.
+    int Run() override;
+    // The same from the file's bytes.
+    int Import(const QByteArray& fileBytes);
+
+    // Adds are made to stay every this many rows once this long went by since the last time,
+    // and at the end: a crash loses at most about that much work, and a large file still costs
+    // about one transaction.
+    static constexpr int kCommitEvery = 1000;
+    int m_nCommitIntervalMs = 1000;
+
+private:
+    struct SLink;
+    int Parse(const QByteArray& utf8);
+    void AddLink(SLink& link, TFolderItem parent);
+    void RowAdded();
+    void CommitBatch();
+
+    IBookmarkSink* m_pSink = nullptr; // not owned
+    int m_nAddedSinceCommit = 0;
+    QElapsedTimer m_commitTimer;
+};

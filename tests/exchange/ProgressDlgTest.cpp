@@ -1,0 +1,151 @@
+#include "tests/exchange/ExchangeFixture.h"
+
+#include "exchange/ImportNetscape.h"
+#include "exchange/ProgressDlg.h"
+#include "foundation/ui/BMProgressCtrl.h"
+#include "foundation/util/MessageBox.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Runs through the dialog's context the way the engines do; optionally until cancelled.
+class CSampleTask : public CImpExpTask
+{
+public:
+    int Run() override
+    {
+        ++runs;
+        totalSeen = m_pProgressDlg ? m_pProgressDlg->GetTotal() : -1;
+        QElapsedTimer timer;
+        timer.start();
+        while (loopUntilCancel && !IsCancelled() && timer.elapsed() < 10000) {
+            ItemDone([] { return QStringLiteral("File\\Folder\\"); }, QStringLiteral("item"));
+            Pump();
+        }
+        endedByCancel = IsCancelled();
+        if (!failure.isEmpty())
+            SetFailure(failure);
+        return 1;
+    }
+
+    bool loopUntilCancel = false;
+    QString failure;
+    int runs = 0;
+    int totalSeen = 0;
+    bool endedByCancel = false;
+};
+
+class ProgressDlgTest : public ExchangeTest
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = SetMessageBoxHandler(
+            [this](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
+                m_boxes << text;
+                return QMessageBox::Ok;
+            });
+    }
+    void TearDown() override { SetMessageBoxHandler(m_previous); }
+
+    MessageBoxHandler m_previous;
+    QStringList m_boxes;
+};
+
+TEST_F(ProgressDlgTest, RunsTheTaskOnceAndClosesWithCancelWhateverHappened)
+{
+    CSampleTask task;
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    dialog.m_strLabel2 = QStringLiteral("Filename:");
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(task.runs, 1);
+    EXPECT_EQ(task.totalSeen, 1);
+    EXPECT_TRUE(task.IsCancelled());
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(dialog.windowTitle(), QString());
+    EXPECT_EQ(dialog.GetCaptionText(), QStringLiteral("please wait..."));
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_LABEL1)->text(), QStringLiteral("Directory:"));
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_LABEL2)->text(), QStringLiteral("Filename:"));
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_LABEL3)->text(), QStringLiteral("Progress:"));
+    EXPECT_FALSE(dialog.OkButton()->isVisible());
+    EXPECT_EQ(dialog.ProgressBar()->GetPos(), 0);
+}
+
+TEST_F(ProgressDlgTest, CancelStopsARunningTaskAndAFailureIsShownOnce)
+{
+    CSampleTask task;
+    task.loopUntilCancel = true;
+    task.failure = QStringLiteral("Cannot write the file");
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    dialog.SetTotal(1000000);
+    QTimer::singleShot(700, &dialog, [&dialog] {
+        // A picture of the running dialog, for a look at its layout.
+        dialog.grab().save(QDir::current().filePath(QStringLiteral("progress-dialog.png")));
+        dialog.CancelButton()->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(task.runs, 1);
+    EXPECT_TRUE(task.endedByCancel);
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Cannot write the file")});
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE2)->text(), QStringLiteral("File\\Folder\\"));
+    EXPECT_GT(task.GetCounter(), 0);
+}
+
+TEST_F(ProgressDlgTest, PreCountTakesTheUrlFilesOfTheWholeTree)
+{
+    QDir root(m_dir.Path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("a/b")));
+    for (const char* name : {"one.url", "a/two.URL", "a/b/three.url", "a/b/not.txt", "a/b/four.url.bak"})
+        ASSERT_TRUE(testsupport::WriteFile(root.filePath(QString::fromLatin1(name)), "[InternetShortcut]\n"));
+    CSampleTask task;
+    task.m_strPath = m_dir.Path();
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    dialog.m_bPreCount = true;
+    task.m_pProgressDlg = &dialog;
+    dialog.DoModal();
+    EXPECT_EQ(task.totalSeen, 3);
+    EXPECT_TRUE(dialog.CancelButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProgressDlgTest, RunsARealImportToTheEnd)
+{
+    const QString bookmarks = m_dir.FilePath(QStringLiteral("bookmarks.html"));
+    ASSERT_TRUE(testsupport::WriteFile(bookmarks,
+                                       "<DL><p><DT><H3>F</H3><DL><p><DT><A HREF=\"http://a.test/\">A</A>"
+                                       "<DT><A HREF=\"http://b.test/\">B</A></DL><p></DL><p>"));
+    const QString path =
+        MakeDocument(QStringLiteral("doc.kt"), {FolderSql(1000000, QStringLiteral("Target"), 0)});
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    CImportNetscape task(&store);
+    task.m_hStartItem = store.FindFolder(1000000);
+    task.m_strPath = bookmarks;
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(dialog.GetTotal(), 3);
+    EXPECT_EQ(dialog.ProgressBar()->GetPos(), 100);
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE1)->text(), bookmarks);
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE2)->text(), QStringLiteral("尚未命名文件\\Target\\F\\"));
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE3)->text(), QStringLiteral("B"));
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(BookmarkTable(path, 1000000), (QStringList{QStringLiteral("F|A|http://a.test/|<null>"),
+                                                         QStringLiteral("F|B|http://b.test/|<null>")}));
+}
+
+} // namespace
