@@ -222,18 +222,24 @@ void CUrlChecker::Reset()
 
 bool CUrlChecker::Check(const SUrlCheckInput& input)
 {
+    const bool valid = Fetch(input);
+    RunActions();
+    return valid;
+}
+
+bool CUrlChecker::Fetch(const SUrlCheckInput& input)
+{
     m_input = input;
     Reset();
     m_result.address = m_input.address;
     SHttpResult response;
     if (!OpenRequest(&response)) {
-        RunActions();
+        m_result.aborted = response.error == EHttpError::Aborted;
         return false;
     }
     m_result.valid = true;
     AnalyzeHeaders(response);
     ReadContent(response);
-    RunActions();
     return true;
 }
 
@@ -393,6 +399,8 @@ QString CUrlChecker::GetLogText() const
 
 void CUrlChecker::RunActions()
 {
+    if (m_result.aborted)
+        return;
     const SCheckActionSettings& actions = m_input.actions;
     const QString& address = m_result.address;
     const bool success = m_result.valid;

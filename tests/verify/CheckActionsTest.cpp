@@ -1,5 +1,6 @@
 // The checker's rules over a fake HTTP client: normalisation, change detection, actions and
 // downloads; and the action runner's threads.
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/TestSupport.h"
 #include "verify/CheckActionRunner.h"
 #include "verify/UrlChecker.h"
