@@ -9,8 +9,6 @@
 
 #include <sqlite3.h>
 
-#include <thread>
-
 namespace {
 
 constexpr int kMaxTextLength = 255;
@@ -105,10 +103,11 @@ bool CCheckUrlThread::InitInstance()
         m_pConnection.reset();
         return false;
     }
-    m_share = std::make_shared<CHttpShare>();
+    // One client for the run: it sends a batch's requests side by side and keeps the
+    // connections alive from one batch to the next.
+    m_client = std::make_unique<CCurlHttpClient>();
     for (int i = 0; i < qMax(1, m_settings.batchSize); ++i) {
-        m_clients.push_back(std::make_unique<CCurlHttpClient>(m_share));
-        auto checker = std::make_unique<CUrlChecker>(*m_clients.back(), m_pActions);
+        auto checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
         checker->SetLimits(m_settings.limits);
         checker->SetAbortFlag(&m_bAbort);
         m_checkers.push_back(std::move(checker));
@@ -140,10 +139,15 @@ bool CCheckUrlThread::FetchBatch()
 {
     m_batch.clear();
     CNXDBRecordset rs(m_pConnection.get());
-    const QString sql = QStringLiteral("select * from kt_url where (edit_flag not in ('D', 'X')) and "
-                                       "(url_id > %1) order by url_id asc limit %2")
-                            .arg(m_nLastId)
-                            .arg(qMax(1, m_settings.batchSize));
+    const QString sql =
+        QStringLiteral("select url_id, url_name, url_address, url_authname, url_authpwd, "
+                       "url_lastmfytime, url_updatettl, url_updateaddr, url_needauth, url_do_update, "
+                       "url_do_failed, url_show_msgbox, url_play_wave, url_send_mail, url_mail_whys, "
+                       "url_downld_file, url_wave_path, url_mailto, url_downld_path, url_doclen "
+                       "from kt_url where (edit_flag not in ('D', 'X')) and (url_id > %1) "
+                       "order by url_id asc limit %2")
+            .arg(m_nLastId)
+            .arg(qMax(1, m_settings.batchSize));
     if (!rs.Open(sql)) {
         Log(QStringLiteral("the bookmarks could not be read: ") + rs.GetLastError());
         return false;
@@ -191,8 +195,9 @@ bool CCheckUrlThread::FetchBatch()
 
 bool CCheckUrlThread::CheckBatch()
 {
-    // The pages at once, each on its own client...
-    std::vector<std::thread> fetches;
+    // The pages at once...
+    std::vector<SHttpRequest> requests;
+    std::vector<size_t> sent;
     for (size_t i = 0; i < m_batch.size(); ++i) {
         const SCheckUrlItem& item = m_batch[i];
         SUrlCheckInput input;
@@ -208,25 +213,49 @@ bool CCheckUrlThread::CheckBatch()
         input.lastModified = stored == kInvalidTime ? 0 : stored;
         input.actions = item.actions;
         input.proxy = m_settings.proxy;
-        CUrlChecker* checker = m_checkers[i].get();
-        fetches.emplace_back([checker, input] { checker->Fetch(input); });
+        SHttpRequest request;
+        if (m_checkers[i]->BeginFetch(input, &request)) {
+            requests.push_back(std::move(request));
+            sent.push_back(i);
+        }
     }
-    for (std::thread& fetch : fetches)
-        fetch.join();
+    std::vector<SHttpResult> responses = m_client->PerformAll(requests);
+    for (size_t k = 0; k < sent.size(); ++k)
+        m_checkers[sent[k]]->EndFetch(std::move(responses[k]));
 
-    // ...then, in url_id order, each row's actions and its write.
-    for (size_t i = 0; i < m_batch.size(); ++i) {
-        if (m_bAbort)
-            return false;
-        SCheckUrlItem& item = m_batch[i];
-        CUrlChecker& checker = *m_checkers[i];
+    // ...then, in url_id order, each row's actions; a stop leaves the rest of the batch alone.
+    size_t done = 0;
+    for (; done < m_batch.size() && !m_bAbort; ++done) {
+        SCheckUrlItem& item = m_batch[done];
+        CUrlChecker& checker = *m_checkers[done];
         checker.RunActions();
         item.result = checker.GetResult();
         item.log = checker.GetLogText();
-        if (!SaveItem(item))
-            return false;
     }
-    return true;
+    // Every row whose actions ran is written, in order, in one transaction; it is begun only now,
+    // so a box left open never holds the file's write lock.
+    return SaveBatch(done) && !m_bAbort;
+}
+
+bool CCheckUrlThread::SaveBatch(size_t count)
+{
+    if (count == 0)
+        return true;
+    QString error;
+    if (!Run(m_pConnection->GetHandle(), QStringLiteral("begin immediate"), {}, &error)) {
+        Log(QStringLiteral("the results could not be written: ") + error);
+        return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i)
+        ok = SaveItem(m_batch[i]);
+    // A row that failed was undone by itself; the rows before it stay.
+    if (!Run(m_pConnection->GetHandle(), QStringLiteral("commit"), {}, &error)) {
+        Run(m_pConnection->GetHandle(), QStringLiteral("rollback"), {}, nullptr);
+        Log(QStringLiteral("the results could not be written: ") + error);
+        return false;
+    }
+    return ok;
 }
 
 bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)

@@ -16,7 +16,6 @@
 #include <vector>
 
 class CNXDBConnect;
-class CHttpShare;
 
 // One row under check: what was read, then what the check found.
 struct SCheckUrlItem
@@ -70,6 +69,7 @@ private:
     bool ProcessBatch();
     bool FetchBatch();
     bool CheckBatch();
+    bool SaveBatch(size_t count);
     bool SaveItem(const SCheckUrlItem& item);
     void ClearCheckingFlags();
     void Log(const QString& line);
@@ -81,9 +81,8 @@ private:
     int m_nLastId = -1;
     std::vector<SCheckUrlItem> m_batch;
     std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
-    std::shared_ptr<CHttpShare> m_share;
-    std::vector<std::unique_ptr<IHttpClient>> m_clients; // one a slot of the batch
-    std::vector<std::unique_ptr<CUrlChecker>> m_checkers;
+    std::unique_ptr<IHttpClient> m_client;
+    std::vector<std::unique_ptr<CUrlChecker>> m_checkers; // one a row of the batch
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
 };

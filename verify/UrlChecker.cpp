@@ -229,10 +229,27 @@ bool CUrlChecker::Check(const SUrlCheckInput& input)
 
 bool CUrlChecker::Fetch(const SUrlCheckInput& input)
 {
+    SHttpRequest request;
+    if (!BeginFetch(input, &request))
+        return false;
+    return EndFetch(m_client.Perform(request));
+}
+
+bool CUrlChecker::BeginFetch(const SUrlCheckInput& input, SHttpRequest* request)
+{
     m_input = input;
     Reset();
     m_result.address = m_input.address;
-    SHttpResult response;
+    QByteArray url;
+    if (!ParseUrl(&url))
+        return Fail(kCheckErrorAddress);
+    m_request = BuildRequest(url);
+    *request = m_request;
+    return true;
+}
+
+bool CUrlChecker::EndFetch(SHttpResult response)
+{
     if (!OpenRequest(&response)) {
         m_result.aborted = response.error == EHttpError::Aborted;
         return false;
@@ -302,13 +319,9 @@ SHttpRequest CUrlChecker::BuildRequest(const QByteArray& url) const
 
 bool CUrlChecker::OpenRequest(SHttpResult* response)
 {
-    QByteArray url;
-    if (!ParseUrl(&url))
-        return Fail(kCheckErrorAddress);
-    SHttpRequest request = BuildRequest(url);
-    *response = m_client.Perform(request);
     if (response->Ok() && response->status == 407) {
         // The proxy wants its login: sent once, as asked.
+        SHttpRequest request = m_request;
         request.proxyUser = m_input.proxy.user;
         request.proxyPassword = m_input.proxy.password;
         *response = m_client.Perform(request);

@@ -82,6 +82,11 @@ public:
     // run one after the other: Fetch runs no action, RunActions runs those of the last fetch.
     bool Fetch(const SUrlCheckInput& input);
     void RunActions();
+    // Fetch in two halves, so that a run can send the requests of several checkers together:
+    // BeginFetch gives the request to send (false: the check failed before one, see the result),
+    // EndFetch takes its response.
+    bool BeginFetch(const SUrlCheckInput& input, SHttpRequest* request);
+    bool EndFetch(SHttpResult response);
     const SUrlCheckResult& GetResult() const { return m_result; }
     QString GetStatusText() const;
     // The status text of a failed check with its reason, and the lines of actions that failed.
@@ -89,6 +94,7 @@ public:
 
 private:
     void Reset();
+    // The response's verdict, after the one resend a proxy's 407 asks for.
     bool OpenRequest(SHttpResult* response);
     bool ParseUrl(QByteArray* url);
     SHttpRequest BuildRequest(const QByteArray& url) const;
@@ -102,6 +108,7 @@ private:
     SHttpLimits m_limits;
     const std::atomic<bool>* m_pAbort = nullptr;
     SUrlCheckInput m_input;
+    SHttpRequest m_request; // of the check under way
     SUrlCheckResult m_result;
     QString m_strServer; // of the normalised address
 };
