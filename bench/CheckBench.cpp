@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -143,9 +144,11 @@ int main(int argc, char* argv[])
     });
     QElapsedTimer timer;
     timer.start();
+    QEventLoop wait;
+    QObject::connect(&commands, &CCheckUrlCommands::checkFinished, &wait, &QEventLoop::quit);
     commands.CheckAll();
-    while (commands.IsChecking())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (commands.IsChecking())
+        wait.exec();
     const double runSeconds = timer.elapsed() / 1000.0;
     const int written = CheckedRows(host.path);
 

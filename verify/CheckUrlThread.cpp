@@ -5,6 +5,7 @@
 #include "foundation/util/DateTimeText.h"
 #include "platform/http/CurlHttpClient.h"
 
+#include <QHash>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -46,23 +47,62 @@ bool Bind(sqlite3_stmt* statement, int index, const QVariant& value)
            SQLITE_OK;
 }
 
-// One statement with bound values; false with SQLite's reason.
-bool Run(sqlite3* db, const QString& sql, const QVariantList& values, QString* error)
+bool Step(sqlite3* db, sqlite3_stmt* statement, const QVariantList& values, QString* error)
 {
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    bool ok =
-        db && sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) == SQLITE_OK;
+    bool ok = statement != nullptr;
     for (int i = 0; ok && i < values.size(); ++i)
         ok = Bind(statement, i + 1, values[i]);
     ok = ok && sqlite3_step(statement) == SQLITE_DONE;
     if (!ok && error)
         *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+    return ok;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (!db || sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    return statement;
+}
+
+// One statement with bound values; false with SQLite's reason.
+bool Run(sqlite3* db, const QString& sql, const QVariantList& values, QString* error)
+{
+    sqlite3_stmt* statement = Prepare(db, sql);
+    const bool ok = Step(db, statement, values, error);
     sqlite3_finalize(statement);
     return ok;
 }
 
 } // namespace
+
+// The few statement texts of a run come back for every row: each is prepared once.
+struct CCheckUrlThread::SStatements
+{
+    explicit SStatements(sqlite3* db) : db(db) {}
+    ~SStatements()
+    {
+        for (sqlite3_stmt* statement : std::as_const(prepared))
+            sqlite3_finalize(statement);
+    }
+    bool Run(const QString& sql, const QVariantList& values, QString* error)
+    {
+        sqlite3_stmt*& statement = prepared[sql];
+        if (!statement)
+            statement = Prepare(db, sql);
+        const bool ok = Step(db, statement, values, error);
+        if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+        return ok;
+    }
+
+    sqlite3* db = nullptr;
+    QHash<QString, sqlite3_stmt*> prepared;
+};
 
 namespace kestro::verify {
 
@@ -103,6 +143,7 @@ bool CCheckUrlThread::InitInstance()
         m_pConnection.reset();
         return false;
     }
+    m_statements = std::make_unique<SStatements>(m_pConnection->GetHandle());
     // One client for the run: it sends a batch's requests side by side and keeps the
     // connections alive from one batch to the next.
     m_client = std::make_unique<CCurlHttpClient>();
@@ -121,6 +162,7 @@ bool CCheckUrlThread::InitInstance()
 
     // However the run ended, no row stays marked as under check.
     ClearCheckingFlags();
+    m_statements.reset();
     m_pConnection->Close();
     m_pConnection.reset();
     return ok;
@@ -242,7 +284,7 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     if (count == 0)
         return true;
     QString error;
-    if (!Run(m_pConnection->GetHandle(), QStringLiteral("begin immediate"), {}, &error)) {
+    if (!m_statements->Run(QStringLiteral("begin immediate"), {}, &error)) {
         Log(QStringLiteral("the results could not be written: ") + error);
         return false;
     }
@@ -250,8 +292,8 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     for (size_t i = 0; i < count && ok; ++i)
         ok = SaveItem(m_batch[i]);
     // A row that failed was undone by itself; the rows before it stay.
-    if (!Run(m_pConnection->GetHandle(), QStringLiteral("commit"), {}, &error)) {
-        Run(m_pConnection->GetHandle(), QStringLiteral("rollback"), {}, nullptr);
+    if (!m_statements->Run(QStringLiteral("commit"), {}, &error)) {
+        m_statements->Run(QStringLiteral("rollback"), {}, nullptr);
         Log(QStringLiteral("the results could not be written: ") + error);
         return false;
     }
@@ -296,9 +338,9 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
     set("url_ischecking", QStringLiteral("N"));
     values << item.id;
     QString error;
-    if (!Run(m_pConnection->GetHandle(),
-             QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))),
-             values, &error)) {
+    if (!m_statements->Run(
+            QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))),
+            values, &error)) {
         Log(QStringLiteral("the results of bookmark %1 could not be written: %2").arg(item.id).arg(error));
         return false;
     }

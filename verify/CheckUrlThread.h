@@ -80,7 +80,9 @@ private:
     std::atomic<bool> m_bRunning{false};
     int m_nLastId = -1;
     std::vector<SCheckUrlItem> m_batch;
+    struct SStatements;
     std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
+    std::unique_ptr<SStatements> m_statements;   // on m_pConnection
     std::unique_ptr<IHttpClient> m_client;
     std::vector<std::unique_ptr<CUrlChecker>> m_checkers; // one a row of the batch
     mutable std::mutex m_logMutex;
