@@ -211,12 +211,15 @@ TEST(HttpsTest, CertificatesAreVerified)
     ASSERT_TRUE(secure.Start());
 
     CCurlHttpClient client(std::make_shared<CHttpShare>());
-    const SHttpResult refused = client.Perform(Get(secure.Url("/")));
+    // Handshakes may be slow on a busy machine; no limit is under test here.
+    SHttpRequest request = Get(secure.Url("/"));
+    request.limits = SHttpLimits();
+    const SHttpResult refused = client.Perform(request);
     EXPECT_EQ(refused.error, EHttpError::Tls);
     EXPECT_EQ(refused.status, 0);
     EXPECT_FALSE(refused.errorText.isEmpty());
 
-    SHttpRequest trusted = Get(secure.Url("/"));
+    SHttpRequest trusted = request;
     trusted.caFile = cert;
     const SHttpResult result = client.Perform(trusted);
     EXPECT_EQ(result.error, EHttpError::None) << result.errorText.toStdString();
