@@ -39,7 +39,7 @@ CCheckActionRunner::CCheckActionRunner(QObject* notifyWindow, QObject* parent)
         mail.AddRecipient(to);
         mail.SetSubject(subject);
         mail.SetBody(body);
-        const bool sent = mail.Send(0x4);
+        const bool sent = mail.Send(0x4); // no compose window; Send adds the logon flag
         if (!sent && error)
             *error = mail.GetLastError();
         return sent;

@@ -222,18 +222,41 @@ void CUrlChecker::Reset()
 
 bool CUrlChecker::Check(const SUrlCheckInput& input)
 {
+    const bool valid = Fetch(input);
+    RunActions();
+    return valid;
+}
+
+bool CUrlChecker::Fetch(const SUrlCheckInput& input)
+{
+    SHttpRequest request;
+    if (!BeginFetch(input, &request))
+        return false;
+    return EndFetch(m_client.Perform(request));
+}
+
+bool CUrlChecker::BeginFetch(const SUrlCheckInput& input, SHttpRequest* request)
+{
     m_input = input;
     Reset();
     m_result.address = m_input.address;
-    SHttpResult response;
+    QByteArray url;
+    if (!ParseUrl(&url))
+        return Fail(kCheckErrorAddress);
+    m_request = BuildRequest(url);
+    *request = m_request;
+    return true;
+}
+
+bool CUrlChecker::EndFetch(SHttpResult response)
+{
     if (!OpenRequest(&response)) {
-        RunActions();
+        m_result.aborted = response.error == EHttpError::Aborted;
         return false;
     }
     m_result.valid = true;
     AnalyzeHeaders(response);
     ReadContent(response);
-    RunActions();
     return true;
 }
 
@@ -296,13 +319,9 @@ SHttpRequest CUrlChecker::BuildRequest(const QByteArray& url) const
 
 bool CUrlChecker::OpenRequest(SHttpResult* response)
 {
-    QByteArray url;
-    if (!ParseUrl(&url))
-        return Fail(kCheckErrorAddress);
-    SHttpRequest request = BuildRequest(url);
-    *response = m_client.Perform(request);
     if (response->Ok() && response->status == 407) {
         // The proxy wants its login: sent once, as asked.
+        SHttpRequest request = m_request;
         request.proxyUser = m_input.proxy.user;
         request.proxyPassword = m_input.proxy.password;
         *response = m_client.Perform(request);
@@ -393,6 +412,8 @@ QString CUrlChecker::GetLogText() const
 
 void CUrlChecker::RunActions()
 {
+    if (m_result.aborted)
+        return;
     const SCheckActionSettings& actions = m_input.actions;
     const QString& address = m_result.address;
     const bool success = m_result.valid;

@@ -40,10 +40,11 @@ struct SUrlCheckResult
 {
     bool valid = false;
     bool changed = false;
-    int errorCode = 0; // 0, 600-604 or the HTTP status of a failed request
-    QString reason;    // why a request failed, beside its status text
-    QString address;   // normalised; the page address when address update is on and the check succeeded
-    QString newName;   // the page title when title update is on
+    bool aborted = false; // the check was stopped: no action runs for it
+    int errorCode = 0;    // 0, 600-604 or the HTTP status of a failed request
+    QString reason;       // why a request failed, beside its status text
+    QString address;      // normalised; the page address when address update is on and the check succeeded
+    QString newName;      // the page title when title update is on
     QString pageTitle;
     QString pageAddress; // where the request ended, after redirects
     QString pageDescription;
@@ -75,8 +76,17 @@ public:
     void SetLimits(const SHttpLimits& limits) { m_limits = limits; }
     void SetAbortFlag(const std::atomic<bool>* abort) { m_pAbort = abort; }
 
-    // True when the page was fetched whole with status 200.
+    // True when the page was fetched whole with status 200. Runs the actions at its end.
     bool Check(const SUrlCheckInput& input);
+    // Check in two steps, so that several pages can be fetched at once and their actions still
+    // run one after the other: Fetch runs no action, RunActions runs those of the last fetch.
+    bool Fetch(const SUrlCheckInput& input);
+    void RunActions();
+    // Fetch in two halves, so that a run can send the requests of several checkers together:
+    // BeginFetch gives the request to send (false: the check failed before one, see the result),
+    // EndFetch takes its response.
+    bool BeginFetch(const SUrlCheckInput& input, SHttpRequest* request);
+    bool EndFetch(SHttpResult response);
     const SUrlCheckResult& GetResult() const { return m_result; }
     QString GetStatusText() const;
     // The status text of a failed check with its reason, and the lines of actions that failed.
@@ -84,12 +94,12 @@ public:
 
 private:
     void Reset();
+    // The response's verdict, after the one resend a proxy's 407 asks for.
     bool OpenRequest(SHttpResult* response);
     bool ParseUrl(QByteArray* url);
     SHttpRequest BuildRequest(const QByteArray& url) const;
     void AnalyzeHeaders(const SHttpResult& response);
     void ReadContent(const SHttpResult& response);
-    void RunActions();
     void Download();
     bool Fail(int code, const QString& reason = {});
 
@@ -98,6 +108,7 @@ private:
     SHttpLimits m_limits;
     const std::atomic<bool>* m_pAbort = nullptr;
     SUrlCheckInput m_input;
+    SHttpRequest m_request; // of the check under way
     SUrlCheckResult m_result;
     QString m_strServer; // of the normalised address
 };

@@ -66,12 +66,19 @@ EHttpError Classify(CURLcode code)
 
 struct CCurlHttpClient::STransfer
 {
+    explicit STransfer(const SHttpRequest& r) : request(r) {}
+
     const SHttpRequest& request;
-    SHttpResult& result;
+    SHttpResult result;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
     Clock::time_point lastByte = Clock::now();
     bool anyByte = false;
     bool bodyAsked = false;
     bool stoppedOnPurpose = false; // the write callback ended the transfer: cap or skip
+    bool done = false;
+    CURLcode code = CURLE_OK;
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self)
     {
@@ -117,6 +124,14 @@ struct CCurlHttpClient::STransfer
         t->result.body.append(data, qsizetype(length));
         return length;
     }
+
+    // Ends the transfer from outside: a stop or the receive timer.
+    void End(EHttpError error, const QString& text)
+    {
+        result.error = error;
+        result.errorText = text;
+        done = true;
+    }
 };
 
 CHttpShare::CHttpShare()
@@ -143,32 +158,24 @@ CCurlHttpClient::CCurlHttpClient(std::shared_ptr<CHttpShare> share) : m_share(st
 {
     GlobalInit();
     m_pMulti = curl_multi_init();
-    m_pEasy = curl_easy_init();
 }
 
 CCurlHttpClient::~CCurlHttpClient()
 {
-    if (m_pEasy)
-        curl_easy_cleanup(m_pEasy);
+    for (CURL* easy : m_easy)
+        curl_easy_cleanup(easy);
     if (m_pMulti)
         curl_multi_cleanup(m_pMulti);
 }
 
-SHttpResult CCurlHttpClient::Perform(const SHttpRequest& request)
+void CCurlHttpClient::Setup(STransfer& transfer)
 {
-    SHttpResult result;
-    if (!m_pMulti || !m_pEasy) {
-        result.error = EHttpError::Session;
-        result.errorText = QStringLiteral("the HTTP library could not be set up");
-        return result;
-    }
-    CURL* easy = m_pEasy;
-    curl_easy_reset(easy);
-    STransfer transfer{request, result};
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const SHttpRequest& request = transfer.request;
     const SHttpLimits& limits = request.limits;
-
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    CURL* easy = transfer.easy;
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -189,70 +196,35 @@ SHttpResult CCurlHttpClient::Perform(const SHttpRequest& request)
     if (m_share && m_share->Handle())
         curl_easy_setopt(easy, CURLOPT_SHARE, m_share->Handle());
 
-    // An empty proxy text also keeps libcurl from taking one from the environment.
-    const QByteArray proxy = request.proxy.toUtf8();
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
-    const QByteArray proxyUser = request.proxyUser.toUtf8(), proxyPassword = request.proxyPassword.toUtf8();
-    if (!proxy.isEmpty() && !proxyUser.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+    // An empty proxy text also keeps libcurl from taking one from the environment. libcurl keeps
+    // copies of the texts it is given.
+    curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
+    if (!request.proxy.isEmpty() && !request.proxyUser.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     }
-    const QByteArray user = request.user.toUtf8(), password = request.password.toUtf8();
-    if (!user.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    if (!request.user.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
-    const QByteArray caFile = request.caFile.toUtf8();
-    if (!caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
-
-    curl_slist* headers = nullptr;
+    if (!request.caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.toLocal8Bit().constData());
     for (const auto& [name, value] : request.headers)
-        headers = curl_slist_append(headers, (name + ": " + value).constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+}
 
-    CURLcode code = CURLE_OK;
-    bool ended = false;
-    curl_multi_add_handle(m_pMulti, easy);
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(m_pMulti, &running) != CURLM_OK)
-            break;
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_pMulti, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                code = message->data.result;
-                ended = true;
-            }
-        }
-        if (ended || running == 0)
-            break;
-        if (request.abort && request.abort->load()) {
-            result.error = EHttpError::Aborted;
-            result.errorText = QStringLiteral("the check was stopped");
-            break;
-        }
-        // Before the first byte the connection may still be coming up under its own limit.
-        const qint64 idleLimit =
-            limits.receiveTimeoutMs + (transfer.anyByte ? 0 : qint64(limits.connectTimeoutMs));
-        if (Elapsed(transfer.lastByte) > idleLimit) {
-            result.error = EHttpError::Timeout;
-            result.errorText = QStringLiteral("no data received for %1 ms").arg(limits.receiveTimeoutMs);
-            break;
-        }
-        curl_multi_poll(m_pMulti, nullptr, 0, kPollMs, nullptr);
-    }
-
-    if (result.error == EHttpError::None) {
-        if (!ended) {
-            result.error = EHttpError::Connect;
-            result.errorText = QStringLiteral("the transfer could not be run");
-        } else if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.stoppedOnPurpose)) {
-            result.error = Classify(code);
-            result.errorText = QString::fromUtf8(*errorBuffer ? errorBuffer : curl_easy_strerror(code));
-        }
+void CCurlHttpClient::Finish(STransfer& transfer)
+{
+    SHttpResult& result = transfer.result;
+    CURL* easy = transfer.easy;
+    if (result.error == EHttpError::None && transfer.code != CURLE_OK &&
+        !(transfer.code == CURLE_WRITE_ERROR && transfer.stoppedOnPurpose)) {
+        result.error = Classify(transfer.code);
+        result.errorText = QString::fromUtf8(*transfer.errorBuffer ? transfer.errorBuffer
+                                                                   : curl_easy_strerror(transfer.code));
     }
     long status = 0, connectStatus = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -270,13 +242,92 @@ SHttpResult CCurlHttpClient::Perform(const SHttpRequest& request)
     char* effective = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.finalUrl = effective;
-
-    curl_multi_remove_handle(m_pMulti, easy);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
+    curl_slist_free_all(transfer.headers);
+    transfer.headers = nullptr;
     if (result.error != EHttpError::None && result.error != EHttpError::Read)
         result.body.clear();
-    return result;
+}
+
+SHttpResult CCurlHttpClient::Perform(const SHttpRequest& request)
+{
+    return std::move(PerformAll({request}).front());
+}
+
+std::vector<SHttpResult> CCurlHttpClient::PerformAll(const std::vector<SHttpRequest>& requests)
+{
+    std::vector<SHttpResult> results(requests.size());
+    while (m_pMulti && m_easy.size() < requests.size()) {
+        CURL* easy = curl_easy_init();
+        if (!easy)
+            break;
+        m_easy.push_back(easy);
+    }
+    if (!m_pMulti || m_easy.size() < requests.size()) {
+        for (SHttpResult& result : results) {
+            result.error = EHttpError::Session;
+            result.errorText = QStringLiteral("the HTTP library could not be set up");
+        }
+        return results;
+    }
+
+    std::vector<std::unique_ptr<STransfer>> transfers;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        transfers.push_back(std::make_unique<STransfer>(requests[i]));
+        transfers.back()->easy = m_easy[i];
+        Setup(*transfers.back());
+        curl_multi_add_handle(m_pMulti, m_easy[i]);
+    }
+    size_t remaining = transfers.size();
+    auto end = [&](STransfer& transfer) {
+        curl_multi_remove_handle(m_pMulti, transfer.easy);
+        --remaining;
+    };
+    while (remaining > 0) {
+        int running = 0;
+        if (curl_multi_perform(m_pMulti, &running) != CURLM_OK)
+            break;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_pMulti, &queued)) {
+            STransfer* transfer = nullptr;
+            if (message->msg != CURLMSG_DONE ||
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer) != CURLE_OK ||
+                !transfer || transfer->done)
+                continue;
+            transfer->code = message->data.result;
+            transfer->done = true;
+            end(*transfer);
+        }
+        for (auto& transfer : transfers) {
+            if (transfer->done)
+                continue;
+            const SHttpRequest& request = transfer->request;
+            // Before the first byte the connection may still be coming up under its own limit.
+            const qint64 idleLimit = request.limits.receiveTimeoutMs +
+                                     (transfer->anyByte ? 0 : qint64(request.limits.connectTimeoutMs));
+            if (request.abort && request.abort->load()) {
+                transfer->End(EHttpError::Aborted, QStringLiteral("the check was stopped"));
+                end(*transfer);
+            } else if (Elapsed(transfer->lastByte) > idleLimit) {
+                transfer->End(
+                    EHttpError::Timeout,
+                    QStringLiteral("no data received for %1 ms").arg(request.limits.receiveTimeoutMs));
+                end(*transfer);
+            }
+        }
+        if (remaining > 0)
+            curl_multi_poll(m_pMulti, nullptr, 0, kPollMs, nullptr);
+    }
+    for (size_t i = 0; i < transfers.size(); ++i) {
+        STransfer& transfer = *transfers[i];
+        if (!transfer.done) {
+            curl_multi_remove_handle(m_pMulti, transfer.easy);
+            transfer.End(EHttpError::Connect, QStringLiteral("the transfer could not be run"));
+        }
+        Finish(transfer);
+        results[i] = std::move(transfer.result);
+    }
+    return results;
 }
 
 namespace kestro::http {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 typedef void CURL;
 typedef void CURLM;
@@ -29,6 +30,7 @@ private:
     std::mutex m_locks[8];
 };
 
+// Requests run on the calling thread; PerformAll runs its requests side by side on that thread.
 class CCurlHttpClient final : public IHttpClient
 {
 public:
@@ -38,11 +40,15 @@ public:
     CCurlHttpClient& operator=(const CCurlHttpClient&) = delete;
 
     SHttpResult Perform(const SHttpRequest& request) override;
+    std::vector<SHttpResult> PerformAll(const std::vector<SHttpRequest>& requests) override;
 
 private:
     struct STransfer;
 
+    void Setup(STransfer& transfer);
+    void Finish(STransfer& transfer);
+
     std::shared_ptr<CHttpShare> m_share;
-    CURLM* m_pMulti = nullptr;
-    CURL* m_pEasy = nullptr;
+    CURLM* m_pMulti = nullptr; // keeps the connections alive between requests
+    std::vector<CURL*> m_easy; // one a request running at once, kept for the next
 };

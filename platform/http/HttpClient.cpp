@@ -17,3 +17,12 @@ bool SHttpResult::HasHeader(const QByteArray& name) const
     }
     return false;
 }
+
+std::vector<SHttpResult> IHttpClient::PerformAll(const std::vector<SHttpRequest>& requests)
+{
+    std::vector<SHttpResult> results;
+    results.reserve(requests.size());
+    for (const SHttpRequest& request : requests)
+        results.push_back(Perform(request));
+    return results;
+}

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -77,6 +78,9 @@ class IHttpClient
 public:
     virtual ~IHttpClient() = default;
     virtual SHttpResult Perform(const SHttpRequest& request) = 0;
+    // Several requests at once; the results in the order of the requests. One after the other
+    // unless the client can do better.
+    virtual std::vector<SHttpResult> PerformAll(const std::vector<SHttpRequest>& requests);
 };
 
 namespace kestro::http {

@@ -37,6 +37,21 @@ int PortOf(int fd)
     return ntohs(address.sin_port);
 }
 
+// The server listens with a backlog of 5, too short for ten clients that connect at once (the
+// kernel drops the rest until a retry a second later): the listening socket gets a longer one.
+void WidenBacklog(int port)
+{
+    for (int fd = 3; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening &&
+            PortOf(fd) == port) {
+            ::listen(fd, 256);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 std::string SSeenRequest::Header(const char* name) const
@@ -64,6 +79,10 @@ bool CLocalHttpServer::Start()
     if (!m_server->is_valid())
         return false;
     m_server->set_keep_alive_timeout(1);
+    m_server->set_keep_alive_max_count(1000);
+    m_server->set_tcp_nodelay(true); // headers and body go out in two writes
+    // A kept-alive connection holds a thread: enough of them for clients that run ten at once.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     // Kept before the answer goes out, so a client that has its answer finds its request here.
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(m_mutex);
@@ -74,6 +93,7 @@ bool CLocalHttpServer::Start()
     m_nPort = m_server->bind_to_any_port("127.0.0.1");
     if (m_nPort <= 0)
         return false;
+    WidenBacklog(m_nPort);
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

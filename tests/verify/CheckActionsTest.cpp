@@ -1,5 +1,6 @@
 // The checker's rules over a fake HTTP client: normalisation, change detection, actions and
 // downloads; and the action runner's threads.
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/TestSupport.h"
 #include "verify/CheckActionRunner.h"
 #include "verify/UrlChecker.h"
@@ -325,8 +326,10 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 3000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
     return done();
 }
 

@@ -2,6 +2,7 @@
 #include "verify/UrlChecker.h"
 #include "platform/http/CurlHttpClient.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

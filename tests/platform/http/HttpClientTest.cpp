@@ -64,6 +64,10 @@ protected:
         routes.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/loop");
         });
+        routes.Get(R"(/wait/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            response.set_content(request.matches[1].str(), "text/plain");
+        });
         Trickle(routes, "/endless", 0, 16 * 1024, server);
         Trickle(routes, "/slow", 100, 1, server);
         ASSERT_TRUE(server.Start());
@@ -127,6 +131,30 @@ TEST_F(HttpClientTest, LimitsEndEveryTransferInTime)
     }
 }
 
+TEST_F(HttpClientTest, SeveralRequestsRunSideBySide)
+{
+    CSilentListener silent;
+    std::vector<SHttpRequest> requests;
+    for (int i = 0; i < 10; ++i)
+        requests.push_back(Get(server.Url("/wait/" + QByteArray::number(i))));
+    requests.push_back(Get("http://127.0.0.1:" + QByteArray::number(silent.Port()) + "/"));
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<SHttpResult> results = client.PerformAll(requests);
+    ASSERT_EQ(results.size(), requests.size());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(results[size_t(i)].body, QByteArray::number(i)) << "in the order asked";
+    EXPECT_EQ(results.back().error, EHttpError::Timeout) << "one that hangs ends alone";
+    EXPECT_LT(timer.elapsed(), 1500);
+    // Again, on the connections kept from the first round.
+    const size_t before = server.Requests().size();
+    requests.pop_back();
+    timer.restart();
+    client.PerformAll(requests);
+    EXPECT_LT(timer.elapsed(), 1000) << "not one after the other";
+    EXPECT_EQ(server.Requests().size(), before + 10);
+}
+
 TEST_F(HttpClientTest, DeclinedBodyIsNotRead)
 {
     SHttpRequest request = Get(server.Url("/endless"));
@@ -183,12 +211,15 @@ TEST(HttpsTest, CertificatesAreVerified)
     ASSERT_TRUE(secure.Start());
 
     CCurlHttpClient client(std::make_shared<CHttpShare>());
-    const SHttpResult refused = client.Perform(Get(secure.Url("/")));
+    // Handshakes may be slow on a busy machine; no limit is under test here.
+    SHttpRequest request = Get(secure.Url("/"));
+    request.limits = SHttpLimits();
+    const SHttpResult refused = client.Perform(request);
     EXPECT_EQ(refused.error, EHttpError::Tls);
     EXPECT_EQ(refused.status, 0);
     EXPECT_FALSE(refused.errorText.isEmpty());
 
-    SHttpRequest trusted = Get(secure.Url("/"));
+    SHttpRequest trusted = request;
     trusted.caFile = cert;
     const SHttpResult result = client.Perform(trusted);
     EXPECT_EQ(result.error, EHttpError::None) << result.errorText.toStdString();

@@ -1,0 +1,335 @@
+// Check runs over real document files against a local server.
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/DateTimeText.h"
+#include "resources/TemplateDatabase.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/TestSupport.h"
+#include "verify/CheckActionRunner.h"
+#include "verify/CheckUrlCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+class CFakeHost final : public ICheckUrlHost
+{
+public:
+    QString GetCurFilePath() const override { return path; }
+    bool CheckModifyPassword() override { return gate; }
+    void IncrementModifyTimes() override { ++counter; }
+
+    QString path;
+    bool gate = true;
+    int counter = 0;
+};
+
+class CRecordingActions final : public ICheckActions
+{
+public:
+    void ShowMessage(const QString& text, const std::atomic<bool>*) override
+    {
+        std::lock_guard lock(mutex);
+        boxes << text;
+    }
+    void PlayWave(const QString&) override {}
+    bool SendMail(const QString&, const QString&, const QString&, QString*) override { return true; }
+    QStringList Boxes()
+    {
+        std::lock_guard lock(mutex);
+        return boxes;
+    }
+    std::mutex mutex;
+    QStringList boxes;
+};
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+class CheckUrlThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto& routes = server.Routes();
+        routes.Get(R"(/page/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("<title>Page " + request.matches[1].str() + "</title>\n", "text/html");
+        });
+        routes.Get("/missing",
+                   [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        routes.Get("/bin", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
+            response.set_content("0123456789", "application/octet-stream");
+        });
+        routes.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            slowSeen = true;
+            for (int i = 0; i < 100 && !server.Stopping(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            response.set_content("late", "text/plain");
+        });
+        ASSERT_TRUE(server.Start());
+    }
+
+    // A document file whose bookmarks have the addresses given (paths on the server, or "D:"/"X:"
+    // in front for a row so flagged); ids count from 1000001.
+    QString MakeDocument(const QString& name, const QStringList& addresses, const QStringList& extraSql = {})
+    {
+        const QString path = dir.FilePath(name);
+        QString error;
+        EXPECT_TRUE(WriteTemplateDatabase(path, &error)) << qPrintable(error);
+        QStringList sql;
+        for (int i = 0; i < addresses.size(); ++i) {
+            QString address = addresses[i];
+            QString flag = QStringLiteral("A");
+            if (address.startsWith(QLatin1String("D:")) || address.startsWith(QLatin1String("X:"))) {
+                flag = address.left(1);
+                address = address.mid(2);
+            }
+            sql << QStringLiteral(
+                       "insert into kt_url (url_id, url_name, url_address, url_type_id, edit_flag, "
+                       "url_do_update, url_do_failed, url_show_msgbox) values (%1, 'row %1', '%2', "
+                       "1000000, '%3', 'Y', 'Y', 'Y')")
+                       .arg(1000001 + i)
+                       .arg(QString::fromUtf8(server.Url(address.toUtf8())), flag);
+        }
+        Exec(path, sql + extraSql);
+        return path;
+    }
+
+    void Exec(const QString& path, const QStringList& sql)
+    {
+        CNXDBConnect db;
+        ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+            << qPrintable(db.GetLastError());
+        CNXDBRecordset rs(&db);
+        for (const QString& statement : sql)
+            ASSERT_TRUE(rs.Open(statement)) << qPrintable(statement) << qPrintable(rs.GetLastError());
+    }
+
+    // One text a row, in url_id order: the columns given, joined by '|'.
+    QStringList Rows(const QString& path, const QString& columns)
+    {
+        CNXDBConnect db;
+        EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
+        CNXDBRecordset rs(&db);
+        QString expression = columns;
+        expression.replace(u',', QStringLiteral(", '') || '|' || coalesce("));
+        EXPECT_TRUE(rs.Open(
+            QStringLiteral("select coalesce(%1, '') as r from kt_url order by url_id").arg(expression)));
+        QStringList rows;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+            QString row;
+            rs.GetFieldString(QStringLiteral("r"), row);
+            rows << row;
+        }
+        return rows;
+    }
+
+    std::unique_ptr<CCheckUrlCommands> MakeCommands(ICheckActions* actions)
+    {
+        return std::make_unique<CCheckUrlCommands>(host, actions, [](const QString& path) {
+            SCheckRunSettings settings;
+            settings.documentPath = path;
+            settings.databasePassword = GetDocumentDatabasePassword();
+            settings.limits.connectTimeoutMs = 500;
+            settings.limits.receiveTimeoutMs = 5000;
+            settings.limits.totalTimeoutMs = 10000;
+            return settings;
+        });
+    }
+
+    CTempDir dir;
+    CLocalHttpServer server;
+    CFakeHost host;
+    CRecordingActions actions;
+    std::atomic<bool> slowSeen{false};
+};
+
+TEST_F(CheckUrlThreadTest, RunWritesEveryRowInOrderAndSkipsDeletedOnes)
+{
+    QStringList addresses;
+    for (int i = 1; i <= 25; ++i)
+        addresses << (i == 7 ? QStringLiteral("/missing") : QStringLiteral("/page/%1").arg(i));
+    addresses.insert(3, QStringLiteral("D:/page/98"));
+    addresses.insert(12, QStringLiteral("X:/page/99"));
+    host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
+    auto commands = MakeCommands(&actions);
+
+    ASSERT_TRUE(commands->CheckAll());
+    EXPECT_TRUE(commands->IsChecking());
+    EXPECT_TRUE(commands->IsCheckingFile(host.path));
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_TRUE(commands->GetLastRunLog().isEmpty()) << commands->GetLastRunLog().join(u'\n').toStdString();
+    EXPECT_EQ(host.counter, 1);
+
+    const QStringList rows =
+        Rows(host.path, QStringLiteral("edit_flag,url_isvalid,url_isupdated,url_ischecking,"
+                                       "url_imp_title,url_dologs,length(url_lastchktime)"));
+    ASSERT_EQ(rows.size(), 27);
+    QStringList expectedBoxes;
+    int page = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString address = QString::fromUtf8(server.Url(addresses[i].toUtf8()));
+        if (addresses[i].startsWith(QLatin1String("D:")) || addresses[i].startsWith(QLatin1String("X:"))) {
+            EXPECT_EQ(rows[i], addresses[i].left(1) + QStringLiteral("|Y|N|N|||")) << "untouched";
+            continue;
+        }
+        ++page;
+        if (page == 7) {
+            EXPECT_EQ(rows[i], QStringLiteral("A|N|N|N||object not found|19"));
+            expectedBoxes << QStringLiteral("Verification: %1 is invalid!").arg(address);
+        } else {
+            EXPECT_EQ(rows[i], QStringLiteral("A|Y|Y|N|Page %1||19").arg(page));
+            expectedBoxes << QString::fromUtf8("网址: %1 已经更新!").arg(address);
+        }
+    }
+    EXPECT_EQ(actions.Boxes(), expectedBoxes) << "actions run in url_id order";
+    for (const SSeenRequest& request : server.Requests())
+        EXPECT_TRUE(request.target != "/page/98" && request.target != "/page/99") << request.target;
+    EXPECT_EQ(server.Requests().size(), 25u);
+}
+
+TEST_F(CheckUrlThreadTest, EachRowComparesWithItsOwnStoredTime)
+{
+    // Both pages answer the time the first row has stored; the second row never saw the page.
+    const QString stored = TimeToString(kestro::http::ParseHttpDate("Wed, 21 Oct 2015 07:28:00 GMT"));
+    host.path = MakeDocument(
+        QStringLiteral("a.kt"), {QStringLiteral("/bin"), QStringLiteral("/bin")},
+        {QStringLiteral("update kt_url set url_doclen = 10"),
+         QStringLiteral("update kt_url set url_lastmfytime = '%1' where url_id = 1000001").arg(stored)});
+    auto commands = MakeCommands(&actions);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_isupdated,url_lastmfytime")),
+              (QStringList{QStringLiteral("N|") + stored, QStringLiteral("Y|") + stored}));
+}
+
+TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
+{
+    QStringList addresses;
+    for (int i = 1; i <= 30; ++i)
+        addresses << (i == 15 ? QStringLiteral("/slow") : QStringLiteral("/page/%1").arg(i));
+    host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
+    auto commands = MakeCommands(&actions);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return slowSeen.load(); }));
+
+    EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
+    EXPECT_EQ(host.counter, 1);
+    QElapsedTimer timer;
+    timer.start();
+    commands->StopCheck();
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    const QStringList rows = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], i < 10 ? QStringLiteral("N|19") : QStringLiteral("N|")) << i;
+    EXPECT_EQ(actions.Boxes().size(), 10) << "no action for the stopped batch";
+
+    ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
+    EXPECT_EQ(host.counter, 2);
+    commands->StopAndWait();
+}
+
+TEST_F(CheckUrlThreadTest, ClosingTheProgramDuringARunWaitsForItBriefly)
+{
+    host.path = MakeDocument(QStringLiteral("a.kt"), {QStringLiteral("/page/1"), QStringLiteral("/slow")});
+    std::atomic<int> shown{0};
+    SCheckActionHandlers handlers;
+    handlers.showMessage = [&](const QString&) { ++shown; };
+    CCheckActionRunner runner(handlers);
+    auto commands = MakeCommands(&runner);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return slowSeen.load(); }));
+    // Row 1's box waits for the UI thread, which is busy closing and does not pump.
+    QElapsedTimer timer;
+    timer.start();
+    commands.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)")),
+              (QStringList{QStringLiteral("N|"), QStringLiteral("N|")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(CheckUrlThreadTest, AFailedWriteStopsTheRunWithItsReason)
+{
+    QStringList addresses;
+    for (int i = 1; i <= 6; ++i)
+        addresses << QStringLiteral("/page/%1").arg(i);
+    host.path = MakeDocument(
+        QStringLiteral("a.kt"), addresses,
+        {QStringLiteral("create trigger refuse before update of url_isvalid on kt_url "
+                        "when new.url_id = 1000003 begin select raise(abort, 'disk says no'); end")});
+    auto commands = MakeCommands(&actions);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    ASSERT_EQ(commands->GetLastRunLog().size(), 1);
+    EXPECT_TRUE(commands->GetLastRunLog()[0].contains(QLatin1String("1000003")));
+    EXPECT_TRUE(commands->GetLastRunLog()[0].contains(QLatin1String("disk says no")));
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_isvalid,url_ischecking,length(url_lastchktime)")),
+              (QStringList{"Y|N|19", "Y|N|19", "Y|N|", "Y|N|", "Y|N|", "Y|N|"}));
+}
+
+TEST_F(CheckUrlThreadTest, TheRunWritesOnlyItsFile)
+{
+    const QString other = MakeDocument(QStringLiteral("b.kt"), {QStringLiteral("/page/1")});
+    host.path = MakeDocument(QStringLiteral("a.kt"), {QStringLiteral("/page/2")});
+    const QStringList before = Rows(other, QStringLiteral("url_ischecking,url_lastchktime,url_imp_title"));
+    auto commands = MakeCommands(&actions);
+    ASSERT_TRUE(commands->CheckAll());
+    host.path = other; // another file selected meanwhile
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_EQ(Rows(other, QStringLiteral("url_ischecking,url_lastchktime,url_imp_title")), before);
+    EXPECT_EQ(Rows(dir.FilePath(QStringLiteral("a.kt")), QStringLiteral("url_imp_title")),
+              QStringList{QStringLiteral("Page 2")});
+}
+
+TEST_F(CheckUrlThreadTest, AnEditDuringTheCheckIsKept)
+{
+    host.path = MakeDocument(QStringLiteral("a.kt"), {QStringLiteral("/page/1")},
+                             {QStringLiteral("update kt_url set url_updatettl = 'Y', url_notes = 'old'")});
+    SCheckActionHandlers handlers;
+    // While the box is open the user renames the bookmark and edits its notes.
+    handlers.showMessage = [&](const QString&) {
+        Exec(host.path, {QStringLiteral("update kt_url set url_name = 'Mine', url_notes = 'new'")});
+    };
+    CCheckActionRunner runner(handlers);
+    auto commands = MakeCommands(&runner);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_name,url_notes,url_imp_title,url_isvalid")),
+              QStringList{QStringLiteral("Mine|new|Page 1|Y")});
+}
+
+TEST_F(CheckUrlThreadTest, RowsLeftUnderCheckAreFreedOnOpen)
+{
+    host.path = MakeDocument(QStringLiteral("a.kt"), {QStringLiteral("/page/1"), QStringLiteral("/page/2")},
+                             {QStringLiteral("update kt_url set url_ischecking = 'Y'")});
+    CNXDBConnect db;
+    ASSERT_TRUE(db.OpenJet(host.path, QString(), GetDocumentDatabasePassword()));
+    QString error;
+    EXPECT_TRUE(kestro::verify::ClearCheckingFlags(db, &error)) << error.toStdString();
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_ischecking")), (QStringList{"N", "N"}));
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "verify/CheckUrlCommands.h"
+
+#include "foundation/db/DocumentPassword.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/secrets/SecretStore.h"
+#include "verify/CheckActionRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <system_error>
+
+namespace {
+
+QString CanonicalPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+} // namespace
+
+SCheckRunSettings LoadCheckRunSettings(const QString& documentPath)
+{
+    SCheckRunSettings settings;
+    settings.documentPath = documentPath;
+    settings.databasePassword = GetDocumentDatabasePassword();
+    const CSettingsStore store;
+    const QString section = QStringLiteral("SystemOption");
+    settings.proxy.use = store.GetProfileInt(section, QStringLiteral("HttpProxy"), 0) != 0;
+    settings.proxy.server = store.GetProfileString(section, QStringLiteral("SvrName"));
+    settings.proxy.port = store.GetProfileInt(section, QStringLiteral("SvrPort"), 0);
+    settings.proxy.user = store.GetProfileString(section, QStringLiteral("UserName"));
+    if (settings.proxy.use)
+        settings.proxy.password = CSecretStore().ReadSecret(section, QStringLiteral("Passwd"));
+    return settings;
+}
+
+CCheckUrlCommands::CCheckUrlCommands(ICheckUrlHost& host, QObject* notifyWindow, QObject* parent)
+    : QObject(parent), m_host(host), m_ownActions(std::make_unique<CCheckActionRunner>(notifyWindow)),
+      m_pActions(m_ownActions.get())
+{
+}
+
+CCheckUrlCommands::CCheckUrlCommands(ICheckUrlHost& host, ICheckActions* actions, SettingsSource settings,
+                                     QObject* parent)
+    : QObject(parent), m_host(host), m_pActions(actions), m_settings(std::move(settings))
+{
+}
+
+CCheckUrlCommands::~CCheckUrlCommands()
+{
+    StopAndWait();
+}
+
+bool CCheckUrlCommands::CheckAll()
+{
+    // One run at a time: a second one would mail, ask and download everything twice.
+    if (m_run)
+        return false;
+    if (!m_host.CheckModifyPassword())
+        return false;
+    const QString path = m_host.GetCurFilePath();
+    SCheckRunSettings settings = m_settings ? m_settings(path) : LoadCheckRunSettings(path);
+    settings.documentPath = path;
+    auto run = std::make_shared<CCheckUrlThread>(std::move(settings), m_pActions);
+    const quint64 runId = ++m_nRunId;
+    try {
+        m_worker = std::thread([this, run, runId] {
+            run->InitInstance();
+            // This object waits for the worker before it goes, so it is there to receive this.
+            QMetaObject::invokeMethod(
+                this, [this, runId] { OnRunEnded(runId); }, Qt::QueuedConnection);
+        });
+        m_run = std::move(run);
+    } catch (const std::system_error& error) {
+        m_lastRunLog = {QStringLiteral("the check could not be started: ") +
+                        QString::fromLocal8Bit(error.what())};
+    }
+    m_host.IncrementModifyTimes();
+    return true;
+}
+
+bool CCheckUrlCommands::StopCheck()
+{
+    if (m_run)
+        m_run->Stop();
+    return true;
+}
+
+bool CCheckUrlCommands::IsCheckingFile(const QString& documentPath) const
+{
+    return m_run && CanonicalPath(m_run->GetDocumentPath()) == CanonicalPath(documentPath);
+}
+
+void CCheckUrlCommands::StopAndWait()
+{
+    if (!m_run)
+        return;
+    m_run->Stop();
+    Release();
+}
+
+void CCheckUrlCommands::OnRunEnded(quint64 runId)
+{
+    // A run already waited for by StopAndWait has been released before its message came.
+    if (!m_run || runId != m_nRunId)
+        return;
+    Release();
+}
+
+void CCheckUrlCommands::Release()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_lastRunLog = m_run->GetRunLog();
+    m_run.reset();
+    emit checkFinished();
+}

@@ -1,0 +1,355 @@
+#include "verify/CheckUrlThread.h"
+
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/DateTimeText.h"
+#include "platform/http/CurlHttpClient.h"
+
+#include <QHash>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kMaxTextLength = 255;
+
+QString Cut(const QString& text)
+{
+    return text.left(kMaxTextLength);
+}
+
+char FlagOf(CNXDBRecordset& rs, const char* column)
+{
+    QString text;
+    rs.GetFieldString(QString::fromLatin1(column), text);
+    return text.isEmpty() ? 'N' : text.at(0).toLatin1();
+}
+
+QString TextOf(CNXDBRecordset& rs, const char* column)
+{
+    QString text;
+    rs.GetFieldString(QString::fromLatin1(column), text);
+    return text;
+}
+
+bool Yes(char flag)
+{
+    return flag == 'Y';
+}
+
+bool Bind(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Int)
+        return sqlite3_bind_int(statement, index, value.toInt()) == SQLITE_OK;
+    const QByteArray text = value.toString().toUtf8();
+    return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
+}
+
+bool Step(sqlite3* db, sqlite3_stmt* statement, const QVariantList& values, QString* error)
+{
+    bool ok = statement != nullptr;
+    for (int i = 0; ok && i < values.size(); ++i)
+        ok = Bind(statement, i + 1, values[i]);
+    ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+    if (!ok && error)
+        *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+    return ok;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (!db || sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    return statement;
+}
+
+// One statement with bound values; false with SQLite's reason.
+bool Run(sqlite3* db, const QString& sql, const QVariantList& values, QString* error)
+{
+    sqlite3_stmt* statement = Prepare(db, sql);
+    const bool ok = Step(db, statement, values, error);
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+} // namespace
+
+// The few statement texts of a run come back for every row: each is prepared once.
+struct CCheckUrlThread::SStatements
+{
+    explicit SStatements(sqlite3* db) : db(db) {}
+    ~SStatements()
+    {
+        for (sqlite3_stmt* statement : std::as_const(prepared))
+            sqlite3_finalize(statement);
+    }
+    bool Run(const QString& sql, const QVariantList& values, QString* error)
+    {
+        sqlite3_stmt*& statement = prepared[sql];
+        if (!statement)
+            statement = Prepare(db, sql);
+        const bool ok = Step(db, statement, values, error);
+        if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+        return ok;
+    }
+
+    sqlite3* db = nullptr;
+    QHash<QString, sqlite3_stmt*> prepared;
+};
+
+namespace kestro::verify {
+
+bool ClearCheckingFlags(CNXDBConnect& connection, QString* error)
+{
+    return Run(connection.GetHandle(),
+               QStringLiteral("update kt_url set url_ischecking = 'N' where url_ischecking = 'Y'"), {},
+               error);
+}
+
+} // namespace kestro::verify
+
+CCheckUrlThread::CCheckUrlThread(SCheckRunSettings settings, ICheckActions* actions)
+    : m_settings(std::move(settings)), m_pActions(actions)
+{
+}
+
+CCheckUrlThread::~CCheckUrlThread() = default;
+
+QStringList CCheckUrlThread::GetRunLog() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_runLog;
+}
+
+void CCheckUrlThread::Log(const QString& line)
+{
+    qWarning("kestro: URL check: %s", qPrintable(line));
+    std::lock_guard lock(m_logMutex);
+    m_runLog << line;
+}
+
+bool CCheckUrlThread::InitInstance()
+{
+    m_pConnection = std::make_unique<CNXDBConnect>();
+    if (!m_pConnection->OpenJet(m_settings.documentPath, QString(), m_settings.databasePassword)) {
+        Log(QStringLiteral("the document file could not be opened: ") + m_pConnection->GetLastError());
+        m_pConnection.reset();
+        return false;
+    }
+    m_statements = std::make_unique<SStatements>(m_pConnection->GetHandle());
+    // One client for the run: it sends a batch's requests side by side and keeps the
+    // connections alive from one batch to the next.
+    m_client = std::make_unique<CCurlHttpClient>();
+    for (int i = 0; i < qMax(1, m_settings.batchSize); ++i) {
+        auto checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
+        checker->SetLimits(m_settings.limits);
+        checker->SetAbortFlag(&m_bAbort);
+        m_checkers.push_back(std::move(checker));
+    }
+
+    m_bRunning = true;
+    while (ProcessBatch()) {
+    }
+    const bool ok = GetRunLog().isEmpty();
+    m_bRunning = false;
+
+    // However the run ended, no row stays marked as under check.
+    ClearCheckingFlags();
+    m_statements.reset();
+    m_pConnection->Close();
+    m_pConnection.reset();
+    return ok;
+}
+
+bool CCheckUrlThread::ProcessBatch()
+{
+    if (!FetchBatch())
+        return false;
+    if (m_bAbort)
+        return false;
+    return CheckBatch();
+}
+
+bool CCheckUrlThread::FetchBatch()
+{
+    m_batch.clear();
+    CNXDBRecordset rs(m_pConnection.get());
+    const QString sql =
+        QStringLiteral("select url_id, url_name, url_address, url_authname, url_authpwd, "
+                       "url_lastmfytime, url_updatettl, url_updateaddr, url_needauth, url_do_update, "
+                       "url_do_failed, url_show_msgbox, url_play_wave, url_send_mail, url_mail_whys, "
+                       "url_downld_file, url_wave_path, url_mailto, url_downld_path, url_doclen "
+                       "from kt_url where (edit_flag not in ('D', 'X')) and (url_id > %1) "
+                       "order by url_id asc limit %2")
+            .arg(m_nLastId)
+            .arg(qMax(1, m_settings.batchSize));
+    if (!rs.Open(sql)) {
+        Log(QStringLiteral("the bookmarks could not be read: ") + rs.GetLastError());
+        return false;
+    }
+    QStringList ids;
+    for (rs.MoveFirst(); !rs.IsEOF() && !m_bAbort; rs.MoveNext()) {
+        SCheckUrlItem item;
+        item.address = TextOf(rs, "url_address");
+        item.name = TextOf(rs, "url_name");
+        item.loginName = TextOf(rs, "url_authname");
+        item.loginPassword = TextOf(rs, "url_authpwd");
+        item.lastModified = TextOf(rs, "url_lastmfytime");
+        item.updateTitle = FlagOf(rs, "url_updatettl");
+        item.updateAddress = FlagOf(rs, "url_updateaddr");
+        item.needsAuth = FlagOf(rs, "url_needauth");
+        SCheckActionSettings& actions = item.actions;
+        actions.onUpdate = FlagOf(rs, "url_do_update");
+        actions.onFailure = FlagOf(rs, "url_do_failed");
+        actions.showMessage = FlagOf(rs, "url_show_msgbox");
+        actions.playWave = FlagOf(rs, "url_play_wave");
+        actions.sendMail = FlagOf(rs, "url_send_mail");
+        actions.mailReason = FlagOf(rs, "url_mail_whys");
+        actions.download = FlagOf(rs, "url_downld_file");
+        actions.waveFile = TextOf(rs, "url_wave_path");
+        actions.mailTo = TextOf(rs, "url_mailto");
+        actions.downloadDir = TextOf(rs, "url_downld_path");
+        rs.GetFieldInt(QStringLiteral("url_doclen"), item.docLength);
+        rs.GetFieldInt(QStringLiteral("url_id"), item.id);
+        m_nLastId = item.id;
+        ids << QString::number(item.id);
+        m_batch.push_back(std::move(item));
+    }
+    if (m_batch.empty() || m_bAbort)
+        return false;
+    QString error;
+    if (!Run(
+            m_pConnection->GetHandle(),
+            QStringLiteral("update kt_url set url_ischecking = 'Y' where url_id in (%1)").arg(ids.join(u',')),
+            {}, &error)) {
+        Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
+        return false;
+    }
+    return true;
+}
+
+bool CCheckUrlThread::CheckBatch()
+{
+    // The pages at once...
+    std::vector<SHttpRequest> requests;
+    std::vector<size_t> sent;
+    for (size_t i = 0; i < m_batch.size(); ++i) {
+        const SCheckUrlItem& item = m_batch[i];
+        SUrlCheckInput input;
+        input.address = item.address;
+        input.addressUpdate = Yes(item.updateAddress);
+        input.titleUpdate = Yes(item.updateTitle);
+        input.needsAuth = Yes(item.needsAuth);
+        input.loginName = item.loginName;
+        input.loginPassword = item.loginPassword;
+        input.docLength = item.docLength;
+        // Each row compares with its own stored time; an empty one was never seen.
+        const std::time_t stored = item.lastModified.isEmpty() ? 0 : StringToTime(item.lastModified);
+        input.lastModified = stored == kInvalidTime ? 0 : stored;
+        input.actions = item.actions;
+        input.proxy = m_settings.proxy;
+        SHttpRequest request;
+        if (m_checkers[i]->BeginFetch(input, &request)) {
+            requests.push_back(std::move(request));
+            sent.push_back(i);
+        }
+    }
+    std::vector<SHttpResult> responses = m_client->PerformAll(requests);
+    for (size_t k = 0; k < sent.size(); ++k)
+        m_checkers[sent[k]]->EndFetch(std::move(responses[k]));
+
+    // ...then, in url_id order, each row's actions; a stop leaves the rest of the batch alone.
+    size_t done = 0;
+    for (; done < m_batch.size() && !m_bAbort; ++done) {
+        SCheckUrlItem& item = m_batch[done];
+        CUrlChecker& checker = *m_checkers[done];
+        checker.RunActions();
+        item.result = checker.GetResult();
+        item.log = checker.GetLogText();
+    }
+    // Every row whose actions ran is written, in order, in one transaction; it is begun only now,
+    // so a box left open never holds the file's write lock.
+    return SaveBatch(done) && !m_bAbort;
+}
+
+bool CCheckUrlThread::SaveBatch(size_t count)
+{
+    if (count == 0)
+        return true;
+    QString error;
+    if (!m_statements->Run(QStringLiteral("begin immediate"), {}, &error)) {
+        Log(QStringLiteral("the results could not be written: ") + error);
+        return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i)
+        ok = SaveItem(m_batch[i]);
+    // A row that failed was undone by itself; the rows before it stay.
+    if (!m_statements->Run(QStringLiteral("commit"), {}, &error)) {
+        m_statements->Run(QStringLiteral("rollback"), {}, nullptr);
+        Log(QStringLiteral("the results could not be written: ") + error);
+        return false;
+    }
+    return ok;
+}
+
+bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
+{
+    // One statement a row, so its results are written whole or not at all; only the result
+    // columns, so an edit of the bookmark meanwhile keeps its other columns. A name or address
+    // the user changed meanwhile is kept too.
+    const SUrlCheckResult& result = item.result;
+    QStringList sets;
+    QVariantList values;
+    auto set = [&](const char* column, const QVariant& value) {
+        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        values << value;
+    };
+    auto setUnlessEdited = [&](const char* column, const QString& stored, const QString& value) {
+        const QString name = QString::fromLatin1(column);
+        sets << QStringLiteral("%1 = case when %1 is ? then ? else %1 end").arg(name);
+        values << stored << Cut(value);
+    };
+    if (result.valid) {
+        if (Yes(item.updateAddress))
+            setUnlessEdited("url_address", item.address, result.address);
+        set("url_doctype", Cut(result.docType));
+        set("url_imp_addr", Cut(result.pageAddress));
+        set("url_imp_desc", Cut(result.pageDescription));
+        set("url_imp_keywds", Cut(result.pageKeywords));
+        set("url_imp_title", Cut(result.pageTitle));
+        if (result.lastModified != 0)
+            set("url_lastmfytime", TimeToString(result.lastModified));
+        if (Yes(item.updateTitle) && !result.newName.isEmpty())
+            setUnlessEdited("url_name", item.name, result.newName);
+        set("url_doclen", result.docLength);
+    }
+    set("url_dologs", Cut(item.log));
+    set("url_isvalid", QString(QChar(result.valid ? u'Y' : u'N')));
+    set("url_isupdated", QString(QChar(result.valid && result.changed ? u'Y' : u'N')));
+    set("url_lastchktime", TimeToString(std::time(nullptr)));
+    set("url_ischecking", QStringLiteral("N"));
+    values << item.id;
+    QString error;
+    if (!m_statements->Run(
+            QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))),
+            values, &error)) {
+        Log(QStringLiteral("the results of bookmark %1 could not be written: %2").arg(item.id).arg(error));
+        return false;
+    }
+    return true;
+}
+
+void CCheckUrlThread::ClearCheckingFlags()
+{
+    QString error;
+    if (!kestro::verify::ClearCheckingFlags(*m_pConnection, &error))
+        Log(QStringLiteral("the bookmarks under check could not be marked free: ") + error);
+}
