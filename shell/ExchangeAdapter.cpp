@@ -104,7 +104,7 @@ int CExchangeAdapter::GetFolderId(TFolderItem item) const
 
 QString CExchangeAdapter::GetItemPath(TFolderItem item) const
 {
-    // The tree takes no item for its selection.
+    // The tree gives the selection's path for no item; a stale handle has none.
     CBMFolderNode* node = NodeOf(item);
     return node ? m_view.GetTree().GetItemPath(node) : QString();
 }
