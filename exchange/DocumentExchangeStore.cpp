@@ -1,5 +1,7 @@
 #include "exchange/DocumentExchangeStore.h"
 
+#include "exchange/DocumentQueries.h"
+
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/db/TreeLevels.h"
@@ -186,40 +188,12 @@ QList<TFolderItem> CDocumentExchangeStore::GetChildren(TFolderItem item) const
 bool CDocumentExchangeStore::ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit,
                                         QString* error)
 {
-    CNXDBRecordset rs(&m_db);
-    if (!rs.Open(
-            QStringLiteral("select url_name, url_address, url_notes from kt_url \t\twhere url_type_id = %1")
-                .arg(folderId))) {
-        SetError(error, rs.GetLastError());
-        return false;
-    }
-    SUrlRow row;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        rs.GetFieldString(0, row.m_strName);
-        rs.GetFieldString(1, row.m_strAddress);
-        rs.GetFieldString(2, row.m_strNotes);
-        if (!visit(row))
-            break;
-    }
-    return true;
+    return kestro::ForEachFolderUrl(m_db, folderId, visit, error);
 }
 
 bool CDocumentExchangeStore::GetUrlCounts(QHash<int, int>& counts, QString* error)
 {
-    counts.clear();
-    CNXDBRecordset rs(&m_db);
-    if (!rs.Open(
-            QStringLiteral("select url_type_id, count(*) as UrlCount from kt_url group by url_type_id"))) {
-        SetError(error, rs.GetLastError());
-        return false;
-    }
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        int folder = 0, count = 0;
-        if (rs.GetFieldInt(QStringLiteral("url_type_id"), folder) &&
-            rs.GetFieldInt(QStringLiteral("UrlCount"), count))
-            counts.insert(folder, count);
-    }
-    return true;
+    return kestro::ReadFolderUrlCounts(m_db, counts, error);
 }
 
 bool CDocumentExchangeStore::EnsureBatch(QString* error)

@@ -6,6 +6,7 @@
 #include "foundation/util/MessageBox.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/CommandIds.h"
+#include "shell/ExchangeCommands.h"
 #include "shell/MainMenu.h"
 #include "shell/StatusPanes.h"
 #include "shell/TrayIcon.h"
@@ -113,6 +114,7 @@ CMainFrame::CMainFrame(IMainFrameHost& host, const FolderViewFactory& folderView
     m_pTray->Create();
     connect(m_pTray, &CTrayIcon::Activated, this, [this] { m_pCommands->Run(kMainWindow); });
     RegisterFrameCommands();
+    CExchangeCommands::Install(*this, m_host.Settings());
     // The URL history's entries show once the list gives them their texts.
     for (int i = 1; i < kExploreHistoryCount; ++i)
         m_pCommands->Action(kExploreHistory + i)->setVisible(false);

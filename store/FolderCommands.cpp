@@ -43,22 +43,32 @@ CBMFolderNode* CFolderCommands::ParentItemFor(int parentId) const
     return parentId == 0 ? root : m_tree.FindFolderItem(parentId, true, root);
 }
 
-CBMFolderNode* CFolderCommands::AddFolder(const QString& name, CBMFolderNode* parent)
+CBMFolderNode* CFolderCommands::AddFolder(const QString& name, CBMFolderNode* parent, QString* error)
 {
-    if (!parent || !parent->IsFolder() || !m_tree.IsInCurrentFile(parent) ||
-        !m_tree.EnsureCurrentConnection())
+    const auto refuse = [error](const QString& reason) -> CBMFolderNode* {
+        if (error)
+            *error = reason;
         return nullptr;
+    };
+    if (!parent || !parent->IsFolder() || !m_tree.IsInCurrentFile(parent))
+        return refuse(QStringLiteral("the parent is not a folder of the current file"));
+    if (!m_tree.EnsureCurrentConnection())
+        return refuse(m_tree.GetConnection().GetLastError());
     const DBTreeFile* file = m_tree.GetCurFile();
     CNXDBRecord row;
     const bool saved = row.Open(file->folderTable, file->idColumn, -1, &m_tree.GetConnection()) &&
                        row.SetString(file->nameColumn, name) &&
                        row.SetInt(file->parentColumn, parent->typeId) && row.Save();
     if (!saved) {
+        if (error)
+            return refuse(row.GetLastError());
         m_tree.ShowError(kFailedAddFolder);
         return nullptr;
     }
     CBMFolderNode* item = m_tree.InsertFolderItem(name, row.GetKey(), parent);
-    if (item)
+    if (!item)
+        return refuse(QStringLiteral("the folder could not be shown in the tree"));
+    if (!error)
         m_guards.IncrementModifyTimes();
     return item;
 }

@@ -17,8 +17,10 @@ public:
     CFolderCommands(CBMDBTree& tree, CFileGuards& guards, ICommandQuestions* questions);
 
     // The importers' way to add a folder under a folder; asks nothing (they passed the gate when
-    // they started). The new folder's item, or none.
-    CBMFolderNode* AddFolder(const QString& name, CBMFolderNode* parent);
+    // they started). The new folder's item, or none. With error given, a failure's reason goes
+    // there instead of into the error box, and the modify counter is left to the importer, which
+    // raises it once for everything it added.
+    CBMFolderNode* AddFolder(const QString& name, CBMFolderNode* parent, QString* error = nullptr);
     // The new folder's item, or none.
     CBMFolderNode* NewFolder();
     bool EditFolderProperties();

@@ -189,8 +189,8 @@ TEST_F(ShellTest, OneRuleHoldsInTheMenuTheToolbarAndTheTreesContextMenu)
     QFile::setPermissions(tree->GetTree().GetCurFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // A command that no piece has built yet stays in the menu, disabled.
-    EXPECT_EQ(menuActions.count(table.Action(kImportNetscape)), 1);
-    EXPECT_FALSE(table.Action(kImportNetscape)->isEnabled());
+    EXPECT_EQ(menuActions.count(table.Action(kImportOpera)), 1);
+    EXPECT_FALSE(table.Action(kImportOpera)->isEnabled());
     EXPECT_EQ(contextAction(folder), action);
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+// The exchange tasks' view of the folder pane. As a folder source it walks the folder tree and
+// reads bookmarks on the tree's document connection; as a bookmark sink it adds folders through
+// the folder commands and bookmarks with the user's saved bookmark defaults. An import runs
+// between BeginImport and EndImport: the defaults are read once, adds are grouped into
+// transactions that the task commits, and the modify counter rises once, at the end.
+
+#include "exchange/ExchangeInterfaces.h"
+#include "store/UrlPropData.h"
+
+#include <QHash>
+
+#include <vector>
+
+class CNXDBConnect;
+class CSettingsStore;
+class CTabClassView;
+struct CBMFolderNode;
+
+namespace kestro {
+
+// Adds one imported bookmark to a folder of the document on the connection: a new kt_url row
+// with the saved defaults, the name, the address, the folder and, when one is given, the note
+// (without one the column is left to the table). The row the URL list's AddUrl writes, but a
+// failure's reason is returned instead of shown, and the modify counter is left to the import,
+// which raises it once for all its rows.
+bool AddImportedUrl(CNXDBConnect& connection, const CUrlDefaults& defaults, const QString& name,
+                    const QString& address, int folderId, const QString* note, QString* error);
+
+} // namespace kestro
+
+class CExchangeAdapter final : public IFolderSource, public IBookmarkSink
+{
+public:
+    // settings: where the saved bookmark defaults are read. Neither is owned.
+    CExchangeAdapter(CTabClassView& view, CSettingsStore& settings);
+    // Ends an import still running.
+    ~CExchangeAdapter() override;
+    CExchangeAdapter(const CExchangeAdapter&) = delete;
+    CExchangeAdapter& operator=(const CExchangeAdapter&) = delete;
+
+    // The tasks get handles of the adapter's own, not the tree's nodes: an item taken out of the
+    // tree while a task still holds it (a batch that could not be committed) becomes none.
+    TFolderItem ItemOf(CBMFolderNode* node) const;
+    CBMFolderNode* NodeOf(TFolderItem item) const;
+
+    // Starts an import into the current file; the caller has passed the modify-password gate.
+    void BeginImport();
+    // Makes what is still pending stay and raises the modify counter once: by one for each
+    // folder and bookmark that stayed, and one for the import itself (also after a cancel or a
+    // failure). False, with the reason, when the pending adds could not be committed.
+    bool EndImport(QString* error);
+    bool IsImporting() const { return m_bImporting; }
+    int AddedFolders() const { return m_nAddedFolders; }
+    int AddedUrls() const { return m_nAddedUrls; }
+
+    // IFolderSource
+    QString GetItemText(TFolderItem item) const override;
+    int GetFolderId(TFolderItem item) const override;
+    QString GetItemPath(TFolderItem item) const override;
+    QList<TFolderItem> GetChildren(TFolderItem item) const override;
+    bool ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit, QString* error) override;
+    bool GetUrlCounts(QHash<int, int>& counts, QString* error) override;
+
+    // IBookmarkSink
+    TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override;
+    bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
+                QString* error) override;
+    bool Commit(QString* error) override;
+
+private:
+    // Opens the transaction of a batch before its first add.
+    bool EnsureBatch(QString* error);
+    bool EnsureConnection(QString* error);
+
+    CTabClassView& m_view;
+    CSettingsStore& m_settings;
+    CUrlDefaults m_defaults;
+    mutable std::vector<CBMFolderNode*> m_nodes; // handle = index + 1; none once out of the tree
+    mutable QHash<const CBMFolderNode*, TFolderItem> m_handles;
+    bool m_bImporting = false;
+    bool m_bInBatch = false;
+    // The folders shown in the tree for the open batch: taken out again when it can't be committed.
+    std::vector<TFolderItem> m_batchFolders;
+    int m_nBatchUrls = 0;
+    int m_nAddedFolders = 0; // committed
+    int m_nAddedUrls = 0;
+};

@@ -1,0 +1,118 @@
+#include "shell/ExchangeCommands.h"
+
+#include "exchange/ExportNetscape.h"
+#include "exchange/ImportNetscape.h"
+#include "exchange/ProgressDlg.h"
+#include "foundation/util/MessageBox.h"
+#include "shell/CommandIds.h"
+#include "shell/ExchangeAdapter.h"
+#include "shell/MainFrame.h"
+#include "store/FileGuards.h"
+#include "store/KestroView.h"
+#include "store/TabClassView.h"
+
+#include <QFileDialog>
+
+namespace {
+
+// The URL list of the frame's list pane, when it has one.
+CKestroView* UrlList(const CMainFrame& frame)
+{
+    QWidget* pane = frame.UrlListPane();
+    if (auto* list = qobject_cast<CKestroView*>(pane))
+        return list;
+    return pane ? pane->findChild<CKestroView*>() : nullptr;
+}
+
+// Runs the task under the progress dialog, which shows its outcome.
+void RunTask(CImpExpTask& task, const CExchangeAdapter& adapter, CBMDBTree& tree, const QString& path,
+             QWidget* parent)
+{
+    task.m_strPath = path;
+    task.m_hStartItem = adapter.ItemOf(tree.GetSelectedItem());
+    task.m_nTargetFolderId = tree.GetSelectedFolderId();
+    CProgressDlg dialog(parent);
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    dialog.DoModal();
+}
+
+} // namespace
+
+CExchangeCommands* CExchangeCommands::Install(CMainFrame& frame, CSettingsStore& settings)
+{
+    auto* view = qobject_cast<CTabClassView*>(frame.FolderView());
+    if (!view)
+        return nullptr;
+    auto* commands = new CExchangeCommands(frame, *view, settings);
+    frame.Commands().SetHandler(kestro::cmd::kImportNetscape, [commands] { commands->ImportNetscape(); });
+    frame.Commands().SetHandler(kestro::cmd::kExportNetscape, [commands] { commands->ExportNetscape(); });
+    return commands;
+}
+
+CExchangeCommands::CExchangeCommands(CMainFrame& frame, CTabClassView& view, CSettingsStore& settings)
+    : QObject(&frame), m_frame(frame), m_view(view), m_settings(settings)
+{
+}
+
+QString CExchangeCommands::AskPath(bool save, const QString& caption)
+{
+    const QString filter = QStringLiteral("Netscape bookmarks (%1)").arg(QLatin1String(kNetscapeFileFilter));
+    if (m_pathDialog)
+        return m_pathDialog(save, caption, filter);
+    return save ? QFileDialog::getSaveFileName(&m_frame, caption, QString(), filter)
+                : QFileDialog::getOpenFileName(&m_frame, caption, QString(), filter);
+}
+
+bool CExchangeCommands::ImportNetscape()
+{
+    if (!m_view.GetGuards().CheckModifyPassword())
+        return false;
+    const QString path = AskPath(false, QStringLiteral("Import Netscape bookmarks"));
+    if (path.isEmpty())
+        return false;
+    ImportNetscapeFile(path);
+    return true;
+}
+
+bool CExchangeCommands::ExportNetscape()
+{
+    const QString path = AskPath(true, QStringLiteral("Export with Netscape bookmarks"));
+    if (path.isEmpty())
+        return false;
+    ExportNetscapeFile(path);
+    return true;
+}
+
+void CExchangeCommands::ImportNetscapeFile(const QString& path)
+{
+    CExchangeAdapter adapter(m_view, m_settings);
+    CImportNetscape task(&adapter);
+    CKestroView* list = UrlList(m_frame);
+    // Neither view repaints for every folder and row the task adds.
+    const bool treeUpdates = m_view.updatesEnabled();
+    const bool listUpdates = list && list->updatesEnabled();
+    m_view.setUpdatesEnabled(false);
+    if (list)
+        list->setUpdatesEnabled(false);
+
+    adapter.BeginImport();
+    RunTask(task, adapter, m_view.GetTree(), path, &m_frame);
+    QString error;
+    if (!adapter.EndImport(&error))
+        ShowErrorBox(QStringLiteral("Failed to add new URL! (%1)").arg(error));
+
+    m_view.setUpdatesEnabled(treeUpdates);
+    m_view.viewport()->update();
+    if (list) {
+        list->setUpdatesEnabled(listUpdates);
+        list->Refresh();
+    }
+}
+
+void CExchangeCommands::ExportNetscapeFile(const QString& path)
+{
+    CExchangeAdapter adapter(m_view, m_settings);
+    CExportNetscape task(&adapter);
+    RunTask(task, adapter, m_view.GetTree(), path, &m_frame);
+}

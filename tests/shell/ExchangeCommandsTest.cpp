@@ -1,0 +1,398 @@
+#include "tests/shell/ShellFixture.h"
+
+#include "exchange/DocumentExchangeStore.h"
+#include "exchange/ExportNetscape.h"
+#include "exchange/ImportNetscape.h"
+#include "exchange/ProgressDlg.h"
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "shell/CommandIds.h"
+#include "shell/ExchangeAdapter.h"
+#include "shell/ExchangeCommands.h"
+#include "store/FolderCommands.h"
+#include "store/KestroView.h"
+#include "store/PasswordDlg.h"
+#include "store/TabClassView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace kestro::cmd;
+
+namespace {
+
+constexpr int kInbox = 5000;
+constexpr int kArchive = 5001;
+
+// Every row of a statement on the file, its columns joined by "|".
+QStringList Query(const QString& path, const QString& sql)
+{
+    CNXDBConnect db;
+    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
+    CNXDBRecordset rs(&db);
+    EXPECT_TRUE(rs.Open(sql)) << qPrintable(sql) << ": " << qPrintable(rs.GetLastError());
+    QStringList rows;
+    for (; !rs.IsClosed() && !rs.IsEOF(); rs.MoveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.GetFieldCount(); ++i) {
+            QString value;
+            rs.GetFieldString(i, value);
+            fields << value;
+        }
+        rows << fields.join(u'|');
+    }
+    return rows;
+}
+
+int ModifyTimes(const QString& path)
+{
+    const QStringList rows = Query(path, QStringLiteral("select modify_times from kt_file"));
+    return rows.isEmpty() ? -1 : rows.first().toInt();
+}
+
+// Where each bookmark outside Archive landed, with the columns the saved defaults and the login fill.
+const QString kLandedSql = QStringLiteral(
+    "select t.type_name, u.url_name, u.url_address, ifnull(u.url_notes, '<null>'), u.url_level, "
+    "u.url_keywords, "
+    "u.url_auto_check, u.url_needauth, u.url_authname, u.edit_flag from kt_url u "
+    "join kt_type t on t.type_id = u.url_type_id where u.url_type_id <> 5001 order by u.url_id");
+
+const QByteArray kBrowserFile =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\r\n"
+    "<TITLE>Bookmarks</TITLE>\r\n<H1>Bookmarks</H1>\r\n"
+    "<DL><p>\r\n"
+    "    <DT><H3 ADD_DATE=\"1\">Tools</H3>\r\n"
+    "    <DL><p>\r\n"
+    "        <DT><A HREF=\"https://a.example/?x=1&amp;y=2\">Alpha &amp; Co</A>\r\n"
+    "        <DD>first note\r\n"
+    "        <DT><A HREF=\"https://bad.example/\">Bad</A>\r\n"
+    "        <DT><H3>Deep</H3>\r\n"
+    "        <DL><p>\r\n"
+    "            <DT><A HREF=\"https://b.example/\">Béta</A>\r\n"
+    "        </DL><p>\r\n"
+    "        <DT><H3>Refused</H3>\r\n"
+    "        <DL><p>\r\n"
+    "            <DT><A HREF=\"https://lost.example/\">Lost</A>\r\n"
+    "        </DL><p>\r\n"
+    "    </DL><p>\r\n"
+    "    <DT><A HREF=\"https://c.example/\">Gamma</A>\r\n"
+    "    <DT><A HREF=\"https://bad.example/2\">Bad</A>\r\n"
+    "</DL><p>\r\n";
+
+class ExchangeCommandsTest : public ShellTest
+{
+protected:
+    // A document with Inbox (empty) and Archive (two bookmarks) at the top, open in a started
+    // program with Inbox selected; the Netscape commands' dialog gives m_path.
+    void StartOn(const QStringList& extraSql = {})
+    {
+        m_document = MakeDocument(QStringLiteral("doc.kt"));
+        QStringList sql{
+            QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'Inbox', 0)")
+                .arg(kInbox),
+            QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'Archive', 0)")
+                .arg(kArchive),
+            QStringLiteral(
+                "insert into kt_url (url_id, url_name, url_address, url_type_id, url_notes) values "
+                "(7000, 'Old <one> & \"quoted\"', 'https://old.example/?a=1&b=2', %1, 'a note')")
+                .arg(kArchive),
+            QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) values "
+                           "(7001, 'Vide', '', %1)")
+                .arg(kArchive),
+        };
+        for (const QString& statement : sql + extraSql)
+            Query(m_document, statement);
+        m_app = Start({m_document});
+        m_frame = m_app->MainFrame();
+        m_view = qobject_cast<CTabClassView*>(m_frame->FolderView());
+        ASSERT_NE(m_view, nullptr);
+        m_commands = m_frame->findChild<CExchangeCommands*>();
+        ASSERT_NE(m_commands, nullptr);
+        m_commands->SetPathDialog([this](bool save, const QString& caption, const QString& filter) {
+            m_asked << QStringLiteral("%1|%2|%3").arg(save ? "save" : "open", caption, filter);
+            return m_path;
+        });
+        Select(kInbox);
+    }
+
+    CBMFolderNode* Folder(int typeId)
+    {
+        CBMDBTree& tree = m_view->GetTree();
+        return tree.FindFolderItem(typeId, true, tree.FindFileRoot(0));
+    }
+    void Select(int typeId)
+    {
+        CBMFolderNode* folder = Folder(typeId);
+        ASSERT_NE(folder, nullptr);
+        m_view->SelectItem(folder);
+        m_frame->Commands().UpdateAll();
+    }
+    static QStringList Names(const CBMFolderNode* node)
+    {
+        QStringList names;
+        for (const auto& child : node->children)
+            names << child->name;
+        return names;
+    }
+
+    QString m_document;
+    QString m_path;
+    QStringList m_asked;
+    std::unique_ptr<CKestroApp> m_app;
+    CMainFrame* m_frame = nullptr;
+    CTabClassView* m_view = nullptr;
+    CExchangeCommands* m_commands = nullptr;
+};
+
+TEST_F(ExchangeCommandsTest, AnImportLandsWithTheSavedDefaultsWithoutTheLoginAndCountsOnce)
+{
+    // The saved defaults, and a login an older version saved beside them.
+    UrlPropData defaults;
+    defaults.level = 3;
+    defaults.keywords = QStringLiteral("imported");
+    defaults.autoCheck = u'Y';
+    defaults.needAuth = u'Y';
+    defaults.authName = QStringLiteral("bob");
+    ASSERT_TRUE(CUrlDefaults::Save(defaults, Settings()));
+    Settings().WriteProfileInt(CUrlDefaults::kSection, QStringLiteral("Needauth"), 'Y');
+    Settings().WriteProfileString(CUrlDefaults::kSection, QStringLiteral("Authname"),
+                                  QStringLiteral("admin"));
+    // Rows the database refuses: their reasons come back once, at the end, in one message.
+    StartOn({QStringLiteral("create trigger refuse_url before insert on kt_url when new.url_name = 'Bad' "
+                            "begin select raise(abort, 'no bad names'); end"),
+             QStringLiteral("create trigger refuse_folder before insert on kt_type when new.type_name = "
+                            "'Refused' begin select raise(abort, 'no such folder'); end")});
+    m_path = m_dir.FilePath(QStringLiteral("bookmarks.html"));
+    ASSERT_TRUE(testsupport::WriteFile(m_path, kBrowserFile));
+
+    // The URL list shows the folder that receives the import.
+    auto* list = new CKestroView(nullptr, &Settings());
+    m_frame->SetUrlListPane(list);
+    CBMDBTree& tree = m_view->GetTree();
+    ASSERT_TRUE(list->OnFolderSelected(&tree.GetConnection(), m_document, kInbox, tree.GetItemPath()));
+    ASSERT_EQ(list->GetModel().rowCount(), 0);
+    const int before = ModifyTimes(m_document);
+
+    ASSERT_TRUE(m_frame->Commands().IsEnabled(kImportNetscape));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportNetscape));
+
+    EXPECT_EQ(m_asked, QStringList{QStringLiteral(
+                           "open|Import Netscape bookmarks|Netscape bookmarks (*.htm *.html)")});
+    EXPECT_EQ(Query(m_document, kLandedSql),
+              (QStringList{
+                  "Tools|Alpha & Co|https://a.example/?x=1&y=2|first note|3|imported|Y|N||A",
+                  "Deep|Béta|https://b.example/|<null>|3|imported|Y|N||A",
+                  "Inbox|Gamma|https://c.example/|<null>|3|imported|Y|N||A",
+              }))
+        << qPrintable(Query(m_document, kLandedSql).join(u'\n'));
+    EXPECT_EQ(
+        Query(m_document, QStringLiteral("select t.type_name, p.type_name, t.edit_flag from kt_type t join "
+                                         "kt_type p on p.type_id = t.parent_id order by t.type_id")),
+        (QStringList{"Tools|Inbox|A", "Deep|Tools|A"}));
+    // Two folders and three bookmarks stayed, and the import itself counts one.
+    EXPECT_EQ(ModifyTimes(m_document), before + 6);
+
+    // The tree shows the new folders, the list the folder's new bookmark.
+    ASSERT_EQ(Names(Folder(kInbox)), QStringList{QStringLiteral("Tools")});
+    EXPECT_EQ(Names(Folder(kInbox)->children.front().get()), QStringList{QStringLiteral("Deep")});
+    EXPECT_EQ(list->GetModel().rowCount(), 1);
+    EXPECT_TRUE(m_view->updatesEnabled());
+    EXPECT_TRUE(list->updatesEnabled());
+
+    // One message for the whole import, with the first reasons.
+    ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("1 folder was not added: ")));
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("no such folder")));
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("3 bookmarks were not added: ")));
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("no bad names")));
+}
+
+TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheEnd)
+{
+    StartOn();
+    QByteArray file = "<DL><p>\n";
+    for (int i = 1; i <= 30; ++i)
+        file += QByteArray("<DT><A HREF=\"https://site.example/") + QByteArray::number(i) + "\">Link " +
+                QByteArray::number(i) + "</A>\n";
+    file += "</DL><p>\n";
+    const QString source = m_dir.FilePath(QStringLiteral("many.html"));
+    ASSERT_TRUE(testsupport::WriteFile(source, file));
+    const int before = ModifyTimes(m_document);
+
+    // Passes every add to the real adapter and presses the progress dialog's Cancel after the
+    // fifteenth bookmark, noting what another connection sees of the counter by then.
+    struct CCancellingSink final : IBookmarkSink
+    {
+        explicit CCancellingSink(CExchangeAdapter& adapter) : m_adapter(adapter) {}
+        int GetFolderId(TFolderItem item) const override { return m_adapter.GetFolderId(item); }
+        QString GetItemPath(TFolderItem item) const override { return m_adapter.GetItemPath(item); }
+        TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override
+        {
+            return m_adapter.AddFolder(name, parent, error);
+        }
+        bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
+                    QString* error) override
+        {
+            const bool added = m_adapter.AddUrl(name, address, folderId, note, error);
+            if (++adds == 15) {
+                counterMeanwhile = ModifyTimes(document);
+                if (auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget()))
+                    dialog->CancelButton()->click();
+            }
+            return added;
+        }
+        bool Commit(QString* error) override { return m_adapter.Commit(error); }
+
+        CExchangeAdapter& m_adapter;
+        QString document;
+        int adds = 0;
+        int counterMeanwhile = -1;
+    };
+
+    CExchangeAdapter adapter(*m_view, Settings());
+    CCancellingSink sink(adapter);
+    sink.document = m_document;
+    CImportNetscape task(&sink);
+    task.m_strPath = source;
+    task.m_hStartItem = adapter.ItemOf(Folder(kInbox));
+    CProgressDlg dialog(m_frame);
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    adapter.BeginImport();
+    dialog.DoModal();
+    QString error;
+    EXPECT_TRUE(adapter.EndImport(&error)) << qPrintable(error);
+
+    EXPECT_TRUE(task.IsCancelled());
+    EXPECT_EQ(sink.adds, 15);
+    EXPECT_EQ(
+        Query(m_document, QStringLiteral("select count(*) from kt_url where url_type_id = %1").arg(kInbox)),
+        QStringList{QStringLiteral("15")});
+    EXPECT_EQ(sink.counterMeanwhile, before) << "the counter waits for the end of the import";
+    EXPECT_EQ(ModifyTimes(m_document), before + 16);
+    EXPECT_EQ(adapter.AddedUrls(), 15);
+    EXPECT_FALSE(m_view->GetTree().GetConnection().InTransaction());
+}
+
+TEST_F(ExchangeCommandsTest, ABatchThatCannotBeCommittedLeavesNoFolderInTheTree)
+{
+    // A folder named "Doomed" breaks a deferred reference, so the batch holding it fails at COMMIT.
+    StartOn(
+        {QStringLiteral("create table kt_guard (ref integer references kt_type(type_id) deferrable "
+                        "initially deferred)"),
+         QStringLiteral("create trigger guard_folder after insert on kt_type when new.type_name = 'Doomed' "
+                        "begin insert into kt_guard values (-42); end")});
+    CNXDBRecordset pragma(&m_view->GetTree().GetConnection());
+    ASSERT_TRUE(pragma.Open(QStringLiteral("PRAGMA foreign_keys = ON")));
+    m_path = m_dir.FilePath(QStringLiteral("doomed.html"));
+    ASSERT_TRUE(testsupport::WriteFile(m_path, "<DL><p>\n<DT><H3>Kept?</H3>\n<DL><p>\n<DT><H3>Doomed</H3>\n"
+                                               "<DL><p>\n<DT><A HREF=\"https://x.example/\">X</A>\n</DL><p>\n"
+                                               "</DL><p>\n</DL><p>\n"));
+    const int before = ModifyTimes(m_document);
+
+    EXPECT_TRUE(m_commands->ImportNetscape());
+
+    EXPECT_TRUE(Names(Folder(kInbox)).isEmpty()) << qPrintable(Names(Folder(kInbox)).join(u','));
+    EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_type where parent_id <> 0")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Query(m_document,
+                    QStringLiteral("select count(*) from kt_url where url_type_id <> %1").arg(kArchive)),
+              QStringList{QStringLiteral("0")});
+    EXPECT_FALSE(m_view->GetTree().GetConnection().InTransaction());
+    EXPECT_EQ(ModifyTimes(m_document), before + 1) << "only the import itself counts";
+    ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("could not be saved"))) << qPrintable(m_messages[0]);
+}
+
+TEST_F(ExchangeCommandsTest, TheModifyPasswordIsAskedOnceAndACancelledDialogChangesNothing)
+{
+    StartOn({QStringLiteral("update kt_file set is_need_modpwd = 'Y', modify_pwd = '%1'")
+                 .arg(CPasswordDlg::StoredDigest(QStringLiteral("secret")))});
+    m_path = m_dir.FilePath(QStringLiteral("bookmarks.html"));
+    ASSERT_TRUE(testsupport::WriteFile(m_path, kBrowserFile));
+    const int before = ModifyTimes(m_document);
+
+    // Answers the password dialog whenever it shows: refused while answer is empty.
+    QString answer;
+    int asked = 0;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ++asked;
+        if (answer.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->Edit(CPasswordDlg::IDC_ENTERED)->setText(answer);
+        dialog->accept();
+    });
+    answerer.start();
+
+    EXPECT_FALSE(m_commands->ImportNetscape());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_asked.isEmpty()) << "a refused password asks for no file";
+
+    answer = QStringLiteral("secret");
+    const QString path = m_path;
+    m_path.clear(); // the file dialog is cancelled
+    EXPECT_FALSE(m_commands->ImportNetscape());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(ModifyTimes(m_document), before) << "a cancelled dialog runs nothing";
+
+    // The password stays given for the open file: an import with folders and many adds asks
+    // nothing more.
+    m_path = path;
+    EXPECT_TRUE(m_commands->ImportNetscape());
+    EXPECT_EQ(asked, 2);
+    // Six bookmarks and three folders (nothing is refused here), and the import's own one.
+    EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_url")),
+              QStringList{QStringLiteral("8")});
+    EXPECT_EQ(ModifyTimes(m_document), before + 10);
+}
+
+TEST_F(ExchangeCommandsTest, AnExportThroughTheAdapterMatchesTheEngineOverTheSameFile)
+{
+    StartOn(
+        {QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (5002, 'Sub ß', %1)")
+             .arg(kArchive),
+         QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (5003, '', 5002)"),
+         QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id, url_notes) values "
+                        "(7002, '', 'https://deep.example/', 5003, 'line one\r\nline two')"),
+         QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id, edit_flag) values "
+                        "(7003, 'Gone', 'https://gone.example/', 5002, 'D')")});
+    Select(kArchive);
+    m_path = m_dir.FilePath(QStringLiteral("exported.html"));
+    const int before = ModifyTimes(m_document);
+
+    ASSERT_TRUE(m_frame->Commands().IsEnabled(kExportNetscape));
+    EXPECT_TRUE(m_frame->Commands().Run(kExportNetscape));
+    EXPECT_EQ(m_asked, QStringList{QStringLiteral(
+                           "save|Export with Netscape bookmarks|Netscape bookmarks (*.htm *.html)")});
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_EQ(ModifyTimes(m_document), before) << "an export changes nothing";
+
+    // The engine over the document file itself.
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(m_document, nullptr));
+    CExportNetscape engine(&store);
+    engine.m_hStartItem = store.FindFolder(kArchive);
+    engine.m_strPath = m_dir.FilePath(QStringLiteral("engine.html"));
+    ASSERT_EQ(engine.Run(), 1);
+
+    const QByteArray exported = testsupport::ReadFile(m_path);
+    EXPECT_EQ(exported, testsupport::ReadFile(engine.m_strPath));
+    EXPECT_TRUE(exported.contains("<DT><H3 FOLDER  ADD_DATE=\"0\">Sub ß</H3>\r\n"));
+    EXPECT_TRUE(exported.contains(">Old &lt;one&gt; &amp; &quot;quoted&quot;</A>\r\n"));
+    EXPECT_TRUE(exported.contains("https://deep.example/"));
+    EXPECT_TRUE(exported.contains("https://gone.example/")) << "exports take every row of a folder";
+}
+
+} // namespace
