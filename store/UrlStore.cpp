@@ -141,6 +141,44 @@ long CUrlInserter::Insert(const UrlPropData& data, bool withNotes, QString* erro
     return key;
 }
 
+namespace {
+
+// One UPDATE for each slice of ids, all in one transaction; changed counts the rows updated.
+bool UpdateUrls(CNXDBConnect* connection, const QList<qint64>& ids, const QString& assignments, int* changed,
+                QString* error)
+{
+    int count = 0;
+    const bool ok = kestro::InOneTransaction(
+        connection,
+        [&] {
+            CNXDBRecordset recordset(connection);
+            bool all = true;
+            ForEachIdSlice(ids, [&](const QString& list, int) {
+                if (!all)
+                    return;
+                if (!recordset.Open(
+                        QStringLiteral("update kt_url set %1 where url_id in (%2)").arg(assignments, list))) {
+                    SetError(error, recordset.GetLastError());
+                    all = false;
+                    return;
+                }
+                count += sqlite3_changes(connection->GetHandle());
+            });
+            return all;
+        },
+        error);
+    if (changed)
+        *changed = ok ? count : 0;
+    // A row that is gone cannot be changed.
+    if (ok && count < ids.size()) {
+        SetError(error, QStringLiteral("no such row"));
+        return false;
+    }
+    return ok;
+}
+
+} // namespace
+
 namespace kestro {
 
 bool InOneTransaction(CNXDBConnect* connection, const std::function<bool()>& fn, QString* error)
@@ -200,36 +238,19 @@ bool DeleteFolderUrls(CNXDBConnect* connection, long folderId, QString* error)
 
 bool MoveUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* moved, QString* error)
 {
-    int count = 0;
-    bool ok = InOneTransaction(
-        connection,
-        [&] {
-            CNXDBRecordset recordset(connection);
-            bool all = true;
-            ForEachIdSlice(ids, [&](const QString& list, int) {
-                if (!recordset.Open(QStringLiteral("update kt_url set url_type_id = %1, edit_flag = 'E' "
-                                                   "where url_id in (%2)")
-                                        .arg(folderId)
-                                        .arg(list))) {
-                    SetError(error, recordset.GetLastError());
-                    all = false;
-                    return;
-                }
-                count += sqlite3_changes(connection->GetHandle());
-            });
-            return all;
-        },
-        error);
-    if (!ok)
-        count = 0;
-    if (moved)
-        *moved = count;
-    // A row that is gone cannot be moved.
-    if (ok && count < ids.size()) {
-        SetError(error, QStringLiteral("no such row"));
-        return false;
-    }
-    return ok;
+    return UpdateUrls(connection, ids, QStringLiteral("url_type_id = %1, edit_flag = 'E'").arg(folderId),
+                      moved, error);
+}
+
+bool SetUrlStatus(CNXDBConnect* connection, const QList<qint64>& ids, bool valid, bool duplicated,
+                  bool updated, QString* error)
+{
+    auto flag = [](bool on) { return on ? QStringLiteral("'Y'") : QStringLiteral("'N'"); };
+    return UpdateUrls(
+        connection, ids,
+        QStringLiteral("url_isvalid = %1, url_isduplicated = %2, url_isupdated = %3, edit_flag = 'E'")
+            .arg(flag(valid), flag(duplicated), flag(updated)),
+        nullptr, error);
 }
 
 bool CopyUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* copied, QString* error)

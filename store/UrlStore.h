@@ -56,6 +56,10 @@ bool DeleteFolderUrls(CNXDBConnect* connection, long folderId, QString* error);
 bool MoveUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* moved, QString* error);
 // Copies each row whole as a new row of folderId with a new key; copied counts the new rows.
 bool CopyUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* copied, QString* error);
+// Sets url_isvalid, url_isduplicated and url_isupdated of every row to 'Y' or 'N' (and edit_flag
+// 'E'); the other columns stay. False when a statement failed or a row is gone.
+bool SetUrlStatus(CNXDBConnect* connection, const QList<qint64>& ids, bool valid, bool duplicated,
+                  bool updated, QString* error);
 // url_address of each id, in the order of ids; an id without a row gives "".
 QStringList UrlAddresses(CNXDBConnect* connection, const QList<qint64>& ids, QString* error);
 

@@ -9,6 +9,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "store/KestroView.h"
 #include "store/UrlClipboardText.h"
+#include "store/UrlStore.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QItemSelectionModel>
@@ -512,6 +513,26 @@ TEST_F(UrlCommandsTest, MoveAndCopyEndingWithoutAFolderRaiseTheCounterOnce)
     EXPECT_EQ(Count("url_type_id = 2"), 0);
     EXPECT_EQ(Count("url_type_id = 1"), 2);
     EXPECT_TRUE(m_host.counter.isEmpty());
+}
+
+TEST_F(UrlCommandsTest, StatusFlagsOfASelectionAreOneTransaction)
+{
+    ExecOn(m_path, {"update kt_url set url_isvalid = 'N', url_lastchktime = '2026-01-01 00:00:00'"});
+    QString error;
+    EXPECT_EQ(CommitsDuring([&] {
+                  EXPECT_TRUE(kestro::SetUrlStatus(&m_db, {10, 12}, true, true, false, &error));
+              }),
+              1);
+    EXPECT_EQ(
+        Scalar("select group_concat(url_id || url_isvalid || url_isduplicated || url_isupdated || edit_flag) "
+               "from kt_url where url_type_id = 1"),
+        "10YYNE,11NNNA,12YYNE");
+    EXPECT_EQ(Column(10, "url_lastchktime"), "2026-01-01 00:00:00");
+    EXPECT_FALSE(kestro::SetUrlStatus(&m_db, {11, 999}, true, false, true, &error));
+    EXPECT_EQ(Column(11, "url_isupdated"), "Y");
+    m_db.Close();
+    EXPECT_FALSE(kestro::SetUrlStatus(&m_db, {10}, false, false, false, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(UrlCommandsTest, TheListDelegatesItsCommandsOnTheSelectedRows)
