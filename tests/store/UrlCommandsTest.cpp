@@ -4,16 +4,23 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/util/BMClipboard.h"
+#include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "store/KestroView.h"
 #include "store/UrlClipboardText.h"
+#include "store/UrlListUi.h"
 #include "store/UrlStore.h"
 #include "tests/store/StoreFixture.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -228,8 +235,9 @@ TEST_F(UrlCommandsTest, AnAddedRowEqualsTheRowTheTableRecordWrites)
     ASSERT_TRUE(b.Open("kt_url", "url_id", record.GetKey(), &m_db));
     ASSERT_EQ(a.GetColumnCount(), b.GetColumnCount());
     for (int i = 0; i < a.GetColumnCount(); ++i) {
-        if (a.GetColumns()[i].name != "url_id")
+        if (a.GetColumns()[i].name != "url_id") {
             EXPECT_EQ(a.GetColumns()[i].value, b.GetColumns()[i].value) << qPrintable(a.GetColumns()[i].name);
+        }
     }
 }
 
@@ -535,6 +543,66 @@ TEST_F(UrlCommandsTest, StatusFlagsOfASelectionAreOneTransaction)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(UrlCommandsTest, TheUsersSideAsksThroughBoxesTheSheetAndTheClipboard)
+{
+    CUrlListUi ui(nullptr, m_host, m_settings);
+    // The next modal dialog ends with OK or Cancel as soon as it runs.
+    auto endNextDialog = [](bool ok) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, ok] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(widget);
+                if (dialog && dialog->isVisible()) {
+                    timer->deleteLater();
+                    timer->stop();
+                    ok ? dialog->accept() : dialog->reject();
+                    return;
+                }
+            }
+        });
+        timer->start(5);
+    };
+    QStringList boxes;
+    MessageBoxHandler previous =
+        SetMessageBoxHandler([&](const QString& text, const QString& caption, QMessageBox::Icon,
+                                 QMessageBox::StandardButtons buttons) {
+            boxes << caption + u':' + text;
+            return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+    m_settings.WriteProfileInt(CUrlDefaults::kSection, "Level", 3);
+    m_settings.WriteProfileString(CUrlDefaults::kSection, "Name", "default name");
+    m_settings.WriteProfileString(CUrlDefaults::kSection, "Address", "http://default/");
+    UrlPropData data;
+    data.name = "n";
+    data.address = "http://a/";
+    data.typeId = 2;
+    endNextDialog(true);
+    ASSERT_TRUE(ui.RunUrlSheet(data, false));
+    EXPECT_EQ(data.level, 3); // a new bookmark starts from the defaults
+    EXPECT_EQ(data.name, "default name");
+    EXPECT_EQ(data.typeId, 2);
+    data.level = 1;
+    endNextDialog(true);
+    ASSERT_TRUE(ui.RunUrlSheet(data, true));
+    EXPECT_EQ(data.level, 1);
+    data.name = "kept";
+    endNextDialog(false);
+    EXPECT_FALSE(ui.RunUrlSheet(data, true));
+    EXPECT_EQ(data.name, "kept");
+    EXPECT_TRUE(boxes.isEmpty());
+
+    EXPECT_TRUE(ui.AskYesNo("Sure?", "warning"));
+    ui.ShowError("Failed to delete URLs!");
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(boxes, (QStringList{"warning:Sure?", "error:Failed to delete URLs!"}));
+
+    ui.PutOnClipboard("http://a/\r\n", CF_TEXT);
+    EXPECT_EQ(QApplication::clipboard()->text(), "http://a/\r\n");
+    ui.PutOnClipboard("<html><a href=\"http://a/\">x</a></html>",
+                      CBMClipboard::RegisterFormat("HTML Format"));
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->html().contains("href=\"http://a/\""));
+}
+
 TEST_F(UrlCommandsTest, TheListDelegatesItsCommandsOnTheSelectedRows)
 {
     CKestroView view(nullptr, &m_settings);
@@ -571,8 +639,9 @@ TEST_F(UrlCommandsTest, TheListDelegatesItsCommandsOnTheSelectedRows)
     std::unique_ptr<QMenu> menu = view.BuildContextMenu(CKestroView::kContextMenu);
     for (QAction* action : menu->actions()) {
         const int id = action->data().toInt();
-        if (id == CKestroView::ID_NEW_URL || id == CKestroView::ID_PROPERTY || id == CKestroView::ID_DELETE)
+        if (id == CKestroView::ID_NEW_URL || id == CKestroView::ID_PROPERTY || id == CKestroView::ID_DELETE) {
             EXPECT_TRUE(action->isEnabled()) << id;
+        }
         if (id == CKestroView::ID_DELETE) {
             select({0});
             action->trigger();
