@@ -191,11 +191,29 @@ int main(int argc, char* argv[])
             raws.push_back(rawMs);
         }
     }
+    // For comparison: adds outside a batch, each its own commit with the defaults read each time.
+    constexpr int kSingles = 500;
+    double singleMs = 0;
+    {
+        CNXDBConnect c;
+        if (!MakeDocument(dir.filePath(QStringLiteral("c.kt")), c))
+            return 1;
+        CBenchHost host(&c);
+        CBenchUi ui;
+        CUrlCommands commands(host, ui, settings);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kSingles; ++i)
+            commands.AddUrl(Name(i), Address(i), 1 + i % kFolders);
+        singleMs = timer.nsecsElapsed() / 1e6;
+    }
     const double add = Median(adds), raw = Median(raws);
     const double rate = kAdds / (add / 1000.0);
     std::printf("%d AddUrl into %d folders in one batch, median of %d runs\n", kAdds, kFolders, kRuns);
     std::printf("AddUrl batch: %8.1f ms (%8.0f adds/s)   raw prepared insert: %8.1f ms   ratio %4.2f\n", add,
                 rate, raw, add / raw);
+    std::printf("single AddUrl outside a batch: %.0f us each (%d adds)\n", singleMs * 1000 / kSingles,
+                kSingles);
     std::printf("goals: >= 50000 adds/s: %s; within 2x of the raw insert: %s\n",
                 rate >= 50000 ? "met" : "MISSED", add <= 2 * raw ? "met" : "MISSED");
     return 0;
