@@ -34,6 +34,19 @@ void WriteChangedColumns(const UrlPropData& before, const UrlPropData& after, CN
     }
 }
 
+// A connection on the file at path: the document connection while it is on that file, else one
+// of its own (in own). None when the file cannot be opened.
+CNXDBConnect* ConnectionOn(IUrlListHost& host, const QString& path, std::unique_ptr<CNXDBConnect>& own)
+{
+    CNXDBConnect* current = host.GetConnection();
+    if (IsOpen(current) && current->GetPath() == path)
+        return current;
+    own = std::make_unique<CNXDBConnect>();
+    if (path.isEmpty() || !own->OpenJet(path, QString(), GetDocumentDatabasePassword()))
+        return nullptr;
+    return own.get();
+}
+
 } // namespace
 
 struct CUrlCommands::SBatch
@@ -69,19 +82,6 @@ CNXDBConnect* CUrlCommands::OpenConnection() const
 bool CUrlCommands::Reload()
 {
     return m_refresh ? m_refresh() : true;
-}
-
-// A connection on the file at path: the document connection while it is on that file, else one
-// of its own (in own). None when the file cannot be opened.
-static CNXDBConnect* ConnectionOn(IUrlListHost& host, const QString& path, std::unique_ptr<CNXDBConnect>& own)
-{
-    CNXDBConnect* current = host.GetConnection();
-    if (IsOpen(current) && current->GetPath() == path)
-        return current;
-    own = std::make_unique<CNXDBConnect>();
-    if (path.isEmpty() || !own->OpenJet(path, QString(), GetDocumentDatabasePassword()))
-        return nullptr;
-    return own.get();
 }
 
 bool CUrlCommands::AddUrl(const QString& name, const QString& address, long folderId, const QString* note)
