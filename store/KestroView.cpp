@@ -2,8 +2,11 @@
 
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/UrlDataSource.h"
 #include "platform/registry/SettingsStore.h"
+#include "store/UrlCommands.h"
 #include "store/UrlListColumns.h"
+#include "store/UrlListUi.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +19,9 @@
 namespace {
 
 const QString kLayoutSection = QStringLiteral("UrlListCol");
+// Column ids of the sort commands besides name and level.
+constexpr int kUrlAddressColumn = 2;
+constexpr int kUrlValidColumn = 8;
 
 // Every row shows image 193; a stand-in from the style until the program carries the art.
 QIcon UrlItemIcon()
@@ -296,4 +302,125 @@ std::unique_ptr<QMenu> CKestroView::BuildContextMenu(int menuId)
             QObject::connect(action, &QAction::triggered, menu.get(), handler);
     }
     return menu;
+}
+
+void CKestroView::SetCommandHost(IUrlListHost* host, IUrlListUi* ui)
+{
+    m_pCommands.reset();
+    m_pOwnUi.reset();
+    if (!host)
+        return;
+    if (!ui) {
+        m_pOwnUi = std::make_unique<CUrlListUi>(this, *host, *GetSettingsStore());
+        ui = m_pOwnUi.get();
+    }
+    m_pCommands = std::make_unique<CUrlCommands>(*host, *ui, *GetSettingsStore());
+    m_pCommands->SetRefresh([this] { return Refresh(); });
+    SetCommandHandler(ID_NEW_URL, [this] { NewBookmark(); });
+    SetCommandHandler(ID_DELETE, [this] { DeleteSelectedUrls(); });
+    SetCommandHandler(ID_PROPERTY, [this] { EditUrlProperties(); });
+}
+
+QList<qint64> CKestroView::GetSelectedIds() const
+{
+    QList<qint64> ids;
+    for (int row : GetSelectedRows())
+        ids << GetModel().ItemData(row);
+    return ids;
+}
+
+bool CKestroView::AddUrl(const QString& name, const QString& address, long folderId, const QString* note)
+{
+    return m_pCommands && m_pCommands->AddUrl(name, address, folderId, note);
+}
+
+void CKestroView::NewBookmark()
+{
+    if (m_pCommands)
+        m_pCommands->NewBookmark();
+}
+
+void CKestroView::EditUrlProperties()
+{
+    const int row = GetFirstSelectedRow();
+    if (m_pCommands && row >= 0)
+        m_pCommands->EditUrlProperties(long(GetModel().ItemData(row)));
+}
+
+bool CKestroView::DeleteSelectedUrls()
+{
+    return m_pCommands && m_pCommands->DeleteUrls(GetSelectedIds());
+}
+
+bool CKestroView::DeleteFolderUrls(long folderId)
+{
+    return m_pCommands && m_pCommands->DeleteFolderUrls(folderId);
+}
+
+bool CKestroView::MoveSelectedUrls()
+{
+    return m_pCommands && m_pCommands->MoveOrCopySelected(GetSelectedIds(), m_nFolderId, true);
+}
+
+bool CKestroView::CopySelectedUrls()
+{
+    return m_pCommands && m_pCommands->MoveOrCopySelected(GetSelectedIds(), m_nFolderId, false);
+}
+
+bool CKestroView::MoveOrCopyUrls(long folderId, bool move)
+{
+    return m_pCommands && m_pCommands->MoveOrCopyUrls(GetSelectedIds(), folderId, move);
+}
+
+bool CKestroView::MoveOrCopyUrl(long urlId, long folderId, bool move)
+{
+    return m_pCommands && m_pCommands->MoveOrCopyUrl(urlId, folderId, move);
+}
+
+void CKestroView::CopyUrlsAsText()
+{
+    if (m_pCommands)
+        m_pCommands->CopyUrlsAsText(GetSelectedIds());
+}
+
+void CKestroView::CopyUrlsAsHtml()
+{
+    if (m_pCommands)
+        m_pCommands->CopyUrlsAsHtml(GetSelectedIds());
+}
+
+void CKestroView::SortByColumnId(int id)
+{
+    // A column that is not shown sorts nothing.
+    const int column = GetModel().FindColumn(id);
+    if (column >= 0)
+        SortList(column, GetModel().GetSortOrder() != Qt::AscendingOrder);
+}
+
+void CKestroView::SortByName()
+{
+    SortByColumnId(kestro::kUrlNameColumn);
+}
+
+void CKestroView::SortByUrl()
+{
+    SortByColumnId(kUrlAddressColumn);
+}
+
+void CKestroView::SortByLevel()
+{
+    SortByColumnId(kestro::kUrlLevelColumn);
+}
+
+void CKestroView::SortByValid()
+{
+    SortByColumnId(kUrlValidColumn);
+}
+
+QMimeData* CKestroView::GetDragDataSource()
+{
+    auto source = std::make_unique<CUrlDataSource>();
+    for (qint64 id : GetSelectedIds())
+        source->AddId(quint32(id));
+    return source.release(); // the caller owns it
 }

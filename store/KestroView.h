@@ -11,6 +11,9 @@
 #include <memory>
 
 class CSettingsStore;
+class CUrlCommands;
+class IUrlListHost;
+class IUrlListUi;
 
 class CKestroView final : public CBMDBListView
 {
@@ -29,7 +32,15 @@ public:
         ID_URL_STATUS = 32852,
         ID_URL_LOG = 32855,
         ID_PROPERTY = 32803,
-        ID_REFRESH = 32815
+        ID_REFRESH = 32815,
+        ID_MOVE_TO_FOLDER = 32799,
+        ID_COPY_TO_FOLDER = 32798,
+        ID_COPY_AS_TEXT = 32790,
+        ID_COPY_AS_HTML = 32791,
+        ID_SORT_BY_NAME = 32816,
+        ID_SORT_BY_LEVEL = 32817,
+        ID_SORT_BY_VALID = 32818,
+        ID_SORT_BY_URL = 32819
     };
     static constexpr int kContextMenu = 196;
 
@@ -60,6 +71,30 @@ public:
     void SetCommandHandler(int id, std::function<void()> handler);
     std::unique_ptr<QMenu> BuildContextMenu(int menuId) override;
 
+    // The folder tree side of the bookmark commands (not owned); until it is set they do nothing.
+    // Without ui the commands ask the user through message boxes, the chooser and the sheet.
+    void SetCommandHost(IUrlListHost* host, IUrlListUi* ui = nullptr);
+    CUrlCommands* GetCommands() const { return m_pCommands.get(); }
+
+    // Bookmark commands; the selected rows are taken in list order.
+    bool AddUrl(const QString& name, const QString& address, long folderId, const QString* note = nullptr);
+    void NewBookmark();
+    void EditUrlProperties();
+    bool DeleteSelectedUrls();
+    bool DeleteFolderUrls(long folderId);
+    bool MoveSelectedUrls();
+    bool CopySelectedUrls();
+    bool MoveOrCopyUrls(long folderId, bool move);
+    bool MoveOrCopyUrl(long urlId, long folderId, bool move);
+    void CopyUrlsAsText();
+    void CopyUrlsAsHtml();
+    void SortByName();
+    void SortByUrl();
+    void SortByLevel();
+    void SortByValid();
+    QMimeData* GetDragDataSource() override;
+    QList<qint64> GetSelectedIds() const;
+
     void InitColumnNames() override;
     void SetupColumns() override;
     QString FormatCellText(int columnId, const QString& stored) const override;
@@ -81,6 +116,7 @@ private:
     void RestoreState(const SViewState& state);
     QStringList ShownColumnNames() const;
     void Clear();
+    void SortByColumnId(int id);
 
     std::unique_ptr<CSettingsStore> m_ownSettings;
     long m_nFolderId = -1;
@@ -91,4 +127,6 @@ private:
     QStringList m_displayNames;
     bool m_bLoading = false;
     QHash<int, std::function<void()>> m_handlers;
+    std::unique_ptr<IUrlListUi> m_pOwnUi;
+    std::unique_ptr<CUrlCommands> m_pCommands;
 };

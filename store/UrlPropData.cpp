@@ -69,6 +69,11 @@ const char* const kOldLoginDefaults[] = {"Needauth", "Authname", "Authpwd"};
 
 namespace kestro {
 
+std::span<const SColumnBinding<UrlPropData>> UrlColumnBindings()
+{
+    return kUrlColumns;
+}
+
 void ReadUrlRow(const CNXDBRecord& row, UrlPropData& data)
 {
     ReadColumns<D>(row, data, kUrlColumns);

@@ -6,6 +6,8 @@
 #include <QChar>
 #include <QString>
 
+#include <span>
+
 class CNXDBRecord;
 class CSettingsStore;
 
@@ -62,6 +64,11 @@ struct UrlPropData
 };
 
 namespace kestro {
+
+template <class T> struct SColumnBinding;
+
+// The 43 columns in the row's order, for writers that bind the values themselves.
+std::span<const SColumnBinding<UrlPropData>> UrlColumnBindings();
 
 // The 43 columns of a kt_url row into the record.
 void ReadUrlRow(const CNXDBRecord& row, UrlPropData& data);

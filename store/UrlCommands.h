@@ -1,0 +1,113 @@
+#pragma once
+// The URL list's commands on bookmarks: add (also in bulk for the importers), new and edit through
+// the bookmark sheet, delete, move and copy to a folder, and the clipboard copies. They work on
+// ids handed in by the list and reach the folder tree and the user only through two interfaces,
+// so tests drive them without widgets.
+
+#include "store/FolderChooser.h"
+#include "store/UrlPropData.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CNXDBConnect;
+class CSettingsStore;
+class CUrlInserter;
+
+// What the commands need of the folder tree view.
+class IUrlListHost
+{
+public:
+    virtual ~IUrlListHost() = default;
+    // The document connection (none or closed when no file is open), the path of its file, the
+    // selected folder's id (<= 0 for none) and the selected item's display path.
+    virtual CNXDBConnect* GetConnection() = 0;
+    virtual QString GetCurFilePath() = 0;
+    virtual int GetCurFolderId() = 0;
+    virtual QString GetCurItemPath() = 0;
+    // The modify-password gate: true to go on.
+    virtual bool CheckModifyPassword() = 0;
+    // Raises the modify counter of the open file at filePath (normally the current one) by k.
+    virtual void IncrementModifyTimes(int k, const QString& filePath) = 0;
+};
+
+// What the commands ask of the user.
+class IUrlListUi
+{
+public:
+    virtual ~IUrlListUi() = default;
+    virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
+    // The error box (caption "error").
+    virtual void ShowError(const QString& text) = 0;
+    virtual bool ChooseFolder(SFolderChoice& choice) = 0;
+    // The bookmark sheet over data, modal; true after "&Ok". A new bookmark's sheet starts from
+    // the saved defaults.
+    virtual bool RunUrlSheet(UrlPropData& data, bool editExisting) = 0;
+    // Replaces the clipboard with bytes under a format (CF_TEXT or the "HTML Format" id).
+    virtual void PutOnClipboard(const QByteArray& bytes, quint32 format) = 0;
+};
+
+class CUrlCommands final
+{
+public:
+    // Not owned; all three must outlive the commands.
+    CUrlCommands(IUrlListHost& host, IUrlListUi& ui, CSettingsStore& settings);
+    ~CUrlCommands();
+    CUrlCommands(const CUrlCommands&) = delete;
+    CUrlCommands& operator=(const CUrlCommands&) = delete;
+
+    // Reloads the list after a change; none leaves the list as it is.
+    void SetRefresh(std::function<bool()> refresh) { m_refresh = std::move(refresh); }
+
+    // Adds one bookmark to a folder of the current file with the saved defaults; no dialog, no
+    // gate, no reload. Without a note the table's default note applies.
+    bool AddUrl(const QString& name, const QString& address, long folderId, const QString* note = nullptr);
+    // Between these, adds run in one transaction with the defaults read once, and the counter is
+    // raised once at the end by the number added. Only the first failure of a batch is shown.
+    // End commits; false when the commit failed (nothing of the batch is then stored).
+    void BeginAddBatch();
+    bool EndAddBatch();
+    bool InAddBatch() const { return m_pBatch != nullptr; }
+
+    void NewBookmark();
+    // The sheet over the bookmark urlId of the current file.
+    void EditUrlProperties(long urlId);
+
+    bool DeleteUrls(const QList<qint64>& ids);
+    bool DeleteFolderUrls(long folderId);
+    // Move To Folder and Copy To Folder: the chooser, then MoveOrCopyUrls. listFolder is the
+    // folder the list shows, which cannot be chosen.
+    bool MoveOrCopySelected(const QList<qint64>& ids, long listFolder, bool move);
+    bool MoveOrCopyUrls(const QList<qint64>& ids, long folderId, bool move);
+    bool MoveOrCopyUrl(long urlId, long folderId, bool move);
+
+    void CopyUrlsAsText(const QList<qint64>& ids);
+    void CopyUrlsAsHtml(const QList<qint64>& ids);
+
+private:
+    struct SBatch;
+    CNXDBConnect* OpenConnection() const;
+    bool Reload();
+
+    IUrlListHost& m_host;
+    IUrlListUi& m_ui;
+    CSettingsStore& m_settings;
+    std::function<bool()> m_refresh;
+    std::unique_ptr<SBatch> m_pBatch;
+};
+
+// Adds in bulk for as long as it lives (BeginAddBatch / EndAddBatch).
+class CAddUrlBatch final
+{
+public:
+    explicit CAddUrlBatch(CUrlCommands& commands) : m_commands(commands) { m_commands.BeginAddBatch(); }
+    ~CAddUrlBatch() { m_commands.EndAddBatch(); }
+    CAddUrlBatch(const CAddUrlBatch&) = delete;
+    CAddUrlBatch& operator=(const CAddUrlBatch&) = delete;
+
+private:
+    CUrlCommands& m_commands;
+};

@@ -1,0 +1,48 @@
+#include "store/UrlListUi.h"
+
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/util/MessageBox.h"
+#include "store/UrlPropDlg.h"
+
+#include <QFileInfo>
+
+bool CUrlListUi::AskYesNo(const QString& text, const QString& caption)
+{
+    return ShowMessageBox(text, caption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void CUrlListUi::ShowError(const QString& text)
+{
+    ShowErrorBox(text);
+}
+
+QString CUrlListUi::RootCaption()
+{
+    return QFileInfo(m_host.GetCurFilePath()).fileName();
+}
+
+bool CUrlListUi::ChooseFolder(SFolderChoice& choice)
+{
+    CSelectTypeFolderChooser chooser(m_host.GetConnection(), RootCaption(), m_pOwner);
+    return chooser.Choose(choice);
+}
+
+bool CUrlListUi::RunUrlSheet(UrlPropData& data, bool editExisting)
+{
+    CUrlPropDlg sheet(m_settings, m_pOwner);
+    CSelectTypeFolderChooser chooser(m_host.GetConnection(), RootCaption(), m_pOwner);
+    sheet.SetFolderChooser(&chooser);
+    sheet.m_bEditExisting = editExisting;
+    sheet.m_data = data;
+    if (sheet.DoModal() != QDialog::Accepted)
+        return false;
+    data = sheet.m_data;
+    return true;
+}
+
+void CUrlListUi::PutOnClipboard(const QByteArray& bytes, quint32 format)
+{
+    m_clipboard.SetOwner(m_pOwner);
+    m_clipboard.SetData(bytes, format);
+}

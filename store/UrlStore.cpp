@@ -1,0 +1,307 @@
+#include "store/UrlStore.h"
+
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBError.h"
+#include "foundation/db/NXDBRecord.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "store/RecordColumns.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Ids go into SQL as numbers, a few hundred to a statement.
+constexpr int kIdsPerStatement = 500;
+
+QString IdList(const QList<qint64>& ids, qsizetype from, qsizetype count)
+{
+    QStringList texts;
+    texts.reserve(count);
+    for (qsizetype i = from; i < from + count; ++i)
+        texts << QString::number(ids[i]);
+    return texts.join(u',');
+}
+
+// Calls fn with each slice of ids as an SQL list and its size.
+template <class Fn> void ForEachIdSlice(const QList<qint64>& ids, Fn fn)
+{
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
+        const qsizetype count = std::min<qsizetype>(kIdsPerStatement, ids.size() - from);
+        fn(IdList(ids, from, count), int(count));
+    }
+}
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+bool NoConnection(CNXDBConnect* connection, QString* error)
+{
+    if (connection && connection->IsOpen())
+        return false;
+    SetError(error, nxdb::FormatError(nxdb::kMsgExecute));
+    return true;
+}
+
+} // namespace
+
+CUrlInserter::~CUrlInserter()
+{
+    Finalize();
+}
+
+void CUrlInserter::Finalize()
+{
+    for (sqlite3_stmt*& statement : m_statements) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+    m_pPreparedOn = nullptr;
+    m_nNextKey = -1;
+}
+
+sqlite3_stmt* CUrlInserter::Statement(bool withNotes, QString* error)
+{
+    sqlite3* db = m_pConnection ? m_pConnection->GetHandle() : nullptr;
+    if (!db) {
+        SetError(error, nxdb::FormatError(nxdb::kMsgExecute));
+        return nullptr;
+    }
+    // The connection was opened again (perhaps on another file) since the last insert.
+    if (db != m_pPreparedOn)
+        Finalize();
+    m_pPreparedOn = db;
+    sqlite3_stmt*& statement = m_statements[withNotes ? 1 : 0];
+    if (statement)
+        return statement;
+    QStringList names{QStringLiteral("url_id"), QStringLiteral("edit_flag")};
+    for (const auto& b : kestro::UrlColumnBindings()) {
+        if (withNotes || qstrcmp(b.column, "url_notes") != 0)
+            names << QLatin1String(b.column);
+    }
+    const QString sql =
+        QStringLiteral("insert into kt_url (%1) values (%2)")
+            .arg(names.join(QStringLiteral(", ")), QStringList(names.size(), QStringLiteral("?")).join(u','));
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        SetError(error, nxdb::FormatError(nxdb::kMsgExecute, db));
+        statement = nullptr;
+    }
+    return statement;
+}
+
+long CUrlInserter::Insert(const UrlPropData& data, bool withNotes, QString* error)
+{
+    sqlite3_stmt* statement = Statement(withNotes, error);
+    if (!statement)
+        return -1;
+    if (m_nNextKey < 0) {
+        // The record's own rule for the first key; later ones count up from it.
+        CNXDBRecord probe;
+        if (!probe.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), -1, m_pConnection) ||
+            (m_nNextKey = probe.GetNewKey()) < 0) {
+            SetError(error, probe.GetLastError());
+            m_nNextKey = -1;
+            return -1;
+        }
+    }
+    const long key = m_nNextKey;
+    auto bindText = [statement](int index, const QString& text) {
+        sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+                            SQLITE_TRANSIENT);
+    };
+    int index = 1;
+    sqlite3_bind_int64(statement, index++, key);
+    bindText(index++, QStringLiteral("A"));
+    for (const auto& b : kestro::UrlColumnBindings()) {
+        if (!withNotes && qstrcmp(b.column, "url_notes") == 0)
+            continue;
+        if (b.number)
+            sqlite3_bind_int(statement, index++, data.*b.number);
+        else if (b.text)
+            bindText(index++, data.*b.text);
+        else
+            bindText(index++, QString(data.*b.flag));
+    }
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_DONE) {
+        SetError(error, nxdb::FormatError(nxdb::kMsgExecute, m_pPreparedOn));
+        // The next insert asks the file again rather than trusting the count.
+        m_nNextKey = -1;
+        return -1;
+    }
+    ++m_nNextKey;
+    return key;
+}
+
+namespace {
+
+// One UPDATE for each slice of ids, all in one transaction; changed counts the rows updated.
+bool UpdateUrls(CNXDBConnect* connection, const QList<qint64>& ids, const QString& assignments, int* changed,
+                QString* error)
+{
+    int count = 0;
+    const bool ok = kestro::InOneTransaction(
+        connection,
+        [&] {
+            CNXDBRecordset recordset(connection);
+            bool all = true;
+            ForEachIdSlice(ids, [&](const QString& list, int) {
+                if (!all)
+                    return;
+                if (!recordset.Open(
+                        QStringLiteral("update kt_url set %1 where url_id in (%2)").arg(assignments, list))) {
+                    SetError(error, recordset.GetLastError());
+                    all = false;
+                    return;
+                }
+                count += sqlite3_changes(connection->GetHandle());
+            });
+            return all;
+        },
+        error);
+    if (changed)
+        *changed = ok ? count : 0;
+    // A row that is gone cannot be changed.
+    if (ok && count < ids.size()) {
+        SetError(error, QStringLiteral("no such row"));
+        return false;
+    }
+    return ok;
+}
+
+} // namespace
+
+namespace kestro {
+
+bool InOneTransaction(CNXDBConnect* connection, const std::function<bool()>& fn, QString* error)
+{
+    if (NoConnection(connection, error))
+        return false;
+    if (connection->InTransaction())
+        return fn();
+    if (!connection->BeginTrans()) {
+        SetError(error, connection->GetLastError());
+        return false;
+    }
+    if (!fn()) {
+        connection->RollbackTrans();
+        return false;
+    }
+    if (!connection->CommitTrans()) {
+        SetError(error, connection->GetLastError());
+        connection->RollbackTrans();
+        return false;
+    }
+    return true;
+}
+
+bool DeleteUrls(CNXDBConnect* connection, const QList<qint64>& ids, int* failed, QString* error)
+{
+    int failures = 0;
+    const bool ok = InOneTransaction(
+        connection,
+        [&] {
+            // A failed slice fails alone; the other rows are still deleted.
+            CNXDBRecordset recordset(connection);
+            ForEachIdSlice(ids, [&](const QString& list, int count) {
+                if (!recordset.Open(QStringLiteral("delete from kt_url where url_id in (%1)").arg(list))) {
+                    failures += count;
+                    SetError(error, recordset.GetLastError());
+                }
+            });
+            return true;
+        },
+        error);
+    if (failed)
+        *failed = ok ? failures : int(ids.size());
+    return ok && failures == 0;
+}
+
+bool DeleteFolderUrls(CNXDBConnect* connection, long folderId, QString* error)
+{
+    if (NoConnection(connection, error))
+        return false;
+    CNXDBRecordset recordset(connection);
+    if (recordset.Open(QStringLiteral("delete from kt_url where url_type_id = %1").arg(folderId)))
+        return true;
+    SetError(error, recordset.GetLastError());
+    return false;
+}
+
+bool MoveUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* moved, QString* error)
+{
+    return UpdateUrls(connection, ids, QStringLiteral("url_type_id = %1, edit_flag = 'E'").arg(folderId),
+                      moved, error);
+}
+
+bool SetUrlStatus(CNXDBConnect* connection, const QList<qint64>& ids, bool valid, bool duplicated,
+                  bool updated, QString* error)
+{
+    auto flag = [](bool on) { return on ? QStringLiteral("'Y'") : QStringLiteral("'N'"); };
+    return UpdateUrls(
+        connection, ids,
+        QStringLiteral("url_isvalid = %1, url_isduplicated = %2, url_isupdated = %3, edit_flag = 'E'")
+            .arg(flag(valid), flag(duplicated), flag(updated)),
+        nullptr, error);
+}
+
+bool CopyUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* copied, QString* error)
+{
+    int count = 0;
+    const bool ok = InOneTransaction(
+        connection,
+        [&] {
+            // The record's save-as-new: every column of the row, a new key and edit_flag 'A'.
+            CNXDBRecord record;
+            for (qint64 id : ids) {
+                if (!record.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), int(id), connection) ||
+                    !record.SetInt(QStringLiteral("url_type_id"), int(folderId)) || !record.SaveAsNew()) {
+                    SetError(error, record.GetLastError().isEmpty() ? QStringLiteral("no such row")
+                                                                    : record.GetLastError());
+                    continue;
+                }
+                ++count;
+            }
+            return true;
+        },
+        error);
+    if (copied)
+        *copied = ok ? count : 0;
+    return ok && count == ids.size();
+}
+
+QStringList UrlAddresses(CNXDBConnect* connection, const QList<qint64>& ids, QString* error)
+{
+    QStringList addresses(ids.size());
+    if (ids.isEmpty() || NoConnection(connection, error))
+        return addresses;
+    QHash<qint64, QString> found;
+    CNXDBRecordset recordset(connection);
+    ForEachIdSlice(ids, [&](const QString& list, int) {
+        if (!recordset.Open(
+                QStringLiteral("select url_id, url_address from kt_url where url_id in (%1)").arg(list))) {
+            SetError(error, recordset.GetLastError());
+            return;
+        }
+        for (; !recordset.IsEOF(); recordset.MoveNext()) {
+            int id = 0;
+            QString address;
+            if (recordset.GetFieldInt(QStringLiteral("url_id"), id) &&
+                recordset.GetFieldString(QStringLiteral("url_address"), address))
+                found.insert(id, address);
+        }
+    });
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        addresses[i] = found.value(ids[i]);
+    return addresses;
+}
+
+} // namespace kestro

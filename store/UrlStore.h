@@ -1,0 +1,66 @@
+#pragma once
+// The kt_url statements of the URL list's commands, on one document connection and without any
+// user interface. Commands over many rows run in one transaction (or inside the caller's).
+
+#include "store/UrlPropData.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class CNXDBConnect;
+
+// Inserts new bookmark rows through one prepared statement, allocating keys the way the table
+// record does (the next after the largest, counted from 1,000,000) once and then counting up.
+// Meant to live for one batch of adds inside one transaction.
+class CUrlInserter final
+{
+public:
+    // The connection is not owned and must outlive the inserter.
+    explicit CUrlInserter(CNXDBConnect* connection) : m_pConnection(connection) {}
+    ~CUrlInserter();
+    CUrlInserter(const CUrlInserter&) = delete;
+    CUrlInserter& operator=(const CUrlInserter&) = delete;
+
+    // The 43 columns of data with edit_flag 'A'; without withNotes url_notes is left to the
+    // table. Returns the new url_id, or -1.
+    long Insert(const UrlPropData& data, bool withNotes, QString* error);
+
+private:
+    sqlite3_stmt* Statement(bool withNotes, QString* error);
+
+    void Finalize();
+
+    CNXDBConnect* m_pConnection = nullptr; // not owned
+    sqlite3* m_pPreparedOn = nullptr;      // the handle the statements belong to
+    sqlite3_stmt* m_statements[2] = {nullptr, nullptr};
+    long m_nNextKey = -1;
+};
+
+namespace kestro {
+
+// Runs fn inside a transaction of its own, or inside the caller's when one is open; commits
+// when fn succeeds and otherwise undoes what fn did. False when fn or the commit failed.
+bool InOneTransaction(CNXDBConnect* connection, const std::function<bool()>& fn, QString* error);
+
+// Deletes the rows (not flagging them); failed is the number of ids whose statement failed.
+bool DeleteUrls(CNXDBConnect* connection, const QList<qint64>& ids, int* failed, QString* error);
+// Deletes every bookmark of a folder.
+bool DeleteFolderUrls(CNXDBConnect* connection, long folderId, QString* error);
+// Gives each row url_type_id folderId (and edit_flag 'E'), and nothing else: check results
+// written meanwhile stay. moved is the number of rows moved.
+bool MoveUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* moved, QString* error);
+// Copies each row whole as a new row of folderId with a new key; copied counts the new rows.
+bool CopyUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId, int* copied, QString* error);
+// Sets url_isvalid, url_isduplicated and url_isupdated of every row to 'Y' or 'N' (and edit_flag
+// 'E'); the other columns stay. False when a statement failed or a row is gone.
+bool SetUrlStatus(CNXDBConnect* connection, const QList<qint64>& ids, bool valid, bool duplicated,
+                  bool updated, QString* error);
+// url_address of each id, in the order of ids; an id without a row gives "".
+QStringList UrlAddresses(CNXDBConnect* connection, const QList<qint64>& ids, QString* error);
+
+} // namespace kestro
