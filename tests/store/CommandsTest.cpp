@@ -330,6 +330,44 @@ TEST_F(CommandsTest, AFileThisUserMayNotWriteIsReadOnlyAndItsAttributeStays)
               CFileGuards::EAccess::Missing);
 }
 
+TEST_F(CommandsTest, TheReadOnlyStateAndTheConnectionAgree)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"));
+    CNXDBConnect& connection = m_commandTree.GetConnection();
+
+    // A file opened with its read-only attribute set is read only, by root too: the state says so
+    // and nothing is written to it.
+    Chmod(path, 0444);
+    ASSERT_TRUE(m_commandTree.OpenFile(path));
+    EXPECT_TRUE(m_guards.RefreshReadOnly());
+    EXPECT_TRUE(connection.IsReadOnly());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    // Made writable while open: the state and the connection both follow, and writes land.
+    Chmod(path, 0644);
+    EXPECT_FALSE(m_guards.RefreshReadOnly());
+    EXPECT_FALSE(connection.IsReadOnly());
+    m_guards.IncrementModifyTimes(2);
+    EXPECT_EQ(ModifyTimes(path), 2);
+    m_commandTree.RemoveFile(0);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as uid 65534 (permission bits do not bind root)";
+    // The other user's own writable file in a directory that user may not write: it opens for
+    // reading only, and the state must say so rather than let every command fail at its write.
+    Chmod(m_dir.Path(), 0755);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    GetDocumentDatabasePassword(); // read now: the child has no secret store
+    EXPECT_TRUE(AsNobody([&] {
+        CFakeCommandHost host;
+        CBMDBTree tree{&host, &host};
+        CFileGuards guards{tree, &host};
+        return CFileGuards::ReadAccess(path) == CFileGuards::EAccess::Writable && tree.OpenFile(path) &&
+               guards.RefreshReadOnly() && tree.GetConnection().IsReadOnly() && guards.CheckReadOnly();
+    }));
+    EXPECT_EQ(ModifyTimes(path), 2);
+}
+
 TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
 {
     const QString path = MakeFile(QStringLiteral("a.kt"));
@@ -344,9 +382,12 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
         return row.SetString(QStringLiteral("file_subject"), QStringLiteral("new subject"));
     };
 
-    // A save that fails leaves the attribute as it was.
+    // A save that fails leaves the attribute as it was. (The trigger goes in while the file is
+    // writable: its attribute binds root too.)
+    Chmod(path, 0644);
     ExecOn(path, {QStringLiteral("create trigger frozen before update on kt_file begin "
                                  "select raise(abort, 'frozen'); end")});
+    Chmod(path, 0444);
     EXPECT_FALSE(m_files.EditFileProperties());
     EXPECT_EQ(modeDuringSheet, 0444u) << "the sheet sees the file as it is";
     EXPECT_EQ(Mode(path), 0444u);
@@ -357,7 +398,9 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
     EXPECT_EQ(m_commandHost.fileFacts.front().folders, 4);
     EXPECT_EQ(m_commandHost.fileFacts.front().urls, 3);
     EXPECT_EQ(m_commandHost.fileFacts.front().validUrls, 2);
+    Chmod(path, 0644);
     ExecOn(path, {QStringLiteral("drop trigger frozen")});
+    Chmod(path, 0444);
 
     // Cancel: nothing changes.
     m_commandHost.fileSheet = [&](CNXDBRecord&, SFileSheetFacts&) { return false; };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -297,6 +298,28 @@ TEST(NXDBConnectReadOnly, AFileThatIsNotWritableOpensWithNothingLeftBehind)
     // Not open anywhere: the other user reads it and leaves nothing.
     EXPECT_EQ(RunAsNobody([&] { return ReadOnlyOpen(path, password, 4); }), 0);
     EXPECT_EQ(entries(), alone);
+}
+
+TEST(NXDBConnectReadOnly, TheReadOnlyAttributeHoldsForRootToo)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath(QStringLiteral("marked.kt"));
+    ASSERT_TRUE(WriteTemplateDatabase(path));
+    const QByteArray file = QFile::encodeName(path);
+    ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+    EXPECT_FALSE(CNXDBConnect::IsWritableFile(path));
+    EXPECT_FALSE(CNXDBConnect::CanOpenForWriting(path));
+    {
+        CNXDBConnect db;
+        ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
+        EXPECT_TRUE(db.IsReadOnly());
+        CNXDBRecordset rs(&db);
+        EXPECT_FALSE(rs.Open(QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    EXPECT_TRUE(CNXDBConnect::CanOpenForWriting(path));
+    EXPECT_FALSE(CNXDBConnect::IsWritableFile(dir.FilePath(QStringLiteral("none.kt"))));
 }
 
 TEST(NXDBConnectCreate, OnlyOneOfTwoCreatorsSucceeds)
