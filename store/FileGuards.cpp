@@ -45,8 +45,7 @@ void CFileGuards::IncrementModifyTimes(int count)
 
 bool CFileGuards::CheckReadOnly() const
 {
-    const DBTreeFile* file = m_tree.GetCurFile();
-    return !file || file->readOnly || file->unavailable;
+    return !m_tree.IsCurFileWritable();
 }
 
 bool CFileGuards::RefreshReadOnly()

@@ -342,11 +342,13 @@ TEST_F(CommandsTest, TheReadOnlyStateAndTheConnectionAgree)
     EXPECT_TRUE(m_guards.RefreshReadOnly());
     EXPECT_TRUE(connection.IsReadOnly());
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(m_commandTree.IsCurFileWritable()) << "what the command table asks";
 
     // Made writable while open: the state and the connection both follow, and writes land.
     Chmod(path, 0644);
     EXPECT_FALSE(m_guards.RefreshReadOnly());
     EXPECT_FALSE(connection.IsReadOnly());
+    EXPECT_TRUE(m_commandTree.IsCurFileWritable());
     m_guards.IncrementModifyTimes(2);
     EXPECT_EQ(ModifyTimes(path), 2);
     m_commandTree.RemoveFile(0);
