@@ -10,9 +10,7 @@
 
 #include <cstdio>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -409,18 +407,12 @@ TEST_F(ImportNetscapeTest, ADocumentThatMayNotBeWrittenTakesNothingAndSaysSo)
     ASSERT_EQ(::chmod(file.constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
     GetDocumentDatabasePassword(); // read now: the child has no secret store
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(100);
-        const QString refused = importAll();
-        std::fprintf(stderr, "outcome as uid 65534: %s\n", qPrintable(refused));
-        ::_exit(refused.isEmpty() || refused == QStringLiteral("not opened") ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(testsupport::RunAsNobody([&] {
+                  const QString refused = importAll();
+                  std::fprintf(stderr, "outcome as uid 65534: %s\n", qPrintable(refused));
+                  return refused.isEmpty() || refused == QStringLiteral("not opened") ? 1 : 0;
+              }),
+              0);
     EXPECT_EQ(testsupport::ReadFile(path), before);
     EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
 }

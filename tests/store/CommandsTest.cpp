@@ -13,7 +13,6 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -122,15 +121,7 @@ public: // the cases of a table reach into the fixture
 // Runs fn in a child process as the unprivileged user; its result.
 bool AsNobody(const std::function<bool()>& fn)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(fn() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testsupport::RunAsNobody([&] { return fn() ? 0 : 1; }) == 0;
 }
 
 } // namespace

@@ -15,9 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -61,24 +59,8 @@ const RefusedFile kRefused[] = {
     {"empty password", [](const QString& p) { WriteTemplateDatabase(p); }, ""},
 };
 
-constexpr uid_t kNobody = 65534;
-
-// Runs body in a forked child as uid/gid 65534 and returns its exit code (100: it could not drop).
-// The child reports by its code only; it never touches the test framework.
-int RunAsNobody(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(100);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using testsupport::kNobody;
+using testsupport::RunAsNobody;
 
 // Child bodies: 0 when the open behaves as it should, else the step that went wrong.
 int ReadOnlyOpen(const QString& path, const QString& password, int folders)
