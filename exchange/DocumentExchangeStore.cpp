@@ -3,6 +3,7 @@
 #include "exchange/DocumentQueries.h"
 
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBRecord.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/db/TreeLevels.h"
 
@@ -32,8 +33,6 @@ const char* const kInsertUrlWithNote =
     "insert into kt_url (" KESTRO_URL_COLUMNS ", url_notes) values (" KESTRO_URL_VALUES ", ?5)";
 const char* const kInsertFolder =
     "insert into kt_type (type_id, type_name, parent_id, edit_flag) values (?1, ?2, ?3, 'A')";
-
-constexpr int kKeyRange = 1000000;
 
 void BindText(sqlite3_stmt* statement, int index, const QString& text)
 {
@@ -215,7 +214,6 @@ int CDocumentExchangeStore::NewKey(sqlite3_stmt* maxStatement, int& cached, QStr
     // the last one plus one, and the maximum is read once a batch.
     if (cached != -1 && cached < std::numeric_limits<int>::max())
         return ++cached;
-    // The record layer's rule: keys count up from 1000000 and never wrap onto taken ones.
     sqlite3_reset(maxStatement);
     if (sqlite3_step(maxStatement) != SQLITE_ROW) {
         SetError(error, DbError());
@@ -228,7 +226,7 @@ int CDocumentExchangeStore::NewKey(sqlite3_stmt* maxStatement, int& cached, QStr
         SetError(error, QStringLiteral("no key left"));
         return -1;
     }
-    cached = next >= kKeyRange ? int(next) : kKeyRange + int(next % kKeyRange);
+    cached = CNXDBRecord::KeyAfter(int(next)); // the record layer's own rule
     return cached;
 }
 

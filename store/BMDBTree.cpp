@@ -35,6 +35,14 @@ DBTreeFile* CBMDBTree::GetCurFile()
     return &m_files[static_cast<size_t>(m_nCurIndex)];
 }
 
+bool CBMDBTree::IsCurFileWritable() const
+{
+    if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))
+        return false;
+    const DBTreeFile& file = m_files[static_cast<size_t>(m_nCurIndex)];
+    return !file.readOnly && !file.unavailable;
+}
+
 QString CBMDBTree::GetCurFilePath() const
 {
     if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))

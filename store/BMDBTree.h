@@ -83,6 +83,9 @@ public:
     QString GetCurFilePath() const;
     int GetCurIndex() const { return m_nCurIndex; }
     DBTreeFile* GetCurFile();
+    // The current file's kept state, as the file guards last read it: false with no file open, or
+    // for a file that is read-only or unavailable. What the command table asks before a write.
+    bool IsCurFileWritable() const;
     const std::vector<DBTreeFile>& GetFiles() const { return m_files; }
     // The document connection, open on the current file (or closed).
     CNXDBConnect& GetConnection() { return m_db; }

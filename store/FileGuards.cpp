@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,8 +44,7 @@ void CFileGuards::IncrementModifyTimes(int count)
 
 bool CFileGuards::CheckReadOnly() const
 {
-    const DBTreeFile* file = m_tree.GetCurFile();
-    return !file || file->readOnly || file->unavailable;
+    return !m_tree.IsCurFileWritable();
 }
 
 bool CFileGuards::RefreshReadOnly()
@@ -57,10 +55,18 @@ bool CFileGuards::RefreshReadOnly()
     const EAccess access = ReadAccess(file->path);
     // A file that is back after it was gone is a new file under the old name: the connection
     // still holds the old one, whose writes would be lost.
+    CNXDBConnect& connection = m_tree.GetConnection();
     if (file->unavailable && access != EAccess::Missing)
         m_tree.CloseConnection();
+    // A connection opened for reading stays so; once the file and its directory may be written,
+    // it is opened again, or every write would fail on it.
+    else if (connection.IsOpen() && connection.GetPath() == file->path && connection.IsReadOnly() &&
+             CNXDBConnect::CanOpenForWriting(file->path))
+        m_tree.CloseConnection();
     file->unavailable = access == EAccess::Missing || !m_tree.EnsureCurrentConnection();
-    file->readOnly = access != EAccess::Writable;
+    // The connection has the last word: a writable file in a directory this user may not write
+    // opens for reading only.
+    file->readOnly = access != EAccess::Writable || connection.IsReadOnly();
     return CheckReadOnly();
 }
 
@@ -78,14 +84,11 @@ bool CFileGuards::SetReadOnlyAttribute(bool readOnly)
 
 CFileGuards::EAccess CFileGuards::ReadAccess(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
-    if (path.isEmpty() || ::stat(name.constData(), &info) != 0)
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
         return EAccess::Missing;
     // The attribute is the owner's write bit; a file this user may not write counts the same.
-    if (!(info.st_mode & S_IWUSR) || ::access(name.constData(), W_OK) != 0)
-        return EAccess::ReadOnly;
-    return EAccess::Writable;
+    return CNXDBConnect::IsWritableFile(path) ? EAccess::Writable : EAccess::ReadOnly;
 }
 
 bool CFileGuards::WriteReadOnlyAttribute(const QString& path, bool readOnly)

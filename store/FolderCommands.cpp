@@ -213,9 +213,9 @@ int CFolderCommands::DropUrls(CBMFolderNode* target, const QByteArray& dragData)
     CNXDBRecordset rs(&m_tree.GetConnection());
     const bool ok = m_tree.RunInTransaction([&] {
         for (const quint32 id : *ids) {
-            if (!rs.Open(QStringLiteral("update kt_url set url_type_id = %1 where url_id = %2")
-                             .arg(target->typeId)
-                             .arg(id)))
+            // One bound text: prepared once for the whole drop, not parsed again for each row.
+            if (!rs.Open(QStringLiteral("update kt_url set url_type_id = ? where url_id = ?"),
+                         {target->typeId, qint64(id)}))
                 return false;
         }
         return true;

@@ -94,8 +94,7 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
 
     // WAL lets the check thread write while the UI reads; it needs a writable file and directory.
     const QByteArray fileName = QFile::encodeName(path);
-    const bool writable = ::access(fileName.constData(), W_OK) == 0 &&
-                          ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
+    const bool writable = CanOpenForWriting(path);
     // No SQLITE_OPEN_CREATE: a missing file must fail, not become an empty database.
     int flags = SQLITE_OPEN_READWRITE;
     QByteArray name = fileName;
@@ -180,6 +179,21 @@ bool CNXDBConnect::CheckDocumentDatabase(sqlite3* db, const QString& password)
 bool CNXDBConnect::IsReadOnly() const
 {
     return m_pDb && sqlite3_db_readonly(m_pDb, "main") == 1;
+}
+
+bool CNXDBConnect::IsWritableFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    // access() alone lets root write a file whose attribute says read-only.
+    return !path.isEmpty() && ::stat(name.constData(), &info) == 0 && (info.st_mode & S_IWUSR) &&
+           ::access(name.constData(), W_OK) == 0;
+}
+
+bool CNXDBConnect::CanOpenForWriting(const QString& path)
+{
+    return IsWritableFile(path) &&
+           ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
 }
 
 bool CNXDBConnect::Close()

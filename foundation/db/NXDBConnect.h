@@ -36,6 +36,13 @@ public:
     // True when the file was opened for reading only (it, or its directory, is not writable).
     bool IsReadOnly() const;
 
+    // Whether this user may write the file itself. A file without its owner's write bit (the
+    // read-only attribute) counts as read-only for everyone, root too.
+    static bool IsWritableFile(const QString& path);
+    // Whether an open of path would be for writing: the file is writable and so is its directory,
+    // where the -wal and -shm files go.
+    static bool CanOpenForWriting(const QString& path);
+
     // Groups statements that must take effect together; each statement commits on its own otherwise.
     bool BeginTrans();
     bool CommitTrans();

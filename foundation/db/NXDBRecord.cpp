@@ -235,12 +235,14 @@ int CNXDBRecord::GetNewKey()
         m_strLastError = m_pRecordset->GetLastError();
         return -1; // also when the next key would not fit in 32 bits
     }
-    // Keys count up from the range's start; past its end they go on upward and never wrap onto
-    // keys that are normally still taken.
-    const int range = m_nKeyRange * m_nKeyMultiplier;
-    if (next >= range)
-        return next;
-    return range + (next % range);
+    return KeyAfter(next, m_nKeyRange * m_nKeyMultiplier);
+}
+
+int CNXDBRecord::KeyAfter(int maxPlusOne, int range)
+{
+    if (maxPlusOne >= range)
+        return maxPlusOne;
+    return range + (maxPlusOne % range);
 }
 
 bool CNXDBRecord::Save()

@@ -62,6 +62,9 @@ public:
     int GetMode() const { return m_nMode; }
     int GetKey() const { return m_bLoaded ? m_nKey : -1; }
     int GetNewKey();
+    // The key to use next, from the table's largest key plus one (0 for an empty table): keys count
+    // up from the range's start and, past its end, go on upward, never wrapping onto taken ones.
+    static int KeyAfter(int maxPlusOne, int range = 1000000);
     bool IsLoaded() const { return m_bLoaded; }
 
     QString BuildSelectSQL() const;

@@ -2,9 +2,16 @@
 
 #include "exchange/ExportNetscape.h"
 #include "exchange/ImportNetscape.h"
+#include "foundation/db/DocumentPassword.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -369,3 +376,43 @@ TEST_F(ImportNetscapeTest, CancelIsSeenWhileTheFileIsRead)
 }
 
 } // namespace
+
+TEST_F(ImportNetscapeTest, ADocumentThatMayNotBeWrittenTakesNothingAndSaysSo)
+{
+    const QByteArray bytes = "<DL><p>\n<DT><H3>F</H3>\n<DL><p>\n<DT><A HREF=\"http://a.test/\">A</A>\n"
+                             "</DL><p>\n<DT><A HREF=\"http://b.test/\">B</A>\n</DL><p>\n";
+    const QString path = MakeTarget(QStringLiteral("locked.kt"));
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray before = testsupport::ReadFile(path);
+    auto importAll = [&] {
+        CDocumentExchangeStore store;
+        if (!store.Open(path, nullptr))
+            return QStringLiteral("not opened");
+        CImportNetscape task(&store);
+        task.m_hStartItem = store.FindFolder(kTarget);
+        task.Import(bytes);
+        return task.GetOutcomeMessage();
+    };
+
+    // The read-only attribute binds root too.
+    ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+    const QString outcome = importAll();
+    EXPECT_FALSE(outcome.isEmpty());
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as uid 65534 (permission bits do not bind root)";
+    // Another user's document: that user may read it, not write it.
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
+    GetDocumentDatabasePassword(); // read now: the child has no secret store
+    EXPECT_EQ(testsupport::RunAsNobody([&] {
+                  const QString refused = importAll();
+                  std::fprintf(stderr, "outcome as uid 65534: %s\n", qPrintable(refused));
+                  return refused.isEmpty() || refused == QStringLiteral("not opened") ? 1 : 0;
+              }),
+              0);
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
+}

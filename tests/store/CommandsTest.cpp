@@ -13,7 +13,6 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -122,15 +121,7 @@ public: // the cases of a table reach into the fixture
 // Runs fn in a child process as the unprivileged user; its result.
 bool AsNobody(const std::function<bool()>& fn)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(fn() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testsupport::RunAsNobody([&] { return fn() ? 0 : 1; }) == 0;
 }
 
 } // namespace
@@ -330,6 +321,46 @@ TEST_F(CommandsTest, AFileThisUserMayNotWriteIsReadOnlyAndItsAttributeStays)
               CFileGuards::EAccess::Missing);
 }
 
+TEST_F(CommandsTest, TheReadOnlyStateAndTheConnectionAgree)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"));
+    CNXDBConnect& connection = m_commandTree.GetConnection();
+
+    // A file opened with its read-only attribute set is read only, by root too: the state says so
+    // and nothing is written to it.
+    Chmod(path, 0444);
+    ASSERT_TRUE(m_commandTree.OpenFile(path));
+    EXPECT_TRUE(m_guards.RefreshReadOnly());
+    EXPECT_TRUE(connection.IsReadOnly());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(m_commandTree.IsCurFileWritable()) << "what the command table asks";
+
+    // Made writable while open: the state and the connection both follow, and writes land.
+    Chmod(path, 0644);
+    EXPECT_FALSE(m_guards.RefreshReadOnly());
+    EXPECT_FALSE(connection.IsReadOnly());
+    EXPECT_TRUE(m_commandTree.IsCurFileWritable());
+    m_guards.IncrementModifyTimes(2);
+    EXPECT_EQ(ModifyTimes(path), 2);
+    m_commandTree.RemoveFile(0);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as uid 65534 (permission bits do not bind root)";
+    // The other user's own writable file in a directory that user may not write: it opens for
+    // reading only, and the state must say so rather than let every command fail at its write.
+    Chmod(m_dir.Path(), 0755);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    GetDocumentDatabasePassword(); // read now: the child has no secret store
+    EXPECT_TRUE(AsNobody([&] {
+        CFakeCommandHost host;
+        CBMDBTree tree{&host, &host};
+        CFileGuards guards{tree, &host};
+        return CFileGuards::ReadAccess(path) == CFileGuards::EAccess::Writable && tree.OpenFile(path) &&
+               guards.RefreshReadOnly() && tree.GetConnection().IsReadOnly() && guards.CheckReadOnly();
+    }));
+    EXPECT_EQ(ModifyTimes(path), 2);
+}
+
 TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
 {
     const QString path = MakeFile(QStringLiteral("a.kt"));
@@ -344,9 +375,12 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
         return row.SetString(QStringLiteral("file_subject"), QStringLiteral("new subject"));
     };
 
-    // A save that fails leaves the attribute as it was.
+    // A save that fails leaves the attribute as it was. (The trigger goes in while the file is
+    // writable: its attribute binds root too.)
+    Chmod(path, 0644);
     ExecOn(path, {QStringLiteral("create trigger frozen before update on kt_file begin "
                                  "select raise(abort, 'frozen'); end")});
+    Chmod(path, 0444);
     EXPECT_FALSE(m_files.EditFileProperties());
     EXPECT_EQ(modeDuringSheet, 0444u) << "the sheet sees the file as it is";
     EXPECT_EQ(Mode(path), 0444u);
@@ -357,7 +391,9 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
     EXPECT_EQ(m_commandHost.fileFacts.front().folders, 4);
     EXPECT_EQ(m_commandHost.fileFacts.front().urls, 3);
     EXPECT_EQ(m_commandHost.fileFacts.front().validUrls, 2);
+    Chmod(path, 0644);
     ExecOn(path, {QStringLiteral("drop trigger frozen")});
+    Chmod(path, 0444);
 
     // Cancel: nothing changes.
     m_commandHost.fileSheet = [&](CNXDBRecord&, SFileSheetFacts&) { return false; };

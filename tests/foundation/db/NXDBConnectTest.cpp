@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -14,9 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -60,24 +59,8 @@ const RefusedFile kRefused[] = {
     {"empty password", [](const QString& p) { WriteTemplateDatabase(p); }, ""},
 };
 
-constexpr uid_t kNobody = 65534;
-
-// Runs body in a forked child as uid/gid 65534 and returns its exit code (100: it could not drop).
-// The child reports by its code only; it never touches the test framework.
-int RunAsNobody(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(100);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using testsupport::kNobody;
+using testsupport::RunAsNobody;
 
 // Child bodies: 0 when the open behaves as it should, else the step that went wrong.
 int ReadOnlyOpen(const QString& path, const QString& password, int folders)
@@ -297,6 +280,28 @@ TEST(NXDBConnectReadOnly, AFileThatIsNotWritableOpensWithNothingLeftBehind)
     // Not open anywhere: the other user reads it and leaves nothing.
     EXPECT_EQ(RunAsNobody([&] { return ReadOnlyOpen(path, password, 4); }), 0);
     EXPECT_EQ(entries(), alone);
+}
+
+TEST(NXDBConnectReadOnly, TheReadOnlyAttributeHoldsForRootToo)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath(QStringLiteral("marked.kt"));
+    ASSERT_TRUE(WriteTemplateDatabase(path));
+    const QByteArray file = QFile::encodeName(path);
+    ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+    EXPECT_FALSE(CNXDBConnect::IsWritableFile(path));
+    EXPECT_FALSE(CNXDBConnect::CanOpenForWriting(path));
+    {
+        CNXDBConnect db;
+        ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
+        EXPECT_TRUE(db.IsReadOnly());
+        CNXDBRecordset rs(&db);
+        EXPECT_FALSE(rs.Open(QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    EXPECT_TRUE(CNXDBConnect::CanOpenForWriting(path));
+    EXPECT_FALSE(CNXDBConnect::IsWritableFile(dir.FilePath(QStringLiteral("none.kt"))));
 }
 
 TEST(NXDBConnectCreate, OnlyOneOfTwoCreatorsSucceeds)
