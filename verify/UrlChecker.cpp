@@ -1,6 +1,7 @@
 #include "verify/UrlChecker.h"
 
 #include "foundation/util/DateTimeText.h"
+#include "foundation/util/HtmlEntities.h"
 #include "foundation/util/HtmlText.h"
 
 #include <QDir>
@@ -109,37 +110,6 @@ int ClampToInt(qint64 value)
     return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
 }
 
-QString DecodeEntity(const QString& name)
-{
-    static const struct
-    {
-        const char* name;
-        char16_t character;
-    } kNamed[] = {
-        {"amp", u'&'},        {"lt", u'<'},          {"gt", u'>'},          {"quot", u'"'},
-        {"apos", u'\''},      {"nbsp", u' '},        {"copy", u'\u00a9'},   {"reg", u'\u00ae'},
-        {"trade", u'\u2122'}, {"hellip", u'\u2026'}, {"mdash", u'\u2014'},  {"ndash", u'\u2013'},
-        {"laquo", u'\u00ab'}, {"raquo", u'\u00bb'},  {"middot", u'\u00b7'}, {"bull", u'\u2022'},
-        {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'},  {"ldquo", u'\u201c'},  {"rdquo", u'\u201d'},
-        {"euro", u'\u20ac'},
-    };
-    if (name.startsWith(u'#')) {
-        bool ok = false;
-        const uint code = name.size() > 1 && (name[1] == u'x' || name[1] == u'X')
-                              ? name.mid(2).toUInt(&ok, 16)
-                              : name.mid(1).toUInt(&ok, 10);
-        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return {};
-        const char32_t character = code;
-        return QString::fromUcs4(&character, 1);
-    }
-    for (const auto& entity : kNamed) {
-        if (name == QLatin1String(entity.name))
-            return QString(QChar(entity.character));
-    }
-    return {};
-}
-
 } // namespace
 
 namespace kestro::verify {
@@ -169,23 +139,9 @@ QString StatusText(int code)
 
 QString CleanTitle(const QString& title)
 {
-    QString decoded;
-    decoded.reserve(title.size());
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        if (title[i] == u'&') {
-            const qsizetype end = title.indexOf(u';', i + 1);
-            if (end > i + 1 && end - i <= 12) {
-                const QString character = DecodeEntity(title.mid(i + 1, end - i - 1));
-                if (!character.isEmpty()) {
-                    decoded += character;
-                    i = end;
-                    continue;
-                }
-            }
-        }
-        decoded += title[i];
-    }
-    return decoded.simplified();
+    // The same decoding as the bookmark files' (the whole HTML 4 set); white space then collapses,
+    // a no-break space with it.
+    return kestro::DecodeHtmlEntities(title).simplified();
 }
 
 QString DownloadFileName(const QString& directory, const QString& host, std::time_t now, int counter)

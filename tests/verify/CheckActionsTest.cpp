@@ -315,7 +315,8 @@ TEST(CheckActionsTest, TitlesBecomeCleanNames)
         {"  Plain  ", "Plain"},
         {"Two\r\nLines\tand  blanks", "Two Lines and blanks"},
         {"&lt;b&gt; &amp; &quot;q&quot; &#39;s&#x27; &nbsp;x", "<b> & \"q\" 's' x"},
-        {"&unknown; & &#0; &#xZZ;", "&unknown; & &#0; &#xZZ;"},
+        {"&unknown; & &#0; &#xZZ;", "&unknown; & \xEF\xBF\xBD &#xZZ;"}, // as bookmark files decode it
+        {"&eacute;t&eacute; &hearts; &#+65; &# 65;", "\xC3\xA9t\xC3\xA9 \xE2\x99\xA5 &#+65; &# 65;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kestro::verify::CleanTitle(QString::fromUtf8(c.raw)), QString::fromUtf8(c.name)) << c.raw;
