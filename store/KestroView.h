@@ -11,6 +11,7 @@
 #include <memory>
 
 class CSettingsStore;
+class QAction;
 
 class CKestroView final : public CBMDBListView
 {
@@ -53,11 +54,20 @@ public:
     void SetCaptionText(const QString& text);
     const QString& GetCaptionText() const { return m_strCaption; }
     long GetFolderId() const { return m_nFolderId; }
+    // The file whose rows are shown; empty while none are.
+    const QString& GetLoadedPath() const { return m_strLoadedPath; }
+    // The tree item the list follows, as the caption names it.
+    const QString& GetItemPath() const { return m_strItemPath; }
     const QString& GetColumnName(int id) const;
     const QString& GetDisplayName(int id) const;
 
     // A command of the context menu; commands without a handler show disabled.
     void SetCommandHandler(int id, std::function<void()> handler);
+    // The context menu shows these actions (the program's command table), where it gives one.
+    void SetActionProvider(std::function<QAction*(int id)> provider)
+    {
+        m_actionProvider = std::move(provider);
+    }
     std::unique_ptr<QMenu> BuildContextMenu(int menuId) override;
 
     void InitColumnNames() override;
@@ -91,4 +101,5 @@ private:
     QStringList m_displayNames;
     bool m_bLoading = false;
     QHash<int, std::function<void()>> m_handlers;
+    std::function<QAction*(int id)> m_actionProvider;
 };

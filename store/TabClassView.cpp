@@ -99,6 +99,16 @@ void CTabClassView::SetCommandHandler(int id, std::function<void()> handler)
     m_handlers.insert(id, std::move(handler));
 }
 
+bool CTabClassView::RunCommand(int id)
+{
+    const auto handler = m_handlers.constFind(id);
+    if (handler == m_handlers.constEnd())
+        return false;
+    const std::function<void()> run = *handler; // a handler may replace itself
+    run();
+    return true;
+}
+
 std::unique_ptr<QMenu> CTabClassView::BuildContextMenu(CBMFolderNode* item)
 {
     if (!item || item->IsTopRoot())

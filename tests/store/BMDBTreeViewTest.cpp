@@ -80,7 +80,7 @@ TEST_F(TreeViewTest, ContextMenuNeverOpensOnTheTopRootAndOffersOnlyBuiltCommands
     EXPECT_EQ(m_view->BuildContextMenu(nullptr), nullptr);
 
     m_view->ExpandAll(m_view->GetTree().FindFileRoot(0));
-    m_window.grab().save(QStringLiteral("folder-tree.png")); // for a person to look at
+    m_window.grab().save(m_dir.FilePath(QStringLiteral("folder-tree.png"))); // for a person to look at
     std::unique_ptr<QMenu> menu = m_view->BuildContextMenu(m_view->GetTree().FindFileRoot(0));
     ASSERT_TRUE(menu);
     QStringList enabled, all;
