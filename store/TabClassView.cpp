@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 
 namespace {
 
@@ -246,6 +247,13 @@ void CTabClassView::SendFileByMail(const QString& path)
 void CTabClassView::mousePressEvent(QMouseEvent* event)
 {
     m_pGuards->RefreshReadOnly(); // a click may start a label edit: the file is looked at first
+    // A click beside the items keeps the selection in sight: the commands and the list go on
+    // following the selected item, so the view must not show nothing selected.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     CBMDBTreeView::mousePressEvent(event);
 }
 
