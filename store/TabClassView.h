@@ -98,7 +98,6 @@ public:
     // Runs a context-menu command's handler (for the main frame's command table); false when it
     // has none.
     bool RunCommand(int id);
-    bool HasCommand(int id) const { return m_handlers.contains(id); }
     std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item) override;
 
     // IDBTreeHooks
