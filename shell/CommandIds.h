@@ -84,8 +84,6 @@ inline constexpr int kForward = 32820;
 inline constexpr int kBack = 32843;
 inline constexpr int kParentFolder = 32844;
 inline constexpr int kFileFolder = 32845;
-inline constexpr int kGoToHistory = 35000; // the first entry; up to nine
-inline constexpr int kGoToHistoryCount = 9;
 inline constexpr int kRefresh = 32815;
 inline constexpr int kSwitchViewStyle = 32898;
 

@@ -114,14 +114,12 @@ QList<SCommandInfo> MakeCatalogue()
         // Tray
         {kMainWindow, "&Main window...", nullptr, R::WindowHidden, nullptr},
     };
-    // The entries of the recent-file list and the two histories get their texts when their menus
-    // are rebuilt.
+    // The entries of the recent-file list and the URL history get their texts when their menus are
+    // rebuilt. The folder history's entries belong to the "Go to" popup, which makes them itself.
     for (int i = 0; i < kRecentFileCount; ++i)
         list.append({kRecentFile + i, "...", nullptr, R::None, nullptr});
     for (int i = 0; i < kExploreHistoryCount; ++i)
         list.append({kExploreHistory + i, "...", nullptr, R::None, nullptr});
-    for (int i = 0; i < kGoToHistoryCount; ++i)
-        list.append({kGoToHistory + i, "...", nullptr, R::None, nullptr});
     return list;
 }
 

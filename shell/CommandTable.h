@@ -34,7 +34,6 @@ struct SCommandState
     bool checking = false;   // a URL check runs
     bool canForward = false; // folder history
     bool canBack = false;
-    int historyCount = 0;
     bool windowVisible = true; // the main window
 };
 

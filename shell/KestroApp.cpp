@@ -12,7 +12,9 @@
 #include "shell/ShellRegistration.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusPanes.h"
+#include "shell/StorePanes.h"
 #include "store/BMDBTreeView.h"
+#include "store/FileCommands.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -160,6 +162,13 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     m_pMainFrame->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_pMainFrame, &QObject::destroyed, qApp, &QCoreApplication::quit);
     RegisterCommands();
+    if (auto* folderView = qobject_cast<CTabClassView*>(m_pMainFrame->FolderView())) {
+        m_pStorePanes = new CStorePanes(*m_pMainFrame, *folderView, *m_pSettings, m_strUserName);
+        if (!m_closeFile)
+            m_closeFile = [view = QPointer<CTabClassView>(folderView)] {
+                return view && view->GetFileCommands().CloseFile();
+            };
+    }
     if (m_frameReady)
         m_frameReady(*m_pMainFrame);
     m_bFirstFileNew = false;
@@ -177,6 +186,11 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     m_idleConnection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                                this, &CKestroApp::OnIdle);
     return true;
+}
+
+CStorePanes* CKestroApp::StorePanes() const
+{
+    return m_pStorePanes.data();
 }
 
 SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const CSettingsStore& settings)

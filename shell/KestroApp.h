@@ -16,6 +16,7 @@
 #include <memory>
 
 class CSingleInstance;
+class CStorePanes;
 class QWidget;
 
 // The clipboard format id of "HTML Format", registered at start-up.
@@ -75,6 +76,8 @@ public:
     bool OpenDocumentFile(const QString& path) override;
 
     CMainFrame* MainFrame() const { return m_pMainFrame.data(); }
+    // The folder view and the URL list in the frame; none when the frame has no folder view of its own.
+    CStorePanes* StorePanes() const;
     CBMClipboard& Clipboard() { return m_clipboard; }
     QString UserName() const { return m_strUserName; }
     SStartFile StartFile() const { return {m_bHasStartFile, m_strStartFile}; }
@@ -114,7 +117,8 @@ private:
     std::unique_ptr<CSettingsStore> m_pSettings;
     std::unique_ptr<CSingleInstance> m_pInstance;
     std::unique_ptr<QWidget> m_pSplash;
-    QPointer<CMainFrame> m_pMainFrame; // deletes itself when it closes
+    QPointer<CMainFrame> m_pMainFrame;   // deletes itself when it closes
+    QPointer<CStorePanes> m_pStorePanes; // child of the frame
     CBMClipboard m_clipboard;
     CRecentFileList m_recentFiles;
     CMainFrame::FolderViewFactory m_folderViewFactory;

@@ -11,6 +11,8 @@
 #include "shell/StatusPanes.h"
 #include "shell/TrayIcon.h"
 #include "store/BMDBTreeView.h"
+#include "store/FileGuards.h"
+#include "store/GoToMenu.h"
 #include "store/TabClassView.h"
 
 #include <QAction>
@@ -128,11 +130,9 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::CreateBars()
 {
-    kestro::menus::BuildMainMenu(menuBar(), *m_pCommands);
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
-        if (menu->actions().contains(m_pCommands->Action(kGoToHistory)))
-            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateHistoryMenu);
-    }
+    // The "Go to" popup is the folder history's own; its four commands are the table's.
+    m_pGoToMenu = new CGoToMenu(m_pFolderView, this, [this](int id) { return m_pCommands->Action(id); });
+    kestro::menus::BuildMainMenu(menuBar(), *m_pCommands, m_pGoToMenu->GetMenu());
 
     m_pToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
     m_pToolBar->setObjectName(QStringLiteral("Toolbar"));
@@ -364,7 +364,11 @@ SCommandState CMainFrame::CommandState() const
     const CBMFolderNode* selected = tree.GetSelectedItem();
     state.folderHasChildren = selected && !selected->children.empty();
     const QString path = tree.GetCurFilePath();
-    state.writable = !path.isEmpty() && QFileInfo(path).isWritable();
+    // The folder view keeps the read-only state of the current file; reading it costs nothing.
+    if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
+        state.writable = !path.isEmpty() && !view->GetGuards().CheckReadOnly();
+    else
+        state.writable = !path.isEmpty() && QFileInfo(path).isWritable();
     if (m_listState) {
         const SListState list = m_listState();
         state.selectedRows = list.selectedRows;
@@ -378,7 +382,6 @@ SCommandState CMainFrame::CommandState() const
     const CBMFolderHistory& history = tree.GetHistory();
     state.canForward = history.CanForward();
     state.canBack = history.CanBack();
-    state.historyCount = history.GetCount();
     state.windowVisible = isVisible();
     return state;
 }
@@ -439,10 +442,6 @@ void CMainFrame::RegisterFrameCommands()
     t.SetHandler(kFileFolder, [tree] { tree->GoToFileRoot(); });
     t.SetHandler(kForward, [tree] { tree->StepHistory(true); });
     t.SetHandler(kBack, [tree] { tree->StepHistory(false); });
-    for (int i = 0; i < kGoToHistoryCount; ++i) {
-        t.SetHandler(kGoToHistory + i, [tree, i] { tree->GoToHistoryEntry(i); });
-        t.SetEnabledRule(kGoToHistory + i, [i](const SCommandState& s) { return i < s.historyCount; });
-    }
 
     // Panes and bars.
     t.SetHandler(kUrlFolder, [this] { ShowWorkspace(!IsWorkspaceVisible()); });
@@ -465,17 +464,6 @@ void CMainFrame::RegisterFrameCommands()
     });
 }
 
-void CMainFrame::UpdateHistoryMenu()
-{
-    const CBMFolderHistory& history = m_pFolderView->GetTree().GetHistory();
-    for (int i = 0; i < kGoToHistoryCount; ++i) {
-        QAction* action = m_pCommands->Action(kGoToHistory + i);
-        const bool shown = i < history.GetCount() || i == 0;
-        action->setVisible(shown);
-        action->setText(i < history.GetCount() ? history.GetMenuText(i) : QStringLiteral("..."));
-    }
-}
-
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // The folder tree's context menu shows the table's actions: bring their states up to date.
@@ -496,6 +484,16 @@ QWidget* CMainFrame::ReplacePane(QSplitter* splitter, int index, QWidget* pane)
     splitter->setSizes(sizes);
     old->deleteLater();
     return pane;
+}
+
+void CMainFrame::SetCaptionText(const QString& text)
+{
+    m_pCaption->setText(text.isEmpty() ? kCaptionText : text);
+}
+
+QString CMainFrame::CaptionText() const
+{
+    return m_pCaption->text();
 }
 
 void CMainFrame::SetUrlListPane(QWidget* pane)

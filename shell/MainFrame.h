@@ -19,6 +19,7 @@
 
 class CBMDBTreeView;
 class CBMProgressCtrl;
+class CGoToMenu;
 class CSettingsStore;
 class CTrayIcon;
 class QDockWidget;
@@ -66,6 +67,7 @@ public:
     QSplitter* SplitterRight() const { return m_wndSplitterRight; }
     QToolBar* ToolBar() const { return m_pToolBar; }
     CTrayIcon& Tray() { return *m_pTray; }
+    CGoToMenu& GoToMenu() const { return *m_pGoToMenu; }
 
     // The panes that other pieces fill; the frame takes ownership of the widget.
     void SetUrlListPane(QWidget* pane);
@@ -73,6 +75,9 @@ public:
     void SetUrlInfoPane(QWidget* pane);
     void SetSearchPane(QWidget* pane);
     QWidget* UrlListPane() const;
+    // The caption row over the list; an empty text shows the program's greeting.
+    void SetCaptionText(const QString& text);
+    QString CaptionText() const;
     QWidget* PreviewPane() const;
     QWidget* UrlInfoPane() const;
 
@@ -134,7 +139,6 @@ private:
     void RegisterFrameCommands();
     void RouteByFocus(int id);
     bool CanRouteByFocus(int id, const SCommandState& state) const;
-    void UpdateHistoryMenu();
     QWidget* ReplacePane(QSplitter* splitter, int index, QWidget* pane);
     bool FocusIn(const QWidget* widget) const;
 
@@ -145,6 +149,7 @@ private:
     QDockWidget* m_wndWorkspace = nullptr;
     QTabWidget* m_pTabs = nullptr;
     CBMDBTreeView* m_pFolderView = nullptr;
+    CGoToMenu* m_pGoToMenu = nullptr; // child
     QSplitter* m_pSplitterMiddle = nullptr;
     QSplitter* m_wndSplitterRight = nullptr;
     QLabel* m_pCaption = nullptr;

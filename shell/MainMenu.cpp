@@ -27,7 +27,8 @@ struct SEntry
 constexpr int kSep = 0;
 constexpr int kSub = -1;
 constexpr int kEnd = -2;
-constexpr int kTop = -3; // a top-level menu
+constexpr int kTop = -3;  // a top-level menu
+constexpr int kGoTo = -4; // the "Go to" popup, which the folder tree's history builds
 
 const SEntry kMainMenu[] = {
     {kTop, "&File"},
@@ -131,15 +132,7 @@ const SEntry kMainMenu[] = {
     {kViewStyle},
     {kCustomizeColumns},
     {kSep},
-    {kSub, "&Go to"},
-    {kForward},
-    {kBack},
-    {kParentFolder},
-    {kSep},
-    {kFileFolder},
-    {kSep},
-    {kGoToHistory},
-    {kEnd},
+    {kGoTo},
     {kRefresh},
 
     {kTop, "&Tool"},
@@ -206,8 +199,6 @@ int ListCount(int id)
         return kRecentFileCount;
     case kExploreHistory:
         return kExploreHistoryCount;
-    case kGoToHistory:
-        return kGoToHistoryCount;
     default:
         return 1;
     }
@@ -282,7 +273,7 @@ void AddEntries(QMenu* menu, CCommandTable& table, const int* ids, int count)
 
 namespace kestro::menus {
 
-void BuildMainMenu(QMenuBar* bar, CCommandTable& table)
+void BuildMainMenu(QMenuBar* bar, CCommandTable& table, QMenu* goTo)
 {
     QMenu* top = nullptr;
     QMenu* current = nullptr;
@@ -300,6 +291,10 @@ void BuildMainMenu(QMenuBar* bar, CCommandTable& table)
             break;
         case kSep:
             current->addSeparator();
+            break;
+        case kGoTo:
+            if (goTo)
+                current->addMenu(goTo);
             break;
         default:
             for (int i = 0; i < ListCount(entry.id); ++i) {

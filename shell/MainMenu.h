@@ -12,8 +12,8 @@ class QToolBar;
 
 namespace kestro::menus {
 
-// The main menu (menu 128).
-void BuildMainMenu(QMenuBar* bar, CCommandTable& table);
+// The main menu (menu 128); goTo, when given, is the View menu's "Go to" popup.
+void BuildMainMenu(QMenuBar* bar, CCommandTable& table, QMenu* goTo = nullptr);
 // Toolbar 128; the view-style button gets its drop-down (menu 187), which is returned.
 QMenu* BuildToolbar(QToolBar* toolbar, CCommandTable& table);
 // The URL list's context menu (menu 196), for the list view to show.

@@ -44,9 +44,9 @@ void ReadFileRow(const CNXDBRecord& row, FilePropData& data)
     ReadColumns<D>(row, data, kFileColumns);
 }
 
-void WriteFileRow(const FilePropData& data, CNXDBRecord& row)
+void WriteFileRow(const FilePropData& data, CNXDBRecord& row, bool withModifyTimes)
 {
-    WriteColumns<D>(data, row, kFileColumns);
+    WriteColumns<D>(data, row, kFileColumns, withModifyTimes ? nullptr : "modify_times");
 }
 
 SFileCounts ReadFileCounts(CBMDBTree& tree)

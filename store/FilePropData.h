@@ -70,9 +70,10 @@ struct SNewPassword
 
 namespace kestro {
 
-// The 18 columns of the kt_file row into the record, and back.
+// The 18 columns of the kt_file row into the record, and back; withModifyTimes false leaves the
+// counter column out of the row's write.
 void ReadFileRow(const CNXDBRecord& row, FilePropData& data);
-void WriteFileRow(const FilePropData& data, CNXDBRecord& row);
+void WriteFileRow(const FilePropData& data, CNXDBRecord& row, bool withModifyTimes = true);
 
 // The current file's counts, from the folder tree's queries.
 SFileCounts ReadFileCounts(CBMDBTree& tree);

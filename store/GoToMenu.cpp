@@ -10,27 +10,16 @@ const QString kEntryPrompt = QStringLiteral("select this folder");
 
 } // namespace
 
-CGoToMenu::CGoToMenu(CBMDBTreeView* view, QObject* parent)
-    : QObject(parent), m_pView(view), m_pMenu(std::make_unique<QMenu>(QStringLiteral("&Go to")))
+CGoToMenu::CGoToMenu(CBMDBTreeView* view, QObject* parent, ActionProvider shared)
+    : QObject(parent), m_pView(view), m_pMenu(std::make_unique<QMenu>(QStringLiteral("&Go to"))),
+      m_shared(std::move(shared))
 {
-    connect(AddCommand(ID_FORWARD, QStringLiteral("&Forward")), &QAction::triggered, this, [this] {
-        if (m_pView)
-            m_pView->StepHistory(true);
-    });
-    connect(AddCommand(ID_BACK, QStringLiteral("&Back")), &QAction::triggered, this, [this] {
-        if (m_pView)
-            m_pView->StepHistory(false);
-    });
-    connect(AddCommand(ID_PARENT_FOLDER, QStringLiteral("&Parent Folder")), &QAction::triggered, this,
-            [this] {
-                if (m_pView)
-                    m_pView->GoToParentFolder();
-            });
+    AddCommand(ID_FORWARD, QStringLiteral("&Forward"), [](CBMDBTreeView& v) { v.StepHistory(true); });
+    AddCommand(ID_BACK, QStringLiteral("&Back"), [](CBMDBTreeView& v) { v.StepHistory(false); });
+    AddCommand(ID_PARENT_FOLDER, QStringLiteral("&Parent Folder"),
+               [](CBMDBTreeView& v) { v.GoToParentFolder(); });
     m_pMenu->addSeparator();
-    connect(AddCommand(ID_FILE_FOLDER, QStringLiteral("&File Folder")), &QAction::triggered, this, [this] {
-        if (m_pView)
-            m_pView->GoToFileRoot();
-    });
+    AddCommand(ID_FILE_FOLDER, QStringLiteral("&File Folder"), [](CBMDBTreeView& v) { v.GoToFileRoot(); });
     m_pMenu->addSeparator();
     QAction* placeholder = m_pMenu->addAction(QStringLiteral("..."));
     placeholder->setData(int(ID_FIRST_ENTRY));
@@ -41,12 +30,20 @@ CGoToMenu::CGoToMenu(CBMDBTreeView* view, QObject* parent)
 
 CGoToMenu::~CGoToMenu() = default;
 
-QAction* CGoToMenu::AddCommand(int id, const QString& text)
+void CGoToMenu::AddCommand(int id, const QString& text, void (*run)(CBMDBTreeView&))
 {
+    if (QAction* shared = m_shared ? m_shared(id) : nullptr) {
+        m_pMenu->addAction(shared);
+        m_commands.push_back(shared);
+        return;
+    }
     QAction* action = m_pMenu->addAction(text);
     action->setData(id);
+    connect(action, &QAction::triggered, this, [this, run] {
+        if (m_pView)
+            run(*m_pView);
+    });
     m_commands.push_back(action);
-    return action;
 }
 
 QAction* CGoToMenu::GetAction(int id) const

@@ -1,11 +1,12 @@
 #pragma once
 // The "Go to" popup of the main menu: Forward, Back, Parent Folder, File Folder and the folders
 // of the navigation history, whose entries are rebuilt each time the popup opens. The main frame
-// only places the menu; it may share the four command actions with its command table.
+// only places the menu; it may give the four commands' actions from its command table.
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,7 +27,11 @@ public:
         ID_FIRST_ENTRY = 35000, // the history's entries, newest first, up to 35009
     };
 
-    explicit CGoToMenu(CBMDBTreeView* view, QObject* parent = nullptr);
+    using ActionProvider = std::function<QAction*(int id)>;
+
+    // shared gives the four commands' actions (a command table's, which then runs them); without
+    // it, or for an id it has no action for, the menu makes its own.
+    explicit CGoToMenu(CBMDBTreeView* view, QObject* parent = nullptr, ActionProvider shared = {});
     ~CGoToMenu() override;
 
     QMenu* GetMenu() const { return m_pMenu.get(); }
@@ -38,11 +43,12 @@ public:
     int GetMenuItems() const { return m_nMenuItems; }
 
 private:
-    QAction* AddCommand(int id, const QString& text);
+    void AddCommand(int id, const QString& text, void (*run)(CBMDBTreeView&));
 
     QPointer<CBMDBTreeView> m_pView;
     std::unique_ptr<QMenu> m_pMenu;
-    std::vector<QAction*> m_commands; // owned by the menu
+    ActionProvider m_shared;
+    std::vector<QAction*> m_commands; // owned by the menu, or by the provider's owner
     std::vector<QAction*> m_entries;  // owned by the menu; the placeholder when the history is empty
     int m_nMenuItems = 1;
 };

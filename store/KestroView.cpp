@@ -172,7 +172,16 @@ bool CKestroView::LoadFolder(CNXDBConnect* connection, long folderId)
 
 bool CKestroView::Refresh()
 {
-    return LoadFolder(GetConnection(), m_nFolderId);
+    // The connection is the folder tree's and follows its current file. Folder ids overlap between
+    // files, so once it is on another file this id names some other folder there: list nothing.
+    CNXDBConnect* connection = GetConnection();
+    if (m_nFolderId > 0 && (!connection || connection->GetPath() != m_strLoadedPath)) {
+        m_nFolderId = -1;
+        m_strLoadedPath.clear();
+        Clear();
+        return false;
+    }
+    return LoadFolder(connection, m_nFolderId);
 }
 
 void CKestroView::CustomizeColumns()
@@ -286,6 +295,10 @@ std::unique_ptr<QMenu> CKestroView::BuildContextMenu(int menuId)
         {ID_PROPERTY, "&Property...\tCtrl-ENTER"},
     };
     for (const SItem& item : kItems) {
+        if (QAction* shared = m_actionProvider ? m_actionProvider(item.id) : nullptr) {
+            menu->addAction(shared);
+            continue;
+        }
         QAction* action = menu->addAction(QString::fromLatin1(item.text));
         action->setData(item.id);
         std::function<void()> handler = m_handlers.value(item.id);

@@ -14,6 +14,7 @@ class CSettingsStore;
 class CUrlCommands;
 class IUrlListHost;
 class IUrlListUi;
+class QAction;
 
 class CKestroView final : public CBMDBListView
 {
@@ -64,11 +65,20 @@ public:
     void SetCaptionText(const QString& text);
     const QString& GetCaptionText() const { return m_strCaption; }
     long GetFolderId() const { return m_nFolderId; }
+    // The file whose rows are shown; empty while none are.
+    const QString& GetLoadedPath() const { return m_strLoadedPath; }
+    // The tree item the list follows, as the caption names it.
+    const QString& GetItemPath() const { return m_strItemPath; }
     const QString& GetColumnName(int id) const;
     const QString& GetDisplayName(int id) const;
 
     // A command of the context menu; commands without a handler show disabled.
     void SetCommandHandler(int id, std::function<void()> handler);
+    // The context menu shows these actions (the program's command table), where it gives one.
+    void SetActionProvider(std::function<QAction*(int id)> provider)
+    {
+        m_actionProvider = std::move(provider);
+    }
     std::unique_ptr<QMenu> BuildContextMenu(int menuId) override;
 
     // The folder tree side of the bookmark commands (not owned); until it is set they do nothing.
@@ -129,4 +139,5 @@ private:
     QHash<int, std::function<void()>> m_handlers;
     std::unique_ptr<IUrlListUi> m_pOwnUi;
     std::unique_ptr<CUrlCommands> m_pCommands;
+    std::function<QAction*(int id)> m_actionProvider;
 };

@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 
 namespace {
 
@@ -97,6 +98,16 @@ void CTabClassView::OnInitialUpdate(const QString& startFile)
 void CTabClassView::SetCommandHandler(int id, std::function<void()> handler)
 {
     m_handlers.insert(id, std::move(handler));
+}
+
+bool CTabClassView::RunCommand(int id)
+{
+    const auto handler = m_handlers.constFind(id);
+    if (handler == m_handlers.constEnd())
+        return false;
+    const std::function<void()> run = *handler; // a handler may replace itself
+    run();
+    return true;
 }
 
 std::unique_ptr<QMenu> CTabClassView::BuildContextMenu(CBMFolderNode* item)
@@ -236,6 +247,13 @@ void CTabClassView::SendFileByMail(const QString& path)
 void CTabClassView::mousePressEvent(QMouseEvent* event)
 {
     m_pGuards->RefreshReadOnly(); // a click may start a label edit: the file is looked at first
+    // A click beside the items keeps the selection in sight: the commands and the list go on
+    // following the selected item, so the view must not show nothing selected.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     CBMDBTreeView::mousePressEvent(event);
 }
 

@@ -95,6 +95,9 @@ public:
 
     // A command of the context menu; commands without a handler show disabled.
     void SetCommandHandler(int id, std::function<void()> handler);
+    // Runs a context-menu command's handler (for the main frame's command table); false when it
+    // has none.
+    bool RunCommand(int id);
     std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item) override;
 
     // IDBTreeHooks

@@ -211,7 +211,7 @@ TEST_F(ShellTest, RenameGoesToTheFocusedViewAndPanesCanBeReplaced)
     QApplication::processEvents();
     table.UpdateAll();
     EXPECT_TRUE(table.Action(kRename)->isEnabled()) << "tree focused, file root selected";
-    EXPECT_FALSE(table.Action(kDelete)->isEnabled()) << "no folder delete built yet";
+    EXPECT_FALSE(table.Action(kDelete)->isEnabled()) << "a file root is no folder to delete";
 
     list->setFocus();
     QApplication::processEvents();
@@ -248,7 +248,7 @@ TEST_F(ShellTest, TheUrlListsMenuShowsTheSameActionsWithTheFocusRule)
     EXPECT_TRUE(del->isEnabled());
     del->trigger();
     EXPECT_EQ(deletes, 1);
-    // With the tree focused the same action asks the tree, which has no delete yet.
+    // With the tree focused the same action asks the tree, whose file root has nothing to delete.
     frame->FolderView()->setFocus();
     QApplication::processEvents();
     table.UpdateAll();

@@ -80,7 +80,7 @@ TEST_F(TreeViewTest, ContextMenuNeverOpensOnTheTopRootAndOffersOnlyBuiltCommands
     EXPECT_EQ(m_view->BuildContextMenu(nullptr), nullptr);
 
     m_view->ExpandAll(m_view->GetTree().FindFileRoot(0));
-    m_window.grab().save(QStringLiteral("folder-tree.png")); // for a person to look at
+    m_window.grab().save(m_dir.FilePath(QStringLiteral("folder-tree.png"))); // for a person to look at
     std::unique_ptr<QMenu> menu = m_view->BuildContextMenu(m_view->GetTree().FindFileRoot(0));
     ASSERT_TRUE(menu);
     QStringList enabled, all;
@@ -350,4 +350,20 @@ TEST_F(TreeViewTest, AReadOnlyFileRefusesAFolderDragWithABeepAndWritesNothing)
     EXPECT_FALSE(m_view->GetTree().DropFolder(news, root->children[1].get()));
     EXPECT_EQ(FolderRows(path), before);
     EXPECT_EQ(news->parent, root);
+}
+
+TEST_F(TreeViewTest, AClickBesideTheItemsKeepsTheSelectionShown)
+{
+    ASSERT_TRUE(
+        m_view->OpenFile(MakeDocument(QStringLiteral("a.kt"), {FolderSql(1, QStringLiteral("News"), 0)})));
+    CBMFolderNode* news = m_view->GetTree().FindFileRoot(0)->children.front().get();
+    m_view->SelectItem(news);
+    const QModelIndex index = m_view->GetModel().IndexOf(news);
+    ASSERT_TRUE(m_view->selectionModel()->isSelected(index));
+    const QPoint below(5, m_view->viewport()->height() - 5);
+    ASSERT_FALSE(m_view->indexAt(below).isValid());
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_TRUE(m_view->selectionModel()->isSelected(index));
+    EXPECT_EQ(m_view->GetTree().GetSelectedItem(), news);
+    EXPECT_TRUE(m_view->hasFocus());
 }

@@ -1,0 +1,223 @@
+#include "shell/StorePanes.h"
+
+#include "platform/registry/SettingsStore.h"
+#include "shell/CommandIds.h"
+#include "shell/MainFrame.h"
+#include "store/FileCommands.h"
+#include "store/FileGuards.h"
+#include "store/FolderCommands.h"
+#include "store/KestroView.h"
+#include "store/PropSheetAdapters.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QListView>
+#include <QTableView>
+
+using namespace kestro::cmd;
+
+CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettingsStore& settings,
+                         const QString& userName)
+    : QObject(&frame), m_frame(frame), m_pFolderView(&folderView)
+{
+    kestro::InstallPropertySheets(folderView, settings);
+    folderView.GetFileCommands().SetUserName(userName);
+    folderView.SetExpandOnOpen(
+        settings.GetProfileInt(QStringLiteral("SystemOption"), QStringLiteral("ExpTree"), 0) != 0);
+    folderView.SetAutoExpandCollapse(
+        settings.GetProfileInt(QStringLiteral("KTViewStyle"), QStringLiteral("TWAutoExpCol"), 0) != 0);
+
+    m_pList = new CKestroView(nullptr, &settings);
+    m_pList->setObjectName(QStringLiteral("UrlList"));
+    frame.SetUrlListPane(m_pList);
+    connect(m_pList, &CKestroView::CaptionTextChanged, &frame, &CMainFrame::SetCaptionText);
+    CCommandTable& table = frame.Commands();
+    m_pList->SetActionProvider([&table](int id) { return table.Action(id); });
+    // The list's context menu shows the table's actions: their states are brought up to date first.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pList->GetDetailsView()),
+                                    static_cast<QAbstractItemView*>(m_pList->GetIconView())}) {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    frame.SetListStateSource([list = m_pList] {
+        SListState state;
+        if (list) {
+            state.selectedRows = static_cast<int>(list->GetSelectedRows().size());
+            state.reportMode = list->IsReportMode();
+        }
+        return state;
+    });
+
+    RegisterFileCommands();
+    RegisterFolderCommands();
+    RegisterListCommands();
+    // After any command the list is checked against the tree (a Save As renames the file under it,
+    // a move changes the folder's path).
+    connect(&table, &CCommandTable::CommandRan, this, [this] { SyncUrlList(); });
+    folderView.SetPaneHost(this);
+}
+
+CStorePanes::~CStorePanes()
+{
+    if (m_pFolderView)
+        m_pFolderView->SetPaneHost(nullptr);
+}
+
+void CStorePanes::RegisterFileCommands()
+{
+    CCommandTable& t = m_frame.Commands();
+    QPointer<CTabClassView> view = m_pFolderView;
+    t.SetHandler(kFileProperty, [view] {
+        if (view)
+            view->GetFileCommands().EditFileProperties();
+    });
+    t.SetHandler(kSend, [view] {
+        if (view)
+            view->GetFileCommands().SendFileByMail();
+    });
+}
+
+void CStorePanes::RegisterFolderCommands()
+{
+    CCommandTable& t = m_frame.Commands();
+    QPointer<CTabClassView> view = m_pFolderView;
+    // New Folder, Folder Property and Delete are the folder view's own context-menu commands.
+    t.SetHandler(kNewFolder, [view] {
+        if (view)
+            view->RunCommand(CTabClassView::ID_NEW_FOLDER);
+    });
+    m_frame.SetTreeCommand(kProperty, [view] {
+        if (view)
+            view->RunCommand(CTabClassView::ID_PROPERTY);
+    });
+    m_frame.SetTreeCommand(kDelete, [view] {
+        if (view)
+            view->RunCommand(CTabClassView::ID_DELETE);
+    });
+    m_frame.SetTreeCommand(kMoveToFolder, [view] {
+        if (view)
+            view->GetFolderCommands().MoveSelectedFolder();
+    });
+}
+
+void CStorePanes::RegisterListCommands()
+{
+    CCommandTable& t = m_frame.Commands();
+    QPointer<CKestroView> list = m_pList;
+    const auto on = [&t, list](int id, void (*run)(CKestroView&)) {
+        t.SetHandler(id, [list, run] {
+            if (list)
+                run(*list);
+        });
+    };
+    on(kSelectAll, [](CKestroView& l) { l.SelectAll(); });
+    on(kInvertSelection, [](CKestroView& l) { l.InvertSelection(); });
+    on(kSwitchViewStyle, [](CKestroView& l) { l.CycleViewMode(); });
+    on(kCustomizeColumns, [](CKestroView& l) { l.CustomizeColumns(); });
+    t.SetHandler(kRefresh, [this] { RefreshUrlList(); });
+    const struct
+    {
+        int id;
+        int mode;
+    } modes[] = {{kLargeIcons, CBMListView::kLargeIcons},
+                 {kSmallIcons, CBMListView::kSmallIcons},
+                 {kList, CBMListView::kList},
+                 {kDetails, CBMListView::kDetails}};
+    for (const auto& mode : modes) {
+        const int m = mode.mode;
+        t.SetHandler(mode.id, [list, m] {
+            if (list)
+                list->SetViewMode(m);
+        });
+        t.SetCheckedRule(
+            mode.id, [list, m](const SCommandState&) { return list && list->GetViewMode() == m; }, true);
+    }
+    m_frame.SetListCommand(kRename, [list] {
+        if (list)
+            list->BeginRename();
+    });
+    // The bookmark commands register here: kNewBookmark, the list's kDelete, kProperty and
+    // kMoveToFolder (through m_frame.SetListCommand), kCopyToFolder, kCopyAsText, kCopyAsHtml,
+    // kPreviewUrl, kExploreUrl, kUrlStatus, kUrlLog, kMonitorClipboard and kAddFromBrowser.
+}
+
+bool CStorePanes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        m_frame.Commands().UpdateAll();
+    return QObject::eventFilter(watched, event);
+}
+
+int CStorePanes::GetStatusMode() const
+{
+    return m_frame.StatusMode();
+}
+
+void CStorePanes::SetStatusMode(int mode)
+{
+    m_frame.SetStatusMode(mode, m_frame.StatusAnimation());
+}
+
+void CStorePanes::SetStatusText(const QString& text)
+{
+    m_frame.SetStatusText(text);
+}
+
+void CStorePanes::SetStatusTexts(const QString& counts, const QString& path)
+{
+    m_frame.SetStatusTexts(counts, path);
+}
+
+void CStorePanes::SetProgressPrefix(const QString& prefix)
+{
+    m_frame.SetProgressPrefix(prefix);
+}
+
+void CStorePanes::SetProgress(int percent)
+{
+    m_frame.SetProgress(percent);
+}
+
+void CStorePanes::UpdateListEditable()
+{
+    if (m_pList && m_pFolderView)
+        m_pList->GetModel().SetEditable(!m_pFolderView->GetGuards().CheckReadOnly());
+}
+
+void CStorePanes::LoadUrlList(int typeId)
+{
+    if (!m_pList || !m_pFolderView)
+        return;
+    CBMDBTree& tree = m_pFolderView->GetTree();
+    UpdateListEditable();
+    const QString itemPath = tree.GetItemPath();
+    m_pList->OnFolderSelected(&tree.GetConnection(), tree.GetCurFilePath(), typeId > 0 ? typeId : -1,
+                              itemPath);
+    // A file root lists nothing; the caption names it all the same.
+    if (typeId <= 0)
+        m_frame.SetCaptionText(itemPath);
+}
+
+void CStorePanes::RefreshUrlList()
+{
+    if (!m_pList)
+        return;
+    UpdateListEditable();
+    m_pList->Refresh();
+    SyncUrlList();
+}
+
+void CStorePanes::SyncUrlList()
+{
+    if (!m_pList || !m_pFolderView)
+        return;
+    UpdateListEditable();
+    CBMDBTree& tree = m_pFolderView->GetTree();
+    const int folderId = tree.GetSelectedFolderId();
+    const bool shown = folderId > 0 ? m_pList->GetFolderId() == folderId &&
+                                          m_pList->GetLoadedPath() == tree.GetCurFilePath() &&
+                                          m_pList->GetItemPath() == tree.GetItemPath()
+                                    : m_pList->GetFolderId() <= 0;
+    if (!shown)
+        LoadUrlList(folderId);
+}
