@@ -272,6 +272,19 @@ TEST_F(CheckWiringTest, ClosingTheWindowDuringARunStopsAndJoinsItBeforeTheFilesC
     EXPECT_EQ(Column(path, QStringLiteral("url_ischecking")), QStringLiteral("N"));
 }
 
+TEST_F(CheckWiringTest, TheProgramEndingWithoutACloseStillEndsTheRun)
+{
+    const QString path = MakeCheckDocument(QStringLiteral("end.kt"), {QStringLiteral("/slow")});
+    auto app = StartOn(path);
+    ASSERT_TRUE(app->MainFrame()->Commands().Run(kCheckAll));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_nSlowSeen > 0; }, 5000));
+    QElapsedTimer timer;
+    timer.start();
+    app.reset();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(Column(path, QStringLiteral("url_ischecking")), QStringLiteral("N"));
+}
+
 TEST_F(CheckWiringTest, CloseFileAndSaveAsOfTheFileUnderCheckEndTheRunFirst)
 {
     const QString other = MakeCheckDocument(QStringLiteral("other.kt"), {QStringLiteral("/page/1")});
