@@ -1,3 +1,4 @@
+#include "shell/CheckWiring.h"
 #include "shell/KestroApp.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Belmoro Software"));
 
     CKestroApp kestro;
+    kestro.SetFrameReadyHook([](CMainFrame& frame) { CCheckWiring::Install(frame); });
     if (!kestro.InitInstance(QApplication::arguments()))
         return kestro.ExitCode();
     return app.exec();

@@ -111,4 +111,7 @@ inline constexpr int kAbout = 57664;
 // Tray
 inline constexpr int kMainWindow = 32867;
 
+// In no menu
+inline constexpr int kProgramLog = 32857;
+
 } // namespace kestro::cmd

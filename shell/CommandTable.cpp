@@ -113,6 +113,8 @@ QList<SCommandInfo> MakeCatalogue()
         {kAbout, "&About Kestro...", nullptr, R::None, nullptr},
         // Tray
         {kMainWindow, "&Main window...", nullptr, R::WindowHidden, nullptr},
+        // In no menu
+        {kProgramLog, "Program &Log...", nullptr, R::None, nullptr},
     };
     // The entries of the recent-file list and the URL history get their texts when their menus are
     // rebuilt. The folder history's entries belong to the "Go to" popup, which makes them itself.

@@ -76,6 +76,8 @@ bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const 
             OpenConnection(previous);
         return false;
     }
+    if (m_pFileUsers)
+        m_pFileUsers->OnFileOpened(path, m_db);
 
     SelectionChanged(root);
     ShowSelection();
@@ -174,10 +176,17 @@ void CBMDBTree::LoadFolders(int index, CBMFolderNode* root, int rootParentId)
     }
 }
 
+void CBMDBTree::ReleaseFileUsers(const QString& path) const
+{
+    if (m_pFileUsers)
+        m_pFileUsers->ReleaseFile(path);
+}
+
 bool CBMDBTree::RemoveFile(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_files.size()))
         return false;
+    ReleaseFileUsers(m_files[static_cast<size_t>(index)].path);
     // The root goes first, while its entry still names it; the selection moves to a neighbour
     // only once the entry is gone too.
     CBMFolderNode* root = FindFileRoot(index);
@@ -635,6 +644,7 @@ bool CBMDBTree::SaveFileAs(const QString& newPath)
     }
     if (!m_db.IsOpen() && !OpenConnection(m_nCurIndex))
         return false;
+    ReleaseFileUsers(file->path);
     // The path moves to the copy only once the copy is complete and opens as a document.
     if (!m_db.CopyDatabaseTo(newPath))
         return false;

@@ -27,6 +27,19 @@ public:
     virtual bool ConfirmOverwrite(const QString& path) = 0;
 };
 
+// Whoever works on the open files through a connection of their own (the URL check): told when a
+// file has opened, and asked to let go of a file before the file is copied or leaves the list, so
+// that the copy is whole and no write goes to a file the program no longer shows.
+class IDBFileUsers
+{
+public:
+    virtual ~IDBFileUsers() = default;
+    // The tree's connection is open on the new file; nothing has been listed yet.
+    virtual void OnFileOpened(const QString& path, CNXDBConnect& connection) = 0;
+    // Returns once nobody else works on the file.
+    virtual void ReleaseFile(const QString& path) = 0;
+};
+
 // The hooks of the view that shows the tree; the derived folder view fills them in. None runs
 // inside a change of the tree: each sees the tree, and the item model over it, complete.
 class IDBTreeHooks
@@ -64,6 +77,10 @@ public:
     CBMFolderNode* GetTopRoot() const { return m_tree.GetTopRoot(); }
 
     // Open files and the document connection.
+    // Not owned; none by default.
+    void SetFileUsers(IDBFileUsers* users) { m_pFileUsers = users; }
+    // Before a file is copied or leaves the list: the others working on it let go first.
+    void ReleaseFileUsers(const QString& path) const;
     bool OpenFile(const QString& path, const QString& folderTable = QStringLiteral("kt_type"),
                   const QString& idColumn = QStringLiteral("type_id"),
                   const QString& parentColumn = QStringLiteral("parent_id"),
@@ -166,6 +183,7 @@ private:
 
     IDBTreeQuestions* m_pQuestions = nullptr; // not owned
     IDBTreeHooks* m_pHooks = nullptr;         // not owned
+    IDBFileUsers* m_pFileUsers = nullptr;     // not owned
     CBMFolderTree m_tree;
     CBMFolderHistory m_history;
     CNXDBConnect m_db;

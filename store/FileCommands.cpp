@@ -113,6 +113,7 @@ bool CFileCommands::SendFileByMail()
         m_pMailDir = std::make_unique<QTemporaryDir>();
     if (!m_pMailDir->isValid())
         return false;
+    m_tree.ReleaseFileUsers(file->path);
     // A copy through the database itself, with whatever the write-ahead log still holds.
     const QString copy = m_pMailDir->filePath(QFileInfo(file->path).fileName());
     QFile::remove(copy);

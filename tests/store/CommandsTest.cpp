@@ -497,6 +497,39 @@ TEST_F(CommandsTest, SendMailsAConsistentCopy)
               QStringLiteral("5"));
 }
 
+// Whoever works on a file through a connection of its own hears of each open, and lets go of the
+// file before it is copied (Send, Save As) or closed.
+TEST_F(CommandsTest, FileUsersHearOfOpensAndLetGoBeforeCopiesAndCloses)
+{
+    struct CRecordingUsers final : IDBFileUsers
+    {
+        void OnFileOpened(const QString& path, CNXDBConnect& connection) override
+        {
+            events << QStringLiteral("opened ") + QFileInfo(path).fileName();
+            EXPECT_EQ(connection.GetPath(), path);
+        }
+        void ReleaseFile(const QString& path) override
+        {
+            events << QStringLiteral("release ") + QFileInfo(path).fileName();
+            copiesAtRelease << host->mailed.size();
+        }
+        CFakeCommandHost* host = nullptr;
+        QStringList events;
+        QList<qsizetype> copiesAtRelease;
+    } users;
+    users.host = &m_commandHost;
+    m_commandTree.SetFileUsers(&users);
+    const QString path = MakeFile(QStringLiteral("a.kt"));
+    ASSERT_TRUE(m_commandTree.OpenFile(path));
+    ASSERT_TRUE(m_files.SendFileByMail());
+    EXPECT_EQ(users.copiesAtRelease, QList<qsizetype>{0}) << "let go before the copy";
+    ASSERT_TRUE(m_commandTree.SaveFileAs(m_dir.FilePath(QStringLiteral("b.kt"))));
+    ASSERT_TRUE(m_files.CloseFile());
+    EXPECT_EQ(users.events, (QStringList{QStringLiteral("opened a.kt"), QStringLiteral("release a.kt"),
+                                         QStringLiteral("release a.kt"), QStringLiteral("release b.kt")}));
+    m_commandTree.SetFileUsers(nullptr);
+}
+
 TEST_F(CommandsTest, FolderCommandsKeepTheRowsAndTheTreeInStep)
 {
     const QString path = MakeFile(QStringLiteral("a.kt"));
