@@ -10,6 +10,7 @@
 #include "store/PropSheetAdapters.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QEvent>
 #include <QListView>
 #include <QTableView>
@@ -27,6 +28,7 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
     folderView.SetAutoExpandCollapse(
         settings.GetProfileInt(QStringLiteral("KTViewStyle"), QStringLiteral("TWAutoExpCol"), 0) != 0);
 
+    m_pUrlHost = std::make_unique<CUrlListHost>(folderView);
     m_pList = new CKestroView(nullptr, &settings);
     m_pList->setObjectName(QStringLiteral("UrlList"));
     frame.SetUrlListPane(m_pList);
@@ -59,6 +61,9 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
 
 CStorePanes::~CStorePanes()
 {
+    // The list's commands use the host, which goes with this object.
+    if (m_pList)
+        m_pList->SetCommandHost(nullptr);
     if (m_pFolderView)
         m_pFolderView->SetPaneHost(nullptr);
 }
@@ -136,9 +141,40 @@ void CStorePanes::RegisterListCommands()
         if (list)
             list->BeginRename();
     });
-    // The bookmark commands register here: kNewBookmark, the list's kDelete, kProperty and
-    // kMoveToFolder (through m_frame.SetListCommand), kCopyToFolder, kCopyAsText, kCopyAsHtml,
-    // kPreviewUrl, kExploreUrl, kUrlStatus, kUrlLog, kMonitorClipboard and kAddFromBrowser.
+
+    // The bookmark commands, on the folder view's file and gate; the table's rules enable them.
+    m_pList->SetCommandHost(m_pUrlHost.get());
+    on(kNewBookmark, [](CKestroView& l) { l.NewBookmark(); });
+    on(kCopyToFolder, [](CKestroView& l) { l.CopySelectedUrls(); });
+    on(kCopyAsText, [](CKestroView& l) { l.CopyUrlsAsText(); });
+    on(kCopyAsHtml, [](CKestroView& l) { l.CopyUrlsAsHtml(); });
+    on(kSortByName, [](CKestroView& l) { l.SortByName(); });
+    on(kSortByUrl, [](CKestroView& l) { l.SortByUrl(); });
+    on(kSortByLevel, [](CKestroView& l) { l.SortByLevel(); });
+    on(kSortByValid, [](CKestroView& l) { l.SortByValid(); });
+    m_frame.SetListCommand(kDelete, [list] {
+        if (list)
+            list->DeleteSelectedUrls();
+    });
+    m_frame.SetListCommand(kProperty, [list] {
+        if (list)
+            list->EditUrlProperties();
+    });
+    m_frame.SetListCommand(kMoveToFolder, [list] {
+        if (list)
+            list->MoveSelectedUrls();
+    });
+    // A row's double-click is its Property, under the same rule as the command.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pList->GetDetailsView()),
+                                    static_cast<QAbstractItemView*>(m_pList->GetIconView())}) {
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] {
+            m_frame.Commands().UpdateAll();
+            if (QAction* property = m_frame.Commands().Action(kProperty); property && property->isEnabled())
+                property->trigger();
+        });
+    }
+    // The drag of selected rows is the list's own; the folder tree takes the drop. Still to
+    // register: kPreviewUrl, kExploreUrl, kUrlStatus, kMonitorClipboard and kAddFromBrowser.
 }
 
 bool CStorePanes::eventFilter(QObject* watched, QEvent* event)

@@ -3,14 +3,17 @@
 // and commands, and the URL list in the list pane following the folder tree's selection. It is the
 // folder view's pane host, so the status texts, the list and the caption row go through here.
 //
-// Commands of the URL list are registered in RegisterListCommands; the bookmark commands (new
-// bookmark, delete, property, move and copy, the clipboard) belong there too.
+// Commands of the URL list, the bookmark commands among them, are registered in
+// RegisterListCommands.
 
+#include "shell/UrlListHost.h"
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class CMainFrame;
 class CSettingsStore;
@@ -52,6 +55,7 @@ private:
     void UpdateListEditable();
 
     CMainFrame& m_frame;
-    QPointer<CTabClassView> m_pFolderView; // the frame's
-    QPointer<CKestroView> m_pList;         // in the frame's list pane
+    QPointer<CTabClassView> m_pFolderView;    // the frame's
+    std::unique_ptr<CUrlListHost> m_pUrlHost; // the list's commands' view of the folder view
+    QPointer<CKestroView> m_pList;            // in the frame's list pane
 };

@@ -5,6 +5,7 @@
 #include "store/BMDBTree.h"
 #include "store/CommandQuestions.h"
 #include "store/FileGuards.h"
+#include "store/UrlStore.h"
 
 namespace {
 
@@ -197,8 +198,7 @@ bool CFolderCommands::MoveSelectedFolder()
 
 bool CFolderCommands::DeleteFolderUrls(int typeId)
 {
-    CNXDBRecordset rs(&m_tree.GetConnection());
-    return rs.Open(QStringLiteral("delete from kt_url where url_type_id = %1").arg(typeId));
+    return kestro::DeleteFolderUrls(&m_tree.GetConnection(), typeId, nullptr);
 }
 
 int CFolderCommands::DropUrls(CBMFolderNode* target, const QByteArray& dragData)
@@ -209,22 +209,14 @@ int CFolderCommands::DropUrls(CBMFolderNode* target, const QByteArray& dragData)
     if (!m_guards.CheckModifyPassword() || !m_tree.EnsureCurrentConnection())
         return 0;
     // One transaction, and only the folder column: the check thread may be writing the rows'
-    // other columns meanwhile.
-    CNXDBRecordset rs(&m_tree.GetConnection());
-    const bool ok = m_tree.RunInTransaction([&] {
-        for (const quint32 id : *ids) {
-            // One bound text: prepared once for the whole drop, not parsed again for each row.
-            if (!rs.Open(QStringLiteral("update kt_url set url_type_id = ? where url_id = ?"),
-                         {target->typeId, qint64(id)}))
-                return false;
-        }
-        return true;
-    });
-    if (!ok) {
+    // other columns meanwhile. Rows deleted since the drag began are simply not moved.
+    const QList<qint64> rows(ids->begin(), ids->end());
+    int moved = 0;
+    if (!kestro::MoveUrls(&m_tree.GetConnection(), rows, target->typeId, &moved, nullptr) && moved == 0) {
         m_tree.ShowError(kFailedUpdateRecord);
         return 0;
     }
     // One for each bookmark moved and one for the drop, in one statement.
-    m_guards.IncrementModifyTimes(static_cast<int>(ids->size()) + 1);
-    return static_cast<int>(ids->size());
+    m_guards.IncrementModifyTimes(moved + 1);
+    return moved;
 }

@@ -3,19 +3,29 @@
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/ui/BMDBTreeCtrl.h"
+#include "foundation/util/UrlDataSource.h"
 #include "shell/CommandIds.h"
 #include "shell/StorePanes.h"
 #include "store/FileGuards.h"
+#include "store/FolderCommands.h"
 #include "store/GoToMenu.h"
 #include "store/KestroView.h"
+#include "store/PasswordDlg.h"
+#include "store/SelectTypeDlg.h"
 #include "store/TypePropDlg.h"
+#include "store/UrlPropDlg.h"
+#include "store/UrlPropPages.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTableView>
 #include <QTest>
 
 using namespace kestro::cmd;
@@ -338,4 +348,196 @@ TEST_F(StorePanesTest, TheTreesCommandsRunTheRealSheetsFromTheTable)
     EXPECT_EQ(driver.Pending(), 0);
     ASSERT_EQ(Folder(0, 1)->children.size(), 1u);
     EXPECT_EQ(Folder(0, 1)->children.front()->name, QStringLiteral("Below"));
+}
+
+namespace {
+
+QString Scalar(const QString& path, const QString& sql)
+{
+    CNXDBConnect db;
+    if (!db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+        return QStringLiteral("<no file>");
+    CNXDBRecordset rs(&db);
+    if (!rs.Open(sql) || rs.IsEOF())
+        return QString();
+    QString value;
+    rs.GetFieldString(0, value);
+    return value;
+}
+
+// The chooser's next run ends on the folder typeId.
+void ChooseFolder(testsupport::CModalDriver& driver, int typeId)
+{
+    driver.Then<CSelectTypeDlg>([typeId](CSelectTypeDlg& chooser) {
+        chooser.Tree()->SelectItemByData(typeId);
+        chooser.accept();
+    });
+}
+
+} // namespace
+
+TEST_F(StorePanesTest, TheBookmarkCommandsRunFromTheTableOnTheListedFolderAndCountEachChange)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}, {2, "Daily", 0}},
+                                  {{1, "first", 1}, {2, "second", 1}, {3, "elsewhere", 2}});
+    m_app = Start({path});
+    m_frame = m_app->MainFrame();
+    m_panes = m_app->StorePanes();
+    ASSERT_NE(m_panes, nullptr);
+    m_view = m_panes->FolderView();
+    m_list = m_panes->UrlList();
+    CCommandTable& table = m_frame->Commands();
+    testsupport::CModalDriver driver;
+    const auto counter = [&] {
+        return Scalar(path, QStringLiteral("select modify_times from kt_file")).toInt();
+    };
+    const auto urls = [&](int folder) {
+        return Scalar(path,
+                      QStringLiteral("select group_concat(url_name, ',') from (select url_name from kt_url "
+                                     "where url_type_id = %1 order by url_name)")
+                          .arg(folder));
+    };
+    // A sheet that closed leaves no window active; the frame is made active again first.
+    const auto focusList = [&](int row) {
+        m_frame->activateWindow();
+        QApplication::processEvents();
+        m_list->GetDetailsView()->setFocus();
+        m_list->GetDetailsView()->selectRow(row);
+        QApplication::processEvents();
+    };
+
+    // Nothing to add to on a file's root.
+    table.UpdateAll();
+    EXPECT_FALSE(table.Action(kNewBookmark)->isEnabled());
+    Select(Folder(0, 1));
+    int count = counter();
+
+    // New Bookmark: the real sheet, into the listed folder.
+    driver.Then<CUrlPropDlg>([](CUrlPropDlg& sheet) {
+        sheet.EditPage()->NameEdit()->setText(QStringLiteral("fresh"));
+        sheet.EditPage()->AddressEdit()->setText(QStringLiteral("http://fresh/"));
+        sheet.OkButton().click();
+    });
+    ASSERT_TRUE(table.Run(kNewBookmark));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(urls(1), QStringLiteral("first,fresh,second"));
+    EXPECT_TRUE(Names().contains(QStringLiteral("fresh")));
+    EXPECT_EQ(counter(), ++count);
+
+    // Property of the focused list's row.
+    focusList(Names().indexOf(QStringLiteral("first")));
+    driver.Then<CUrlPropDlg>([](CUrlPropDlg& sheet) {
+        EXPECT_EQ(sheet.EditPage()->NameEdit()->text(), QStringLiteral("first"));
+        sheet.EditPage()->NameEdit()->setText(QStringLiteral("renamed"));
+        sheet.OkButton().click();
+    });
+    ASSERT_TRUE(table.Run(kProperty));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(urls(1), QStringLiteral("fresh,renamed,second"));
+    EXPECT_EQ(Folder(0, 1)->name, QStringLiteral("News")) << "the tree's Property did not run";
+    EXPECT_EQ(counter(), ++count);
+
+    // Copy To Folder, then Move To Folder, through the real chooser.
+    focusList(Names().indexOf(QStringLiteral("second")));
+    ChooseFolder(driver, 2);
+    ASSERT_TRUE(table.Run(kCopyToFolder));
+    EXPECT_EQ(urls(2), QStringLiteral("elsewhere,second"));
+    EXPECT_EQ(counter(), ++count);
+    focusList(Names().indexOf(QStringLiteral("second")));
+    ChooseFolder(driver, 2);
+    ASSERT_TRUE(table.Run(kMoveToFolder));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(urls(1), QStringLiteral("fresh,renamed"));
+    EXPECT_EQ(urls(2), QStringLiteral("elsewhere,second,second"));
+    EXPECT_EQ(Names(), (QStringList{"renamed", "fresh"}));
+    EXPECT_EQ(counter(), ++count);
+
+    // The clipboard copies of the selection.
+    focusList(Names().indexOf(QStringLiteral("renamed")));
+    ASSERT_TRUE(table.Run(kCopyAsText));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://h/1\r\n"));
+    ASSERT_TRUE(table.Run(kCopyAsHtml));
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->html().contains(
+        QStringLiteral("<a href=\"http://h/1\">http://h/1</a>")))
+        << qPrintable(QApplication::clipboard()->mimeData()->html());
+
+    // The sorts toggle the list's order by name.
+    ASSERT_TRUE(table.Run(kSortByName));
+    const QStringList once = Names();
+    ASSERT_TRUE(table.Run(kSortByName));
+    EXPECT_EQ(Names().size(), 2);
+    EXPECT_NE(Names(), once);
+
+    // The list's drag, dropped on a folder of the tree: only the folder changes, counted once a row
+    // and once for the drop.
+    focusList(Names().indexOf(QStringLiteral("fresh")));
+    std::unique_ptr<QMimeData> drag(m_list->GetDragDataSource());
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(
+        m_view->GetFolderCommands().DropUrls(Folder(0, 2), drag->data(QString::fromLatin1(kUrlDragMimeType))),
+        1);
+    EXPECT_EQ(urls(2), QStringLiteral("elsewhere,fresh,second,second"));
+    count += 2;
+    EXPECT_EQ(counter(), count);
+
+    // Delete of the focused list's row asks first; "No" keeps it.
+    m_list->Refresh();
+    focusList(0);
+    m_answer = QMessageBox::No;
+    ASSERT_TRUE(table.Run(kDelete));
+    EXPECT_EQ(urls(1), QStringLiteral("renamed"));
+    EXPECT_TRUE(m_messages.last().contains(QStringLiteral("Are you sure to delete the selected URL?")))
+        << qPrintable(m_messages.join(u'|'));
+    m_answer = QMessageBox::Yes;
+    ASSERT_TRUE(table.Run(kDelete));
+    EXPECT_EQ(urls(1), QString());
+    EXPECT_EQ(Names(), kNone);
+    EXPECT_EQ(counter(), ++count);
+    EXPECT_EQ(Tree().GetFiles().front().path, path);
+    EXPECT_NE(Folder(0, 1), nullptr) << "the tree's Delete did not run";
+}
+
+TEST_F(StorePanesTest, TheBookmarkCommandsAskTheModifyPasswordAndFollowTheReadOnlyState)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "first", 1}});
+    {
+        CNXDBConnect db;
+        ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
+        CNXDBRecordset rs(&db);
+        ASSERT_TRUE(
+            rs.Open(QStringLiteral("update kt_file set is_need_modpwd = 'Y', modify_pwd = 'digest'")));
+    }
+    m_app = Start({path});
+    m_frame = m_app->MainFrame();
+    m_panes = m_app->StorePanes();
+    ASSERT_NE(m_panes, nullptr);
+    m_view = m_panes->FolderView();
+    m_list = m_panes->UrlList();
+    CCommandTable& table = m_frame->Commands();
+    testsupport::CModalDriver driver;
+    Select(Folder(0, 1));
+    const QString before = Scalar(path, QStringLiteral("select modify_times from kt_file"));
+
+    // The password refused: no sheet, nothing written, nothing counted.
+    driver.Then<CPasswordDlg>([](CPasswordDlg& dialog) { dialog.reject(); });
+    ASSERT_TRUE(table.Run(kNewBookmark));
+    EXPECT_EQ(driver.Pending(), 0);
+    m_frame->activateWindow();
+    QApplication::processEvents();
+    m_list->GetDetailsView()->setFocus();
+    m_list->GetDetailsView()->selectRow(0);
+    QApplication::processEvents();
+    driver.Then<CPasswordDlg>([](CPasswordDlg& dialog) { dialog.reject(); });
+    ASSERT_TRUE(table.Run(kMoveToFolder));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(Scalar(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(path, QStringLiteral("select modify_times from kt_file")), before);
+
+    // A read-only file: the writing commands are off, the copies of the selection stay on.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_view->GetGuards().RefreshReadOnly();
+    table.UpdateAll();
+    EXPECT_FALSE(table.Action(kNewBookmark)->isEnabled());
+    EXPECT_FALSE(table.Action(kCopyToFolder)->isEnabled());
+    EXPECT_TRUE(table.Action(kCopyAsText)->isEnabled());
 }
