@@ -2,11 +2,11 @@
 
 #include "exchange/DocumentQueries.h"
 #include "foundation/db/NXDBConnect.h"
-#include "foundation/db/NXDBRecord.h"
 #include "store/BMDBTree.h"
 #include "store/FileGuards.h"
 #include "store/FolderCommands.h"
 #include "store/TabClassView.h"
+#include "store/UrlStore.h"
 
 namespace {
 
@@ -20,27 +20,10 @@ void SetError(QString* error, const QString& text)
 
 namespace kestro {
 
-bool AddImportedUrl(CNXDBConnect& connection, const CUrlDefaults& defaults, const QString& name,
+bool AddImportedUrl(CUrlInserter& inserter, const CUrlDefaults& defaults, const QString& name,
                     const QString& address, int folderId, const QString* note, QString* error)
 {
-    CNXDBRecord row;
-    if (!row.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), -1, &connection)) {
-        SetError(error, row.GetLastError());
-        return false;
-    }
-    UrlPropData data;
-    defaults.ApplyTo(data);
-    data.name = name;
-    data.address = address;
-    data.typeId = folderId;
-    if (note)
-        data.notes = *note;
-    WriteUrlRow(data, row, note != nullptr);
-    if (!row.Save()) {
-        SetError(error, row.GetLastError());
-        return false;
-    }
-    return true;
+    return inserter.Insert(NewUrlData(defaults, name, address, folderId, note), note != nullptr, error) >= 0;
 }
 
 } // namespace kestro
@@ -59,6 +42,7 @@ CExchangeAdapter::~CExchangeAdapter()
 void CExchangeAdapter::BeginImport()
 {
     m_defaults = CUrlDefaults::Load(m_settings);
+    m_pInserter = std::make_unique<CUrlInserter>(&m_view.GetTree().GetConnection());
     m_bImporting = true;
     m_nAddedFolders = m_nAddedUrls = 0;
 }
@@ -69,6 +53,7 @@ bool CExchangeAdapter::EndImport(QString* error)
         return true;
     const bool committed = Commit(error);
     m_bImporting = false;
+    m_pInserter.reset();
     m_view.GetGuards().IncrementModifyTimes(m_nAddedFolders + m_nAddedUrls + 1);
     return committed;
 }
@@ -180,8 +165,11 @@ TFolderItem CExchangeAdapter::AddFolder(const QString& name, TFolderItem parent,
 bool CExchangeAdapter::AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                               QString* error)
 {
-    if (!EnsureBatch(error) || !kestro::AddImportedUrl(m_view.GetTree().GetConnection(), m_defaults, name,
-                                                       address, folderId, note, error))
+    if (!EnsureBatch(error))
+        return false;
+    if (!m_pInserter)
+        m_pInserter = std::make_unique<CUrlInserter>(&m_view.GetTree().GetConnection());
+    if (!kestro::AddImportedUrl(*m_pInserter, m_defaults, name, address, folderId, note, error))
         return false;
     ++m_nBatchUrls;
     return true;

@@ -10,21 +10,22 @@
 
 #include <QHash>
 
+#include <memory>
+
 #include <vector>
 
 class CNXDBConnect;
 class CSettingsStore;
+class CUrlInserter;
 class CTabClassView;
 struct CBMFolderNode;
 
 namespace kestro {
 
-// Adds one imported bookmark to a folder of the document on the connection: a new kt_url row
-// with the saved defaults, the name, the address, the folder and, when one is given, the note
-// (without one the column is left to the table). The row the URL list's AddUrl writes, but a
-// failure's reason is returned instead of shown, and the modify counter is left to the import,
-// which raises it once for all its rows.
-bool AddImportedUrl(CNXDBConnect& connection, const CUrlDefaults& defaults, const QString& name,
+// Adds one imported bookmark to a folder of the document: the row the URL list's AddUrl writes
+// (kestro::NewUrlData through the batch's inserter), but a failure's reason is returned instead
+// of shown, and the modify counter is left to the import, which raises it once for all its rows.
+bool AddImportedUrl(CUrlInserter& inserter, const CUrlDefaults& defaults, const QString& name,
                     const QString& address, int folderId, const QString* note, QString* error);
 
 } // namespace kestro
@@ -76,6 +77,7 @@ private:
     CTabClassView& m_view;
     CSettingsStore& m_settings;
     CUrlDefaults m_defaults;
+    std::unique_ptr<CUrlInserter> m_pInserter;   // one prepared insert and its keys, for one import
     mutable std::vector<CBMFolderNode*> m_nodes; // handle = index + 1; none once out of the tree
     mutable QHash<const CBMFolderNode*, TFolderItem> m_handles;
     bool m_bImporting = false;

@@ -87,16 +87,8 @@ bool CUrlCommands::Reload()
 bool CUrlCommands::AddUrl(const QString& name, const QString& address, long folderId, const QString* note)
 {
     CNXDBConnect* connection = m_pBatch ? m_pBatch->connection : OpenConnection();
-    UrlPropData data;
-    if (m_pBatch)
-        m_pBatch->defaults.ApplyTo(data);
-    else
-        CUrlDefaults::Load(m_settings).ApplyTo(data);
-    data.name = name;
-    data.address = address;
-    data.typeId = int(folderId);
-    if (note)
-        data.notes = *note;
+    const UrlPropData data = kestro::NewUrlData(
+        m_pBatch ? m_pBatch->defaults : CUrlDefaults::Load(m_settings), name, address, int(folderId), note);
 
     QString error;
     std::unique_ptr<CUrlInserter> single;

@@ -181,6 +181,19 @@ bool UpdateUrls(CNXDBConnect* connection, const QList<qint64>& ids, const QStrin
 
 namespace kestro {
 
+UrlPropData NewUrlData(const CUrlDefaults& defaults, const QString& name, const QString& address,
+                       int folderId, const QString* note)
+{
+    UrlPropData data;
+    defaults.ApplyTo(data);
+    data.name = name;
+    data.address = address;
+    data.typeId = folderId;
+    if (note)
+        data.notes = *note;
+    return data;
+}
+
 bool InOneTransaction(CNXDBConnect* connection, const std::function<bool()>& fn, QString* error)
 {
     if (NoConnection(connection, error))

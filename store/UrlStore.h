@@ -43,6 +43,11 @@ private:
 
 namespace kestro {
 
+// A new bookmark's columns: the saved defaults (never a login), then the name, the address, the
+// folder and, when one is given, the note. What every add writes through CUrlInserter.
+UrlPropData NewUrlData(const CUrlDefaults& defaults, const QString& name, const QString& address,
+                       int folderId, const QString* note);
+
 // Runs fn inside a transaction of its own, or inside the caller's when one is open; commits
 // when fn succeeds and otherwise undoes what fn did. False when fn or the commit failed.
 bool InOneTransaction(CNXDBConnect* connection, const std::function<bool()>& fn, QString* error);
