@@ -427,9 +427,9 @@ bool CKestroApp::CloseCurrentFile()
     const int index = tree.GetCurIndex();
     if (index < 0)
         return false;
-    const QString path = tree.GetCurFilePath();
-    if (QFileInfo(path).isWritable())
-        tree.UpdateFileField(QStringLiteral("last_modifier"), m_strUserName, true);
+    // Only into a file that may be written, and quietly: closing is no time for an error box.
+    if (tree.IsCurFileWritable())
+        tree.UpdateFileField(QStringLiteral("last_modifier"), m_strUserName, true, /*quiet=*/true);
     tree.RemoveFile(index);
     return true;
 }

@@ -20,7 +20,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -363,12 +362,11 @@ SCommandState CMainFrame::CommandState() const
     state.folder = tree.IsFolderSelected();
     const CBMFolderNode* selected = tree.GetSelectedItem();
     state.folderHasChildren = selected && !selected->children.empty();
-    const QString path = tree.GetCurFilePath();
-    // The folder view keeps the read-only state of the current file; reading it costs nothing.
+    // The one rule of the database layer and the file guards, read again first so that a change
+    // of the file's permissions since the last click shows (a stat and an access call).
     if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
-        state.writable = !path.isEmpty() && !view->GetGuards().CheckReadOnly();
-    else
-        state.writable = !path.isEmpty() && QFileInfo(path).isWritable();
+        view->GetGuards().RefreshReadOnly();
+    state.writable = tree.IsCurFileWritable();
     if (m_listState) {
         const SListState list = m_listState();
         state.selectedRows = list.selectedRows;

@@ -183,9 +183,10 @@ TEST_F(ShellTest, OneRuleHoldsInTheMenuTheToolbarAndTheTreesContextMenu)
     // A read-only file turns it off in all three at once.
     QFile::setPermissions(tree->GetTree().GetCurFilePath(), QFileDevice::ReadOwner);
     table.UpdateAll();
-    const bool root = geteuid() == 0; // root may write to any file
-    EXPECT_EQ(action->isEnabled(), root);
-    EXPECT_EQ(button->isEnabled(), root);
+    // The attribute binds root as well (the database layer's rule), and the state is read again
+    // when the commands' states are built, with no click in the tree in between.
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
     QFile::setPermissions(tree->GetTree().GetCurFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // A command that no piece has built yet stays in the menu, disabled.

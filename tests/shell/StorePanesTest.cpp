@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,9 @@
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestro::cmd;
 
@@ -540,4 +544,81 @@ TEST_F(StorePanesTest, TheBookmarkCommandsAskTheModifyPasswordAndFollowTheReadOn
     EXPECT_FALSE(table.Action(kNewBookmark)->isEnabled());
     EXPECT_FALSE(table.Action(kCopyToFolder)->isEnabled());
     EXPECT_TRUE(table.Action(kCopyAsText)->isEnabled());
+}
+
+TEST_F(StorePanesTest, TheWritableRuleAndTheCloseFollowTheOneRuleForRootAndForAnotherUser)
+{
+    // A file of uid 65534 that its owner may write, in a directory only root may write: root may
+    // change it; its owner may not (SQLite needs the directory), though the file says writable.
+    const QString dir = m_dir.FilePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    const QString path = MakeFile(QStringLiteral("shared/theirs.kt"), {{1, "News", 0}}, {{1, "first", 1}});
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), testsupport::kNobody, testsupport::kNobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const QString readOnly = MakeFile(QStringLiteral("ro.kt"), {{1, "News", 0}}, {});
+    const auto modifier = [](const QString& file) {
+        return Scalar(file, QStringLiteral("select last_modifier from kt_file"));
+    };
+    const QString before = modifier(path);
+
+    // As its owner, a program of its own: every writing command is off, and the close leaves the
+    // file as it was, with no box.
+    const QString run = m_dir.FilePath(QStringLiteral("run65534"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_EQ(::chown(QFile::encodeName(run).constData(), testsupport::kNobody, testsupport::kNobody), 0);
+    const int child = testsupport::RunAsNobody([&] {
+        std::unique_ptr<CKestroApp> app = MakeApp();
+        if (!app->InitInstance({QStringLiteral("kestro"), path}, run) || !app->StorePanes())
+            return 1;
+        CTabClassView* view = app->StorePanes()->FolderView();
+        CBMDBTree& tree = view->GetTree();
+        view->SelectItem(tree.FindFolderItem(1, true, tree.FindFileRoot(0)));
+        QApplication::processEvents();
+        CCommandTable& commands = app->MainFrame()->Commands();
+        commands.UpdateAll();
+        if (commands.Action(kNewBookmark)->isEnabled() || commands.Action(kNewFolder)->isEnabled())
+            return 2;
+        if (!commands.Action(kRefresh)->isEnabled())
+            return 3;
+        if (!commands.Run(kCloseFile) || !tree.GetFiles().empty())
+            return 4;
+        return m_messages.isEmpty() ? 0 : 5;
+    });
+    EXPECT_EQ(child, 0);
+    EXPECT_EQ(modifier(path), before);
+
+    m_app = Start({path});
+    ASSERT_TRUE(m_app->OpenDocumentFile(readOnly));
+    m_frame = m_app->MainFrame();
+    m_panes = m_app->StorePanes();
+    ASSERT_NE(m_panes, nullptr);
+    m_view = m_panes->FolderView();
+    m_list = m_panes->UrlList();
+    CCommandTable& table = m_frame->Commands();
+    ASSERT_NE(before, m_app->UserName());
+    Select(Folder(0, 1));
+    table.UpdateAll();
+    EXPECT_TRUE(table.Action(kNewBookmark)->isEnabled()) << "root may write it";
+
+    // Root, a read-only file: made read-only while open, seen without a click in the tree; closed
+    // quietly and left as it was.
+    Select(Folder(1, 1));
+    table.UpdateAll();
+    ASSERT_TRUE(table.Action(kNewBookmark)->isEnabled());
+    const QString readOnlyBefore = modifier(readOnly);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    table.UpdateAll();
+    EXPECT_FALSE(table.Action(kNewBookmark)->isEnabled());
+    ASSERT_TRUE(table.Run(kCloseFile));
+    EXPECT_EQ(modifier(readOnly), readOnlyBefore);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'|'));
+
+    // Root, a writable file: the close writes who closed it.
+    Select(Folder(0, 1));
+    ASSERT_EQ(Tree().GetCurFilePath(), path);
+    ASSERT_TRUE(table.Run(kCloseFile));
+    EXPECT_EQ(modifier(path), m_app->UserName());
+    EXPECT_TRUE(Tree().GetFiles().empty());
 }
