@@ -84,11 +84,18 @@ protected:
                            {{1, "a1", 1}, {2, "a2", 1}, {3, "a3", 2}});
         m_pathB = MakeFile(QStringLiteral("b.kt"), {{1, "B-one", 0}, {2, "B-two", 0}},
                            {{1, "b1", 1}, {2, "b2", 2}, {3, "b3", 2}});
-        m_app = Start({m_pathA});
-        ASSERT_TRUE(m_app->OpenDocumentFile(m_pathB));
+        StartOn({m_pathA, m_pathB});
+    }
+
+    // The program with these files open, the last one current.
+    void StartOn(const QStringList& paths)
+    {
+        m_app = Start({paths.front()});
+        for (qsizetype i = 1; i < paths.size(); ++i)
+            ASSERT_TRUE(m_app->OpenDocumentFile(paths[i]));
+        m_frame = m_app->MainFrame();
         m_panes = m_app->StorePanes();
         ASSERT_NE(m_panes, nullptr);
-        m_frame = m_app->MainFrame();
         m_view = m_panes->FolderView();
         m_list = m_panes->UrlList();
     }
@@ -138,12 +145,7 @@ TEST_F(StorePanesTest, SelectingAFolderListsItsRowsWithTheCaptionAndTheStatusTex
 {
     const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}, {2, "Daily", 1}},
                                   {{1, "first", 1}, {2, "second", 1}, {3, "elsewhere", 2}});
-    m_app = Start({path});
-    m_frame = m_app->MainFrame();
-    m_panes = m_app->StorePanes();
-    ASSERT_NE(m_panes, nullptr);
-    m_view = m_panes->FolderView();
-    m_list = m_panes->UrlList();
+    ASSERT_NO_FATAL_FAILURE(StartOn({path}));
     EXPECT_EQ(m_frame->UrlListPane(), m_list);
     EXPECT_EQ(m_frame->FolderView(), m_view);
 
@@ -384,12 +386,7 @@ TEST_F(StorePanesTest, TheBookmarkCommandsRunFromTheTableOnTheListedFolderAndCou
 {
     const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}, {2, "Daily", 0}},
                                   {{1, "first", 1}, {2, "second", 1}, {3, "elsewhere", 2}});
-    m_app = Start({path});
-    m_frame = m_app->MainFrame();
-    m_panes = m_app->StorePanes();
-    ASSERT_NE(m_panes, nullptr);
-    m_view = m_panes->FolderView();
-    m_list = m_panes->UrlList();
+    ASSERT_NO_FATAL_FAILURE(StartOn({path}));
     CCommandTable& table = m_frame->Commands();
     testsupport::CModalDriver driver;
     const auto counter = [&] {
@@ -511,12 +508,7 @@ TEST_F(StorePanesTest, TheBookmarkCommandsAskTheModifyPasswordAndFollowTheReadOn
         ASSERT_TRUE(
             rs.Open(QStringLiteral("update kt_file set is_need_modpwd = 'Y', modify_pwd = 'digest'")));
     }
-    m_app = Start({path});
-    m_frame = m_app->MainFrame();
-    m_panes = m_app->StorePanes();
-    ASSERT_NE(m_panes, nullptr);
-    m_view = m_panes->FolderView();
-    m_list = m_panes->UrlList();
+    ASSERT_NO_FATAL_FAILURE(StartOn({path}));
     CCommandTable& table = m_frame->Commands();
     testsupport::CModalDriver driver;
     Select(Folder(0, 1));
@@ -563,39 +555,22 @@ TEST_F(StorePanesTest, TheWritableRuleAndTheCloseFollowTheOneRuleForRootAndForAn
     };
     const QString before = modifier(path);
 
-    // As its owner, a program of its own: every writing command is off, and the close leaves the
-    // file as it was, with no box.
+    // As its owner, a program of its own: a fresh process of this test binary (a fork of this
+    // one, which has run other tests' threads, may not run Qt safely).
     const QString run = m_dir.FilePath(QStringLiteral("run65534"));
     ASSERT_TRUE(QDir().mkpath(run));
     ASSERT_EQ(::chown(QFile::encodeName(run).constData(), testsupport::kNobody, testsupport::kNobody), 0);
-    const int child = testsupport::RunAsNobody([&] {
-        std::unique_ptr<CKestroApp> app = MakeApp();
-        if (!app->InitInstance({QStringLiteral("kestro"), path}, run) || !app->StorePanes())
-            return 1;
-        CTabClassView* view = app->StorePanes()->FolderView();
-        CBMDBTree& tree = view->GetTree();
-        view->SelectItem(tree.FindFolderItem(1, true, tree.FindFileRoot(0)));
-        QApplication::processEvents();
-        CCommandTable& commands = app->MainFrame()->Commands();
-        commands.UpdateAll();
-        if (commands.Action(kNewBookmark)->isEnabled() || commands.Action(kNewFolder)->isEnabled())
-            return 2;
-        if (!commands.Action(kRefresh)->isEnabled())
-            return 3;
-        if (!commands.Run(kCloseFile) || !tree.GetFiles().empty())
-            return 4;
-        return m_messages.isEmpty() ? 0 : 5;
+    ::setenv("KESTRO_TEST_THEIR_FILE", QFile::encodeName(path).constData(), 1);
+    ::setenv("KESTRO_TEST_THEIR_RUN", QFile::encodeName(run).constData(), 1);
+    const int child = testsupport::RunAsNobody([] {
+        ::execl("/proc/self/exe", "test_shell", "--gtest_also_run_disabled_tests",
+                "--gtest_filter=StorePanesTest.DISABLED_AnotherUsersFileInAFolderOnlyRootMayWrite", nullptr);
+        return 99;
     });
     EXPECT_EQ(child, 0);
     EXPECT_EQ(modifier(path), before);
 
-    m_app = Start({path});
-    ASSERT_TRUE(m_app->OpenDocumentFile(readOnly));
-    m_frame = m_app->MainFrame();
-    m_panes = m_app->StorePanes();
-    ASSERT_NE(m_panes, nullptr);
-    m_view = m_panes->FolderView();
-    m_list = m_panes->UrlList();
+    ASSERT_NO_FATAL_FAILURE(StartOn({path, readOnly}));
     CCommandTable& table = m_frame->Commands();
     ASSERT_NE(before, m_app->UserName());
     Select(Folder(0, 1));
@@ -621,4 +596,30 @@ TEST_F(StorePanesTest, TheWritableRuleAndTheCloseFollowTheOneRuleForRootAndForAn
     ASSERT_TRUE(table.Run(kCloseFile));
     EXPECT_EQ(modifier(path), m_app->UserName());
     EXPECT_TRUE(Tree().GetFiles().empty());
+}
+
+// Run by the test above as uid 65534, on its file: every writing command is off, and the close
+// leaves the file as it was, with no box.
+TEST_F(StorePanesTest, DISABLED_AnotherUsersFileInAFolderOnlyRootMayWrite)
+{
+    const QString path = QFile::decodeName(qgetenv("KESTRO_TEST_THEIR_FILE"));
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_NE(::getuid(), 0u);
+    m_app = MakeApp();
+    ASSERT_TRUE(m_app->InitInstance({QStringLiteral("kestro"), path},
+                                    QFile::decodeName(qgetenv("KESTRO_TEST_THEIR_RUN"))));
+    m_frame = m_app->MainFrame();
+    m_panes = m_app->StorePanes();
+    ASSERT_NE(m_panes, nullptr);
+    m_view = m_panes->FolderView();
+    m_list = m_panes->UrlList();
+    Select(Folder(0, 1));
+    CCommandTable& table = m_frame->Commands();
+    table.UpdateAll();
+    EXPECT_FALSE(table.Action(kNewBookmark)->isEnabled());
+    EXPECT_FALSE(table.Action(kNewFolder)->isEnabled());
+    EXPECT_TRUE(table.Action(kRefresh)->isEnabled());
+    ASSERT_TRUE(table.Run(kCloseFile));
+    EXPECT_TRUE(Tree().GetFiles().empty());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'|'));
 }
