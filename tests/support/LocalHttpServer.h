@@ -2,6 +2,8 @@
 // A real HTTP (or HTTPS) server on 127.0.0.1 inside the test process, on a port of its own,
 // with the requests it saw; and the two kinds of broken peer a client must survive.
 
+#include "platform/http/HttpClient.h"
+
 #include <httplib.h>
 
 #include <QByteArray>
@@ -12,6 +14,18 @@
 #include <vector>
 
 namespace testsupport {
+
+// Limits short enough that the tests of timeouts, slow and endless bodies end quickly.
+inline SHttpLimits ShortHttpLimits()
+{
+    SHttpLimits limits;
+    limits.connectTimeoutMs = 500;
+    limits.receiveTimeoutMs = 300;
+    limits.totalTimeoutMs = 1500;
+    limits.maxBodyBytes = 64 * 1024;
+    limits.maxRedirects = 5;
+    return limits;
+}
 
 struct SSeenRequest
 {

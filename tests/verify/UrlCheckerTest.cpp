@@ -15,17 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-SHttpLimits ShortLimits()
-{
-    SHttpLimits limits;
-    limits.connectTimeoutMs = 500;
-    limits.receiveTimeoutMs = 300;
-    limits.totalTimeoutMs = 1500;
-    limits.maxBodyBytes = 64 * 1024;
-    limits.maxRedirects = 5;
-    return limits;
-}
-
 void Endless(httplib::Server& routes, const char* path, int pauseMs, size_t piece,
              const CLocalHttpServer& owner)
 {
@@ -151,7 +140,7 @@ TEST_F(UrlCheckerTest, OutcomesOfRealRequests)
         {"other scheme", "ftp://127.0.0.1/", false, 601, "URL format is not valid"},
     };
     CUrlChecker checker(client, nullptr);
-    checker.SetLimits(ShortLimits());
+    checker.SetLimits(ShortHttpLimits());
     for (const SCase& c : cases) {
         SUrlCheckInput input = Input(c.url);
         input.needsAuth = c.needsAuth;
@@ -186,7 +175,7 @@ TEST_F(UrlCheckerTest, OutcomesOfRealRequests)
 TEST_F(UrlCheckerTest, FailedChecksSayWhy)
 {
     CUrlChecker checker(client, nullptr);
-    checker.SetLimits(ShortLimits());
+    checker.SetLimits(ShortHttpLimits());
     EXPECT_FALSE(checker.Check(Input(server.Url("/slow"))));
     EXPECT_TRUE(checker.GetLogText().contains(QLatin1String("could not be read whole")))
         << checker.GetLogText().toStdString();
@@ -200,7 +189,7 @@ TEST_F(UrlCheckerTest, FailedChecksSayWhy)
 TEST_F(UrlCheckerTest, AddressUpdateWritesWhereRedirectsEnded)
 {
     CUrlChecker checker(client, nullptr);
-    checker.SetLimits(ShortLimits());
+    checker.SetLimits(ShortHttpLimits());
     SUrlCheckInput input = Input(server.Url("/moved"));
     input.addressUpdate = true;
     ASSERT_TRUE(checker.Check(input));
@@ -215,7 +204,7 @@ TEST_F(UrlCheckerTest, AddressUpdateWritesWhereRedirectsEnded)
 TEST_F(UrlCheckerTest, RequestHasTheExpectedShape)
 {
     CUrlChecker checker(client, nullptr);
-    checker.SetLimits(ShortLimits());
+    checker.SetLimits(ShortHttpLimits());
     ASSERT_TRUE(checker.Check(Input(server.Url("/text"))));
     const auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -234,7 +223,7 @@ TEST_F(UrlCheckerTest, RequestHasTheExpectedShape)
 TEST_F(UrlCheckerTest, PageDataFromAFixturePage)
 {
     CUrlChecker checker(client, nullptr);
-    checker.SetLimits(ShortLimits());
+    checker.SetLimits(ShortHttpLimits());
     SUrlCheckInput input = Input(server.Url("/fixture"));
     input.titleUpdate = true;
     ASSERT_TRUE(checker.Check(input));
@@ -259,7 +248,7 @@ TEST_F(UrlCheckerTest, AbortEndsACheckWithinASecond)
 {
     std::atomic<bool> abort{false};
     CUrlChecker checker(client, nullptr);
-    SHttpLimits limits = ShortLimits();
+    SHttpLimits limits = ShortHttpLimits();
     limits.receiveTimeoutMs = limits.totalTimeoutMs = 60000;
     checker.SetLimits(limits);
     checker.SetAbortFlag(&abort);

@@ -13,22 +13,11 @@ using namespace testsupport;
 
 namespace {
 
-SHttpLimits ShortLimits()
-{
-    SHttpLimits limits;
-    limits.connectTimeoutMs = 500;
-    limits.receiveTimeoutMs = 300;
-    limits.totalTimeoutMs = 1500;
-    limits.maxBodyBytes = 64 * 1024;
-    limits.maxRedirects = 5;
-    return limits;
-}
-
 SHttpRequest Get(const QByteArray& url)
 {
     SHttpRequest request;
     request.url = url;
-    request.limits = ShortLimits();
+    request.limits = ShortHttpLimits();
     return request;
 }
 
@@ -126,7 +115,7 @@ TEST_F(HttpClientTest, LimitsEndEveryTransferInTime)
         const SHttpResult result = client.Perform(Get(c.url));
         EXPECT_EQ(result.error, c.error) << c.name << ": " << result.errorText.toStdString();
         EXPECT_EQ(result.bodyCapped, c.capped) << c.name;
-        EXPECT_LE(result.body.size(), ShortLimits().maxBodyBytes) << c.name;
+        EXPECT_LE(result.body.size(), ShortHttpLimits().maxBodyBytes) << c.name;
         EXPECT_LT(timer.elapsed(), 2500) << c.name;
     }
 }
