@@ -228,10 +228,9 @@ int CNXDBRecord::GetNewKey()
 {
     if (!m_pRecordset)
         return -1;
-    const QString sql =
-        QStringLiteral("select max(%1) + 1 as fieldcount from %2").arg(m_strKeyColumn, m_strTable);
     int next = 0;
-    if (!m_pRecordset->Open(sql, {}) || !m_pRecordset->GetFieldInt(QStringLiteral("fieldcount"), next)) {
+    if (!m_pRecordset->Open(m_strNewKeySql, {}) ||
+        !m_pRecordset->GetFieldInt(QStringLiteral("fieldcount"), next)) {
         m_strLastError = m_pRecordset->GetLastError();
         return -1; // also when the next key would not fit in 32 bits
     }
