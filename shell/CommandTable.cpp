@@ -135,11 +135,14 @@ const QList<SCommandInfo>& CCommandTable::Catalogue()
 
 const SCommandInfo* CCommandTable::Find(int id)
 {
-    for (const SCommandInfo& info : Catalogue()) {
-        if (info.id == id)
-            return &info;
-    }
-    return nullptr;
+    // Looked up for every action at each state update: an index, built once.
+    static const QHash<int, const SCommandInfo*> index = [] {
+        QHash<int, const SCommandInfo*> byId;
+        for (const SCommandInfo& info : Catalogue())
+            byId.insert(info.id, &info);
+        return byId;
+    }();
+    return index.value(id, nullptr);
 }
 
 bool CCommandTable::Evaluate(ECommandRule rule, const SCommandState& s)

@@ -18,16 +18,6 @@ void SetError(QString* error, const QString& text)
 
 } // namespace
 
-namespace kestro {
-
-bool AddImportedUrl(CUrlInserter& inserter, const CUrlDefaults& defaults, const QString& name,
-                    const QString& address, int folderId, const QString* note, QString* error)
-{
-    return inserter.Insert(NewUrlData(defaults, name, address, folderId, note), note != nullptr, error) >= 0;
-}
-
-} // namespace kestro
-
 CExchangeAdapter::CExchangeAdapter(CTabClassView& view, CSettingsStore& settings)
     : m_view(view), m_settings(settings)
 {
@@ -167,9 +157,9 @@ bool CExchangeAdapter::AddUrl(const QString& name, const QString& address, int f
 {
     if (!EnsureBatch(error))
         return false;
-    if (!m_pInserter)
-        m_pInserter = std::make_unique<CUrlInserter>(&m_view.GetTree().GetConnection());
-    if (!kestro::AddImportedUrl(*m_pInserter, m_defaults, name, address, folderId, note, error))
+    // The row the URL list's AddUrl writes, but the modify counter is left to EndImport.
+    if (m_pInserter->Insert(kestro::NewUrlData(m_defaults, name, address, folderId, note), note != nullptr,
+                            error) < 0)
         return false;
     ++m_nBatchUrls;
     return true;

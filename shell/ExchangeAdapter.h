@@ -20,16 +20,6 @@ class CUrlInserter;
 class CTabClassView;
 struct CBMFolderNode;
 
-namespace kestro {
-
-// Adds one imported bookmark to a folder of the document: the row the URL list's AddUrl writes
-// (kestro::NewUrlData through the batch's inserter), but a failure's reason is returned instead
-// of shown, and the modify counter is left to the import, which raises it once for all its rows.
-bool AddImportedUrl(CUrlInserter& inserter, const CUrlDefaults& defaults, const QString& name,
-                    const QString& address, int folderId, const QString* note, QString* error);
-
-} // namespace kestro
-
 class CExchangeAdapter final : public IFolderSource, public IBookmarkSink
 {
 public:

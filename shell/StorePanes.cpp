@@ -167,11 +167,7 @@ void CStorePanes::RegisterListCommands()
     // A row's double-click is its Property, under the same rule as the command.
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pList->GetDetailsView()),
                                     static_cast<QAbstractItemView*>(m_pList->GetIconView())}) {
-        connect(view, &QAbstractItemView::doubleClicked, this, [this] {
-            m_frame.Commands().UpdateAll();
-            if (QAction* property = m_frame.Commands().Action(kProperty); property && property->isEnabled())
-                property->trigger();
-        });
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] { m_frame.Commands().Run(kProperty); });
     }
     // The drag of selected rows is the list's own; the folder tree takes the drop. Still to
     // register: kPreviewUrl, kExploreUrl, kUrlStatus, kMonitorClipboard and kAddFromBrowser.
