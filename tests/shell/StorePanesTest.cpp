@@ -438,6 +438,20 @@ TEST_F(StorePanesTest, TheBookmarkCommandsRunFromTheTableOnTheListedFolderAndCou
     EXPECT_EQ(Folder(0, 1)->name, QStringLiteral("News")) << "the tree's Property did not run";
     EXPECT_EQ(counter(), ++count);
 
+    // A row's double-click opens the same sheet on that row; a cancel writes and counts nothing.
+    focusList(Names().indexOf(QStringLiteral("renamed")));
+    bool sheetShown = false;
+    driver.Then<CUrlPropDlg>([&](CUrlPropDlg& sheet) {
+        sheetShown = true;
+        EXPECT_EQ(sheet.EditPage()->NameEdit()->text(), QStringLiteral("renamed"));
+        sheet.reject();
+    });
+    emit m_list->GetDetailsView()->doubleClicked(m_list->GetDetailsView()->currentIndex());
+    EXPECT_TRUE(sheetShown);
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(urls(1), QStringLiteral("fresh,renamed,second"));
+    EXPECT_EQ(counter(), count);
+
     // Copy To Folder, then Move To Folder, through the real chooser.
     focusList(Names().indexOf(QStringLiteral("second")));
     ChooseFolder(driver, 2);
