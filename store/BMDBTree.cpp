@@ -118,8 +118,7 @@ void CBMDBTree::Beep()
 QString CBMDBTree::ReadFileText(const QString& column)
 {
     QString value;
-    if (m_recordset.Open(QStringLiteral("select %1 from kt_file").arg(column)) && !m_recordset.IsEOF())
-        m_recordset.GetFieldString(column, value);
+    ReadFileText(column, &value);
     return value;
 }
 
@@ -267,8 +266,7 @@ bool CBMDBTree::EnsureCurrentConnection()
 
 bool CBMDBTree::Refuse()
 {
-    if (m_pQuestions)
-        m_pQuestions->Beep();
+    Beep();
     return false;
 }
 
@@ -341,8 +339,8 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
                            QString::number(newParentId), file->idColumn, QString::number(id));
         ok = m_recordset.Open(sql);
     }
-    if (!ok && m_pQuestions)
-        m_pQuestions->ShowError(kFailedName);
+    if (!ok)
+        ShowError(kFailedName);
     return ok;
 }
 
@@ -362,8 +360,8 @@ bool CBMDBTree::DeleteRow(int id)
 bool CBMDBTree::DeleteFolderRow(int id)
 {
     const bool ok = DeleteRow(id);
-    if (!ok && m_pQuestions)
-        m_pQuestions->ShowError(kFailedName);
+    if (!ok)
+        ShowError(kFailedName);
     return ok;
 }
 
