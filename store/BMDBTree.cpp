@@ -3,6 +3,7 @@
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/FieldByKey.h"
 #include "foundation/db/TreeLevels.h"
+#include "store/UrlStore.h"
 
 #include <QFileInfo>
 
@@ -417,33 +418,22 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
     CBMFolderTree::CollectSubtree(item, subtree);
 
     // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
-    const bool ok = RunInTransaction([&] {
-        for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-            if ((m_pHooks && !m_pHooks->DeleteFolderContents((*it)->typeId)) || !DeleteRow((*it)->typeId))
-                return false;
-        }
-        return true;
-    });
+    const bool ok = kestro::InOneTransaction(
+        &m_db,
+        [&] {
+            for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+                if ((m_pHooks && !m_pHooks->DeleteFolderContents((*it)->typeId)) || !DeleteRow((*it)->typeId))
+                    return false;
+            }
+            return true;
+        },
+        nullptr);
     if (!ok) {
         ShowError(kFailedName);
         return false;
     }
     RemoveSubtree(item);
     return true;
-}
-
-bool CBMDBTree::RunInTransaction(const std::function<bool()>& work)
-{
-    // Inside a caller's transaction the work joins it; the caller commits or rolls back.
-    if (m_db.InTransaction())
-        return work();
-    if (!m_db.BeginTrans())
-        return false;
-    if (work() && m_db.CommitTrans())
-        return true;
-    if (m_db.InTransaction())
-        m_db.RollbackTrans();
-    return false;
 }
 
 bool CBMDBTree::CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const
