@@ -3,6 +3,7 @@
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/FieldByKey.h"
 #include "foundation/db/TreeLevels.h"
+#include "store/UrlStore.h"
 
 #include <QFileInfo>
 
@@ -118,8 +119,7 @@ void CBMDBTree::Beep()
 QString CBMDBTree::ReadFileText(const QString& column)
 {
     QString value;
-    if (m_recordset.Open(QStringLiteral("select %1 from kt_file").arg(column)) && !m_recordset.IsEOF())
-        m_recordset.GetFieldString(column, value);
+    ReadFileText(column, &value);
     return value;
 }
 
@@ -267,8 +267,7 @@ bool CBMDBTree::EnsureCurrentConnection()
 
 bool CBMDBTree::Refuse()
 {
-    if (m_pQuestions)
-        m_pQuestions->Beep();
+    Beep();
     return false;
 }
 
@@ -341,8 +340,8 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
                            QString::number(newParentId), file->idColumn, QString::number(id));
         ok = m_recordset.Open(sql);
     }
-    if (!ok && m_pQuestions)
-        m_pQuestions->ShowError(kFailedName);
+    if (!ok)
+        ShowError(kFailedName);
     return ok;
 }
 
@@ -362,8 +361,8 @@ bool CBMDBTree::DeleteRow(int id)
 bool CBMDBTree::DeleteFolderRow(int id)
 {
     const bool ok = DeleteRow(id);
-    if (!ok && m_pQuestions)
-        m_pQuestions->ShowError(kFailedName);
+    if (!ok)
+        ShowError(kFailedName);
     return ok;
 }
 
@@ -419,33 +418,22 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
     CBMFolderTree::CollectSubtree(item, subtree);
 
     // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
-    const bool ok = RunInTransaction([&] {
-        for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-            if ((m_pHooks && !m_pHooks->DeleteFolderContents((*it)->typeId)) || !DeleteRow((*it)->typeId))
-                return false;
-        }
-        return true;
-    });
+    const bool ok = kestro::InOneTransaction(
+        &m_db,
+        [&] {
+            for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+                if ((m_pHooks && !m_pHooks->DeleteFolderContents((*it)->typeId)) || !DeleteRow((*it)->typeId))
+                    return false;
+            }
+            return true;
+        },
+        nullptr);
     if (!ok) {
         ShowError(kFailedName);
         return false;
     }
     RemoveSubtree(item);
     return true;
-}
-
-bool CBMDBTree::RunInTransaction(const std::function<bool()>& work)
-{
-    // Inside a caller's transaction the work joins it; the caller commits or rolls back.
-    if (m_db.InTransaction())
-        return work();
-    if (!m_db.BeginTrans())
-        return false;
-    if (work() && m_db.CommitTrans())
-        return true;
-    if (m_db.InTransaction())
-        m_db.RollbackTrans();
-    return false;
 }
 
 bool CBMDBTree::CanDropFolder(CBMFolderNode* item, CBMFolderNode* target) const

@@ -110,8 +110,6 @@ public:
     // Opens the connection on the current file unless it is open there already.
     bool EnsureCurrentConnection();
     void CloseConnection() { m_db.Close(); }
-    // Runs work in one transaction on the connection: committed when it gives true, else rolled back.
-    bool RunInTransaction(const std::function<bool()>& work);
 
     // Selection, as the tree reports it. A selection made by the history is not recorded in it.
     void SelectionChanged(CBMFolderNode* item, bool byHistory = false);
