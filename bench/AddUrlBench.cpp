@@ -1,6 +1,7 @@
 // 50,000 bookmarks added with AddUrl into 2,000 folders of a new document, all in one batch (one
 // transaction, the defaults read once, the counter raised once), beside the floor measured in the
 // same run: the same rows inserted through one raw prepared SQLite statement in one transaction.
+// AddUrl's batch is the one add path every import runs too.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -29,17 +30,16 @@ constexpr int kRuns = 5;
 class CBenchHost final : public IUrlListHost
 {
 public:
-    explicit CBenchHost(CNXDBConnect* db) : m_pDb(db) {}
-    CNXDBConnect* GetConnection() override { return m_pDb; }
-    QString GetCurFilePath() override { return m_pDb->GetPath(); }
+    explicit CBenchHost(const std::shared_ptr<CNXDBConnect>& db) : m_file{1, db} {}
+    SFileRef GetCurFile() override { return m_file; }
     int GetCurFolderId() override { return 1; }
     QString GetCurItemPath() override { return {}; }
-    bool CheckModifyPassword() override { return true; }
-    void IncrementModifyTimes(int k, const QString&) override { counter += k; }
+    bool CheckModifyPassword(const SFileRef&) override { return true; }
+    void IncrementModifyTimes(int k, const SFileRef&) override { counter += k; }
     int counter = 0;
 
 private:
-    CNXDBConnect* m_pDb;
+    SFileRef m_file;
 };
 
 class CBenchUi final : public IUrlListUi
@@ -47,8 +47,8 @@ class CBenchUi final : public IUrlListUi
 public:
     bool AskYesNo(const QString&, const QString&) override { return true; }
     void ShowError(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    bool ChooseFolder(SFolderChoice&) override { return false; }
-    bool RunUrlSheet(UrlPropData&, bool) override { return false; }
+    bool ChooseFolder(CNXDBConnect*, SFolderChoice&) override { return false; }
+    bool RunUrlSheet(CNXDBConnect*, UrlPropData&, bool) override { return false; }
     void PutOnClipboard(const QByteArray&, quint32) override {}
 };
 
@@ -161,13 +161,14 @@ int main(int argc, char* argv[])
 
     std::vector<double> adds, raws;
     for (int run = 0; run <= kRuns; ++run) {
-        CNXDBConnect a, b;
-        if (!MakeDocument(dir.filePath(QStringLiteral("a%1.kt").arg(run)), a) ||
+        const auto a = std::make_shared<CNXDBConnect>();
+        CNXDBConnect b;
+        if (!MakeDocument(dir.filePath(QStringLiteral("a%1.kt").arg(run)), *a) ||
             !MakeDocument(dir.filePath(QStringLiteral("b%1.kt").arg(run)), b)) {
             std::fprintf(stderr, "cannot make the documents\n");
             return 1;
         }
-        CBenchHost host(&a);
+        CBenchHost host(a);
         CBenchUi ui;
         CUrlCommands commands(host, ui, settings);
         QElapsedTimer timer;
@@ -195,10 +196,10 @@ int main(int argc, char* argv[])
     constexpr int kSingles = 500;
     double singleMs = 0;
     {
-        CNXDBConnect c;
-        if (!MakeDocument(dir.filePath(QStringLiteral("c.kt")), c))
+        const auto c = std::make_shared<CNXDBConnect>();
+        if (!MakeDocument(dir.filePath(QStringLiteral("c.kt")), *c))
             return 1;
-        CBenchHost host(&c);
+        CBenchHost host(c);
         CBenchUi ui;
         CUrlCommands commands(host, ui, settings);
         QElapsedTimer timer;

@@ -108,8 +108,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot make the document\n");
         return 1;
     }
-    CNXDBConnect connection;
-    if (!connection.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+    const auto connection = std::make_shared<CNXDBConnect>();
+    const SFileRef file{1, connection};
+    if (!connection->OpenJet(path, QString(), GetDocumentDatabasePassword()))
         return 1;
 
     CMemoryRegistry registry;
@@ -124,7 +125,7 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        if (!view.OnFolderSelected(&connection, path, kListedFolder, QStringLiteral("F\\F3\\")))
+        if (!view.OnFolderSelected(file, kListedFolder, QStringLiteral("F\\F3\\")))
             return 1;
         view.GetDetailsView()->doItemsLayout();
         view.GetDetailsView()->viewport()->repaint();

@@ -5,13 +5,13 @@
 // beside a floor measured in the same run: the same rows written by the same statements in one
 // transaction, or read in one query and written as bytes.
 
-#include "exchange/DocumentExchangeStore.h"
 #include "exchange/ExportNetscape.h"
 #include "exchange/ImportNetscape.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/util/Utility.h"
 #include "resources/TemplateDatabase.h"
+#include "shell/DocumentExchangeStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +25,25 @@
 #include <vector>
 
 namespace {
+
+// The floor's inserts: the columns a new bookmark is written with, the built-in bookmark defaults
+// as literals; ?1 name, ?2 address, ?3 folder, ?4 key, ?5 note.
+#define KESTRO_URL_COLUMNS                                                                                   \
+    "url_id, edit_flag, url_name, url_address, url_level, url_keywords, url_needauth, url_authname, "        \
+    "url_isvalid, url_isduplicated, url_ischecking, url_isupdated, url_lastacctime, url_lastchktime, "       \
+    "url_lastmfytime, url_doctype, url_doclen, url_auto_check, url_chk_interval, url_interval_value, "       \
+    "url_star_datetime, url_type_id, url_authpwd, url_updatettl, url_updateaddr, url_chk_method, "           \
+    "url_chk_ignore, url_imp_title, url_imp_addr, url_imp_desc, url_imp_keywds, url_imp_others, "            \
+    "url_do_update, url_do_failed, url_show_msgbox, url_play_wave, url_wave_path, url_send_mail, "           \
+    "url_mailto, url_mail_whys, url_mail_visited, url_downld_file, url_downld_path, url_downld_visited"
+#define KESTRO_URL_VALUES                                                                                    \
+    "?4, 'A', ?1, ?2, 0, '', 'N', '', 'Y', 'N', 'N', 'N', '1971-01-01 00:00:00', '1971-01-01 00:00:00', "    \
+    "'1971-01-01 00:00:00', '', 0, 'N', 1, 'D', '1971-01-01 00:00:00', ?3, '', 'N', 'N', 0, '', '', '', "    \
+    "'', '', '', 'N', 'N', 'N', 'N', '', 'N', '', 'N', 'N', 'N', '', 'N'"
+const char* const kRawInsertUrl =
+    "insert into kt_url (" KESTRO_URL_COLUMNS ") values (" KESTRO_URL_VALUES ")";
+const char* const kRawInsertUrlWithNote =
+    "insert into kt_url (" KESTRO_URL_COLUMNS ", url_notes) values (" KESTRO_URL_VALUES ", ?5)";
 
 constexpr int kFolders = 2000;
 constexpr int kBookmarks = 50000;
@@ -259,7 +278,7 @@ STimes RawInsert(const QTemporaryDir& dir, const QString& imported)
         "insert into kt_type (type_id, type_name, parent_id, edit_flag) values (?1, ?2, ?3, 'A')", -1,
         &insertFolder, nullptr);
     for (int withNote = 0; withNote < 2; ++withNote)
-        sqlite3_prepare_v2(db.GetHandle(), CDocumentExchangeStore::InsertUrlStatement(withNote), -1,
+        sqlite3_prepare_v2(db.GetHandle(), withNote ? kRawInsertUrlWithNote : kRawInsertUrl, -1,
                            &insert[withNote], nullptr);
     const CStopwatch stopwatch;
     db.BeginTrans();

@@ -18,8 +18,13 @@ void SetError(QString* error, const QString& text)
 
 } // namespace
 
+CExchangeAdapter::CExchangeAdapter(CTabClassView& view, CSettingsStore& settings, const SFileRef& file)
+    : m_view(view), m_settings(settings), m_file(file)
+{
+}
+
 CExchangeAdapter::CExchangeAdapter(CTabClassView& view, CSettingsStore& settings)
-    : m_view(view), m_settings(settings)
+    : CExchangeAdapter(view, settings, view.GetTree().GetCurFileRef())
 {
 }
 
@@ -31,8 +36,8 @@ CExchangeAdapter::~CExchangeAdapter()
 
 void CExchangeAdapter::BeginImport()
 {
-    m_defaults = CUrlDefaults::Load(m_settings);
-    m_pInserter = std::make_unique<CUrlInserter>(&m_view.GetTree().GetConnection());
+    m_pImportDb = m_file.Lock();
+    m_pAdds = std::make_unique<CUrlAddBatch>(m_pImportDb.get(), CUrlDefaults::Load(m_settings));
     m_bImporting = true;
     m_nAddedFolders = m_nAddedUrls = 0;
 }
@@ -43,9 +48,16 @@ bool CExchangeAdapter::EndImport(QString* error)
         return true;
     const bool committed = Commit(error);
     m_bImporting = false;
-    m_pInserter.reset();
-    m_view.GetGuards().IncrementModifyTimes(m_nAddedFolders + m_nAddedUrls + 1);
+    m_nAddedUrls = m_pAdds->Stored();
+    m_pAdds.reset();
+    m_pImportDb.reset();
+    m_view.GetGuards().IncrementModifyTimes(m_file, m_nAddedFolders + m_nAddedUrls + 1);
     return committed;
+}
+
+int CExchangeAdapter::AddedUrls() const
+{
+    return m_pAdds ? m_pAdds->Stored() : m_nAddedUrls;
 }
 
 TFolderItem CExchangeAdapter::ItemOf(CBMFolderNode* node) const
@@ -95,27 +107,29 @@ QList<TFolderItem> CExchangeAdapter::GetChildren(TFolderItem item) const
     return children;
 }
 
-bool CExchangeAdapter::EnsureConnection(QString* error)
+CNXDBConnect* CExchangeAdapter::Connection(QString* error)
 {
-    CBMDBTree& tree = m_view.GetTree();
-    if (tree.EnsureCurrentConnection())
-        return true;
-    SetError(error, tree.GetConnection().GetLastError().isEmpty() ? QStringLiteral("no file is open")
-                                                                  : tree.GetConnection().GetLastError());
-    return false;
+    if (!m_view.GetTree().FindFile(m_file.handle)) {
+        SetError(error, m_file.IsNone() ? QStringLiteral("no file is open") : kestro::FileClosedText());
+        return nullptr;
+    }
+    CNXDBConnect* connection = m_view.GetTree().EnsureConnection(m_file.handle);
+    if (!connection)
+        SetError(error, m_file.Lock()->GetLastError());
+    return connection;
 }
 
 bool CExchangeAdapter::ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit,
                                   QString* error)
 {
-    return EnsureConnection(error) &&
-           kestro::ForEachFolderUrl(m_view.GetTree().GetConnection(), folderId, visit, error);
+    CNXDBConnect* connection = Connection(error);
+    return connection && kestro::ForEachFolderUrl(*connection, folderId, visit, error);
 }
 
 bool CExchangeAdapter::GetUrlCounts(QHash<int, int>& counts, QString* error)
 {
-    return EnsureConnection(error) &&
-           kestro::ReadFolderUrlCounts(m_view.GetTree().GetConnection(), counts, error);
+    CNXDBConnect* connection = Connection(error);
+    return connection && kestro::ReadFolderUrlCounts(*connection, counts, error);
 }
 
 bool CExchangeAdapter::EnsureBatch(QString* error)
@@ -124,26 +138,22 @@ bool CExchangeAdapter::EnsureBatch(QString* error)
         SetError(error, QStringLiteral("no import is running"));
         return false;
     }
-    if (m_bInBatch)
-        return true;
-    if (!EnsureConnection(error))
-        return false;
-    CNXDBConnect& db = m_view.GetTree().GetConnection();
-    if (!db.BeginTrans()) {
-        SetError(error, db.GetLastError());
-        return false;
-    }
-    m_bInBatch = true;
-    return true;
+    return Connection(error) && m_pAdds->Begin(error);
 }
 
 TFolderItem CExchangeAdapter::AddFolder(const QString& name, TFolderItem parent, QString* error)
 {
     if (!EnsureBatch(error))
         return kNoFolderItem;
+    CBMFolderNode* parentNode = NodeOf(parent);
+    if (m_view.GetTree().FileRefOf(parentNode) != m_file) {
+        SetError(error, QStringLiteral("the parent is not a folder of the file being imported into"));
+        return kNoFolderItem;
+    }
     QString reason;
-    CBMFolderNode* node = m_view.GetFolderCommands().AddFolder(name, NodeOf(parent), &reason);
+    CBMFolderNode* node = m_view.GetFolderCommands().AddFolder(name, parentNode, &reason);
     if (!node) {
+        m_pAdds->Stands(&reason);
         SetError(error, reason);
         return kNoFolderItem;
     }
@@ -155,30 +165,18 @@ TFolderItem CExchangeAdapter::AddFolder(const QString& name, TFolderItem parent,
 bool CExchangeAdapter::AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                               QString* error)
 {
-    if (!EnsureBatch(error))
-        return false;
     // The row the URL list's AddUrl writes, but the modify counter is left to EndImport.
-    if (m_pInserter->Insert(kestro::NewUrlData(m_defaults, name, address, folderId, note), note != nullptr,
-                            error) < 0)
-        return false;
-    ++m_nBatchUrls;
-    return true;
+    return EnsureBatch(error) && m_pAdds->Add(name, address, folderId, note, error) >= 0;
 }
 
 bool CExchangeAdapter::Commit(QString* error)
 {
-    if (!m_bInBatch)
+    if (!m_pAdds || !m_pAdds->IsOpen())
         return true;
-    m_bInBatch = false;
-    CNXDBConnect& db = m_view.GetTree().GetConnection();
-    const bool committed = db.CommitTrans();
+    const bool committed = m_pAdds->Commit(error);
     if (committed) {
         m_nAddedFolders += int(m_batchFolders.size());
-        m_nAddedUrls += m_nBatchUrls;
     } else {
-        SetError(error, db.GetLastError());
-        if (db.InTransaction())
-            db.RollbackTrans();
         // Their rows are gone: so are their items, the deepest first, and their handles.
         for (auto it = m_batchFolders.rbegin(); it != m_batchFolders.rend(); ++it) {
             CBMFolderNode* node = NodeOf(*it);
@@ -188,6 +186,5 @@ bool CExchangeAdapter::Commit(QString* error)
         }
     }
     m_batchFolders.clear();
-    m_nBatchUrls = 0;
     return committed;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The exchange tasks' view of the folder pane. As a folder source it walks the folder tree and
-// reads bookmarks on the tree's document connection; as a bookmark sink it adds folders through
-// the folder commands and bookmarks with the user's saved bookmark defaults. An import runs
-// between BeginImport and EndImport: the defaults are read once, adds are grouped into
-// transactions that the task commits, and the modify counter rises once, at the end.
+// The exchange tasks' view of the folder pane, on the file current when it is made: whatever opens
+// or is selected meanwhile, it reads and writes that file only, and nothing once it has left the
+// list. As a folder source it walks the folder tree and reads bookmarks on the file's connection;
+// as a bookmark sink it adds folders through the folder commands and bookmarks through the
+// store's one add path with the user's saved bookmark defaults. An import runs between
+// BeginImport and EndImport: the defaults are read once, adds are grouped into transactions that
+// the task commits, and the modify counter rises once, at the end, by what was stored.
 
 #include "exchange/ExchangeInterfaces.h"
-#include "store/UrlPropData.h"
+#include "store/DBTreeFile.h"
 
 #include <QHash>
 
@@ -16,14 +18,16 @@
 
 class CNXDBConnect;
 class CSettingsStore;
-class CUrlInserter;
+class CUrlAddBatch;
 class CTabClassView;
 struct CBMFolderNode;
 
 class CExchangeAdapter final : public IFolderSource, public IBookmarkSink
 {
 public:
-    // settings: where the saved bookmark defaults are read. Neither is owned.
+    // settings: where the saved bookmark defaults are read. Neither is owned. file: the file to
+    // work on, the current one by default.
+    CExchangeAdapter(CTabClassView& view, CSettingsStore& settings, const SFileRef& file);
     CExchangeAdapter(CTabClassView& view, CSettingsStore& settings);
     // Ends an import still running.
     ~CExchangeAdapter() override;
@@ -35,15 +39,16 @@ public:
     TFolderItem ItemOf(CBMFolderNode* node) const;
     CBMFolderNode* NodeOf(TFolderItem item) const;
 
-    // Starts an import into the current file; the caller has passed the modify-password gate.
+    // Starts an import into the adapter's file; the caller has passed the modify-password gate.
     void BeginImport();
     // Makes what is still pending stay and raises the modify counter once: by one for each
     // folder and bookmark that stayed, and one for the import itself (also after a cancel or a
     // failure). False, with the reason, when the pending adds could not be committed.
     bool EndImport(QString* error);
     bool IsImporting() const { return m_bImporting; }
+    const SFileRef& GetFile() const { return m_file; }
     int AddedFolders() const { return m_nAddedFolders; }
-    int AddedUrls() const { return m_nAddedUrls; }
+    int AddedUrls() const;
 
     // IFolderSource
     QString GetItemText(TFolderItem item) const override;
@@ -62,19 +67,19 @@ public:
 private:
     // Opens the transaction of a batch before its first add.
     bool EnsureBatch(QString* error);
-    bool EnsureConnection(QString* error);
+    // The file's connection, opened; none, with the reason, once the file has left the list.
+    CNXDBConnect* Connection(QString* error);
 
     CTabClassView& m_view;
     CSettingsStore& m_settings;
-    CUrlDefaults m_defaults;
-    std::unique_ptr<CUrlInserter> m_pInserter;   // one prepared insert and its keys, for one import
+    const SFileRef m_file;                       // taken when the adapter is made
+    std::shared_ptr<CNXDBConnect> m_pImportDb;   // held while an import runs
+    std::unique_ptr<CUrlAddBatch> m_pAdds;       // the import's adds, on m_pImportDb
     mutable std::vector<CBMFolderNode*> m_nodes; // handle = index + 1; none once out of the tree
     mutable QHash<const CBMFolderNode*, TFolderItem> m_handles;
     bool m_bImporting = false;
-    bool m_bInBatch = false;
     // The folders shown in the tree for the open batch: taken out again when it can't be committed.
     std::vector<TFolderItem> m_batchFolders;
-    int m_nBatchUrls = 0;
     int m_nAddedFolders = 0; // committed
-    int m_nAddedUrls = 0;
+    int m_nAddedUrls = 0;    // once the import has ended
 };

@@ -24,10 +24,17 @@ CKestroView* UrlList(const CMainFrame& frame)
     return pane ? pane->findChild<CKestroView*>() : nullptr;
 }
 
-// Runs the task under the progress dialog, which shows its outcome.
-void RunTask(CImpExpTask& task, const CExchangeAdapter& adapter, CBMDBTree& tree, const QString& path,
+// Runs the task under the progress dialog, which shows its outcome. The start is the tree's
+// selection, which must lie in the adapter's file: false, having said so, when that file has
+// left the list.
+bool RunTask(CImpExpTask& task, const CExchangeAdapter& adapter, CBMDBTree& tree, const QString& path,
              QWidget* parent)
 {
+    const SFileRef selected = tree.FileRefOf(tree.GetSelectedItem());
+    if (!tree.FindFile(adapter.GetFile().handle) || (!selected.IsNone() && selected != adapter.GetFile())) {
+        ShowErrorBox(kestro::FileClosedText());
+        return false;
+    }
     task.m_strPath = path;
     task.m_hStartItem = adapter.ItemOf(tree.GetSelectedItem());
     task.m_nTargetFolderId = tree.GetSelectedFolderId();
@@ -35,6 +42,7 @@ void RunTask(CImpExpTask& task, const CExchangeAdapter& adapter, CBMDBTree& tree
     dialog.m_pTask = &task;
     task.m_pProgressDlg = &dialog;
     dialog.DoModal();
+    return true;
 }
 
 } // namespace
@@ -66,27 +74,35 @@ QString CExchangeCommands::AskPath(bool save, const QString& caption)
 
 bool CExchangeCommands::ImportNetscape()
 {
-    if (!m_view.GetGuards().CheckModifyPassword())
+    // Named before the gate and the dialog can wait.
+    const SFileRef file = m_view.GetTree().GetCurFileRef();
+    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
         return false;
     const QString path = AskPath(false, QStringLiteral("Import Netscape bookmarks"));
     if (path.isEmpty())
         return false;
-    ImportNetscapeFile(path);
+    ImportNetscapeFile(file, path);
     return true;
 }
 
 bool CExchangeCommands::ExportNetscape()
 {
+    const SFileRef file = m_view.GetTree().GetCurFileRef();
     const QString path = AskPath(true, QStringLiteral("Export with Netscape bookmarks"));
     if (path.isEmpty())
         return false;
-    ExportNetscapeFile(path);
+    ExportNetscapeFile(file, path);
     return true;
 }
 
 void CExchangeCommands::ImportNetscapeFile(const QString& path)
 {
-    CExchangeAdapter adapter(m_view, m_settings);
+    ImportNetscapeFile(m_view.GetTree().GetCurFileRef(), path);
+}
+
+void CExchangeCommands::ImportNetscapeFile(const SFileRef& file, const QString& path)
+{
+    CExchangeAdapter adapter(m_view, m_settings, file);
     CImportNetscape task(&adapter);
     CKestroView* list = UrlList(m_frame);
     // Neither view repaints for every folder and row the task adds.
@@ -97,9 +113,9 @@ void CExchangeCommands::ImportNetscapeFile(const QString& path)
         list->setUpdatesEnabled(false);
 
     adapter.BeginImport();
-    RunTask(task, adapter, m_view.GetTree(), path, &m_frame);
+    const bool ran = RunTask(task, adapter, m_view.GetTree(), path, &m_frame);
     QString error;
-    if (!adapter.EndImport(&error))
+    if (!adapter.EndImport(&error) && ran)
         ShowErrorBox(QStringLiteral("Failed to add new URL! (%1)").arg(error));
 
     m_view.setUpdatesEnabled(treeUpdates);
@@ -112,7 +128,12 @@ void CExchangeCommands::ImportNetscapeFile(const QString& path)
 
 void CExchangeCommands::ExportNetscapeFile(const QString& path)
 {
-    CExchangeAdapter adapter(m_view, m_settings);
+    ExportNetscapeFile(m_view.GetTree().GetCurFileRef(), path);
+}
+
+void CExchangeCommands::ExportNetscapeFile(const SFileRef& file, const QString& path)
+{
+    CExchangeAdapter adapter(m_view, m_settings, file);
     CExportNetscape task(&adapter);
     RunTask(task, adapter, m_view.GetTree(), path, &m_frame);
 }

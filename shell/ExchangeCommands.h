@@ -3,6 +3,8 @@
 // own chooser are built: a plain file dialog, the task under the progress dialog, and after an
 // import the tree and the URL list shown again. A child of the main frame.
 
+#include "store/DBTreeFile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,9 +30,12 @@ public:
     // The commands: false when the modify password is refused or the dialog cancelled.
     bool ImportNetscape();
     bool ExportNetscape();
-    // The parts after the dialog, into or from the folder selected in the tree.
+    // The parts after the dialog, into or from the folder selected in the tree, of the current
+    // file or of the file the command named before its dialog.
     void ImportNetscapeFile(const QString& path);
+    void ImportNetscapeFile(const SFileRef& file, const QString& path);
     void ExportNetscapeFile(const QString& path);
+    void ExportNetscapeFile(const SFileRef& file, const QString& path);
 
 private:
     CExchangeCommands(CMainFrame& frame, CTabClassView& view, CSettingsStore& settings);

@@ -3,6 +3,7 @@
 #include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMWndAnimator.h"
+#include "foundation/util/BMFileInfo.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/Utility.h"
 #include "platform/registry/SettingsStore.h"
@@ -28,6 +29,8 @@
 #include <QPainter>
 #include <QSplashScreen>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -298,15 +301,9 @@ bool CKestroApp::IsOpenHere(const QString& path) const
 {
     if (!m_pMainFrame)
         return false;
-    const QFileInfo target(path);
-    const QString canonical = target.canonicalFilePath();
-    for (const DBTreeFile& file : m_pMainFrame->FolderView()->GetTree().GetFiles()) {
-        const QFileInfo open(file.path);
-        if ((!canonical.isEmpty() && open.canonicalFilePath() == canonical) ||
-            QDir::cleanPath(open.absoluteFilePath()) == QDir::cleanPath(target.absoluteFilePath()))
-            return true;
-    }
-    return false;
+    const std::vector<DBTreeFile>& files = m_pMainFrame->FolderView()->GetTree().GetFiles();
+    return std::any_of(files.begin(), files.end(),
+                       [&](const DBTreeFile& file) { return kestro::IsSameFile(file.path, path); });
 }
 
 bool CKestroApp::WriteTemplateDatabase(const QString& path, QString* error)
@@ -397,14 +394,21 @@ bool CKestroApp::OpenFileFromMenu(const QString& path)
 
 void CKestroApp::OnFileSaveAs()
 {
+    // Named before the dialog waits: whatever opens meanwhile, this file is the one copied.
+    const quint64 file = m_pMainFrame->FolderView()->GetTree().GetCurFileRef().handle;
     const QString path = AskPath(EFileDialog::SaveAs, kSaveFileDir);
     if (!path.isEmpty())
-        SaveFileAs(path);
+        SaveFileAs(file, path);
 }
 
 bool CKestroApp::SaveFileAs(const QString& path)
 {
-    const bool ok = m_pMainFrame->FolderView()->GetTree().SaveFileAs(path);
+    return SaveFileAs(m_pMainFrame->FolderView()->GetTree().GetCurFileRef().handle, path);
+}
+
+bool CKestroApp::SaveFileAs(quint64 file, const QString& path)
+{
+    const bool ok = m_pMainFrame->FolderView()->GetTree().SaveFileAs(file, path);
     StoreDirectory(kSaveFileDir, path);
     if (!ok)
         ShowMessageBox(QStringLiteral("Unable to save the file as %1.").arg(QDir::toNativeSeparators(path)),

@@ -97,6 +97,8 @@ public:
     bool NewDocumentFile(const QString& path);
     bool OpenFileFromMenu(const QString& path);
     bool SaveFileAs(const QString& path);
+    // Save As of the open file with that handle; fails, having said so, once it has left the list.
+    bool SaveFileAs(quint64 file, const QString& path);
 
     // Runs whenever the event loop is about to wait.
     void OnIdle();

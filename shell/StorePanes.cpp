@@ -180,6 +180,11 @@ bool CStorePanes::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+SFileRef CStorePanes::GetUrlListFile() const
+{
+    return m_pList ? m_pList->GetLoadedFile() : SFileRef();
+}
+
 int CStorePanes::GetStatusMode() const
 {
     return m_frame.StatusMode();
@@ -223,8 +228,7 @@ void CStorePanes::LoadUrlList(int typeId)
     CBMDBTree& tree = m_pFolderView->GetTree();
     UpdateListEditable();
     const QString itemPath = tree.GetItemPath();
-    m_pList->OnFolderSelected(&tree.GetConnection(), tree.GetCurFilePath(), typeId > 0 ? typeId : -1,
-                              itemPath);
+    m_pList->OnFolderSelected(tree.GetCurFileRef(), typeId > 0 ? typeId : -1, itemPath);
     // A file root lists nothing; the caption names it all the same.
     if (typeId <= 0)
         m_frame.SetCaptionText(itemPath);
@@ -247,7 +251,7 @@ void CStorePanes::SyncUrlList()
     CBMDBTree& tree = m_pFolderView->GetTree();
     const int folderId = tree.GetSelectedFolderId();
     const bool shown = folderId > 0 ? m_pList->GetFolderId() == folderId &&
-                                          m_pList->GetLoadedPath() == tree.GetCurFilePath() &&
+                                          m_pList->GetLoadedFile() == tree.GetCurFileRef() &&
                                           m_pList->GetItemPath() == tree.GetItemPath()
                                     : m_pList->GetFolderId() <= 0;
     if (!shown)

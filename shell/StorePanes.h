@@ -43,6 +43,7 @@ public:
     void SetProgress(int percent) override;
     void LoadUrlList(int typeId) override;
     void RefreshUrlList() override;
+    SFileRef GetUrlListFile() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

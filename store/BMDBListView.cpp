@@ -72,7 +72,13 @@ bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
         return false;
     // The bookmark table by name, whatever the derived view's tables are.
     const int urlId = int(GetModel().ItemData(row));
-    if (!m_record.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), urlId, m_pConnection)) {
+    // The row's own file, or nothing: the edit may have waited while another file opened.
+    const std::shared_ptr<CNXDBConnect> connection = m_file.Lock();
+    if (!connection) {
+        ShowMessageBox(kestro::FileClosedText());
+        return false;
+    }
+    if (!m_record.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), urlId, connection.get())) {
         ShowMessageBox(kFailedUpdate);
         return false;
     }

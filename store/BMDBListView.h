@@ -1,11 +1,12 @@
 #pragma once
-// A list view bound to a document database: it keeps the connection its rows were read on, a
-// table record for single-row writes, and the hooks through which a derived view names its
-// columns, formats its cells and builds its query. An in-place rename is written to the row's
-// url_name.
+// A list view bound to a document database: it keeps the file its rows were read from (weakly:
+// once the file has left the list, nothing is written to it), a table record for single-row writes, and the
+// hooks through which a derived view names its columns, formats its cells and builds its query. An in-place
+// rename is written to the row's url_name.
 
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/ui/BMListView.h"
+#include "store/DBTreeFile.h"
 
 #include <QStringList>
 
@@ -26,7 +27,9 @@ public:
     virtual QString FormatCellText(int columnId, const QString& stored) const { return stored; }
     virtual QString GetSelectSql() const { return {}; }
 
-    CNXDBConnect* GetConnection() const { return m_pConnection; }
+    // The file of the rows, and its connection while it is open here (none after).
+    const SFileRef& GetFile() const { return m_file; }
+    CNXDBConnect* GetConnection() const { return m_file.Lock().get(); }
     CNXDBRecord& GetRecord() { return m_record; }
 
     // The Rename command: an in-place edit of the name of the first selected row.
@@ -38,13 +41,13 @@ public:
 protected:
     // The creation's hook order: names first, then the columns built from them.
     void Create();
-    void SetConnection(CNXDBConnect* connection) { m_pConnection = connection; }
+    void SetFile(const SFileRef& file) { m_file = file; }
     // The rows of an open recordset: keyField gives the item data, fields the model's columns in
     // order. A row whose first field cannot be read is left out.
     static std::vector<SBMListRow> ReadRows(CNXDBRecordset& recordset, const QString& keyField,
                                             const QStringList& fields);
 
 private:
-    CNXDBConnect* m_pConnection = nullptr; // not owned: the folder tree's
+    SFileRef m_file; // an open file of the folder tree's
     CNXDBRecord m_record;
 };

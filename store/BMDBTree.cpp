@@ -2,8 +2,10 @@
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/FieldByKey.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "foundation/db/NXDBTransaction.h"
 #include "foundation/db/TreeLevels.h"
-#include "store/UrlStore.h"
+#include "foundation/util/BMFileInfo.h"
 
 #include <QFileInfo>
 
@@ -36,6 +38,51 @@ DBTreeFile* CBMDBTree::GetCurFile()
     return &m_files[static_cast<size_t>(m_nCurIndex)];
 }
 
+DBTreeFile* CBMDBTree::FindFile(quint64 handle)
+{
+    return const_cast<DBTreeFile*>(std::as_const(*this).FindFile(handle));
+}
+
+const DBTreeFile* CBMDBTree::FindFile(quint64 handle) const
+{
+    if (handle == 0)
+        return nullptr;
+    for (const DBTreeFile& file : m_files) {
+        if (file.handle == handle)
+            return &file;
+    }
+    return nullptr;
+}
+
+DBTreeFile* CBMDBTree::FileOrCurrent(quint64 handle)
+{
+    return handle == 0 ? GetCurFile() : FindFile(handle);
+}
+
+SFileRef CBMDBTree::GetCurFileRef() const
+{
+    if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))
+        return {};
+    const DBTreeFile& file = m_files[static_cast<size_t>(m_nCurIndex)];
+    return {file.handle, file.connection};
+}
+
+SFileRef CBMDBTree::FileRefOf(const CBMFolderNode* item) const
+{
+    const int index = GetFileIndex(item);
+    if (index < 0)
+        return {};
+    const DBTreeFile& file = m_files[static_cast<size_t>(index)];
+    return {file.handle, file.connection};
+}
+
+CNXDBConnect* CBMDBTree::GetConnection() const
+{
+    if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))
+        return nullptr;
+    return m_files[static_cast<size_t>(m_nCurIndex)].connection.get();
+}
+
 bool CBMDBTree::IsCurFileWritable() const
 {
     if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))
@@ -63,22 +110,21 @@ bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const 
     file.nameColumn = nameColumn;
     file.parentColumn = parentColumn;
     file.stateColumn = stateColumn;
-    m_files.push_back(file);
+    file.connection = std::make_shared<CNXDBConnect>();
+    m_files.push_back(std::move(file));
 
     const int previous = m_nCurIndex;
     const int index = static_cast<int>(m_files.size()) - 1;
     m_nCurIndex = index;
     CBMFolderNode* root = InsertFileRoot(index);
     if (!root) {
+        // The other files and their connections were never touched.
         m_files.pop_back();
         m_nCurIndex = previous;
-        // The previous file stays current, so its connection comes back too.
-        if (previous >= 0)
-            OpenConnection(previous);
         return false;
     }
     if (m_pFileUsers)
-        m_pFileUsers->OnFileOpened(path, m_db);
+        m_pFileUsers->OnFileOpened(path, *m_files[static_cast<size_t>(index)].connection);
 
     SelectionChanged(root);
     ShowSelection();
@@ -94,14 +140,19 @@ bool CBMDBTree::OpenConnection(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_files.size()))
         return false;
-    return m_db.OpenJet(m_files[static_cast<size_t>(index)].path, QString(), GetDocumentDatabasePassword());
+    DBTreeFile& file = m_files[static_cast<size_t>(index)];
+    return file.connection->OpenJet(file.path, QString(), GetDocumentDatabasePassword());
 }
 
-bool CBMDBTree::ReadFileText(const QString& column, QString* value)
+bool CBMDBTree::ReadFileText(quint64 handle, const QString& column, QString* value)
 {
-    if (!m_recordset.Open(QStringLiteral("select %1 from kt_file").arg(column)) || m_recordset.IsEOF())
+    DBTreeFile* file = FindFile(handle);
+    if (!file || !file->connection->IsOpen())
         return false;
-    return m_recordset.GetFieldString(column, *value);
+    CNXDBRecordset recordset(file->connection.get());
+    if (!recordset.Open(QStringLiteral("select %1 from kt_file").arg(column)) || recordset.IsEOF())
+        return false;
+    return recordset.GetFieldString(column, *value);
 }
 
 void CBMDBTree::ShowError(const QString& text)
@@ -116,10 +167,10 @@ void CBMDBTree::Beep()
         m_pQuestions->Beep();
 }
 
-QString CBMDBTree::ReadFileText(const QString& column)
+QString CBMDBTree::ReadFileText(DBTreeFile& file, const QString& column)
 {
     QString value;
-    ReadFileText(column, &value);
+    ReadFileText(file.handle, column, &value);
     return value;
 }
 
@@ -127,32 +178,40 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
 {
     if (!OpenConnection(index))
         return nullptr;
+    // The entry is not touched while the password box waits: another open may grow the list.
+    const quint64 handle = m_files[static_cast<size_t>(index)].handle;
+    const std::shared_ptr<CNXDBConnect> connection = m_files[static_cast<size_t>(index)].connection;
 
     // Only the exact "Y" asks; an empty stored digest means the file has no open password, since
     // no typed password could ever match it.
-    if (ReadFileText(QStringLiteral("is_need_openpwd")) == QLatin1String("Y")) {
-        const QString stored = ReadFileText(QStringLiteral("open_pwd"));
+    if (ReadFileText(m_files[static_cast<size_t>(index)], QStringLiteral("is_need_openpwd")) ==
+        QLatin1String("Y")) {
+        const QString stored = ReadFileText(m_files[static_cast<size_t>(index)], QStringLiteral("open_pwd"));
         if (!stored.isEmpty() && !(m_pQuestions && m_pQuestions->AskOpenPassword(stored))) {
-            m_db.Close();
+            connection->Close();
             return nullptr;
         }
     }
+    DBTreeFile* entry = FindFile(handle);
+    if (!entry)
+        return nullptr;
+    DBTreeFile& file = *entry;
 
-    QString title = ReadFileText(QStringLiteral("file_title"));
+    QString title = ReadFileText(file, QStringLiteral("file_title"));
     if (title.isEmpty())
         title = kUntitledFile;
-    DBTreeFile& file = m_files[static_cast<size_t>(index)];
     CBMFolderNode* root = m_tree.AddFileRoot(file.handle, title);
 
-    file.pendingModifyPassword = ReadFileText(QStringLiteral("modify_pwd"));
+    file.pendingModifyPassword = ReadFileText(file, QStringLiteral("modify_pwd"));
+    CNXDBRecordset recordset(connection.get());
     int number = 0;
-    if (m_recordset.Open(QStringLiteral("select modify_times from kt_file")) &&
-        m_recordset.GetFieldInt(QStringLiteral("modify_times"), number))
+    if (recordset.Open(QStringLiteral("select modify_times from kt_file")) &&
+        recordset.GetFieldInt(QStringLiteral("modify_times"), number))
         file.modifyTimes = number;
-    const QString monitor = ReadFileText(QStringLiteral("enable_monitor_cb"));
+    const QString monitor = ReadFileText(file, QStringLiteral("enable_monitor_cb"));
     file.monitor = !monitor.isEmpty() && monitor.front() == u'Y';
-    if (m_recordset.Open(QStringLiteral("select monitor_type_id from kt_file")) &&
-        m_recordset.GetFieldInt(QStringLiteral("monitor_type_id"), number))
+    if (recordset.Open(QStringLiteral("select monitor_type_id from kt_file")) &&
+        recordset.GetFieldInt(QStringLiteral("monitor_type_id"), number))
         file.monitorFolder = number;
     if (m_pHooks)
         m_pHooks->OnMonitorChanged(file.monitor);
@@ -163,8 +222,8 @@ void CBMDBTree::LoadFolders(int index, CBMFolderNode* root, int rootParentId)
 {
     const DBTreeFile& file = m_files[static_cast<size_t>(index)];
     std::vector<NXDBTreeRow> rows;
-    if (!ReadTreeLevels(&m_db, file.folderTable, file.idColumn, file.parentColumn, file.nameColumn,
-                        file.stateColumn, rootParentId, rows))
+    if (!ReadTreeLevels(file.connection.get(), file.folderTable, file.idColumn, file.parentColumn,
+                        file.nameColumn, file.stateColumn, rootParentId, rows))
         return;
     std::vector<CBMFolderNode*> items;
     items.reserve(rows.size());
@@ -187,6 +246,8 @@ bool CBMDBTree::RemoveFile(int index)
     if (index < 0 || index >= static_cast<int>(m_files.size()))
         return false;
     ReleaseFileUsers(m_files[static_cast<size_t>(index)].path);
+    // Whatever still holds the file weakly (a command, the URL list) finds it gone.
+    m_files[static_cast<size_t>(index)].connection->Close();
     // The root goes first, while its entry still names it; the selection moves to a neighbour
     // only once the entry is gone too.
     CBMFolderNode* root = FindFileRoot(index);
@@ -208,8 +269,6 @@ bool CBMDBTree::RemoveFile(int index)
     bool ok = true;
     if (m_nCurIndex >= 0)
         ok = EnsureCurrentConnection();
-    else
-        m_db.Close();
     ShowSelection();
     return ok;
 }
@@ -258,11 +317,18 @@ bool CBMDBTree::IsInCurrentFile(const CBMFolderNode* item) const
 bool CBMDBTree::EnsureCurrentConnection()
 {
     const DBTreeFile* file = GetCurFile();
+    return file && EnsureConnection(file->handle);
+}
+
+CNXDBConnect* CBMDBTree::EnsureConnection(quint64 handle)
+{
+    DBTreeFile* file = FindFile(handle);
     if (!file)
-        return false;
-    if (m_db.IsOpen() && m_db.GetPath() == file->path)
-        return true;
-    return OpenConnection(m_nCurIndex);
+        return nullptr;
+    if (file->connection->IsOpen() ||
+        file->connection->OpenJet(file->path, QString(), GetDocumentDatabasePassword()))
+        return file->connection.get();
+    return nullptr;
 }
 
 bool CBMDBTree::Refuse()
@@ -282,10 +348,9 @@ bool CBMDBTree::SwitchToFileOf(const CBMFolderNode* item)
     const int index = GetFileIndex(item);
     if (index < 0)
         return false;
-    if (index == m_nCurIndex && m_db.IsOpen() && m_db.GetPath() == m_files[static_cast<size_t>(index)].path)
-        return true;
+    // Each file keeps its own connection: switching only names another file current.
     m_nCurIndex = index;
-    return OpenConnection(index);
+    return EnsureCurrentConnection();
 }
 
 void CBMDBTree::SelectionChanged(CBMFolderNode* item, bool byHistory)
@@ -326,9 +391,19 @@ CBMFolderNode* CBMDBTree::InsertFolderItem(const QString& name, int typeId, CBMF
 
 bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
 {
-    const DBTreeFile* file = GetCurFile();
+    DBTreeFile* file = GetCurFile();
+    if (!file) {
+        ShowError(kFailedName);
+        return false;
+    }
+    return UpdateFolderRow(*file, id, name, newParentId);
+}
+
+bool CBMDBTree::UpdateFolderRow(DBTreeFile& entry, int id, const QString& name, int newParentId)
+{
+    const DBTreeFile* file = &entry;
     bool ok = false;
-    if (file) {
+    {
         // One pass each: a name such as "50%1" must not be taken for a placeholder.
         const QString sql =
             newParentId == -1
@@ -338,7 +413,8 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
                 : QStringLiteral("update %1 set %2 = '%3', %4 = %5 where %6 = %7")
                       .arg(file->folderTable, file->nameColumn, Quoted(name), file->parentColumn,
                            QString::number(newParentId), file->idColumn, QString::number(id));
-        ok = m_recordset.Open(sql);
+        CNXDBRecordset recordset(file->connection.get());
+        ok = recordset.Open(sql);
     }
     if (!ok)
         ShowError(kFailedName);
@@ -351,16 +427,17 @@ void CBMDBTree::ShowItemName(CBMFolderNode* item, const QString& name)
         m_tree.Rename(item, name);
 }
 
-bool CBMDBTree::DeleteRow(int id)
+bool CBMDBTree::DeleteRow(DBTreeFile& file, int id)
 {
-    const DBTreeFile* file = GetCurFile();
-    return file && m_recordset.Open(QStringLiteral("delete from %1 where %2 = %3")
-                                        .arg(file->folderTable, file->idColumn, QString::number(id)));
+    CNXDBRecordset recordset(file.connection.get());
+    return recordset.Open(QStringLiteral("delete from %1 where %2 = %3")
+                              .arg(file.folderTable, file.idColumn, QString::number(id)));
 }
 
 bool CBMDBTree::DeleteFolderRow(int id)
 {
-    const bool ok = DeleteRow(id);
+    DBTreeFile* file = GetCurFile();
+    const bool ok = file && DeleteRow(*file, id);
     if (!ok)
         ShowError(kFailedName);
     return ok;
@@ -368,10 +445,19 @@ bool CBMDBTree::DeleteFolderRow(int id)
 
 bool CBMDBTree::UpdateFileField(const QString& column, const QString& value, bool quoted, bool quiet)
 {
+    const DBTreeFile* file = GetCurFile();
+    return UpdateFileField(file ? file->handle : 0, column, value, quoted, quiet);
+}
+
+bool CBMDBTree::UpdateFileField(quint64 handle, const QString& column, const QString& value, bool quoted,
+                                bool quiet)
+{
     const QString sql =
         quoted ? QStringLiteral("update kt_file set %1 = '%2' where file_id = 1").arg(column, Quoted(value))
                : QStringLiteral("update kt_file set %1 = %2 where file_id = 1").arg(column, value);
-    const bool ok = m_recordset.Open(sql);
+    const DBTreeFile* file = FindFile(handle);
+    CNXDBRecordset recordset(file ? file->connection.get() : nullptr);
+    const bool ok = file && recordset.Open(sql);
     if (!ok && !quiet)
         ShowError(kFailedFileProperty);
     return ok;
@@ -381,26 +467,33 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
 {
     if (!item || item->IsTopRoot())
         return false;
-    // The row is written through the connection, which is on the current file.
+    // Edits are taken in the current file only, where the gate and the kept state were asked.
     if (!IsInCurrentFile(item))
         return Refuse();
-    if ((m_pHooks && !m_pHooks->AllowChange()) || !EnsureCurrentConnection()) {
+    // The file is named before the gate can wait; the item is used again only while it is open.
+    const SFileRef ref = FileRefOf(item);
+    const bool allowed = !m_pHooks || m_pHooks->AllowChange();
+    DBTreeFile* file = FindFile(ref.handle);
+    if (!file) {
+        ShowError(kestro::FileClosedText());
+        return false;
+    }
+    if (!allowed || !EnsureConnection(ref.handle)) {
         m_tree.Rename(item, item->name); // the editor's text goes, the name stays
         return false;
     }
     bool ok = false;
     if (item->IsFolder()) {
-        ok = UpdateFolderRow(item->typeId, text, -1);
+        ok = UpdateFolderRow(*file, item->typeId, text, -1);
         if (ok) {
             m_tree.Rename(item, text);
         } else {
-            const DBTreeFile* file = GetCurFile();
-            m_tree.Rename(item, GetFieldByKey(&m_db, file->folderTable, file->idColumn, file->nameColumn,
-                                              item->typeId));
+            m_tree.Rename(item, GetFieldByKey(file->connection.get(), file->folderTable, file->idColumn,
+                                              file->nameColumn, item->typeId));
         }
     } else {
-        ok = UpdateFileField(QStringLiteral("file_title"), text, true);
-        QString title = ok ? text : ReadFileText(QStringLiteral("file_title"));
+        ok = UpdateFileField(ref.handle, QStringLiteral("file_title"), text, true);
+        QString title = ok ? text : ReadFileText(*file, QStringLiteral("file_title"));
         m_tree.Rename(item, title.isEmpty() ? kUntitledFile : title);
     }
     return ok;
@@ -412,17 +505,20 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
         return false;
     if (!IsInCurrentFile(item))
         return Refuse();
-    if (!EnsureCurrentConnection())
+    DBTreeFile* file = GetCurFile();
+    CNXDBConnect* connection = EnsureConnection(file->handle);
+    if (!connection)
         return false;
     std::vector<CBMFolderNode*> subtree;
     CBMFolderTree::CollectSubtree(item, subtree);
 
     // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
     const bool ok = kestro::InOneTransaction(
-        &m_db,
+        connection,
         [&] {
             for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-                if ((m_pHooks && !m_pHooks->DeleteFolderContents((*it)->typeId)) || !DeleteRow((*it)->typeId))
+                if ((m_pHooks && !m_pHooks->DeleteFolderContents(*connection, (*it)->typeId)) ||
+                    !DeleteRow(*file, (*it)->typeId))
                     return false;
             }
             return true;
@@ -464,11 +560,12 @@ bool CBMDBTree::MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent)
     if (CBMFolderTree::IsAncestorOrSelf(item, newParent) || item->file != newParent->file ||
         !IsInCurrentFile(item))
         return Refuse();
-    if (!EnsureCurrentConnection())
+    DBTreeFile* file = GetCurFile();
+    if (!EnsureConnection(file->handle))
         return false;
     // Only the moved folder's row changes; its subfolders keep their parent ids. The tree follows
     // only what the file took.
-    if (!UpdateFolderRow(item->typeId, item->name, newParent->IsFileRoot() ? 0 : newParent->typeId))
+    if (!UpdateFolderRow(*file, item->typeId, item->name, newParent->IsFileRoot() ? 0 : newParent->typeId))
         return false;
     m_tree.MoveSorted(item, newParent);
     ShowSelection(); // taking the row out may have moved the view's current item
@@ -577,70 +674,86 @@ CBMFolderNode* CBMDBTree::GetHistoryEntry(int index)
     return m_history.GetTreeItem(index);
 }
 
-int CBMDBTree::CountOf(const QString& sql, const QString& column)
+int CBMDBTree::CountOf(quint64 handle, const QString& sql, const QString& column)
 {
+    const DBTreeFile* file = FileOrCurrent(handle);
+    if (!file)
+        return 0;
+    CNXDBRecordset recordset(file->connection.get());
     int count = 0;
-    if (!m_recordset.Open(sql) || !m_recordset.GetFieldInt(column, count))
+    if (!recordset.Open(sql) || !recordset.GetFieldInt(column, count))
         return 0;
     return count;
 }
 
-int CBMDBTree::CountFolders()
+int CBMDBTree::CountFolders(quint64 file)
 {
-    return CountOf(QStringLiteral("select count(*) as TCount from kt_type"), QStringLiteral("TCount"));
+    return CountOf(file, QStringLiteral("select count(*) as TCount from kt_type"), QStringLiteral("TCount"));
 }
 
-int CBMDBTree::CountUrls()
+int CBMDBTree::CountUrls(quint64 file)
 {
-    return CountOf(QStringLiteral("select count(*) as UCount from kt_url"), QStringLiteral("UCount"));
+    return CountOf(file, QStringLiteral("select count(*) as UCount from kt_url"), QStringLiteral("UCount"));
 }
 
-int CBMDBTree::CountValidUrls()
+int CBMDBTree::CountValidUrls(quint64 file)
 {
-    return CountOf(QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isvalid = 'Y'"),
+    return CountOf(file, QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isvalid = 'Y'"),
                    QStringLiteral("UCount"));
 }
 
-int CBMDBTree::CountDuplicatedUrls()
+int CBMDBTree::CountDuplicatedUrls(quint64 file)
 {
-    return CountOf(QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isduplicated = 'Y'"),
+    return CountOf(file,
+                   QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isduplicated = 'Y'"),
                    QStringLiteral("UCount"));
 }
 
-int CBMDBTree::CountUpdatedUrls()
+int CBMDBTree::CountUpdatedUrls(quint64 file)
 {
-    return CountOf(QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isupdated = 'Y'"),
+    return CountOf(file,
+                   QStringLiteral("select count(*) as UCount from kt_url \t\twhere url_isupdated = 'Y'"),
                    QStringLiteral("UCount"));
 }
 
 bool CBMDBTree::SaveFileAs(const QString& newPath)
 {
-    DBTreeFile* file = GetCurFile();
+    const DBTreeFile* file = GetCurFile();
+    return file && SaveFileAs(file->handle, newPath);
+}
+
+bool CBMDBTree::SaveFileAs(quint64 handle, const QString& newPath)
+{
+    DBTreeFile* file = FindFile(handle);
     if (!file || newPath.isEmpty())
         return false;
-    const QFileInfo target(newPath);
-    if (target.exists()) {
-        if (target.canonicalFilePath() == QFileInfo(file->path).canonicalFilePath())
-            return m_db.IsOpen() || OpenConnection(m_nCurIndex); // already there
+    const std::shared_ptr<CNXDBConnect> connection = file->connection;
+    if (QFileInfo::exists(newPath)) {
+        if (kestro::IsSameFile(newPath, file->path))
+            return EnsureConnection(handle) != nullptr; // already there
         // Never replace a file that is open here: its connection would go on with the old pages.
         for (const DBTreeFile& open : m_files) {
-            if (QFileInfo(open.path).canonicalFilePath() == target.canonicalFilePath())
+            if (kestro::IsSameFile(open.path, newPath))
                 return false;
         }
         if (!m_pQuestions || !m_pQuestions->ConfirmOverwrite(newPath))
             return false;
+        // The question waited: the file may have left the list meanwhile.
+        file = FindFile(handle);
+        if (!file)
+            return false;
     }
-    if (!m_db.IsOpen() && !OpenConnection(m_nCurIndex))
+    if (!EnsureConnection(handle))
         return false;
     ReleaseFileUsers(file->path);
     // The path moves to the copy only once the copy is complete and opens as a document.
-    if (!m_db.CopyDatabaseTo(newPath))
+    if (!connection->CopyDatabaseTo(newPath))
         return false;
     const QString oldPath = file->path;
     file->path = newPath;
-    if (OpenConnection(m_nCurIndex))
+    if (connection->OpenJet(newPath, QString(), GetDocumentDatabasePassword()))
         return true;
     file->path = oldPath;
-    OpenConnection(m_nCurIndex);
+    connection->OpenJet(oldPath, QString(), GetDocumentDatabasePassword());
     return false;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The folder pane's model: the open document files, the one document connection that follows the
-// current file, and the folder tree of every open file. The tree view holds the Qt side and calls
-// this class; tests drive it directly.
+// The folder pane's model: the open document files, each with its own connection for as long as it
+// is open, the current file (the one of the selected item), and the folder tree of every open
+// file. The tree view holds the Qt side and calls this class; tests drive it directly.
 
 #include "foundation/db/NXDBConnect.h"
-#include "foundation/db/NXDBRecordset.h"
 #include "store/BMFolderHistory.h"
 #include "store/BMFolderTree.h"
 #include "store/DBTreeFile.h"
@@ -34,7 +33,7 @@ class IDBFileUsers
 {
 public:
     virtual ~IDBFileUsers() = default;
-    // The tree's connection is open on the new file; nothing has been listed yet.
+    // The new file's connection is open; nothing has been listed yet.
     virtual void OnFileOpened(const QString& path, CNXDBConnect& connection) = 0;
     // Returns once nobody else works on the file.
     virtual void ReleaseFile(const QString& path) = 0;
@@ -46,8 +45,9 @@ class IDBTreeHooks
 {
 public:
     virtual ~IDBTreeHooks() = default;
-    // Deletes what a folder holds besides its row (its bookmarks); runs inside the delete's transaction.
-    virtual bool DeleteFolderContents(int typeId) { return true; }
+    // Deletes what a folder holds besides its row (its bookmarks), through the connection of the
+    // folder's file; runs inside the delete's transaction.
+    virtual bool DeleteFolderContents(CNXDBConnect& connection, int typeId) { return true; }
     virtual void OnFolderSelected(int typeId) {}
     virtual void OnMonitorChanged(bool on) {}
     virtual void OnLoadProgress(int loaded, int total) {}
@@ -76,7 +76,7 @@ public:
     const CBMFolderHistory& GetHistory() const { return m_history; }
     CBMFolderNode* GetTopRoot() const { return m_tree.GetTopRoot(); }
 
-    // Open files and the document connection.
+    // Open files and their connections.
     // Not owned; none by default.
     void SetFileUsers(IDBFileUsers* users) { m_pFileUsers = users; }
     // Before a file is copied or leaves the list: the others working on it let go first.
@@ -87,11 +87,12 @@ public:
                   const QString& nameColumn = QStringLiteral("type_name"),
                   const QString& stateColumn = QStringLiteral("edit_flag"), int rootParentId = 0);
     CBMFolderNode* InsertFileRoot(int index);
+    // Opens the entry's own connection on its path (again, when it is open).
     bool OpenConnection(int index);
-    // Takes a file out of the list and the tree. A selection inside it moves to the previous file
-    // (the next when it was the first; the top root when none is left), which becomes current.
-    // The result: whether the connection is open on the file that became current (true when none
-    // is left).
+    // Takes a file out of the list and the tree and closes its connection. A selection inside it
+    // moves to the previous file (the next when it was the first; the top root when none is
+    // left), which becomes current. The result: whether the file that became current has its
+    // connection open (true when none is left).
     bool RemoveFile(int index);
     int GetFileIndex(const CBMFolderNode* item) const;
     CBMFolderNode* GetFileRootItem(CBMFolderNode* item) const;
@@ -100,16 +101,25 @@ public:
     QString GetCurFilePath() const;
     int GetCurIndex() const { return m_nCurIndex; }
     DBTreeFile* GetCurFile();
+    // The open file with that handle; none once it has left the list.
+    DBTreeFile* FindFile(quint64 handle);
+    const DBTreeFile* FindFile(quint64 handle) const;
+    // What a command keeps of the file it acts on: the current one, or an item's.
+    SFileRef GetCurFileRef() const;
+    SFileRef FileRefOf(const CBMFolderNode* item) const;
     // The current file's kept state, as the file guards last read it: false with no file open, or
     // for a file that is read-only or unavailable. What the command table asks before a write.
     bool IsCurFileWritable() const;
     const std::vector<DBTreeFile>& GetFiles() const { return m_files; }
-    // The document connection, open on the current file (or closed).
-    CNXDBConnect& GetConnection() { return m_db; }
+    // The current file's connection (none when no file is open). Selecting another file moves
+    // the current file, never a connection.
+    CNXDBConnect* GetConnection() const;
     bool IsInCurrentFile(const CBMFolderNode* item) const;
-    // Opens the connection on the current file unless it is open there already.
+    // Opens the current file's connection unless it is open already.
     bool EnsureCurrentConnection();
-    void CloseConnection() { m_db.Close(); }
+    // Opens an open file's connection unless it is open already; none when the file has left the
+    // list or does not open.
+    CNXDBConnect* EnsureConnection(quint64 handle);
 
     // Selection, as the tree reports it. A selection made by the history is not recorded in it.
     void SelectionChanged(CBMFolderNode* item, bool byHistory = false);
@@ -124,14 +134,18 @@ public:
     // Rename, delete and move work on items of the current file only; others are refused with a beep.
     // A label edit: writes the name, and on failure shows the file's own name again.
     bool RenameItem(CBMFolderNode* item, const QString& text);
+    // The current file's rows.
     bool UpdateFolderRow(int id, const QString& name, int newParentId = -1);
     // Shows a name the file already holds (nothing is written).
     void ShowItemName(CBMFolderNode* item, const QString& name);
     bool DeleteFolderRow(int id);
-    // quiet: a failure is not shown (its result is still given).
+    // The kt_file row of the current file, or of the open file with that handle. quiet: a failure
+    // is not shown (its result is still given).
     bool UpdateFileField(const QString& column, const QString& value, bool quoted, bool quiet = false);
+    bool UpdateFileField(quint64 file, const QString& column, const QString& value, bool quoted,
+                         bool quiet = false);
     // One column of the kt_file row into value; value is left as it was when that fails.
-    bool ReadFileText(const QString& column, QString* value);
+    bool ReadFileText(quint64 file, const QString& column, QString* value);
     // The error box, through the tree's questions.
     void ShowError(const QString& text);
     void Beep();
@@ -154,20 +168,25 @@ public:
     CBMFolderNode* StepHistory(bool forward);
     CBMFolderNode* GetHistoryEntry(int index);
 
-    // Counts of the current file; 0 when a statement fails.
-    int CountFolders();
-    int CountUrls();
-    int CountUpdatedUrls();
-    int CountValidUrls();
-    int CountDuplicatedUrls();
+    // Counts of the current file, or of the open file with that handle; 0 when a statement fails.
+    int CountFolders(quint64 file = 0);
+    int CountUrls(quint64 file = 0);
+    int CountUpdatedUrls(quint64 file = 0);
+    int CountValidUrls(quint64 file = 0);
+    int CountDuplicatedUrls(quint64 file = 0);
 
-    // Copies the current file to newPath and goes on working on the copy.
+    // Copies the current file, or the open file with that handle, to newPath and goes on working
+    // on the copy. False, with nothing copied, once that file has left the list.
     bool SaveFileAs(const QString& newPath);
+    bool SaveFileAs(quint64 file, const QString& newPath);
 
 private:
-    int CountOf(const QString& sql, const QString& column);
-    bool DeleteRow(int id);
-    QString ReadFileText(const QString& column);
+    // The open file with that handle, or the current one for 0.
+    DBTreeFile* FileOrCurrent(quint64 handle);
+    int CountOf(quint64 file, const QString& sql, const QString& column);
+    bool UpdateFolderRow(DBTreeFile& file, int id, const QString& name, int newParentId);
+    bool DeleteRow(DBTreeFile& file, int id);
+    QString ReadFileText(DBTreeFile& file, const QString& column);
     void LoadFolders(int index, CBMFolderNode* root, int rootParentId);
     bool SwitchToFileOf(const CBMFolderNode* item);
     bool Refuse();
@@ -184,8 +203,6 @@ private:
     IDBFileUsers* m_pFileUsers = nullptr;     // not owned
     CBMFolderTree m_tree;
     CBMFolderHistory m_history;
-    CNXDBConnect m_db;
-    CNXDBRecordset m_recordset{&m_db};
     std::vector<DBTreeFile> m_files;
     int m_nCurIndex = -1;
     quint64 m_nNextHandle = 1;

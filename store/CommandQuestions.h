@@ -28,10 +28,12 @@ struct SFileSheetFacts
 // How the folder sheet opens.
 struct SFolderSheetContext
 {
-    bool existing = false; // false: a new folder, for which the sheet loads the saved defaults
-    int typeId = -1;       // the edited folder's id; -1 for a new one
-    QString parentPath;    // the parent's display path
-    QSet<int> subtree;     // the edited folder and its subfolders: none may become its parent
+    bool existing = false;              // false: a new folder, for which the sheet loads the saved defaults
+    int typeId = -1;                    // the edited folder's id; -1 for a new one
+    QString parentPath;                 // the parent's display path
+    QSet<int> subtree;                  // the edited folder and its subfolders: none may become its parent
+    CNXDBConnect* connection = nullptr; // the folder's file, whose folders the sheet's chooser shows
+    QString fileTitle;                  // that file's root text
 };
 
 class ICommandQuestions

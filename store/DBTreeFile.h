@@ -2,7 +2,12 @@
 
 #include <QString>
 
-// One open document file of the folder tree.
+#include <memory>
+
+class CNXDBConnect;
+
+// One open document file of the folder tree. It owns its connection for as long as it is open;
+// every write to the file goes through that connection.
 struct DBTreeFile
 {
     quint64 handle = 0; // stable identity of this entry; file roots refer to it
@@ -18,4 +23,32 @@ struct DBTreeFile
     QString pendingModifyPassword; // digest; emptied once the modify gate accepted the password
     bool monitor = false;
     int monitorFolder = -1;
+    // Shared only so that a command can hold it weakly (SFileRef); the entry is its one owner.
+    std::shared_ptr<CNXDBConnect> connection;
 };
+
+// What a command keeps of the file it acts on, taken before anything can wait (a question, a
+// chooser, a password box, a progress dialog): the entry's handle and a weak hold on its
+// connection, which lapses once the file has left the list.
+struct SFileRef
+{
+    quint64 handle = 0; // 0: no file
+    std::weak_ptr<CNXDBConnect> connection;
+
+    // The file's connection while the file is still open here; none once it has left the list.
+    // Opened or not: an unavailable file keeps a closed one.
+    std::shared_ptr<CNXDBConnect> Lock() const { return handle ? connection.lock() : nullptr; }
+    bool IsNone() const { return handle == 0; }
+    bool operator==(const SFileRef& other) const { return handle == other.handle; }
+};
+
+namespace kestro {
+
+// What a command says when the file it was started on has been closed before it could write.
+inline QString FileClosedText()
+{
+    return QStringLiteral("The document file was closed before the change could be written; nothing was "
+                          "written.");
+}
+
+} // namespace kestro

@@ -1,5 +1,6 @@
 #include "store/FileCommands.h"
 
+#include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/util/Utility.h"
 #include "store/BMDBTree.h"
@@ -36,13 +37,15 @@ QString CFileCommands::SizeText(qint64 bytes)
 
 bool CFileCommands::EditFileProperties()
 {
-    DBTreeFile* file = m_tree.GetCurFile();
-    if (!file || !m_pQuestions || !m_guards.CheckModifyPassword())
+    // Named before anything can wait; the sheet's row is saved only into this file.
+    const SFileRef ref = m_tree.GetCurFileRef();
+    if (ref.IsNone() || !m_pQuestions || !m_guards.CheckModifyPassword(ref))
         return false;
-    if (!m_tree.EnsureCurrentConnection())
+    CNXDBConnect* connection = m_tree.EnsureConnection(ref.handle);
+    if (!connection)
         return false;
 
-    const QString path = file->path;
+    const QString path = m_tree.FindFile(ref.handle)->path;
     const QFileInfo info(path);
     SFileSheetFacts facts;
     facts.path = info.absoluteFilePath();
@@ -53,14 +56,14 @@ bool CFileCommands::EditFileProperties()
     facts.sizeText = SizeText(info.size());
     const bool wasReadOnly = CFileGuards::ReadAccess(path) != CFileGuards::EAccess::Writable;
     facts.readOnly = wasReadOnly;
-    facts.folders = m_tree.CountFolders();
-    facts.urls = m_tree.CountUrls();
-    facts.validUrls = m_tree.CountValidUrls();
-    facts.updatedUrls = m_tree.CountUpdatedUrls();
-    facts.duplicatedUrls = m_tree.CountDuplicatedUrls();
+    facts.folders = m_tree.CountFolders(ref.handle);
+    facts.urls = m_tree.CountUrls(ref.handle);
+    facts.validUrls = m_tree.CountValidUrls(ref.handle);
+    facts.updatedUrls = m_tree.CountUpdatedUrls(ref.handle);
+    facts.duplicatedUrls = m_tree.CountDuplicatedUrls(ref.handle);
 
     CNXDBRecord row;
-    if (!row.Open(QStringLiteral("kt_file"), QStringLiteral("file_id"), 1, &m_tree.GetConnection())) {
+    if (!row.Open(QStringLiteral("kt_file"), QStringLiteral("file_id"), 1, connection)) {
         m_tree.ShowError(kFailedFileProperty);
         return false;
     }
@@ -68,6 +71,11 @@ bool CFileCommands::EditFileProperties()
     // the file as it was.
     if (!m_pQuestions->EditFileSheet(row, facts))
         return false;
+    // The sheet waited: its row goes to its own file, and only while that file is still open.
+    if (!m_tree.FindFile(ref.handle)) {
+        m_tree.ShowError(kestro::FileClosedText());
+        return false;
+    }
 
     // A read-only file is made writable just for the save, on a connection opened for writing.
     if (wasReadOnly) {
@@ -75,8 +83,8 @@ bool CFileCommands::EditFileProperties()
             m_tree.ShowError(QStringLiteral("Unable to write read-only file property!"));
             return false;
         }
-        m_tree.CloseConnection();
-        m_tree.EnsureCurrentConnection();
+        connection->Close();
+        m_tree.EnsureConnection(ref.handle);
     }
     const bool saved = row.Save();
     const bool readOnlyAfter = saved ? facts.readOnly : wasReadOnly;
@@ -88,7 +96,7 @@ bool CFileCommands::EditFileProperties()
         m_tree.ShowError(kFailedFileProperty);
         return false;
     }
-    m_guards.IncrementModifyTimes();
+    m_guards.IncrementModifyTimes(ref, 1);
     return true;
 }
 
@@ -107,7 +115,8 @@ bool CFileCommands::CloseFile()
 bool CFileCommands::SendFileByMail()
 {
     const DBTreeFile* file = m_tree.GetCurFile();
-    if (!file || !m_pQuestions || !m_tree.EnsureCurrentConnection())
+    CNXDBConnect* connection = file ? m_tree.EnsureConnection(file->handle) : nullptr;
+    if (!connection || !m_pQuestions)
         return false;
     if (!m_pMailDir || !m_pMailDir->isValid())
         m_pMailDir = std::make_unique<QTemporaryDir>();
@@ -117,8 +126,8 @@ bool CFileCommands::SendFileByMail()
     // A copy through the database itself, with whatever the write-ahead log still holds.
     const QString copy = m_pMailDir->filePath(QFileInfo(file->path).fileName());
     QFile::remove(copy);
-    if (!m_tree.GetConnection().CopyDatabaseTo(copy)) {
-        m_tree.ShowError(m_tree.GetConnection().GetLastError());
+    if (!connection->CopyDatabaseTo(copy)) {
+        m_tree.ShowError(connection->GetLastError());
         return false;
     }
     m_pQuestions->SendFileByMail(copy);

@@ -1,5 +1,6 @@
 #include "store/FileGuards.h"
 
+#include "foundation/db/NXDBConnect.h"
 #include "store/BMDBTree.h"
 #include "store/CommandQuestions.h"
 
@@ -15,15 +16,24 @@ const QString kFailedReadOnly = QStringLiteral("Unable to write read-only file p
 
 bool CFileGuards::CheckModifyPassword()
 {
-    DBTreeFile* file = m_tree.GetCurFile();
+    return CheckModifyPassword(m_tree.GetCurFileRef());
+}
+
+bool CFileGuards::CheckModifyPassword(const SFileRef& ref)
+{
+    DBTreeFile* file = m_tree.FindFile(ref.handle);
     // Without the file's own answer nothing may be changed.
-    if (!file || !m_tree.EnsureCurrentConnection())
+    if (!file || !m_tree.EnsureConnection(ref.handle))
         return false;
     QString needed = QStringLiteral("N");
-    m_tree.ReadFileText(QStringLiteral("is_need_modpwd"), &needed);
+    m_tree.ReadFileText(ref.handle, QStringLiteral("is_need_modpwd"), &needed);
     if (needed != QLatin1String("Y") || file->pendingModifyPassword.isEmpty())
         return true;
     if (!m_pQuestions || !m_pQuestions->AskModifyPassword(file->pendingModifyPassword))
+        return false;
+    // The box waited: the entry is looked up again.
+    file = m_tree.FindFile(ref.handle);
+    if (!file)
         return false;
     file->pendingModifyPassword.clear(); // the same open file never asks again
     return true;
@@ -31,14 +41,19 @@ bool CFileGuards::CheckModifyPassword()
 
 void CFileGuards::IncrementModifyTimes(int count)
 {
-    DBTreeFile* file = m_tree.GetCurFile();
+    IncrementModifyTimes(m_tree.GetCurFileRef(), count);
+}
+
+void CFileGuards::IncrementModifyTimes(const SFileRef& ref, int count)
+{
+    DBTreeFile* file = m_tree.FindFile(ref.handle);
     if (!file || count <= 0)
         return;
     file->modifyTimes += count;
     // Added to what the file holds: another entry of the same file, or the check thread, may
     // have counted meanwhile.
-    m_tree.UpdateFileField(QStringLiteral("modify_times"), QStringLiteral("modify_times + %1").arg(count),
-                           false,
+    m_tree.UpdateFileField(ref.handle, QStringLiteral("modify_times"),
+                           QStringLiteral("modify_times + %1").arg(count), false,
                            /*quiet=*/true);
 }
 
@@ -55,15 +70,14 @@ bool CFileGuards::RefreshReadOnly()
     const EAccess access = ReadAccess(file->path);
     // A file that is back after it was gone is a new file under the old name: the connection
     // still holds the old one, whose writes would be lost.
-    CNXDBConnect& connection = m_tree.GetConnection();
+    CNXDBConnect& connection = *file->connection;
     if (file->unavailable && access != EAccess::Missing)
-        m_tree.CloseConnection();
+        connection.Close();
     // A connection opened for reading stays so; once the file and its directory may be written,
     // it is opened again, or every write would fail on it.
-    else if (connection.IsOpen() && connection.GetPath() == file->path && connection.IsReadOnly() &&
-             CNXDBConnect::CanOpenForWriting(file->path))
-        m_tree.CloseConnection();
-    file->unavailable = access == EAccess::Missing || !m_tree.EnsureCurrentConnection();
+    else if (connection.IsOpen() && connection.IsReadOnly() && CNXDBConnect::CanOpenForWriting(file->path))
+        connection.Close();
+    file->unavailable = access == EAccess::Missing || !m_tree.EnsureConnection(file->handle);
     // The connection has the last word: a writable file in a directory this user may not write
     // opens for reading only.
     file->readOnly = access != EAccess::Writable || connection.IsReadOnly();

@@ -3,6 +3,8 @@
 // read-only state. The read-only state is kept in the file's entry from the file's permissions
 // and refreshed only when it can change, so asking for it costs nothing.
 
+#include "store/DBTreeFile.h"
+
 #include <QString>
 
 class CBMDBTree;
@@ -21,9 +23,13 @@ public:
     CFileGuards(CBMDBTree& tree, ICommandQuestions* questions) : m_tree(tree), m_pQuestions(questions) {}
 
     // True to go on: the file asks for no modify password, or it was given (once per open file).
+    // The current file, or the file a command has named; false once that file has left the list.
     bool CheckModifyPassword();
-    // Adds count to the file's modify counter, in the file itself.
+    bool CheckModifyPassword(const SFileRef& file);
+    // Adds count to the file's modify counter, in the file itself: the current one, or the file a
+    // command has named (nothing once it has left the list).
     void IncrementModifyTimes(int count = 1);
+    void IncrementModifyTimes(const SFileRef& file, int count);
     // True when the current file may not be written (read-only, unavailable, or no file open).
     bool CheckReadOnly() const;
     // Reads the current file's state again; the result as CheckReadOnly. A file that is gone, or

@@ -114,49 +114,49 @@ void CKestroView::Clear()
     GetModel().Clear();
 }
 
-bool CKestroView::OnFolderSelected(CNXDBConnect* connection, const QString& filePath, int folderId,
-                                   const QString& itemPath)
+QString CKestroView::GetLoadedPath() const
+{
+    const std::shared_ptr<CNXDBConnect> connection = m_loaded.Lock();
+    return connection ? connection->GetPath() : QString();
+}
+
+bool CKestroView::OnFolderSelected(const SFileRef& file, int folderId, const QString& itemPath)
 {
     m_strItemPath = itemPath;
     if (folderId <= 0) {
         // Ids overlap between files, so a file root must not keep the last folder's id: a later
         // refresh would list that id's rows of another file.
-        SetConnection(connection);
+        SetFile(file);
         m_nFolderId = -1;
-        m_strLoadedPath.clear();
+        m_loaded = {};
         Clear();
         return true;
     }
-    if (!connection || connection->GetPath() != filePath) {
-        m_nFolderId = -1;
-        Clear();
-        return false;
-    }
-    return LoadFolder(connection, folderId);
+    return LoadFolder(file, folderId);
 }
 
-bool CKestroView::LoadFolder(CNXDBConnect* connection, long folderId)
+bool CKestroView::LoadFolder(SFileRef file, long folderId)
 {
     // The load never yields to the event loop, so nothing can start a second one meanwhile; this
     // only guards against a caller inside a load.
     if (m_bLoading)
         return false;
     m_bLoading = true;
-    const QString path = connection ? connection->GetPath() : QString();
-    const bool sameRows = folderId == m_nFolderId && path == m_strLoadedPath && !path.isEmpty();
+    const std::shared_ptr<CNXDBConnect> connection = file.Lock();
+    const bool sameRows = folderId == m_nFolderId && !file.IsNone() && file == m_loaded;
     const SViewState state = sameRows ? SaveState() : SViewState();
 
     Clear();
     m_nFolderId = folderId;
-    SetConnection(connection);
-    m_strLoadedPath.clear();
+    SetFile(file);
+    m_loaded = {};
     bool ok = true;
     if (folderId > 0) {
-        CNXDBRecordset recordset(connection);
-        ok = recordset.Open(GetSelectSql());
+        CNXDBRecordset recordset(connection.get());
+        ok = connection && recordset.Open(GetSelectSql());
         if (ok) {
             GetModel().SetRows(ReadRows(recordset, GetColumnName(0), ShownColumnNames()));
-            m_strLoadedPath = path;
+            m_loaded = file;
             if (sameRows)
                 RestoreState(state);
             else {
@@ -172,16 +172,15 @@ bool CKestroView::LoadFolder(CNXDBConnect* connection, long folderId)
 
 bool CKestroView::Refresh()
 {
-    // The connection is the folder tree's and follows its current file. Folder ids overlap between
-    // files, so once it is on another file this id names some other folder there: list nothing.
-    CNXDBConnect* connection = GetConnection();
-    if (m_nFolderId > 0 && (!connection || connection->GetPath() != m_strLoadedPath)) {
+    // Folder ids overlap between files: once the rows' file has left the list, this id names no
+    // folder of any file shown, so nothing is listed.
+    if (m_nFolderId > 0 && !m_loaded.Lock()) {
         m_nFolderId = -1;
-        m_strLoadedPath.clear();
+        m_loaded = {};
         Clear();
         return false;
     }
-    return LoadFolder(connection, m_nFolderId);
+    return LoadFolder(m_loaded.IsNone() ? GetFile() : m_loaded, m_nFolderId);
 }
 
 void CKestroView::CustomizeColumns()
@@ -324,7 +323,7 @@ void CKestroView::SetCommandHost(IUrlListHost* host, IUrlListUi* ui)
     if (!host)
         return;
     if (!ui) {
-        m_pOwnUi = std::make_unique<CUrlListUi>(this, *host, *GetSettingsStore());
+        m_pOwnUi = std::make_unique<CUrlListUi>(this, *GetSettingsStore());
         ui = m_pOwnUi.get();
     }
     m_pCommands = std::make_unique<CUrlCommands>(*host, *ui, *GetSettingsStore());
@@ -357,49 +356,49 @@ void CKestroView::EditUrlProperties()
 {
     const int row = GetFirstSelectedRow();
     if (m_pCommands && row >= 0)
-        m_pCommands->EditUrlProperties(long(GetModel().ItemData(row)));
+        m_pCommands->EditUrlProperties(GetFile(), long(GetModel().ItemData(row)));
 }
 
 bool CKestroView::DeleteSelectedUrls()
 {
-    return m_pCommands && m_pCommands->DeleteUrls(GetSelectedIds());
+    return m_pCommands && m_pCommands->DeleteUrls(GetFile(), GetSelectedIds());
 }
 
 bool CKestroView::DeleteFolderUrls(long folderId)
 {
-    return m_pCommands && m_pCommands->DeleteFolderUrls(folderId);
+    return m_pCommands && m_pCommands->DeleteFolderUrls(GetFile(), folderId);
 }
 
 bool CKestroView::MoveSelectedUrls()
 {
-    return m_pCommands && m_pCommands->MoveOrCopySelected(GetSelectedIds(), m_nFolderId, true);
+    return m_pCommands && m_pCommands->MoveOrCopySelected(GetFile(), GetSelectedIds(), m_nFolderId, true);
 }
 
 bool CKestroView::CopySelectedUrls()
 {
-    return m_pCommands && m_pCommands->MoveOrCopySelected(GetSelectedIds(), m_nFolderId, false);
+    return m_pCommands && m_pCommands->MoveOrCopySelected(GetFile(), GetSelectedIds(), m_nFolderId, false);
 }
 
 bool CKestroView::MoveOrCopyUrls(long folderId, bool move)
 {
-    return m_pCommands && m_pCommands->MoveOrCopyUrls(GetSelectedIds(), folderId, move);
+    return m_pCommands && m_pCommands->MoveOrCopyUrls(GetFile(), GetSelectedIds(), folderId, move);
 }
 
 bool CKestroView::MoveOrCopyUrl(long urlId, long folderId, bool move)
 {
-    return m_pCommands && m_pCommands->MoveOrCopyUrl(urlId, folderId, move);
+    return m_pCommands && m_pCommands->MoveOrCopyUrl(GetFile(), urlId, folderId, move);
 }
 
 void CKestroView::CopyUrlsAsText()
 {
     if (m_pCommands)
-        m_pCommands->CopyUrlsAsText(GetSelectedIds());
+        m_pCommands->CopyUrlsAsText(GetFile(), GetSelectedIds());
 }
 
 void CKestroView::CopyUrlsAsHtml()
 {
     if (m_pCommands)
-        m_pCommands->CopyUrlsAsHtml(GetSelectedIds());
+        m_pCommands->CopyUrlsAsHtml(GetFile(), GetSelectedIds());
 }
 
 void CKestroView::SortByColumnId(int id)

@@ -50,13 +50,12 @@ public:
     explicit CKestroView(QWidget* parent = nullptr, CSettingsStore* settings = nullptr);
     ~CKestroView() override;
 
-    // The folder tree's selection: a folder (id > 0) of the file at filePath, on the tree's
-    // connection, or a file root or nothing (id <= 0). itemPath is the selected item's path.
-    bool OnFolderSelected(CNXDBConnect* connection, const QString& filePath, int folderId,
-                          const QString& itemPath);
+    // The folder tree's selection: a folder (id > 0) of file, or a file root or nothing (id <= 0).
+    // itemPath is the selected item's path.
+    bool OnFolderSelected(const SFileRef& file, int folderId, const QString& itemPath);
     // Lists the folder's bookmarks. A reload of the folder shown keeps the selection, the current
-    // row, the scroll position and the sort.
-    bool LoadFolder(CNXDBConnect* connection, long folderId);
+    // row, the scroll position and the sort. file is a copy: a reload passes the list's own.
+    bool LoadFolder(SFileRef file, long folderId);
     // Puts one bookmark, found by id, on top of the list.
     bool ShowUrlById(long urlId);
     bool Refresh() override;
@@ -65,8 +64,9 @@ public:
     void SetCaptionText(const QString& text);
     const QString& GetCaptionText() const { return m_strCaption; }
     long GetFolderId() const { return m_nFolderId; }
-    // The file whose rows are shown; empty while none are.
-    const QString& GetLoadedPath() const { return m_strLoadedPath; }
+    // The file whose rows are shown (none while none are), and its present path.
+    const SFileRef& GetLoadedFile() const { return m_loaded; }
+    QString GetLoadedPath() const;
     // The tree item the list follows, as the caption names it.
     const QString& GetItemPath() const { return m_strItemPath; }
     const QString& GetColumnName(int id) const;
@@ -130,7 +130,7 @@ private:
 
     std::unique_ptr<CSettingsStore> m_ownSettings;
     long m_nFolderId = -1;
-    QString m_strLoadedPath; // file of the rows shown
+    SFileRef m_loaded; // file of the rows shown
     QString m_strItemPath;
     QString m_strCaption;
     QStringList m_columnNames;

@@ -13,10 +13,9 @@
 namespace kestro {
 
 bool RunFolderSheet(CNXDBRecord& row, const SFolderSheetContext& context, CSettingsStore& settings,
-                    CBMDBTree& tree, QWidget* parent)
+                    QWidget* parent)
 {
-    const CBMFolderNode* fileRoot = tree.GetFileRoot();
-    CSelectTypeFolderChooser chooser(&tree.GetConnection(), fileRoot ? fileRoot->name : QString(), parent);
+    CSelectTypeFolderChooser chooser(context.connection, context.fileTitle, parent);
     CTypePropDlg sheet(settings, parent);
     sheet.SetFolderChooser(&chooser);
     sheet.m_bEditExisting = context.existing;
@@ -60,7 +59,7 @@ bool RunFileSheet(CNXDBRecord& row, SFileSheetFacts& facts, QWidget* parent)
 void InstallPropertySheets(CTabClassView& view, CSettingsStore& settings)
 {
     view.SetFolderSheet([&view, &settings](CNXDBRecord& row, const SFolderSheetContext& context) {
-        return RunFolderSheet(row, context, settings, view.GetTree(), &view);
+        return RunFolderSheet(row, context, settings, &view);
     });
     view.SetFileSheet(
         [&view](CNXDBRecord& row, SFileSheetFacts& facts) { return RunFileSheet(row, facts, &view); });

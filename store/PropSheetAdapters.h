@@ -15,9 +15,10 @@ namespace kestro {
 
 // The folder sheet over a kt_type row. A new folder's row holds no values yet (its columns read
 // "NULL"), so the sheet starts from the saved defaults under the parent the command put in the row.
-// The folder chooser works on the tree's connection. False on Cancel, with the row as it was.
+// The folder chooser works on the connection the context names. False on Cancel, with the row as
+// it was.
 bool RunFolderSheet(CNXDBRecord& row, const SFolderSheetContext& context, CSettingsStore& settings,
-                    CBMDBTree& tree, QWidget* parent);
+                    QWidget* parent);
 
 // The file sheet over the kt_file row. The modify counter is left out of the row: the commands
 // count with "modify_times + k", and a count made meanwhile by the check would be lost.

@@ -145,9 +145,9 @@ void CTabClassView::OnItemExpanded(CBMFolderNode* item, bool expanded)
         CBMDBTreeView::OnItemExpanded(item, expanded);
 }
 
-bool CTabClassView::DeleteFolderContents(int typeId)
+bool CTabClassView::DeleteFolderContents(CNXDBConnect& connection, int typeId)
 {
-    return m_pFolderCommands->DeleteFolderUrls(typeId);
+    return m_pFolderCommands->DeleteFolderUrls(connection, typeId);
 }
 
 void CTabClassView::OnFolderSelected(int typeId)
@@ -297,7 +297,8 @@ void CTabClassView::dropEvent(QDropEvent* event)
         // The list removes nothing itself: the rows only change their folder.
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
-        if (target && m_pFolderCommands->DropUrls(target, data) > 0 && m_pPaneHost)
+        const SFileRef source = m_pPaneHost ? m_pPaneHost->GetUrlListFile() : SFileRef();
+        if (target && m_pFolderCommands->DropUrls(target, data, source) > 0 && m_pPaneHost)
             m_pPaneHost->RefreshUrlList();
         return;
     }

@@ -38,6 +38,8 @@ public:
     virtual void RefreshUrlList() = 0;
     // The clipboard monitor follows the file's setting.
     virtual void SetClipboardMonitor(bool on) {}
+    // The file whose rows the URL list shows: the one bookmarks dragged from it belong to.
+    virtual SFileRef GetUrlListFile() const { return {}; }
 };
 
 class CTabClassView : public CBMDBTreeView, public ICommandQuestions
@@ -101,7 +103,7 @@ public:
     std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item) override;
 
     // IDBTreeHooks
-    bool DeleteFolderContents(int typeId) override;
+    bool DeleteFolderContents(CNXDBConnect& connection, int typeId) override;
     void OnFolderSelected(int typeId) override;
     void OnMonitorChanged(bool on) override;
     void OnLoadProgress(int loaded, int total) override;

@@ -14,11 +14,6 @@ const QString kAddFailed = QStringLiteral("Failed to add new URL!");
 const QString kDeleteFailed = QStringLiteral("Failed to delete URLs!");
 const QString kMoveFailed = QStringLiteral("Failed to move or copy URLs!");
 
-bool IsOpen(const CNXDBConnect* connection)
-{
-    return connection && connection->IsOpen();
-}
-
 // The columns whose value the sheet changed; the rest of the row stays as it is in the file,
 // whatever was written there while the sheet was open.
 void WriteChangedColumns(const UrlPropData& before, const UrlPropData& after, CNXDBRecord& row)
@@ -34,32 +29,19 @@ void WriteChangedColumns(const UrlPropData& before, const UrlPropData& after, CN
     }
 }
 
-// A connection on the file at path: the document connection while it is on that file, else one
-// of its own (in own). None when the file cannot be opened.
-CNXDBConnect* ConnectionOn(IUrlListHost& host, const QString& path, std::unique_ptr<CNXDBConnect>& own)
-{
-    CNXDBConnect* current = host.GetConnection();
-    if (IsOpen(current) && current->GetPath() == path)
-        return current;
-    own = std::make_unique<CNXDBConnect>();
-    if (path.isEmpty() || !own->OpenJet(path, QString(), GetDocumentDatabasePassword()))
-        return nullptr;
-    return own.get();
-}
-
 } // namespace
 
 struct CUrlCommands::SBatch
 {
-    explicit SBatch(CNXDBConnect* db) : connection(db), inserter(db) {}
+    SBatch(SFileRef ref, std::shared_ptr<CNXDBConnect> db, CUrlDefaults defaults)
+        : file(std::move(ref)), connection(std::move(db)), adds(connection.get(), std::move(defaults))
+    {
+    }
 
-    CNXDBConnect* connection = nullptr; // the host's
-    QString path;
-    CUrlDefaults defaults;
-    CUrlInserter inserter;
-    int added = 0;
+    SFileRef file;
+    std::shared_ptr<CNXDBConnect> connection; // held for the batch, which waits for nothing
+    CUrlAddBatch adds;
     bool failed = false;
-    bool ownTransaction = false;
 };
 
 CUrlCommands::CUrlCommands(IUrlListHost& host, IUrlListUi& ui, CSettingsStore& settings)
@@ -73,10 +55,13 @@ CUrlCommands::~CUrlCommands()
         EndAddBatch();
 }
 
-CNXDBConnect* CUrlCommands::OpenConnection() const
+bool CUrlCommands::Held(const SFileRef& file, std::shared_ptr<CNXDBConnect>* connection)
 {
-    CNXDBConnect* connection = m_host.GetConnection();
-    return IsOpen(connection) ? connection : nullptr;
+    *connection = file.Lock();
+    if (*connection || file.IsNone())
+        return true;
+    m_ui.ShowError(kestro::FileClosedText());
+    return false;
 }
 
 bool CUrlCommands::Reload()
@@ -86,26 +71,25 @@ bool CUrlCommands::Reload()
 
 bool CUrlCommands::AddUrl(const QString& name, const QString& address, long folderId, const QString* note)
 {
-    CNXDBConnect* connection = m_pBatch ? m_pBatch->connection : OpenConnection();
-    const UrlPropData data = kestro::NewUrlData(
-        m_pBatch ? m_pBatch->defaults : CUrlDefaults::Load(m_settings), name, address, int(folderId), note);
-
-    QString error;
-    std::unique_ptr<CUrlInserter> single;
-    CUrlInserter* inserter = &m_pBatch->inserter;
-    if (!m_pBatch)
-        inserter = (single = std::make_unique<CUrlInserter>(connection)).get();
-    if (!IsOpen(connection) || inserter->Insert(data, note != nullptr, &error) < 0) {
-        if (!m_pBatch || !m_pBatch->failed)
+    if (m_pBatch) {
+        QString error;
+        if (m_pBatch->adds.Add(name, address, int(folderId), note, &error) >= 0)
+            return true;
+        if (!m_pBatch->failed)
             m_ui.ShowError(kAddFailed);
-        if (m_pBatch)
-            m_pBatch->failed = true;
+        m_pBatch->failed = true;
         return false;
     }
-    if (m_pBatch)
-        ++m_pBatch->added;
-    else
-        m_host.IncrementModifyTimes(1, connection->GetPath());
+    const SFileRef file = m_host.GetCurFile();
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return false;
+    CUrlAddBatch one(connection.get(), CUrlDefaults::Load(m_settings));
+    if (one.Add(name, address, int(folderId), note, nullptr) < 0 || !one.Commit(nullptr)) {
+        m_ui.ShowError(kAddFailed);
+        return false;
+    }
+    m_host.IncrementModifyTimes(1, file);
     return true;
 }
 
@@ -113,14 +97,11 @@ void CUrlCommands::BeginAddBatch()
 {
     if (m_pBatch)
         return;
-    CNXDBConnect* connection = OpenConnection();
-    m_pBatch = std::make_unique<SBatch>(connection);
-    m_pBatch->defaults = CUrlDefaults::Load(m_settings);
-    if (connection) {
-        m_pBatch->path = connection->GetPath();
-        if (!connection->InTransaction())
-            m_pBatch->ownTransaction = connection->BeginTrans();
-    }
+    const SFileRef file = m_host.GetCurFile();
+    std::shared_ptr<CNXDBConnect> connection = file.Lock();
+    m_pBatch = std::make_unique<SBatch>(file, connection, CUrlDefaults::Load(m_settings));
+    // The write lock is taken now, once, not at the first add.
+    m_pBatch->adds.Begin(nullptr);
 }
 
 bool CUrlCommands::EndAddBatch()
@@ -129,67 +110,68 @@ bool CUrlCommands::EndAddBatch()
         return false;
     std::unique_ptr<SBatch> batch = std::move(m_pBatch);
     bool ok = true;
-    if (batch->ownTransaction && IsOpen(batch->connection) && !batch->connection->CommitTrans()) {
-        batch->connection->RollbackTrans();
-        batch->added = 0;
+    if (!batch->adds.Commit(nullptr)) {
         ok = false;
         m_ui.ShowError(kAddFailed);
     }
-    if (batch->added > 0)
-        m_host.IncrementModifyTimes(batch->added, batch->path);
+    if (batch->adds.Stored() > 0)
+        m_host.IncrementModifyTimes(batch->adds.Stored(), batch->file);
     return ok;
 }
 
 void CUrlCommands::NewBookmark()
 {
-    if (!m_host.CheckModifyPassword())
+    // The file the sheet is opened for, whatever happens while it is open.
+    const SFileRef file = m_host.GetCurFile();
+    if (file.IsNone() || !m_host.CheckModifyPassword(file))
         return;
-    const QString path = m_host.GetCurFilePath();
     UrlPropData data;
     data.folderPath = m_host.GetCurItemPath();
     data.typeId = m_host.GetCurFolderId();
-    if (!m_ui.RunUrlSheet(data, false))
+    if (!m_ui.RunUrlSheet(file.Lock().get(), data, false))
         return;
-    // The file the sheet was opened for, even when the tree's connection moved meanwhile.
-    std::unique_ptr<CNXDBConnect> own;
-    CNXDBConnect* connection = ConnectionOn(m_host, path, own);
-    CUrlInserter inserter(connection);
-    if (!connection || inserter.Insert(data, true, nullptr) < 0) {
+    // The sheet waited: the bookmark goes to the file it was opened for, or nowhere.
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return;
+    CUrlAddBatch one(connection.get(), CUrlDefaults());
+    if (one.Add(data, true, nullptr) < 0 || !one.Commit(nullptr)) {
         m_ui.ShowError(kAddFailed);
         return;
     }
-    m_host.IncrementModifyTimes(1, path);
+    m_host.IncrementModifyTimes(1, file);
     Reload();
 }
 
-void CUrlCommands::EditUrlProperties(long urlId)
+void CUrlCommands::EditUrlProperties(const SFileRef& file, long urlId)
 {
-    if (!m_host.CheckModifyPassword())
+    if (file.IsNone() || !m_host.CheckModifyPassword(file))
         return;
-    const QString path = m_host.GetCurFilePath();
     UrlPropData data;
     data.folderPath = m_host.GetCurItemPath();
     data.typeId = m_host.GetCurFolderId();
     {
+        std::shared_ptr<CNXDBConnect> connection;
+        if (!Held(file, &connection))
+            return;
         CNXDBRecord row;
-        if (!OpenConnection() ||
-            !row.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), int(urlId), OpenConnection())) {
+        if (!row.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), int(urlId), connection.get())) {
             m_ui.ShowError(kAddFailed);
             return;
         }
         kestro::ReadUrlRow(row, data);
     }
     const UrlPropData before = data;
-    if (!m_ui.RunUrlSheet(data, true))
+    if (!m_ui.RunUrlSheet(file.Lock().get(), data, true))
         return;
 
-    // A record of its own on the bookmark's own file and key: anything that used the view's
-    // record or moved the tree's connection while the sheet was open cannot redirect the save.
-    std::unique_ptr<CNXDBConnect> own;
-    CNXDBConnect* connection = ConnectionOn(m_host, path, own);
+    // A record of its own on the bookmark's own file and key: nothing that happened while the
+    // sheet was open can redirect the save.
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return;
     CNXDBRecord row;
-    if (!connection ||
-        !row.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), int(urlId), connection)) {
+    if (!row.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), int(urlId), connection.get())) {
         m_ui.ShowError(kAddFailed);
         return;
     }
@@ -198,77 +180,87 @@ void CUrlCommands::EditUrlProperties(long urlId)
         m_ui.ShowError(kAddFailed);
         return;
     }
-    m_host.IncrementModifyTimes(1, path);
+    m_host.IncrementModifyTimes(1, file);
     Reload();
 }
 
-bool CUrlCommands::DeleteUrls(const QList<qint64>& ids)
+bool CUrlCommands::DeleteUrls(const SFileRef& file, const QList<qint64>& ids)
 {
     if (!m_ui.AskYesNo(QStringLiteral("Are you sure to delete the selected URL?"), QStringLiteral("warning")))
         return false;
-    CNXDBConnect* connection = OpenConnection();
+    // The question waited; the ids are the list's file's rows and go nowhere else.
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return false;
     int failed = 0;
-    if (!ids.isEmpty() && !kestro::DeleteUrls(connection, ids, &failed, nullptr))
+    if (!ids.isEmpty() && !kestro::DeleteUrls(connection.get(), ids, &failed, nullptr))
         m_ui.ShowError(kDeleteFailed);
-    m_host.IncrementModifyTimes(1, connection ? connection->GetPath() : m_host.GetCurFilePath());
+    m_host.IncrementModifyTimes(1, file);
     return Reload();
 }
 
-bool CUrlCommands::DeleteFolderUrls(long folderId)
+bool CUrlCommands::DeleteFolderUrls(const SFileRef& file, long folderId)
 {
-    return kestro::DeleteFolderUrls(OpenConnection(), folderId, nullptr);
+    const std::shared_ptr<CNXDBConnect> connection = file.Lock();
+    return connection && kestro::DeleteFolderUrls(connection.get(), folderId, nullptr);
 }
 
-bool CUrlCommands::MoveOrCopySelected(const QList<qint64>& ids, long listFolder, bool move)
+bool CUrlCommands::MoveOrCopySelected(const SFileRef& file, const QList<qint64>& ids, long listFolder,
+                                      bool move)
 {
-    if (!m_host.CheckModifyPassword())
+    if (file.IsNone() || !m_host.CheckModifyPassword(file))
         return false;
     SFolderChoice choice;
     choice.current = int(listFolder);
     choice.excluded = int(listFolder);
     choice.rootForbidden = true;
-    if (m_ui.ChooseFolder(choice) && choice.chosen != m_host.GetCurFolderId()) {
-        MoveOrCopyUrls(ids, choice.chosen, move);
-        if (move)
-            Reload();
-        return true;
-    }
-    m_host.IncrementModifyTimes(1, m_host.GetCurFilePath());
+    const bool chosen =
+        m_ui.ChooseFolder(file.Lock().get(), choice) && choice.chosen != m_host.GetCurFolderId();
+    // The chooser waited: its folder id is one of the list's file, applied only there.
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return false;
+    if (chosen)
+        MoveOrCopyUrls(file, ids, choice.chosen, move);
+    else
+        m_host.IncrementModifyTimes(1, file);
     if (move)
         Reload();
-    return false;
+    return chosen;
 }
 
-bool CUrlCommands::MoveOrCopyUrls(const QList<qint64>& ids, long folderId, bool move)
+bool CUrlCommands::MoveOrCopyUrls(const SFileRef& file, const QList<qint64>& ids, long folderId, bool move)
 {
     if (ids.isEmpty())
         return true;
-    CNXDBConnect* connection = OpenConnection();
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return false;
     int done = 0;
-    const bool ok = move ? kestro::MoveUrls(connection, ids, folderId, &done, nullptr)
-                         : kestro::CopyUrls(connection, ids, folderId, &done, nullptr);
+    const bool ok = move ? kestro::MoveUrls(connection.get(), ids, folderId, &done, nullptr)
+                         : kestro::CopyUrls(connection.get(), ids, folderId, &done, nullptr);
     // One step of the counter for each bookmark moved or copied, raised in one go.
     if (done > 0)
-        m_host.IncrementModifyTimes(done, connection->GetPath());
+        m_host.IncrementModifyTimes(done, file);
     if (!ok)
         m_ui.ShowError(kMoveFailed);
     return ok;
 }
 
-bool CUrlCommands::MoveOrCopyUrl(long urlId, long folderId, bool move)
+bool CUrlCommands::MoveOrCopyUrl(const SFileRef& file, long urlId, long folderId, bool move)
 {
-    return MoveOrCopyUrls({urlId}, folderId, move);
+    return MoveOrCopyUrls(file, {urlId}, folderId, move);
 }
 
-void CUrlCommands::CopyUrlsAsText(const QList<qint64>& ids)
+void CUrlCommands::CopyUrlsAsText(const SFileRef& file, const QList<qint64>& ids)
 {
-    const QStringList addresses = kestro::UrlAddresses(OpenConnection(), ids, nullptr);
+    const QStringList addresses = kestro::UrlAddresses(file.Lock().get(), ids, nullptr);
     m_ui.PutOnClipboard(kestro::UrlsAsClipboardText(addresses), CF_TEXT);
 }
 
-void CUrlCommands::CopyUrlsAsHtml(const QList<qint64>& ids)
+void CUrlCommands::CopyUrlsAsHtml(const SFileRef& file, const QList<qint64>& ids)
 {
-    const QStringList addresses = kestro::UrlAddresses(OpenConnection(), ids, nullptr);
+    const QStringList addresses = kestro::UrlAddresses(file.Lock().get(), ids, nullptr);
     // Readers of text/html here take the document itself, not the offset header.
     const QByteArray html = ids.isEmpty() ? QByteArray() : kestro::UrlsAsClipboardHtml(addresses).Document();
     m_ui.PutOnClipboard(html, CBMClipboard::RegisterFormat(QStringLiteral("HTML Format")));

@@ -4,6 +4,7 @@
 // ids handed in by the list and reach the folder tree and the user only through two interfaces,
 // so tests drive them without widgets.
 
+#include "store/DBTreeFile.h"
 #include "store/FolderChooser.h"
 #include "store/UrlPropData.h"
 
@@ -15,23 +16,22 @@
 
 class CNXDBConnect;
 class CSettingsStore;
-class CUrlInserter;
+class CUrlAddBatch;
 
 // What the commands need of the folder tree view.
 class IUrlListHost
 {
 public:
     virtual ~IUrlListHost() = default;
-    // The document connection (none or closed when no file is open), the path of its file, the
-    // selected folder's id (<= 0 for none) and the selected item's display path.
-    virtual CNXDBConnect* GetConnection() = 0;
-    virtual QString GetCurFilePath() = 0;
+    // The tree's current file (none when no file is open), the selected folder's id (<= 0 for
+    // none) and the selected item's display path.
+    virtual SFileRef GetCurFile() = 0;
     virtual int GetCurFolderId() = 0;
     virtual QString GetCurItemPath() = 0;
-    // The modify-password gate: true to go on.
-    virtual bool CheckModifyPassword() = 0;
-    // Raises the modify counter of the open file at filePath (normally the current one) by k.
-    virtual void IncrementModifyTimes(int k, const QString& filePath) = 0;
+    // The modify-password gate of a file: true to go on.
+    virtual bool CheckModifyPassword(const SFileRef& file) = 0;
+    // Raises the modify counter of the file by k; nothing once it has left the list.
+    virtual void IncrementModifyTimes(int k, const SFileRef& file) = 0;
 };
 
 // What the commands ask of the user.
@@ -42,10 +42,11 @@ public:
     virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
     // The error box (caption "error").
     virtual void ShowError(const QString& text) = 0;
-    virtual bool ChooseFolder(SFolderChoice& choice) = 0;
-    // The bookmark sheet over data, modal; true after "&Ok". A new bookmark's sheet starts from
-    // the saved defaults.
-    virtual bool RunUrlSheet(UrlPropData& data, bool editExisting) = 0;
+    // The chooser over the folders of the file at connection.
+    virtual bool ChooseFolder(CNXDBConnect* connection, SFolderChoice& choice) = 0;
+    // The bookmark sheet over data, modal, its folder chooser on connection; true after "&Ok". A
+    // new bookmark's sheet starts from the saved defaults.
+    virtual bool RunUrlSheet(CNXDBConnect* connection, UrlPropData& data, bool editExisting) = 0;
     // Replaces the clipboard with bytes under a format (CF_TEXT or the "HTML Format" id).
     virtual void PutOnClipboard(const QByteArray& bytes, quint32 format) = 0;
 };
@@ -65,31 +66,37 @@ public:
     // Adds one bookmark to a folder of the current file with the saved defaults; no dialog, no
     // gate, no reload. Without a note the table's default note applies.
     bool AddUrl(const QString& name, const QString& address, long folderId, const QString* note = nullptr);
-    // Between these, adds run in one transaction with the defaults read once, and the counter is
-    // raised once at the end by the number added. Only the first failure of a batch is shown.
-    // End commits; false when the commit failed (nothing of the batch is then stored).
+    // Between these, adds to the file current at the start run in one transaction with the
+    // defaults read once, and the counter is raised once at the end by the number stored. Only
+    // the first failure of a batch is shown; once the file has dropped the transaction, the rest
+    // of the batch fails. End commits; false when the commit failed (nothing of the batch is then
+    // stored).
     void BeginAddBatch();
     bool EndAddBatch();
     bool InAddBatch() const { return m_pBatch != nullptr; }
 
     void NewBookmark();
-    // The sheet over the bookmark urlId of the current file.
-    void EditUrlProperties(long urlId);
+    // The commands on the list's rows name the list's file (file): what they write goes there,
+    // and nowhere once it has left the list.
+    // The sheet over the bookmark urlId.
+    void EditUrlProperties(const SFileRef& file, long urlId);
 
-    bool DeleteUrls(const QList<qint64>& ids);
-    bool DeleteFolderUrls(long folderId);
+    bool DeleteUrls(const SFileRef& file, const QList<qint64>& ids);
+    bool DeleteFolderUrls(const SFileRef& file, long folderId);
     // Move To Folder and Copy To Folder: the chooser, then MoveOrCopyUrls. listFolder is the
     // folder the list shows, which cannot be chosen.
-    bool MoveOrCopySelected(const QList<qint64>& ids, long listFolder, bool move);
-    bool MoveOrCopyUrls(const QList<qint64>& ids, long folderId, bool move);
-    bool MoveOrCopyUrl(long urlId, long folderId, bool move);
+    bool MoveOrCopySelected(const SFileRef& file, const QList<qint64>& ids, long listFolder, bool move);
+    bool MoveOrCopyUrls(const SFileRef& file, const QList<qint64>& ids, long folderId, bool move);
+    bool MoveOrCopyUrl(const SFileRef& file, long urlId, long folderId, bool move);
 
-    void CopyUrlsAsText(const QList<qint64>& ids);
-    void CopyUrlsAsHtml(const QList<qint64>& ids);
+    void CopyUrlsAsText(const SFileRef& file, const QList<qint64>& ids);
+    void CopyUrlsAsHtml(const SFileRef& file, const QList<qint64>& ids);
 
 private:
     struct SBatch;
-    CNXDBConnect* OpenConnection() const;
+    // The file's connection (open or not) while the file is open here; false, having said so,
+    // once it has left the list: then nothing is written.
+    bool Held(const SFileRef& file, std::shared_ptr<CNXDBConnect>* connection);
     bool Reload();
 
     IUrlListHost& m_host;

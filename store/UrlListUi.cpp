@@ -17,21 +17,21 @@ void CUrlListUi::ShowError(const QString& text)
     ShowErrorBox(text);
 }
 
-QString CUrlListUi::RootCaption()
+QString CUrlListUi::RootCaption(const CNXDBConnect* connection)
 {
-    return QFileInfo(m_host.GetCurFilePath()).fileName();
+    return connection ? QFileInfo(connection->GetPath()).fileName() : QString();
 }
 
-bool CUrlListUi::ChooseFolder(SFolderChoice& choice)
+bool CUrlListUi::ChooseFolder(CNXDBConnect* connection, SFolderChoice& choice)
 {
-    CSelectTypeFolderChooser chooser(m_host.GetConnection(), RootCaption(), m_pOwner);
+    CSelectTypeFolderChooser chooser(connection, RootCaption(connection), m_pOwner);
     return chooser.Choose(choice);
 }
 
-bool CUrlListUi::RunUrlSheet(UrlPropData& data, bool editExisting)
+bool CUrlListUi::RunUrlSheet(CNXDBConnect* connection, UrlPropData& data, bool editExisting)
 {
     CUrlPropDlg sheet(m_settings, m_pOwner);
-    CSelectTypeFolderChooser chooser(m_host.GetConnection(), RootCaption(), m_pOwner);
+    CSelectTypeFolderChooser chooser(connection, RootCaption(connection), m_pOwner);
     sheet.SetFolderChooser(&chooser);
     sheet.m_bEditExisting = editExisting;
     sheet.m_data = data;

@@ -10,24 +10,21 @@
 class CUrlListUi final : public IUrlListUi
 {
 public:
-    // The owner is the boxes' parent and the clipboard's owner; host and settings are not owned
-    // and must outlive this.
-    CUrlListUi(QWidget* owner, IUrlListHost& host, CSettingsStore& settings)
-        : m_pOwner(owner), m_host(host), m_settings(settings)
-    {
-    }
+    // The owner is the boxes' parent and the clipboard's owner; the settings are not owned and
+    // must outlive this.
+    CUrlListUi(QWidget* owner, CSettingsStore& settings) : m_pOwner(owner), m_settings(settings) {}
 
     bool AskYesNo(const QString& text, const QString& caption) override;
     void ShowError(const QString& text) override;
-    bool ChooseFolder(SFolderChoice& choice) override;
-    bool RunUrlSheet(UrlPropData& data, bool editExisting) override;
+    bool ChooseFolder(CNXDBConnect* connection, SFolderChoice& choice) override;
+    bool RunUrlSheet(CNXDBConnect* connection, UrlPropData& data, bool editExisting) override;
     void PutOnClipboard(const QByteArray& bytes, quint32 format) override;
 
 private:
-    QString RootCaption();
+    // The chooser's root: the file's name.
+    static QString RootCaption(const CNXDBConnect* connection);
 
     QPointer<QWidget> m_pOwner; // not owned
-    IUrlListHost& m_host;
     CSettingsStore& m_settings;
     CBMClipboard m_clipboard;
 };

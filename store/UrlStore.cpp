@@ -97,6 +97,11 @@ sqlite3_stmt* CUrlInserter::Statement(bool withNotes, QString* error)
 
 long CUrlInserter::Insert(const UrlPropData& data, bool withNotes, QString* error)
 {
+    // The statement is the inserter's own, past the connection's refusal once a batch is lost.
+    if (m_pConnection && m_pConnection->IsTransactionLost()) {
+        SetError(error, nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText()));
+        return -1;
+    }
     sqlite3_stmt* statement = Statement(withNotes, error);
     if (!statement)
         return -1;
@@ -179,6 +184,60 @@ bool UpdateUrls(CNXDBConnect* connection, const QList<qint64>& ids, const QStrin
 
 } // namespace
 
+CUrlAddBatch::CUrlAddBatch(CNXDBConnect* connection, CUrlDefaults defaults)
+    : m_pConnection(connection), m_defaults(std::move(defaults)), m_inserter(connection),
+      m_transaction(connection)
+{
+}
+
+bool CUrlAddBatch::Begin(QString* error)
+{
+    if (m_transaction.IsActive())
+        return m_transaction.Stands(error);
+    m_inserter.ForgetKey();
+    return m_transaction.Begin(error);
+}
+
+long CUrlAddBatch::Add(const QString& name, const QString& address, int folderId, const QString* note,
+                       QString* error)
+{
+    return Add(kestro::NewUrlData(m_defaults, name, address, folderId, note), note != nullptr, error);
+}
+
+long CUrlAddBatch::Add(const UrlPropData& data, bool withNotes, QString* error)
+{
+    if (!Begin(error))
+        return -1;
+    const long id = m_inserter.Insert(data, withNotes, error);
+    // A failed insert that took the transaction with it says so, whatever it said itself.
+    if (id < 0) {
+        m_transaction.Stands(error);
+        return -1;
+    }
+    ++m_nPending;
+    return id;
+}
+
+bool CUrlAddBatch::Commit(QString* error)
+{
+    if (!m_transaction.IsActive())
+        return true;
+    const bool ok = m_transaction.Commit(error);
+    if (ok)
+        m_nStored += m_nPending;
+    else
+        m_inserter.ForgetKey();
+    m_nPending = 0;
+    return ok;
+}
+
+void CUrlAddBatch::Rollback()
+{
+    m_transaction.Rollback();
+    m_inserter.ForgetKey();
+    m_nPending = 0;
+}
+
 namespace kestro {
 
 UrlPropData NewUrlData(const CUrlDefaults& defaults, const QString& name, const QString& address,
@@ -192,28 +251,6 @@ UrlPropData NewUrlData(const CUrlDefaults& defaults, const QString& name, const 
     if (note)
         data.notes = *note;
     return data;
-}
-
-bool InOneTransaction(CNXDBConnect* connection, const std::function<bool()>& fn, QString* error)
-{
-    if (NoConnection(connection, error))
-        return false;
-    if (connection->InTransaction())
-        return fn();
-    if (!connection->BeginTrans()) {
-        SetError(error, connection->GetLastError());
-        return false;
-    }
-    if (!fn()) {
-        connection->RollbackTrans();
-        return false;
-    }
-    if (!connection->CommitTrans()) {
-        SetError(error, connection->GetLastError());
-        connection->RollbackTrans();
-        return false;
-    }
-    return true;
 }
 
 bool DeleteUrls(CNXDBConnect* connection, const QList<qint64>& ids, int* failed, QString* error)

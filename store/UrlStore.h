@@ -2,6 +2,7 @@
 // The kt_url statements of the URL list's commands, on one document connection and without any
 // user interface. Commands over many rows run in one transaction (or inside the caller's).
 
+#include "foundation/db/NXDBTransaction.h"
 #include "store/UrlPropData.h"
 
 #include <QList>
@@ -29,6 +30,8 @@ public:
     // The 43 columns of data with edit_flag 'A'; without withNotes url_notes is left to the
     // table. Returns the new url_id, or -1.
     long Insert(const UrlPropData& data, bool withNotes, QString* error);
+    // The next insert asks the file for its largest key again (a batch was rolled back).
+    void ForgetKey() { m_nNextKey = -1; }
 
 private:
     sqlite3_stmt* Statement(bool withNotes, QString* error);
@@ -41,16 +44,51 @@ private:
     long m_nNextKey = -1;
 };
 
+// The one way bookmarks are added, by the commands and by every import: through one prepared
+// insert, in batches of one transaction each (or inside the caller's). What the batch reports as
+// stored is what the file holds: adds count only once their batch is committed.
+class CUrlAddBatch final
+{
+public:
+    // The connection is not owned and must outlive the batch.
+    CUrlAddBatch(CNXDBConnect* connection, CUrlDefaults defaults);
+    // What is still pending is rolled back: only Commit keeps it.
+    ~CUrlAddBatch() = default;
+    CUrlAddBatch(const CUrlAddBatch&) = delete;
+    CUrlAddBatch& operator=(const CUrlAddBatch&) = delete;
+
+    // Opens the batch's transaction unless it is open: the first add does so itself, a caller
+    // whose own writes belong to the batch (its folders) calls it first.
+    bool Begin(QString* error);
+    // A new bookmark with the batch's defaults; the new url_id, or -1 with the reason. Once the
+    // transaction is lost, every add fails until Commit or Rollback.
+    long Add(const QString& name, const QString& address, int folderId, const QString* note, QString* error);
+    long Add(const UrlPropData& data, bool withNotes, QString* error);
+    // The pending adds stay; false, with the reason, when none of them is stored.
+    bool Commit(QString* error);
+    void Rollback();
+    bool IsOpen() const { return m_transaction.IsActive(); }
+    // Whether the open transaction still holds what the batch wrote since Begin.
+    bool Stands(QString* error = nullptr) const { return m_transaction.Stands(error); }
+    int Pending() const { return m_nPending; }
+    int Stored() const { return m_nStored; }
+    CNXDBConnect* Connection() const { return m_pConnection; }
+
+private:
+    CNXDBConnect* m_pConnection = nullptr; // not owned
+    CUrlDefaults m_defaults;
+    CUrlInserter m_inserter;
+    CNXDBTransaction m_transaction;
+    int m_nPending = 0;
+    int m_nStored = 0;
+};
+
 namespace kestro {
 
 // A new bookmark's columns: the saved defaults (never a login), then the name, the address, the
 // folder and, when one is given, the note. What every add writes through CUrlInserter.
 UrlPropData NewUrlData(const CUrlDefaults& defaults, const QString& name, const QString& address,
                        int folderId, const QString* note);
-
-// Runs fn inside a transaction of its own, or inside the caller's when one is open; commits
-// when fn succeeds and otherwise undoes what fn did. False when fn or the commit failed.
-bool InOneTransaction(CNXDBConnect* connection, const std::function<bool()>& fn, QString* error);
 
 // Deletes the rows (not flagging them); failed is the number of ids whose statement failed.
 bool DeleteUrls(CNXDBConnect* connection, const QList<qint64>& ids, int* failed, QString* error);

@@ -1,24 +1,12 @@
 #include "verify/CheckUrlCommands.h"
 
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/util/BMFileInfo.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/SecretStore.h"
 #include "verify/CheckActionRunner.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <system_error>
-
-namespace {
-
-QString CanonicalPath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
-
-} // namespace
 
 SCheckRunSettings LoadCheckRunSettings(const QString& documentPath)
 {
@@ -58,9 +46,10 @@ bool CCheckUrlCommands::CheckAll()
     // One run at a time: a second one would mail, ask and download everything twice.
     if (m_run)
         return false;
-    if (!m_host.CheckModifyPassword())
-        return false;
+    // The file is named before the gate's box can wait; a run starts only on the file still current.
     const QString path = m_host.GetCurFilePath();
+    if (path.isEmpty() || !m_host.CheckModifyPassword() || m_host.GetCurFilePath() != path)
+        return false;
     SCheckRunSettings settings = m_settings ? m_settings(path) : LoadCheckRunSettings(path);
     settings.documentPath = path;
     auto run = std::make_shared<CCheckUrlThread>(std::move(settings), m_pActions);
@@ -90,7 +79,7 @@ bool CCheckUrlCommands::StopCheck()
 
 bool CCheckUrlCommands::IsCheckingFile(const QString& documentPath) const
 {
-    return m_run && CanonicalPath(m_run->GetDocumentPath()) == CanonicalPath(documentPath);
+    return m_run && kestro::IsSameFile(m_run->GetDocumentPath(), documentPath);
 }
 
 void CCheckUrlCommands::StopAndWait()

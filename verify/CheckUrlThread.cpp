@@ -2,6 +2,7 @@
 
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/db/NXDBTransaction.h"
 #include "foundation/util/DateTimeText.h"
 #include "platform/http/CurlHttpClient.h"
 
@@ -284,16 +285,22 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     if (count == 0)
         return true;
     QString error;
-    if (!m_statements->Run(QStringLiteral("begin immediate"), {}, &error)) {
+    CNXDBTransaction transaction(m_pConnection.get());
+    if (!transaction.Begin(&error)) {
         Log(QStringLiteral("the results could not be written: ") + error);
         return false;
     }
     bool ok = true;
-    for (size_t i = 0; i < count && ok; ++i)
+    for (size_t i = 0; i < count && ok; ++i) {
         ok = SaveItem(m_batch[i]);
-    // A row that failed was undone by itself; the rows before it stay.
-    if (!m_statements->Run(QStringLiteral("commit"), {}, &error)) {
-        m_statements->Run(QStringLiteral("rollback"), {}, nullptr);
+        // A row that failed was undone by itself and the rows before it stay, unless the file
+        // ended the whole transaction: then none of them is stored, and the run stops here.
+        if (!transaction.Stands(&error)) {
+            Log(QStringLiteral("the results could not be written: ") + error);
+            return false;
+        }
+    }
+    if (!transaction.Commit(&error)) {
         Log(QStringLiteral("the results could not be written: ") + error);
         return false;
     }

@@ -203,6 +203,7 @@ bool CNXDBConnect::Close()
     DropCaches();
     const int rc = sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
+    m_bTransBegun = false;
     m_strPath.clear();
     if (rc != SQLITE_OK) {
         m_strLastError = nxdb::FormatError(nxdb::kMsgClose, rc, QString::fromUtf8(sqlite3_errstr(rc)));
@@ -214,6 +215,10 @@ bool CNXDBConnect::Close()
 sqlite3_stmt* CNXDBConnect::TakeStatement(const QByteArray& sql, bool* cached, QString* error)
 {
     *cached = false;
+    if (IsTransactionLost()) {
+        *error = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText());
+        return nullptr;
+    }
     const auto found = m_statements.find(sql);
     if (found != m_statements.end() && !found->second.inUse) {
         found->second.inUse = true;
@@ -354,8 +359,15 @@ bool CNXDBConnect::BeginTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
+    if (IsTransactionLost()) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText());
+        return false;
+    }
     // IMMEDIATE takes the write lock now, so a busy writer is waited for here and not at commit.
-    return RunCached(QByteArrayLiteral("BEGIN IMMEDIATE"));
+    if (!RunCached(QByteArrayLiteral("BEGIN IMMEDIATE")))
+        return false;
+    m_bTransBegun = true;
+    return true;
 }
 
 bool CNXDBConnect::CommitTrans()
@@ -364,7 +376,16 @@ bool CNXDBConnect::CommitTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    return RunCached(QByteArrayLiteral("COMMIT"));
+    if (IsTransactionLost()) {
+        m_bTransBegun = false;
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText());
+        return false;
+    }
+    const bool ok = RunCached(QByteArrayLiteral("COMMIT"));
+    // A failed COMMIT may leave the transaction open (a busy reader); then it is still ours to end.
+    if (ok || !InTransaction())
+        m_bTransBegun = false;
+    return ok;
 }
 
 bool CNXDBConnect::RollbackTrans()
@@ -373,12 +394,25 @@ bool CNXDBConnect::RollbackTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    return RunCached(QByteArrayLiteral("ROLLBACK"));
+    // Rolled back already, by SQLite itself.
+    if (IsTransactionLost()) {
+        m_bTransBegun = false;
+        return true;
+    }
+    const bool ok = RunCached(QByteArrayLiteral("ROLLBACK"));
+    if (!InTransaction())
+        m_bTransBegun = false;
+    return ok;
 }
 
 bool CNXDBConnect::InTransaction() const
 {
     return m_pDb && sqlite3_get_autocommit(m_pDb) == 0;
+}
+
+bool CNXDBConnect::IsTransactionLost() const
+{
+    return m_bTransBegun && m_pDb && sqlite3_get_autocommit(m_pDb) != 0;
 }
 
 bool CNXDBConnect::CreateDatabase(const QString& path, const QString& schemaSql, const QString& password,

@@ -44,10 +44,16 @@ public:
     static bool CanOpenForWriting(const QString& path);
 
     // Groups statements that must take effect together; each statement commits on its own otherwise.
+    // Batches use CNXDBTransaction, which checks every step.
     bool BeginTrans();
+    // False when SQLite had already ended the transaction itself: nothing of it is stored.
     bool CommitTrans();
     bool RollbackTrans();
     bool InTransaction() const;
+    // True once SQLite has ended a transaction begun here on its own (a full disk, an I/O error)
+    // and until it is committed or rolled back here: meanwhile every statement is refused, so the
+    // rest of a batch cannot go on in autocommit.
+    bool IsTransactionLost() const;
 
     // Writes a consistent copy of the open database (what the WAL holds included) to path, replacing
     // what is there only once the copy is complete and checked.
@@ -93,5 +99,6 @@ private:
     QString m_strLastError;
     std::unordered_map<QByteArray, SCachedStatement> m_statements;
     std::unordered_map<QString, std::vector<SNXDBTableColumn>> m_tables;
-    int m_nSchemaVersion = -1; // of the file when m_tables was filled
+    int m_nSchemaVersion = -1;  // of the file when m_tables was filled
+    bool m_bTransBegun = false; // BeginTrans succeeded and the transaction was not ended here yet
 };

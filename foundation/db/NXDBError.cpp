@@ -12,6 +12,11 @@ QString FormatError(const char* message, int code, const QString& text)
     return QStringLiteral("%1: %2 %3;\n").arg(QString::fromUtf8(message)).arg(code).arg(trimmed);
 }
 
+QString TransactionLostText()
+{
+    return QStringLiteral("the database ended the transaction itself; nothing of it was stored");
+}
+
 QString FormatError(const char* message)
 {
     return QString::fromUtf8(message) + u'\n';

@@ -22,6 +22,8 @@ inline constexpr const char* kMsgFieldIntUnknown = "字段访问未知错误";
 inline constexpr const char* kMsgFieldConvert = "字段数据类型转换错误, 字段值不能转换成整型值!";
 
 QString FormatError(const char* message, int code, const QString& text);
+// Why a statement of a batch was refused after SQLite ended the batch's transaction itself.
+QString TransactionLostText();
 QString FormatError(const char* message);
 // The error of the connection's last failed call.
 QString FormatError(const char* message, sqlite3* db);

@@ -3,7 +3,9 @@
 #include "foundation/util/FileListing.h"
 #include "foundation/util/Utility.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,3 +138,23 @@ int CBMFileInfoArray::FindFiles(const QString& directory, const QString& pattern
     }
     return added;
 }
+
+namespace kestro {
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat first = {};
+    struct stat second = {};
+    const bool firstExists = ::stat(QFile::encodeName(a).constData(), &first) == 0;
+    const bool secondExists = ::stat(QFile::encodeName(b).constData(), &second) == 0;
+    if (firstExists && secondExists)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (firstExists != secondExists)
+        return false;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+} // namespace kestro

@@ -74,3 +74,11 @@ private:
 
     QList<CBMFileInfo> m_items;
 };
+
+namespace kestro {
+
+// Whether two paths name one file: the same device and inode while both exist (links and other
+// spellings of a path included); while neither exists yet, the same cleaned absolute path.
+bool IsSameFile(const QString& a, const QString& b);
+
+} // namespace kestro

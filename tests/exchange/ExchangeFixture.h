@@ -2,8 +2,8 @@
 // Document files made from the template, read back as tables of folders and bookmarks, and
 // stand-ins for the task context and the sink.
 
-#include "exchange/DocumentExchangeStore.h"
 #include "exchange/ImpExpTask.h"
+#include "shell/DocumentExchangeStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

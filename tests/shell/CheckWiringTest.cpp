@@ -157,7 +157,7 @@ protected:
         frame->SetListStateSource([list] {
             return SListState{static_cast<int>(list->GetSelectedRows().size()), list->IsReportMode()};
         });
-        EXPECT_TRUE(list->OnFolderSelected(&ViewOf(app).GetTree().GetConnection(), path, kFolder,
+        EXPECT_TRUE(list->OnFolderSelected(ViewOf(app).GetTree().GetCurFileRef(), kFolder,
                                            QStringLiteral("Sites\\")));
         return list;
     }

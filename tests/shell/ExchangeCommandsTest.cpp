@@ -1,6 +1,5 @@
 #include "tests/shell/ShellFixture.h"
 
-#include "exchange/DocumentExchangeStore.h"
 #include "exchange/ExportNetscape.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
@@ -8,12 +7,14 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "shell/CommandIds.h"
+#include "shell/DocumentExchangeStore.h"
 #include "shell/ExchangeAdapter.h"
 #include "shell/ExchangeCommands.h"
 #include "store/FolderCommands.h"
 #include "store/KestroView.h"
 #include "store/PasswordDlg.h"
 #include "store/TabClassView.h"
+#include "store/UrlPropData.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -173,7 +174,7 @@ TEST_F(ExchangeCommandsTest, AnImportLandsWithTheSavedDefaultsWithoutTheLoginAnd
     auto* list = new CKestroView(nullptr, &Settings());
     m_frame->SetUrlListPane(list);
     CBMDBTree& tree = m_view->GetTree();
-    ASSERT_TRUE(list->OnFolderSelected(&tree.GetConnection(), m_document, kInbox, tree.GetItemPath()));
+    ASSERT_TRUE(list->OnFolderSelected(tree.GetCurFileRef(), kInbox, tree.GetItemPath()));
     ASSERT_EQ(list->GetModel().rowCount(), 0);
     const int before = ModifyTimes(m_document);
 
@@ -275,7 +276,7 @@ TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheE
     EXPECT_EQ(sink.counterMeanwhile, before) << "the counter waits for the end of the import";
     EXPECT_EQ(ModifyTimes(m_document), before + 16);
     EXPECT_EQ(adapter.AddedUrls(), 15);
-    EXPECT_FALSE(m_view->GetTree().GetConnection().InTransaction());
+    EXPECT_FALSE(m_view->GetTree().GetConnection()->InTransaction());
 }
 
 TEST_F(ExchangeCommandsTest, ABatchThatCannotBeCommittedLeavesNoFolderInTheTree)
@@ -286,7 +287,7 @@ TEST_F(ExchangeCommandsTest, ABatchThatCannotBeCommittedLeavesNoFolderInTheTree)
                         "initially deferred)"),
          QStringLiteral("create trigger guard_folder after insert on kt_type when new.type_name = 'Doomed' "
                         "begin insert into kt_guard values (-42); end")});
-    CNXDBRecordset pragma(&m_view->GetTree().GetConnection());
+    CNXDBRecordset pragma(m_view->GetTree().GetConnection());
     ASSERT_TRUE(pragma.Open(QStringLiteral("PRAGMA foreign_keys = ON")));
     m_path = m_dir.FilePath(QStringLiteral("doomed.html"));
     ASSERT_TRUE(testsupport::WriteFile(m_path, "<DL><p>\n<DT><H3>Kept?</H3>\n<DL><p>\n<DT><H3>Doomed</H3>\n"
@@ -302,7 +303,7 @@ TEST_F(ExchangeCommandsTest, ABatchThatCannotBeCommittedLeavesNoFolderInTheTree)
     EXPECT_EQ(Query(m_document,
                     QStringLiteral("select count(*) from kt_url where url_type_id <> %1").arg(kArchive)),
               QStringList{QStringLiteral("0")});
-    EXPECT_FALSE(m_view->GetTree().GetConnection().InTransaction());
+    EXPECT_FALSE(m_view->GetTree().GetConnection()->InTransaction());
     EXPECT_EQ(ModifyTimes(m_document), before + 1) << "only the import itself counts";
     ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("could not be saved"))) << qPrintable(m_messages[0]);

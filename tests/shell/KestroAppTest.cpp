@@ -214,7 +214,7 @@ TEST_F(ShellTest, CloseAllFilesEndsForEveryCountAndWhenACloseFails)
     ASSERT_EQ(tree.GetFiles().size(), 3u);
     EXPECT_TRUE(app->CloseAllFiles());
     EXPECT_TRUE(tree.GetFiles().empty());
-    EXPECT_FALSE(tree.GetConnection().IsOpen());
+    EXPECT_EQ(tree.GetConnection(), nullptr);
 
     // A close that never closes anything does not hold the program.
     ASSERT_TRUE(app->OpenDBFile(MakeDocument(QStringLiteral("g.kt"))));

@@ -124,7 +124,7 @@ protected:
     {
         if (m_list->GetModel().rowCount() == 0)
             return;
-        EXPECT_EQ(m_list->GetLoadedPath(), Tree().GetConnection().GetPath());
+        EXPECT_EQ(m_list->GetLoadedPath(), Tree().GetConnection()->GetPath());
         EXPECT_EQ(m_list->GetLoadedPath(), Tree().GetCurFilePath());
         EXPECT_EQ(m_list->GetFolderId(), Tree().GetSelectedFolderId());
     }
@@ -206,15 +206,13 @@ TEST_F(StorePanesTest, TwoFilesWithOverlappingIdsListOnlyTheSelectedFilesRows)
     EXPECT_TRUE(m_list->Refresh());
     EXPECT_EQ(Names(), kNone);
 
-    // The connection moved to the other file behind the list's back: folder 1 there is another
-    // folder, so a refresh lists nothing rather than its rows.
+    // Each file keeps its own connection: the other file's opened again leaves the list, and its
+    // refresh, on the rows of its own file (folder 1 there is another folder).
     Select(Folder(1, 1));
     ASSERT_EQ(Names(), QStringList{"b1"});
     ASSERT_TRUE(Tree().OpenConnection(0));
-    EXPECT_FALSE(m_list->Refresh());
-    EXPECT_EQ(Names(), kNone);
-    // Any command puts the list back on the tree's selection once the connection is its file's again.
-    ASSERT_TRUE(Tree().EnsureCurrentConnection());
+    EXPECT_TRUE(m_list->Refresh());
+    EXPECT_EQ(Names(), QStringList{"b1"});
     m_frame->Commands().Run(kSelectAll);
     EXPECT_EQ(Names(), QStringList{"b1"});
     ExpectListAgreesWithConnection();
@@ -231,7 +229,7 @@ TEST_F(StorePanesTest, ClosingTheListedFileEmptiesTheListWithTheConnectionOnTheN
     ASSERT_TRUE(table.Run(kCloseFile));
     ASSERT_EQ(Tree().GetFiles().size(), 1u);
     EXPECT_EQ(Tree().GetSelectedItem(), Tree().FindFileRoot(0));
-    EXPECT_EQ(Tree().GetConnection().GetPath(), m_pathA);
+    EXPECT_EQ(Tree().GetConnection()->GetPath(), m_pathA);
     EXPECT_EQ(Names(), kNone);
     EXPECT_EQ(m_list->GetFolderId(), -1);
     EXPECT_TRUE(m_list->Refresh());
@@ -244,7 +242,7 @@ TEST_F(StorePanesTest, ClosingTheListedFileEmptiesTheListWithTheConnectionOnTheN
     ASSERT_EQ(Names(), QStringList{"a3"});
     ASSERT_TRUE(table.Run(kCloseFile));
     EXPECT_EQ(Tree().GetSelectedItem(), Tree().FindFileRoot(0));
-    EXPECT_EQ(Tree().GetConnection().GetPath(), m_pathB);
+    EXPECT_EQ(Tree().GetConnection()->GetPath(), m_pathB);
     EXPECT_EQ(Names(), kNone);
     table.UpdateAll();
     EXPECT_FALSE(table.Action(kRefresh)->isEnabled());
@@ -488,9 +486,9 @@ TEST_F(StorePanesTest, TheBookmarkCommandsRunFromTheTableOnTheListedFolderAndCou
     focusList(Names().indexOf(QStringLiteral("fresh")));
     std::unique_ptr<QMimeData> drag(m_list->GetDragDataSource());
     ASSERT_TRUE(drag);
-    EXPECT_EQ(
-        m_view->GetFolderCommands().DropUrls(Folder(0, 2), drag->data(QString::fromLatin1(kUrlDragMimeType))),
-        1);
+    EXPECT_EQ(m_view->GetFolderCommands().DropUrls(
+                  Folder(0, 2), drag->data(QString::fromLatin1(kUrlDragMimeType)), m_list->GetLoadedFile()),
+              1);
     EXPECT_EQ(urls(2), QStringLiteral("elsewhere,fresh,second,second"));
     count += 2;
     EXPECT_EQ(counter(), count);

@@ -37,7 +37,7 @@ TEST_F(StoreTest, OpeningATemplateFileAddsItsRootAndMakesItCurrent)
     ASSERT_EQ(m_tree.GetFiles().size(), 1u);
     EXPECT_EQ(m_tree.GetCurIndex(), 0);
     EXPECT_EQ(m_tree.GetCurFilePath(), path);
-    EXPECT_EQ(m_tree.GetConnection().GetPath(), path);
+    EXPECT_EQ(m_tree.GetConnection()->GetPath(), path);
     CBMFolderNode* root = FileRoot(0);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->name, QStringLiteral("尚未命名文件"));
@@ -103,7 +103,7 @@ TEST_F(StoreTest, OpenPasswordIsAskedOnlyForAnExactYWithADigest)
         EXPECT_EQ(tree.GetFiles().size(), c.opens ? 2u : 1u);
         EXPECT_EQ(tree.GetTopRoot()->children.size(), c.opens ? 2u : 1u);
         EXPECT_EQ(tree.GetCurFilePath(), c.opens ? path : first);
-        EXPECT_EQ(tree.GetConnection().GetPath(), c.opens ? path : first);
+        EXPECT_EQ(tree.GetConnection()->GetPath(), c.opens ? path : first);
     }
 }
 
@@ -118,8 +118,8 @@ TEST_F(StoreTest, FailedOpensChangeNothing)
         EXPECT_EQ(m_tree.GetFiles().size(), 1u);
         EXPECT_EQ(m_tree.GetCurIndex(), 0);
         EXPECT_EQ(m_tree.GetTopRoot()->children.size(), 1u);
-        EXPECT_TRUE(m_tree.GetConnection().IsOpen());
-        EXPECT_EQ(m_tree.GetConnection().GetPath(), good);
+        EXPECT_TRUE(m_tree.GetConnection()->IsOpen());
+        EXPECT_EQ(m_tree.GetConnection()->GetPath(), good);
     }
     EXPECT_FALSE(QFile::exists(m_dir.FilePath(QStringLiteral("missing.kt"))));
 }
@@ -141,7 +141,7 @@ TEST_F(StoreTest, ThreeFilesWithTheMiddleOneClosed)
     // The previous file takes the selection and becomes current, told once.
     EXPECT_EQ(m_tree.GetSelectedItem(), FileRoot(0));
     EXPECT_EQ(m_tree.GetCurIndex(), 0);
-    EXPECT_EQ(m_tree.GetConnection().GetPath(), paths[0]);
+    EXPECT_EQ(m_tree.GetConnection()->GetPath(), paths[0]);
     EXPECT_EQ(m_host.selected, QList<int>{-1});
     EXPECT_EQ(m_host.shown.back(), FileRoot(0));
 
@@ -149,12 +149,12 @@ TEST_F(StoreTest, ThreeFilesWithTheMiddleOneClosed)
     m_tree.SelectionChanged(Child(FileRoot(1), 0));
     EXPECT_EQ(m_tree.GetCurIndex(), 1);
     EXPECT_EQ(m_tree.GetCurFilePath(), paths[2]);
-    EXPECT_EQ(m_tree.GetConnection().GetPath(), paths[2]);
+    EXPECT_EQ(m_tree.GetConnection()->GetPath(), paths[2]);
     EXPECT_EQ(m_tree.GetSelectedFolderId(), 1000000);
 
     // Moving to the first file's folder re-opens the connection there.
     m_tree.SelectionChanged(Child(FileRoot(0), 0));
-    EXPECT_EQ(m_tree.GetConnection().GetPath(), paths[0]);
+    EXPECT_EQ(m_tree.GetConnection()->GetPath(), paths[0]);
     EXPECT_EQ(m_tree.CountFolders(), 1);
 }
 
@@ -447,7 +447,7 @@ TEST_F(StoreTest, SaveAsMovesToAVerifiedCopy)
     const QString copy = m_dir.FilePath(QStringLiteral("copy.kt"));
     ASSERT_TRUE(m_tree.SaveFileAs(copy));
     EXPECT_EQ(m_tree.GetCurFilePath(), copy);
-    EXPECT_EQ(m_tree.GetConnection().GetPath(), copy);
+    EXPECT_EQ(m_tree.GetConnection()->GetPath(), copy);
     EXPECT_EQ(FolderRows(copy), FolderRows(path));
     EXPECT_EQ(ScalarOn(copy, QStringLiteral("select url_name from kt_url")), QStringLiteral("late"));
     EXPECT_EQ(FileRoot(0)->name, QStringLiteral("尚未命名文件"));
@@ -468,7 +468,7 @@ TEST_F(StoreTest, SaveAsMovesToAVerifiedCopy)
     // Where no file can be made, the current file stays.
     EXPECT_FALSE(m_tree.SaveFileAs(m_dir.FilePath(QStringLiteral("no/such/dir/x.kt"))));
     EXPECT_EQ(m_tree.GetCurFilePath(), existing);
-    EXPECT_TRUE(m_tree.GetConnection().IsOpen());
+    EXPECT_TRUE(m_tree.GetConnection()->IsOpen());
     // Nor onto another file that is open here.
     ASSERT_TRUE(m_tree.OpenFile(path));
     EXPECT_FALSE(m_tree.SaveFileAs(existing));
@@ -550,7 +550,7 @@ TEST_F(StoreTest, ItemsOutsideTheCurrentFileAreNeitherRenamedDeletedNorMoved)
     EXPECT_EQ(FolderRows(b), bBefore);
     EXPECT_EQ(aNews->name, QStringLiteral("News"));
     EXPECT_EQ(m_tree.GetCurIndex(), 1);
-    EXPECT_EQ(m_tree.GetConnection().GetPath(), b);
+    EXPECT_EQ(m_tree.GetConnection()->GetPath(), b);
     EXPECT_TRUE(m_host.contentsDeleted.isEmpty());
 }
 
@@ -565,14 +565,14 @@ TEST_F(StoreTest, ClosingTheOnlyOrTheFirstFileMovesTheSelectionOnce)
     m_tree.RemoveFile(0);
     EXPECT_EQ(m_tree.GetSelectedItem(), FileRoot(0)); // the next file's root, now the first
     EXPECT_EQ(m_tree.GetCurFilePath(), b);
-    EXPECT_EQ(m_tree.GetConnection().GetPath(), b);
+    EXPECT_EQ(m_tree.GetConnection()->GetPath(), b);
     EXPECT_EQ(m_host.selected, QList<int>{-1});
 
     m_host.selected.clear();
     m_tree.RemoveFile(0);
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.GetTopRoot());
     EXPECT_EQ(m_tree.GetCurIndex(), -1);
-    EXPECT_FALSE(m_tree.GetConnection().IsOpen());
+    EXPECT_EQ(m_tree.GetConnection(), nullptr);
     EXPECT_TRUE(m_tree.GetTopRoot()->children.empty());
     EXPECT_EQ(m_host.selected, QList<int>{-1});
     EXPECT_EQ(m_host.shown.back(), m_tree.GetTopRoot());

@@ -120,7 +120,8 @@ public:
     {
         const QModelIndex top = GetModel().index(0, 0);
         seen << SSeen{typeId, GetModel().rowCount(top), static_cast<int>(GetTree().GetFiles().size()),
-                      GetModel().NodeAt(currentIndex()), GetTree().GetConnection().GetPath()};
+                      GetModel().NodeAt(currentIndex()),
+                      GetTree().GetConnection() ? GetTree().GetConnection()->GetPath() : QString()};
     }
 
     struct SSeen
@@ -156,7 +157,7 @@ TEST_F(StoreTest, ClosingAFileWithAFolderSelectedLeavesTheViewAndTheConnectionAg
     CBMFolderNode* folder = tree.FindFileRoot(1)->children.front()->children.front().get();
     view->SelectItem(folder);
     ASSERT_EQ(tree.GetSelectedItem(), folder);
-    ASSERT_EQ(tree.GetConnection().GetPath(), paths[1]);
+    ASSERT_EQ(tree.GetConnection()->GetPath(), paths[1]);
 
     view->seen.clear();
     tree.RemoveFile(1);
@@ -178,7 +179,7 @@ TEST_F(StoreTest, ClosingAFileWithAFolderSelectedLeavesTheViewAndTheConnectionAg
     ASSERT_EQ(view->seen.size(), 1);
     EXPECT_EQ(view->seen.front().typeId, 1000000);
     EXPECT_EQ(view->GetModel().NodeAt(view->currentIndex()), tree.GetSelectedItem());
-    EXPECT_EQ(tree.GetConnection().GetPath(), paths[2]);
+    EXPECT_EQ(tree.GetConnection()->GetPath(), paths[2]);
 
     // A drop keeps the moved folder selected in the view, without a new notification.
     ASSERT_TRUE(tree.OpenFile(MakeDocument(QStringLiteral("g.kt"), {FolderSql(1, QStringLiteral("A"), 0),

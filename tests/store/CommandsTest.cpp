@@ -55,7 +55,10 @@ public:
         mailed << path;
         mailedBytes = testsupport::ReadFile(path);
     }
-    bool DeleteFolderContents(int typeId) override { return !folders || folders->DeleteFolderUrls(typeId); }
+    bool DeleteFolderContents(CNXDBConnect& connection, int typeId) override
+    {
+        return !folders || folders->DeleteFolderUrls(connection, typeId);
+    }
     bool AllowChange() override { return !guards || guards->CheckModifyPassword(); }
 
     std::function<bool(CNXDBRecord&, const SFolderSheetContext&)> folderSheet;
@@ -207,7 +210,7 @@ TEST_F(CommandsTest, TheGateAndCounterTable)
         {"three bookmarks dropped on a folder",
          [](CommandsTest& t) {
              t.m_folders.DropUrls(t.Child(t.m_commandTree.FindFileRoot(0), 1),
-                                  EncodeUrlDragData({10, 11, 12}));
+                                  EncodeUrlDragData({10, 11, 12}), t.m_commandTree.GetCurFileRef());
          },
          true, 4},
         {"rename in the tree",
@@ -297,7 +300,7 @@ TEST_F(CommandsTest, ReadOnlyStateFollowsTheFilesPermissionsWithoutCyclingTheCon
         EXPECT_EQ(m_guards.CheckReadOnly(), c.readOnly);
         EXPECT_EQ(m_commandTree.GetCurFile()->unavailable, c.unavailable);
     }
-    EXPECT_TRUE(m_commandTree.GetConnection().IsOpen());
+    EXPECT_TRUE(m_commandTree.GetConnection()->IsOpen());
     // The file that came back is the one written from now on.
     m_guards.IncrementModifyTimes(3);
     EXPECT_EQ(ModifyTimes(path), 3);
@@ -324,12 +327,11 @@ TEST_F(CommandsTest, AFileThisUserMayNotWriteIsReadOnlyAndItsAttributeStays)
 TEST_F(CommandsTest, TheReadOnlyStateAndTheConnectionAgree)
 {
     const QString path = MakeFile(QStringLiteral("a.kt"));
-    CNXDBConnect& connection = m_commandTree.GetConnection();
-
     // A file opened with its read-only attribute set is read only, by root too: the state says so
     // and nothing is written to it.
     Chmod(path, 0444);
     ASSERT_TRUE(m_commandTree.OpenFile(path));
+    CNXDBConnect& connection = *m_commandTree.GetConnection();
     EXPECT_TRUE(m_guards.RefreshReadOnly());
     EXPECT_TRUE(connection.IsReadOnly());
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
@@ -356,7 +358,7 @@ TEST_F(CommandsTest, TheReadOnlyStateAndTheConnectionAgree)
         CBMDBTree tree{&host, &host};
         CFileGuards guards{tree, &host};
         return CFileGuards::ReadAccess(path) == CFileGuards::EAccess::Writable && tree.OpenFile(path) &&
-               guards.RefreshReadOnly() && tree.GetConnection().IsReadOnly() && guards.CheckReadOnly();
+               guards.RefreshReadOnly() && tree.GetConnection()->IsReadOnly() && guards.CheckReadOnly();
     }));
     EXPECT_EQ(ModifyTimes(path), 2);
 }
@@ -444,11 +446,11 @@ TEST_F(CommandsTest, CloseFileOverOneTwoAndThreeFiles)
                   QStringLiteral("O'Brien"));
         if (c.current < 0) {
             EXPECT_EQ(m_commandTree.GetCurIndex(), -1);
-            EXPECT_FALSE(m_commandTree.GetConnection().IsOpen());
+            EXPECT_EQ(m_commandTree.GetConnection(), nullptr);
             EXPECT_FALSE(m_files.CloseFile());
         } else {
             EXPECT_EQ(m_commandTree.GetCurFilePath(), paths[c.current]);
-            EXPECT_EQ(m_commandTree.GetConnection().GetPath(), paths[c.current]);
+            EXPECT_EQ(m_commandTree.GetConnection()->GetPath(), paths[c.current]);
             EXPECT_EQ(m_commandTree.GetSelectedItem(),
                       m_commandTree.FindFileRoot(m_commandTree.GetCurIndex()));
         }
@@ -488,8 +490,8 @@ TEST_F(CommandsTest, SendMailsAConsistentCopy)
     EXPECT_EQ(ScalarOn(copy, QStringLiteral("select url_name from kt_url where url_id = 99")),
               QStringLiteral("late"));
     EXPECT_EQ(FolderRows(copy), FolderRows(path));
-    EXPECT_TRUE(m_commandTree.GetConnection().IsOpen());
-    EXPECT_EQ(m_commandTree.GetConnection().GetPath(), path);
+    EXPECT_TRUE(m_commandTree.GetConnection()->IsOpen());
+    EXPECT_EQ(m_commandTree.GetConnection()->GetPath(), path);
     // A second Send makes a fresh copy.
     ASSERT_TRUE(rs.Open(QStringLiteral("insert into kt_url (url_id, url_name) values (100, 'later')")));
     ASSERT_TRUE(m_files.SendFileByMail());
@@ -592,12 +594,13 @@ TEST_F(CommandsTest, FolderCommandsKeepTheRowsAndTheTreeInStep)
     // Drop: only the folder column changes, in the program's own format only.
     ExecOn(path,
            {QStringLiteral("update kt_url set url_isvalid = 'N', url_dologs = 'checked' where url_id = 12")});
-    EXPECT_EQ(m_folders.DropUrls(daily, QByteArray("Kestro DragDrop\x01\x00\x00\x00", 19)), 0)
+    const SFileRef list = m_commandTree.GetCurFileRef();
+    EXPECT_EQ(m_folders.DropUrls(daily, QByteArray("Kestro DragDrop\x01\x00\x00\x00", 19), list), 0)
         << "length wrong";
-    EXPECT_EQ(
-        m_folders.DropUrls(daily, QByteArray("Other program\x00\x00\x01\x00\x00\x00\x0c\x00\x00\x00", 23)),
-        0);
-    EXPECT_EQ(m_folders.DropUrls(daily, EncodeUrlDragData({12})), 1);
+    EXPECT_EQ(m_folders.DropUrls(
+                  daily, QByteArray("Other program\x00\x00\x01\x00\x00\x00\x0c\x00\x00\x00", 23), list),
+              0);
+    EXPECT_EQ(m_folders.DropUrls(daily, EncodeUrlDragData({12}), list), 1);
     EXPECT_EQ(
         ScalarOn(path, QStringLiteral(
                            "select url_type_id || url_isvalid || url_dologs from kt_url where url_id = 12")),

@@ -92,7 +92,7 @@ protected:
     }
     bool SelectFolder(CKestroView& view, int folder)
     {
-        return view.OnFolderSelected(&m_tree.GetConnection(), m_path, folder, QStringLiteral("File\\News\\"));
+        return view.OnFolderSelected(m_tree.GetCurFileRef(), folder, QStringLiteral("File\\News\\"));
     }
     static QStringList Column(const CKestroView& view, int column)
     {
@@ -179,12 +179,12 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     EXPECT_EQ(view->GetCaptionText(), QStringLiteral("File\\News\\             Total 3 URLs"));
     ASSERT_EQ(captions.size(), 1);
 
-    ASSERT_TRUE(view->OnFolderSelected(&m_tree.GetConnection(), m_path, 3, QStringLiteral("File\\Empty\\")));
+    ASSERT_TRUE(view->OnFolderSelected(m_tree.GetCurFileRef(), 3, QStringLiteral("File\\Empty\\")));
     EXPECT_EQ(view->GetModel().rowCount(), 0);
     EXPECT_EQ(view->GetCaptionText(), QStringLiteral("File\\Empty\\             Total 0 URLs"));
 
-    // A connection on another file than the folder's lists nothing.
-    EXPECT_FALSE(view->OnFolderSelected(&m_tree.GetConnection(), m_other, 1, QStringLiteral("Other\\")));
+    // A file that has left the list lists nothing.
+    EXPECT_FALSE(view->OnFolderSelected(SFileRef{999, {}}, 1, QStringLiteral("Other\\")));
     EXPECT_EQ(view->GetModel().rowCount(), 0);
 }
 
@@ -193,7 +193,7 @@ TEST_F(KestroViewTest, AFileRootListsNothingAndSoDoesARefreshUnderIt)
     auto view = MakeView();
     ASSERT_TRUE(SelectFolder(*view, 1));
     ASSERT_TRUE(m_tree.OpenFile(m_other)); // the connection now serves b.kt, whose folder 1 has a row
-    ASSERT_TRUE(view->OnFolderSelected(&m_tree.GetConnection(), m_other, -1, QStringLiteral("b\\")));
+    ASSERT_TRUE(view->OnFolderSelected(m_tree.GetCurFileRef(), -1, QStringLiteral("b\\")));
     EXPECT_EQ(view->GetModel().rowCount(), 0);
     EXPECT_EQ(view->GetFolderId(), -1);
     EXPECT_TRUE(view->Refresh());

@@ -37,7 +37,7 @@ protected:
     // A chooser on the open file, shown and filled.
     std::unique_ptr<CSelectTypeDlg> Open(int preset, int excluded = -1, bool rootForbidden = false)
     {
-        auto dialog = std::make_unique<CSelectTypeDlg>(&m_tree.GetConnection());
+        auto dialog = std::make_unique<CSelectTypeDlg>(m_tree.GetConnection());
         dialog->SetRootCaption(FileRoot(0)->name);
         dialog->SetChosenFolder(preset);
         dialog->SetExcludedFolder(excluded);

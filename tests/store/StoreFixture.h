@@ -2,6 +2,7 @@
 // Document files made from the template, a folder tree model over them, and a host that records
 // what the tree asked for instead of showing it.
 
+#include "foundation/db/NXDBRecordset.h"
 #include "store/BMDBTree.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,7 +25,7 @@ public:
         overwriteAsked << path;
         return allowOverwrite;
     }
-    bool DeleteFolderContents(int typeId) override
+    bool DeleteFolderContents(CNXDBConnect&, int typeId) override
     {
         contentsDeleted << typeId;
         return typeId != failContentsOf;

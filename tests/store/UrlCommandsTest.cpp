@@ -33,16 +33,20 @@ namespace {
 class CFakeListHost final : public IUrlListHost
 {
 public:
-    CNXDBConnect* GetConnection() override { return connection; }
-    QString GetCurFilePath() override { return path; }
+    SFileRef GetCurFile() override { return current; }
     int GetCurFolderId() override { return folder; }
     QString GetCurItemPath() override { return itemPath; }
-    bool CheckModifyPassword() override
+    bool CheckModifyPassword(const SFileRef&) override
     {
         ++gateAsked;
         return gateOpen;
     }
-    void IncrementModifyTimes(int k, const QString& filePath) override { counter << qMakePair(k, filePath); }
+    // The counter of the file, by its path (empty once its connection is closed).
+    void IncrementModifyTimes(int k, const SFileRef& file) override
+    {
+        const auto connection = file.Lock();
+        counter << qMakePair(k, connection ? connection->GetPath() : QString());
+    }
 
     int CounterSum() const
     {
@@ -52,8 +56,7 @@ public:
         return sum;
     }
 
-    CNXDBConnect* connection = nullptr;
-    QString path;
+    SFileRef current;
     int folder = 1;
     QString itemPath = QStringLiteral("a.kt\\News\\");
     bool gateOpen = true;
@@ -71,7 +74,7 @@ public:
         return answerYes;
     }
     void ShowError(const QString& text) override { errors << text; }
-    bool ChooseFolder(SFolderChoice& choice) override
+    bool ChooseFolder(CNXDBConnect*, SFolderChoice& choice) override
     {
         choices << choice;
         if (chosen < 0)
@@ -79,7 +82,7 @@ public:
         choice.chosen = chosen;
         return true;
     }
-    bool RunUrlSheet(UrlPropData& data, bool editExisting) override
+    bool RunUrlSheet(CNXDBConnect*, UrlPropData& data, bool editExisting) override
     {
         sheets << data;
         return sheet ? sheet(data, editExisting) : false;
@@ -125,9 +128,8 @@ protected:
                          {FolderSql(1, QStringLiteral("News"), 0), FolderSql(2, QStringLiteral("Sports"), 0),
                           UrlSql(10, QStringLiteral("ten"), 1), UrlSql(11, QStringLiteral("eleven"), 1),
                           UrlSql(12, QStringLiteral("twelve"), 1), UrlSql(20, QStringLiteral("ball"), 2)});
-        ASSERT_TRUE(m_db.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
-        m_host.connection = &m_db;
-        m_host.path = m_path;
+        ASSERT_TRUE(m_db->OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+        m_host.current = m_file;
         m_commands.SetRefresh([this] {
             ++m_refreshes;
             return true;
@@ -148,14 +150,15 @@ protected:
     int CommitsDuring(const std::function<void()>& fn)
     {
         int commits = 0;
-        sqlite3_commit_hook(m_db.GetHandle(), CountCommits, &commits);
+        sqlite3_commit_hook(m_db->GetHandle(), CountCommits, &commits);
         fn();
-        sqlite3_commit_hook(m_db.GetHandle(), nullptr, nullptr);
+        sqlite3_commit_hook(m_db->GetHandle(), nullptr, nullptr);
         return commits;
     }
 
     QString m_path;
-    CNXDBConnect m_db;
+    std::shared_ptr<CNXDBConnect> m_db = std::make_shared<CNXDBConnect>();
+    SFileRef m_file{1, m_db}; // the list's file
     CMemoryRegistry m_registry;
     CSettingsStore m_settings{m_registry};
     CFakeListHost m_host;
@@ -204,7 +207,7 @@ TEST_F(UrlCommandsTest, AddUrlStoresTheSavedDefaultsWithoutTheLogin)
     EXPECT_TRUE(m_ui.errors.isEmpty());
 
     // No file open: the message, FALSE, and no counter.
-    m_db.Close();
+    m_db->Close();
     EXPECT_FALSE(m_commands.AddUrl(QStringLiteral("x"), QStringLiteral("http://x/"), 1));
     EXPECT_EQ(m_ui.errors, QStringList{"Failed to add new URL!"});
     EXPECT_EQ(m_host.counter.size(), 2);
@@ -226,13 +229,13 @@ TEST_F(UrlCommandsTest, AnAddedRowEqualsTheRowTheTableRecordWrites)
     data.typeId = 1;
     data.notes = note;
     CNXDBRecord record;
-    ASSERT_TRUE(record.Open("kt_url", "url_id", -1, &m_db));
+    ASSERT_TRUE(record.Open("kt_url", "url_id", -1, m_db.get()));
     kestro::WriteUrlRow(data, record);
     ASSERT_TRUE(record.Save());
 
     CNXDBRecord a, b;
-    ASSERT_TRUE(a.Open("kt_url", "url_id", int(added), &m_db));
-    ASSERT_TRUE(b.Open("kt_url", "url_id", record.GetKey(), &m_db));
+    ASSERT_TRUE(a.Open("kt_url", "url_id", int(added), m_db.get()));
+    ASSERT_TRUE(b.Open("kt_url", "url_id", record.GetKey(), m_db.get()));
     ASSERT_EQ(a.GetColumnCount(), b.GetColumnCount());
     for (int i = 0; i < a.GetColumnCount(); ++i) {
         if (a.GetColumns()[i].name != "url_id") {
@@ -247,7 +250,7 @@ TEST_F(UrlCommandsTest, ABulkAddIsOneTransactionWithTheCounterRaisedOnce)
     const int before = Count();
     int commits = CommitsDuring([&] {
         CAddUrlBatch batch(m_commands);
-        EXPECT_TRUE(m_db.InTransaction());
+        EXPECT_TRUE(m_db->InTransaction());
         for (int i = 0; i < kAdds; ++i) {
             const QString n = QString::number(i);
             ASSERT_TRUE(m_commands.AddUrl("B" + n, "http://bulk.test/" + n, 1000 + i % 2000));
@@ -256,7 +259,7 @@ TEST_F(UrlCommandsTest, ABulkAddIsOneTransactionWithTheCounterRaisedOnce)
         EXPECT_EQ(Count(), before);
     });
     EXPECT_EQ(commits, 1);
-    EXPECT_FALSE(m_db.InTransaction());
+    EXPECT_FALSE(m_db->InTransaction());
     EXPECT_EQ(Count(), before + kAdds);
     EXPECT_EQ(Count("url_address like 'http://bulk.test/%'"), kAdds);
     EXPECT_EQ(Scalar("select count(distinct url_id) from kt_url"), QString::number(before + kAdds));
@@ -287,12 +290,13 @@ TEST_F(UrlCommandsTest, PropertySavesTheEditedRowWhateverHappensDuringTheSheet)
 {
     // Another file with the same ids, where the tree's connection goes while the sheet is open.
     const QString other = MakeDocument("b.kt", {FolderSql(1, "Other", 0), UrlSql(11, "not me", 1)});
-    CNXDBConnect otherDb;
-    ASSERT_TRUE(otherDb.OpenJet(other, QString(), GetDocumentDatabasePassword()));
+    auto otherDb = std::make_shared<CNXDBConnect>();
+    ASSERT_TRUE(otherDb->OpenJet(other, QString(), GetDocumentDatabasePassword()));
+    const SFileRef otherFile{2, otherDb};
 
     for (bool moveConnection : {false, true}) {
         SCOPED_TRACE(moveConnection);
-        m_host.connection = &m_db;
+        m_host.current = m_file;
         m_ui.sheet = [&](UrlPropData& data, bool editExisting) {
             EXPECT_TRUE(editExisting);
             EXPECT_EQ(data.name, moveConnection ? "edited" : "eleven");
@@ -302,13 +306,13 @@ TEST_F(UrlCommandsTest, PropertySavesTheEditedRowWhateverHappensDuringTheSheet)
             ExecOn(m_path, {"update kt_url set url_isvalid = 'N', url_ischecking = 'Y', url_doclen = 777, "
                             "url_lastchktime = '2026-12-16 10:00:00' where url_id = 11"});
             if (moveConnection)
-                m_host.connection = &otherDb;
+                m_host.current = otherFile;
             data.name = "edited";
             data.level = 4;
             return true;
         };
         m_host.counter.clear();
-        m_commands.EditUrlProperties(11);
+        m_commands.EditUrlProperties(m_file, 11);
 
         EXPECT_EQ(Column(11, "url_name"), "edited");
         EXPECT_EQ(Column(11, "url_level"), "4");
@@ -353,11 +357,11 @@ TEST_F(UrlCommandsTest, NewAndPropertyFollowTheGateTheSheetAndTheCounter)
         return false;
     };
     m_commands.NewBookmark();
-    m_commands.EditUrlProperties(10);
+    m_commands.EditUrlProperties(m_file, 10);
     m_host.gateOpen = false;
     m_ui.sheet = [](UrlPropData&, bool) { return true; };
     m_commands.NewBookmark();
-    m_commands.EditUrlProperties(10);
+    m_commands.EditUrlProperties(m_file, 10);
     EXPECT_EQ(m_ui.sheets.size(), 3);
     EXPECT_EQ(Column(10, "url_name"), "ten");
     EXPECT_EQ(Column(10, "edit_flag"), "A");
@@ -369,7 +373,7 @@ TEST_F(UrlCommandsTest, NewAndPropertyFollowTheGateTheSheetAndTheCounter)
     // A row deleted meanwhile.
     m_host.gateOpen = true;
     ExecOn(m_path, {"delete from kt_url where url_id = 12"});
-    m_commands.EditUrlProperties(12);
+    m_commands.EditUrlProperties(m_file, 12);
     EXPECT_EQ(m_ui.errors, QStringList{"Failed to add new URL!"});
     EXPECT_EQ(m_ui.sheets.size(), 3);
     EXPECT_EQ(m_host.CounterSum(), 1);
@@ -428,9 +432,9 @@ TEST(UrlClipboardTextTest, TextAndHtmlCopies)
 TEST_F(UrlCommandsTest, CopiesPutTheSelectedAddressesOnTheClipboard)
 {
     ExecOn(m_path, {"update kt_url set url_address = 'http://x/?a=<b>' where url_id = 12"});
-    m_commands.CopyUrlsAsText({12, 10});
-    m_commands.CopyUrlsAsHtml({12, 10});
-    m_commands.CopyUrlsAsText({});
+    m_commands.CopyUrlsAsText(m_file, {12, 10});
+    m_commands.CopyUrlsAsHtml(m_file, {12, 10});
+    m_commands.CopyUrlsAsText(m_file, {});
     ASSERT_EQ(m_ui.clipboard.size(), 3);
     EXPECT_EQ(m_ui.clipboard[0],
               qMakePair(quint32(CF_TEXT), QByteArray("http://x/?a=<b>\r\nhttp://h/10\r\n")));
@@ -454,7 +458,7 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
                     "where url_id = 5000"});
 
     m_ui.chosen = 2;
-    EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(m_commands.MoveOrCopySelected(many, 1, true)); }), 1);
+    EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(m_commands.MoveOrCopySelected(m_file, many, 1, true)); }), 1);
     EXPECT_EQ(Count("url_type_id = 2 and url_id >= 5000"), 1200);
     EXPECT_EQ(Column(5000, "url_isvalid"), "N");
     EXPECT_EQ(Column(5000, "url_lastchktime"), "2026-01-01 00:00:00");
@@ -466,7 +470,10 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
     EXPECT_TRUE(m_ui.choices[0].rootForbidden);
 
     m_host.counter.clear();
-    EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(m_commands.MoveOrCopyUrls({10, 11, 5000}, 2, false)); }), 1);
+    EXPECT_EQ(CommitsDuring([&] {
+                  EXPECT_TRUE(m_commands.MoveOrCopyUrls(m_file, {10, 11, 5000}, 2, false));
+              }),
+              1);
     EXPECT_EQ(
         Scalar("select group_concat(url_name || '|' || url_address || '|' || edit_flag, ',') from kt_url "
                "where url_type_id = 2 and url_id > 1000000"),
@@ -477,11 +484,11 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
 
     m_host.counter.clear();
     m_ui.answerYes = false;
-    EXPECT_FALSE(m_commands.DeleteUrls(many));
+    EXPECT_FALSE(m_commands.DeleteUrls(m_file, many));
     EXPECT_EQ(Count("url_id >= 5000 and url_id < 6200"), 1200);
     EXPECT_TRUE(m_host.counter.isEmpty());
     m_ui.answerYes = true;
-    EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(m_commands.DeleteUrls(many)); }), 1);
+    EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(m_commands.DeleteUrls(m_file, many)); }), 1);
     EXPECT_EQ(Count("url_id >= 5000 and url_id < 6200"), 0);
     EXPECT_EQ(m_ui.questions.back(), "warning:Are you sure to delete the selected URL?");
     EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{1, m_path}}));
@@ -489,9 +496,9 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
 
     // The file gone: one message per command, not one per row; the counter and reload as ever.
     m_host.counter.clear();
-    m_db.Close();
-    EXPECT_TRUE(m_commands.DeleteUrls({10, 11, 12}));
-    EXPECT_FALSE(m_commands.MoveOrCopyUrls({10, 11, 12}, 2, true));
+    m_db->Close();
+    EXPECT_TRUE(m_commands.DeleteUrls(m_file, {10, 11, 12}));
+    EXPECT_FALSE(m_commands.MoveOrCopyUrls(m_file, {10, 11, 12}, 2, true));
     EXPECT_EQ(m_ui.errors, (QStringList{"Failed to delete URLs!", "Failed to move or copy URLs!"}));
     EXPECT_EQ(m_host.counter.size(), 1);
 }
@@ -502,22 +509,22 @@ TEST_F(UrlCommandsTest, MoveAndCopyEndingWithoutAFolderRaiseTheCounterOnce)
     for (int chosen : {-1, 1}) {
         m_ui.chosen = chosen;
         m_host.counter.clear();
-        EXPECT_FALSE(m_commands.MoveOrCopySelected({10, 11}, 2, true));
-        EXPECT_FALSE(m_commands.MoveOrCopySelected({10, 11}, 2, false));
+        EXPECT_FALSE(m_commands.MoveOrCopySelected(m_file, {10, 11}, 2, true));
+        EXPECT_FALSE(m_commands.MoveOrCopySelected(m_file, {10, 11}, 2, false));
         EXPECT_EQ(m_host.CounterSum(), 2);
     }
     EXPECT_EQ(m_refreshes, 2); // Move reloads, Copy does not
     m_host.gateOpen = false;
-    EXPECT_FALSE(m_commands.MoveOrCopySelected({10}, 1, true));
+    EXPECT_FALSE(m_commands.MoveOrCopySelected(m_file, {10}, 1, true));
     EXPECT_EQ(m_ui.choices.size(), 4);
     EXPECT_EQ(Count("url_type_id = 1"), 3);
 
     // The tree's drop: one bookmark; the folder's own delete takes only its rows.
-    EXPECT_TRUE(m_commands.MoveOrCopyUrl(10, 2, true));
-    EXPECT_FALSE(m_commands.MoveOrCopyUrl(999, 2, true));
+    EXPECT_TRUE(m_commands.MoveOrCopyUrl(m_file, 10, 2, true));
+    EXPECT_FALSE(m_commands.MoveOrCopyUrl(m_file, 999, 2, true));
     EXPECT_EQ(m_ui.errors, QStringList{"Failed to move or copy URLs!"});
     m_host.counter.clear();
-    EXPECT_TRUE(m_commands.DeleteFolderUrls(2));
+    EXPECT_TRUE(m_commands.DeleteFolderUrls(m_file, 2));
     EXPECT_EQ(Count("url_type_id = 2"), 0);
     EXPECT_EQ(Count("url_type_id = 1"), 2);
     EXPECT_TRUE(m_host.counter.isEmpty());
@@ -528,7 +535,7 @@ TEST_F(UrlCommandsTest, StatusFlagsOfASelectionAreOneTransaction)
     ExecOn(m_path, {"update kt_url set url_isvalid = 'N', url_lastchktime = '2026-01-01 00:00:00'"});
     QString error;
     EXPECT_EQ(CommitsDuring([&] {
-                  EXPECT_TRUE(kestro::SetUrlStatus(&m_db, {10, 12}, true, true, false, &error));
+                  EXPECT_TRUE(kestro::SetUrlStatus(m_db.get(), {10, 12}, true, true, false, &error));
               }),
               1);
     EXPECT_EQ(
@@ -536,16 +543,16 @@ TEST_F(UrlCommandsTest, StatusFlagsOfASelectionAreOneTransaction)
                "from kt_url where url_type_id = 1"),
         "10YYNE,11NNNA,12YYNE");
     EXPECT_EQ(Column(10, "url_lastchktime"), "2026-01-01 00:00:00");
-    EXPECT_FALSE(kestro::SetUrlStatus(&m_db, {11, 999}, true, false, true, &error));
+    EXPECT_FALSE(kestro::SetUrlStatus(m_db.get(), {11, 999}, true, false, true, &error));
     EXPECT_EQ(Column(11, "url_isupdated"), "Y");
-    m_db.Close();
-    EXPECT_FALSE(kestro::SetUrlStatus(&m_db, {10}, false, false, false, &error));
+    m_db->Close();
+    EXPECT_FALSE(kestro::SetUrlStatus(m_db.get(), {10}, false, false, false, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(UrlCommandsTest, TheUsersSideAsksThroughBoxesTheSheetAndTheClipboard)
 {
-    CUrlListUi ui(nullptr, m_host, m_settings);
+    CUrlListUi ui(nullptr, m_settings);
     // The next modal dialog ends with OK or Cancel as soon as it runs.
     auto endNextDialog = [](bool ok) {
         auto* timer = new QTimer;
@@ -577,17 +584,17 @@ TEST_F(UrlCommandsTest, TheUsersSideAsksThroughBoxesTheSheetAndTheClipboard)
     data.address = "http://a/";
     data.typeId = 2;
     endNextDialog(true);
-    ASSERT_TRUE(ui.RunUrlSheet(data, false));
+    ASSERT_TRUE(ui.RunUrlSheet(m_db.get(), data, false));
     EXPECT_EQ(data.level, 3); // a new bookmark starts from the defaults
     EXPECT_EQ(data.name, "default name");
     EXPECT_EQ(data.typeId, 2);
     data.level = 1;
     endNextDialog(true);
-    ASSERT_TRUE(ui.RunUrlSheet(data, true));
+    ASSERT_TRUE(ui.RunUrlSheet(m_db.get(), data, true));
     EXPECT_EQ(data.level, 1);
     data.name = "kept";
     endNextDialog(false);
-    EXPECT_FALSE(ui.RunUrlSheet(data, true));
+    EXPECT_FALSE(ui.RunUrlSheet(m_db.get(), data, true));
     EXPECT_EQ(data.name, "kept");
     EXPECT_TRUE(boxes.isEmpty());
 
@@ -607,7 +614,7 @@ TEST_F(UrlCommandsTest, TheListDelegatesItsCommandsOnTheSelectedRows)
 {
     CKestroView view(nullptr, &m_settings);
     view.SetCommandHost(&m_host, &m_ui);
-    ASSERT_TRUE(view.LoadFolder(&m_db, 1));
+    ASSERT_TRUE(view.LoadFolder(m_file, 1));
     ASSERT_EQ(view.GetModel().rowCount(), 3);
     auto select = [&](std::initializer_list<int> rows) {
         view.GetSelectionModel()->clearSelection();

@@ -1,21 +1,24 @@
 #pragma once
 // A folder source and bookmark sink over one document file, for tests and benchmarks: the
-// folder tree read once from kt_type, folders and bookmarks added with the columns and defaults
-// of the store's AddFolder and AddUrl (bookmark defaults: the built-in ones; the saved defaults
-// are the store's business). Adds are grouped into one transaction until Commit. The program
-// itself hands the tasks the store's own adapter instead.
+// folder tree read once from kt_type, folders added with the columns of the store's AddFolder
+// and bookmarks through the store's one add path (with the built-in bookmark defaults; the saved
+// defaults are the program's business). Adds are grouped into one transaction until Commit. The
+// program itself hands the tasks the folder view's adapter instead.
 
 #include "exchange/ExchangeInterfaces.h"
 #include "foundation/db/NXDBConnect.h"
 
+#include <memory>
 #include <vector>
+
+class CUrlAddBatch;
 
 struct sqlite3_stmt;
 
 class CDocumentExchangeStore : public IFolderSource, public IBookmarkSink
 {
 public:
-    CDocumentExchangeStore() = default;
+    CDocumentExchangeStore();
     // Commits what is still pending.
     ~CDocumentExchangeStore() override;
     CDocumentExchangeStore(const CDocumentExchangeStore&) = delete;
@@ -41,9 +44,6 @@ public:
                 QString* error) override;
     bool Commit(QString* error) override;
 
-    // The statement AddUrl runs: ?1 name, ?2 address, ?3 folder, ?4 key (and ?5 the note).
-    static const char* InsertUrlStatement(bool withNote);
-
 private:
     struct SNode
     {
@@ -56,22 +56,17 @@ private:
     const SNode* Node(TFolderItem item) const;
     TFolderItem AddNode(int typeId, const QString& name, TFolderItem parent);
     bool Prepare(sqlite3_stmt*& statement, const char* sql, QString* error);
-    bool EnsureBatch(QString* error);
     // Runs an insert once; false with the database's reason.
     bool Step(sqlite3_stmt* insert, QString* error);
-    int NewKey(sqlite3_stmt* maxStatement, int& cached, QString* error);
+    int NewFolderKey(QString* error);
     QString DbError() const;
     void Finalize();
 
     CNXDBConnect m_db;
-    std::vector<SNode> m_nodes; // item = index + 1
-    bool m_bInBatch = false;
-    int m_nPendingModifyTimes = 0;
-    int m_nNextUrlId = -1; // the last key given in this batch; -1 before the first
-    int m_nNextTypeId = -1;
-    sqlite3_stmt* m_pMaxUrlId = nullptr; // owned, finalised with the store
-    sqlite3_stmt* m_pMaxTypeId = nullptr;
-    sqlite3_stmt* m_pInsertUrl = nullptr;
-    sqlite3_stmt* m_pInsertUrlWithNote = nullptr;
+    std::vector<SNode> m_nodes;            // item = index + 1
+    std::unique_ptr<CUrlAddBatch> m_pAdds; // on m_db; its transaction is the batch's
+    int m_nPendingFolders = 0;
+    int m_nNextTypeId = -1;               // the last folder key given in this batch; -1 before the first
+    sqlite3_stmt* m_pMaxTypeId = nullptr; // owned, finalised with the store
     sqlite3_stmt* m_pInsertFolder = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "exchange/DocumentExchangeStore.h"
+#include "shell/DocumentExchangeStore.h"
 
 #include "exchange/DocumentQueries.h"
 
@@ -6,6 +6,7 @@
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/db/TreeLevels.h"
+#include "store/UrlStore.h"
 
 #include <sqlite3.h>
 
@@ -13,24 +14,6 @@
 
 namespace {
 
-// The 43 columns a new bookmark is written with, the built-in bookmark defaults in place of the
-// saved ones; ?1 name, ?2 address, ?3 folder, ?4 key, ?5 note.
-#define KESTRO_URL_COLUMNS                                                                                   \
-    "url_id, edit_flag, url_name, url_address, url_level, url_keywords, url_needauth, url_authname, "        \
-    "url_isvalid, url_isduplicated, url_ischecking, url_isupdated, url_lastacctime, url_lastchktime, "       \
-    "url_lastmfytime, url_doctype, url_doclen, url_auto_check, url_chk_interval, url_interval_value, "       \
-    "url_star_datetime, url_type_id, url_authpwd, url_updatettl, url_updateaddr, url_chk_method, "           \
-    "url_chk_ignore, url_imp_title, url_imp_addr, url_imp_desc, url_imp_keywds, url_imp_others, "            \
-    "url_do_update, url_do_failed, url_show_msgbox, url_play_wave, url_wave_path, url_send_mail, "           \
-    "url_mailto, url_mail_whys, url_mail_visited, url_downld_file, url_downld_path, url_downld_visited"
-#define KESTRO_URL_VALUES                                                                                    \
-    "?4, 'A', ?1, ?2, 0, '', 'N', '', 'Y', 'N', 'N', 'N', '1971-01-01 00:00:00', '1971-01-01 00:00:00', "    \
-    "'1971-01-01 00:00:00', '', 0, 'N', 1, 'D', '1971-01-01 00:00:00', ?3, '', 'N', 'N', 0, '', '', '', "    \
-    "'', '', '', 'N', 'N', 'N', 'N', '', 'N', '', 'N', 'N', 'N', '', 'N'"
-
-const char* const kInsertUrl = "insert into kt_url (" KESTRO_URL_COLUMNS ") values (" KESTRO_URL_VALUES ")";
-const char* const kInsertUrlWithNote =
-    "insert into kt_url (" KESTRO_URL_COLUMNS ", url_notes) values (" KESTRO_URL_VALUES ", ?5)";
 const char* const kInsertFolder =
     "insert into kt_type (type_id, type_name, parent_id, edit_flag) values (?1, ?2, ?3, 'A')";
 
@@ -48,6 +31,8 @@ void SetError(QString* error, const QString& text)
 
 } // namespace
 
+CDocumentExchangeStore::CDocumentExchangeStore() = default;
+
 CDocumentExchangeStore::~CDocumentExchangeStore()
 {
     Commit(nullptr);
@@ -56,16 +41,11 @@ CDocumentExchangeStore::~CDocumentExchangeStore()
 
 void CDocumentExchangeStore::Finalize()
 {
-    for (sqlite3_stmt** statement :
-         {&m_pMaxUrlId, &m_pMaxTypeId, &m_pInsertUrl, &m_pInsertUrlWithNote, &m_pInsertFolder}) {
+    m_pAdds.reset();
+    for (sqlite3_stmt** statement : {&m_pMaxTypeId, &m_pInsertFolder}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
-}
-
-const char* CDocumentExchangeStore::InsertUrlStatement(bool withNote)
-{
-    return withNote ? kInsertUrlWithNote : kInsertUrl;
 }
 
 bool CDocumentExchangeStore::Open(const QString& path, QString* error)
@@ -98,10 +78,8 @@ bool CDocumentExchangeStore::Open(const QString& path, QString* error)
         const TFolderItem parent = rows[i].parentRow < 0 ? GetRootItem() : items[size_t(rows[i].parentRow)];
         items[i] = AddNode(rows[i].id, rows[i].name, parent);
     }
-    return Prepare(m_pMaxUrlId, "select max(url_id) + 1 from kt_url", error) &&
-           Prepare(m_pMaxTypeId, "select max(type_id) + 1 from kt_type", error) &&
-           Prepare(m_pInsertUrl, kInsertUrl, error) &&
-           Prepare(m_pInsertUrlWithNote, kInsertUrlWithNote, error) &&
+    m_pAdds = std::make_unique<CUrlAddBatch>(&m_db, CUrlDefaults());
+    return Prepare(m_pMaxTypeId, "select max(type_id) + 1 from kt_type", error) &&
            Prepare(m_pInsertFolder, kInsertFolder, error);
 }
 
@@ -195,39 +173,26 @@ bool CDocumentExchangeStore::GetUrlCounts(QHash<int, int>& counts, QString* erro
     return kestro::ReadFolderUrlCounts(m_db, counts, error);
 }
 
-bool CDocumentExchangeStore::EnsureBatch(QString* error)
-{
-    if (m_bInBatch)
-        return true;
-    if (!m_db.BeginTrans()) {
-        SetError(error, m_db.GetLastError());
-        return false;
-    }
-    m_bInBatch = true;
-    m_nNextUrlId = m_nNextTypeId = -1;
-    return true;
-}
-
-int CDocumentExchangeStore::NewKey(sqlite3_stmt* maxStatement, int& cached, QString* error)
+int CDocumentExchangeStore::NewFolderKey(QString* error)
 {
     // Inside a batch the write lock is held, so no other connection adds rows: the next key is
     // the last one plus one, and the maximum is read once a batch.
-    if (cached != -1 && cached < std::numeric_limits<int>::max())
-        return ++cached;
-    sqlite3_reset(maxStatement);
-    if (sqlite3_step(maxStatement) != SQLITE_ROW) {
+    if (m_nNextTypeId != -1 && m_nNextTypeId < std::numeric_limits<int>::max())
+        return ++m_nNextTypeId;
+    sqlite3_reset(m_pMaxTypeId);
+    if (sqlite3_step(m_pMaxTypeId) != SQLITE_ROW) {
         SetError(error, DbError());
-        sqlite3_reset(maxStatement);
+        sqlite3_reset(m_pMaxTypeId);
         return -1;
     }
-    const sqlite3_int64 next = sqlite3_column_int64(maxStatement, 0);
-    sqlite3_reset(maxStatement);
+    const sqlite3_int64 next = sqlite3_column_int64(m_pMaxTypeId, 0);
+    sqlite3_reset(m_pMaxTypeId);
     if (next > std::numeric_limits<int>::max()) {
         SetError(error, QStringLiteral("no key left"));
         return -1;
     }
-    cached = CNXDBRecord::KeyAfter(int(next)); // the record layer's own rule
-    return cached;
+    m_nNextTypeId = CNXDBRecord::KeyAfter(int(next)); // the record layer's own rule
+    return m_nNextTypeId;
 }
 
 TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem parent, QString* error)
@@ -237,63 +202,58 @@ TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem p
         SetError(error, QStringLiteral("the parent is not a folder"));
         return kNoFolderItem;
     }
-    if (!EnsureBatch(error))
+    if (!m_pAdds) {
+        SetError(error, DbError());
         return kNoFolderItem;
-    const int key = NewKey(m_pMaxTypeId, m_nNextTypeId, error);
+    }
+    // The folder belongs to the bookmarks' batch: one transaction holds both.
+    const bool fresh = !m_pAdds->IsOpen();
+    if (!m_pAdds->Begin(error))
+        return kNoFolderItem;
+    if (fresh)
+        m_nNextTypeId = -1;
+    const int key = NewFolderKey(error);
     if (key == -1)
         return kNoFolderItem;
     sqlite3_reset(m_pInsertFolder);
     sqlite3_bind_int(m_pInsertFolder, 1, key);
     BindText(m_pInsertFolder, 2, name);
     sqlite3_bind_int(m_pInsertFolder, 3, parentId);
-    if (!Step(m_pInsertFolder, error))
+    if (!Step(m_pInsertFolder, error)) {
+        m_pAdds->Stands(error);
         return kNoFolderItem;
-    ++m_nPendingModifyTimes;
+    }
+    ++m_nPendingFolders;
     return AddNode(key, name, parent);
 }
 
 bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address, int folderId,
                                     const QString* note, QString* error)
 {
-    if (!EnsureBatch(error))
+    if (!m_pAdds) {
+        SetError(error, DbError());
         return false;
-    const int key = NewKey(m_pMaxUrlId, m_nNextUrlId, error);
-    if (key == -1)
-        return false;
-    sqlite3_stmt* insert = note ? m_pInsertUrlWithNote : m_pInsertUrl;
-    sqlite3_reset(insert);
-    BindText(insert, 1, name);
-    BindText(insert, 2, address);
-    sqlite3_bind_int(insert, 3, folderId);
-    sqlite3_bind_int(insert, 4, key);
-    if (note)
-        BindText(insert, 5, *note);
-    if (!Step(insert, error))
-        return false;
-    ++m_nPendingModifyTimes;
-    return true;
+    }
+    const bool fresh = !m_pAdds->IsOpen();
+    const bool ok = m_pAdds->Add(name, address, folderId, note, error) >= 0;
+    if (fresh)
+        m_nNextTypeId = -1;
+    return ok;
 }
 
 bool CDocumentExchangeStore::Commit(QString* error)
 {
-    if (!m_bInBatch)
+    if (!m_pAdds || !m_pAdds->IsOpen())
         return true;
-    m_bInBatch = false;
     // The modify counter rises by one per add, as the store's AddFolder and AddUrl raise it.
+    const int adds = m_nPendingFolders + m_pAdds->Pending();
+    m_nPendingFolders = 0;
     CNXDBRecordset rs(&m_db);
-    if (m_nPendingModifyTimes > 0 &&
-        !rs.Open(QStringLiteral("update kt_file set modify_times = modify_times + %1")
-                     .arg(m_nPendingModifyTimes))) {
+    if (adds > 0 &&
+        !rs.Open(QStringLiteral("update kt_file set modify_times = modify_times + %1").arg(adds))) {
         SetError(error, rs.GetLastError());
-        m_db.RollbackTrans();
-        m_nPendingModifyTimes = 0;
+        m_pAdds->Rollback();
         return false;
     }
-    m_nPendingModifyTimes = 0;
-    if (!m_db.CommitTrans()) {
-        SetError(error, m_db.GetLastError());
-        m_db.RollbackTrans();
-        return false;
-    }
-    return true;
+    return m_pAdds->Commit(error);
 }
