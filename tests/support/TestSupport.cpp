@@ -5,9 +5,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +58,91 @@ int RunAsNobody(const std::function<int()>& body)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+CChildProcess::CChildProcess(const std::function<int(const TReport& report)>& body)
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    std::fflush(nullptr);
+    const pid_t parent = ::getpid();
+    m_nPid = ::fork();
+    if (m_nPid == 0) {
+        // Nor when the test process itself is killed, by a runner's timeout say.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(102);
+        ::close(fds[0]);
+        const int out = fds[1];
+        const TReport report = [out](int value) {
+            // Four bytes are written at once or not at all, below the pipe's atomic size.
+            while (::write(out, &value, sizeof value) < 0 && errno == EINTR) {
+            }
+        };
+        int code = 101;
+        try {
+            code = body(report);
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    if (m_nPid < 0)
+        ::close(fds[0]);
+    else
+        m_nReportFd = fds[0];
+}
+
+CChildProcess::~CChildProcess()
+{
+    Kill();
+    if (m_nReportFd >= 0)
+        ::close(m_nReportFd);
+}
+
+bool CChildProcess::ReadReport(int& value, int timeoutMs)
+{
+    if (m_nReportFd < 0)
+        return false;
+    pollfd ready = {m_nReportFd, POLLIN, 0};
+    int rc = 0;
+    while ((rc = ::poll(&ready, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    if (rc <= 0)
+        return false;
+    ssize_t got = 0;
+    while ((got = ::read(m_nReportFd, &value, sizeof value)) < 0 && errno == EINTR) {
+    }
+    return got == ssize_t(sizeof value);
+}
+
+bool CChildProcess::Reap(bool wait)
+{
+    if (m_nPid <= 0 || m_bReaped)
+        return m_bReaped;
+    pid_t rc = 0;
+    while ((rc = ::waitpid(m_nPid, &m_nStatus, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    m_bReaped = rc == m_nPid;
+    return m_bReaped;
+}
+
+bool CChildProcess::IsRunning()
+{
+    return IsStarted() && !Reap(false);
+}
+
+bool CChildProcess::Kill()
+{
+    if (!IsRunning())
+        return false;
+    ::kill(m_nPid, SIGKILL);
+    return Reap(true) && WIFSIGNALED(m_nStatus) && WTERMSIG(m_nStatus) == SIGKILL;
+}
+
+int CChildProcess::ExitCode() const
+{
+    return m_bReaped && WIFEXITED(m_nStatus) ? WEXITSTATUS(m_nStatus) : -1;
 }
 
 } // namespace testsupport

@@ -34,4 +34,36 @@ constexpr unsigned kNobody = 65534;
 // only; it never touches the test framework.
 int RunAsNobody(const std::function<int()>& body);
 
+// A forked copy of the test process that runs body and ends with its result, never returning
+// into the test framework. It can send numbers back; the parent reads them and may kill it. A
+// child still running when the object goes, or when the test process dies, is killed, so a
+// failed test leaves no writer behind.
+class CChildProcess final
+{
+public:
+    using TReport = std::function<void(int)>;
+    explicit CChildProcess(const std::function<int(const TReport& report)>& body);
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    bool IsStarted() const { return m_nPid > 0; }
+    // The next number the child sent; false when none came within timeoutMs or the child ended.
+    bool ReadReport(int& value, int timeoutMs);
+    // Reaps the child when it ended by itself.
+    bool IsRunning();
+    // SIGKILL, then waits for it; true when the kill is what ended it.
+    bool Kill();
+    // Its exit code when it ended by itself, else -1.
+    int ExitCode() const;
+
+private:
+    bool Reap(bool wait);
+
+    int m_nPid = -1;
+    int m_nReportFd = -1;
+    bool m_bReaped = false;
+    int m_nStatus = 0; // the wait status once reaped
+};
+
 } // namespace testsupport

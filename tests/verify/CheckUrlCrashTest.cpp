@@ -1,0 +1,218 @@
+// A URL check killed with SIGKILL part-way: the file must open whole, with the results of every
+// committed batch and nothing of the others.
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "resources/TemplateDatabase.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/TestSupport.h"
+#include "verify/CheckUrlThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kRows = 300;
+constexpr int kBatch = 10;
+constexpr int kFirstId = 1000001;
+constexpr int kWaitMs = 120000;
+
+bool IsMissing(int row)
+{
+    return row % 7 == 6;
+}
+
+struct SRow
+{
+    int id = 0;
+    QString checkTime;
+    QString valid;
+    QString updated;
+    QString checking;
+    QString title;
+    QString log;
+};
+
+QList<SRow> ReadRows(CNXDBConnect& db)
+{
+    CNXDBRecordset rs(&db);
+    EXPECT_TRUE(rs.Open(QStringLiteral(
+        "select url_id, coalesce(url_lastchktime, '') as t, coalesce(url_isvalid, '') as v, "
+        "coalesce(url_isupdated, '') as u, coalesce(url_ischecking, '') as c, coalesce(url_imp_title, '') "
+        "as title, coalesce(url_dologs, '') as log from kt_url order by url_id")))
+        << qPrintable(rs.GetLastError());
+    QList<SRow> rows;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        SRow row;
+        rs.GetFieldInt(QStringLiteral("url_id"), row.id);
+        rs.GetFieldString(QStringLiteral("t"), row.checkTime);
+        rs.GetFieldString(QStringLiteral("v"), row.valid);
+        rs.GetFieldString(QStringLiteral("u"), row.updated);
+        rs.GetFieldString(QStringLiteral("c"), row.checking);
+        rs.GetFieldString(QStringLiteral("title"), row.title);
+        rs.GetFieldString(QStringLiteral("log"), row.log);
+        rows << row;
+    }
+    return rows;
+}
+
+int CheckedRows(CNXDBConnect& db)
+{
+    CNXDBRecordset rs(&db);
+    int count = -1;
+    if (rs.Open(QStringLiteral("select count(*) as n from kt_url where url_lastchktime is not null")) &&
+        !rs.IsEOF())
+        rs.GetFieldInt(QStringLiteral("n"), count);
+    return count;
+}
+
+class CheckUrlCrashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto& routes = server.Routes();
+        routes.Get(R"(/page/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("<title>Page " + request.matches[1].str() + "</title>\n", "text/html");
+        });
+        routes.Get("/missing",
+                   [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        // The last row's page answers only once the test ends, so its batch is never written
+        // and the run is still going whenever the kill comes.
+        routes.Get("/held", [this](const httplib::Request&, httplib::Response& response) {
+            for (int i = 0; i < kWaitMs / 10 && !server.Stopping(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            response.set_content("late", "text/plain");
+        });
+        ASSERT_TRUE(server.Start());
+    }
+
+    QString MakeDocument()
+    {
+        const QString path = dir.FilePath(QStringLiteral("crash.kt"));
+        QString error;
+        EXPECT_TRUE(WriteTemplateDatabase(path, &error)) << qPrintable(error);
+        CNXDBConnect db;
+        EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+            << qPrintable(db.GetLastError());
+        EXPECT_TRUE(db.BeginTrans());
+        for (int i = 0; i < kRows; ++i) {
+            const QByteArray page = i == kRows - 1 ? QByteArray("/held")
+                                    : IsMissing(i) ? QByteArray("/missing")
+                                                   : "/page/" + QByteArray::number(i);
+            CNXDBRecordset rs(&db);
+            EXPECT_TRUE(
+                rs.Open(QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) "
+                                       "values (%1, 'row %1', '%2', 1000000)")
+                            .arg(kFirstId + i)
+                            .arg(QString::fromUtf8(server.Url(page)))))
+                << qPrintable(rs.GetLastError());
+        }
+        EXPECT_TRUE(db.CommitTrans());
+        return path;
+    }
+
+    CTempDir dir;
+    CLocalHttpServer server;
+};
+
+TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeBatchesOfResultsInUrlIdOrder)
+{
+    const QString path = MakeDocument();
+    SCheckRunSettings settings;
+    settings.documentPath = path;
+    settings.databasePassword = GetDocumentDatabasePassword();
+    settings.limits.receiveTimeoutMs = kWaitMs;
+    settings.limits.totalTimeoutMs = kWaitMs;
+    ASSERT_EQ(settings.batchSize, kBatch);
+
+    // The run on the child's main thread, as the worker would run it; no actions.
+    CChildProcess child([&](const CChildProcess::TReport&) {
+        CCheckUrlThread run(settings, nullptr);
+        run.InitInstance();
+        return 3;
+    });
+    ASSERT_TRUE(child.IsStarted());
+
+    int seen = 0;
+    {
+        CNXDBConnect poll;
+        ASSERT_TRUE(poll.OpenJet(path, QString(), GetDocumentDatabasePassword()));
+        // Closing this last connection must not checkpoint: the reopen below meets the WAL as
+        // the killed run left it.
+        sqlite3_db_config(poll.GetHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        while ((seen = CheckedRows(poll)) < 2 * kBatch && child.IsRunning() && timer.elapsed() < kWaitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(seen, 2 * kBatch) << (child.IsRunning()
+                                            ? "no results in time"
+                                            : "the run ended with " + std::to_string(child.ExitCode()));
+        ASSERT_TRUE(child.Kill());
+    }
+
+    CNXDBConnect db;
+    ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
+    {
+        CNXDBRecordset rs(&db);
+        ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA integrity_check"))) << qPrintable(rs.GetLastError());
+        QStringList result;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString line;
+            rs.GetFieldString(0, line);
+            result << line;
+        }
+        EXPECT_EQ(result, QStringList{QStringLiteral("ok")});
+    }
+
+    const QList<SRow> rows = ReadRows(db);
+    ASSERT_EQ(rows.size(), kRows);
+    int checked = 0;
+    while (checked < kRows && !rows[checked].checkTime.isEmpty())
+        ++checked;
+    // Batches are read in url_id order and each one's results written in one transaction.
+    EXPECT_GE(checked, seen);
+    EXPECT_EQ(checked % kBatch, 0) << checked;
+    EXPECT_LT(checked, kRows) << "the held page's batch was never written";
+
+    for (int i = 0; i < kRows; ++i) {
+        const SRow& row = rows[i];
+        ASSERT_EQ(row.id, kFirstId + i);
+        if (i < checked) {
+            // Each row's own result, whole.
+            EXPECT_EQ(row.checkTime.size(), 19) << row.id;
+            EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
+            if (IsMissing(i)) {
+                EXPECT_EQ(row.valid + row.updated + u'|' + row.title + u'|' + row.log,
+                          QStringLiteral("NN||object not found"))
+                    << row.id;
+            } else {
+                EXPECT_EQ(row.valid + row.updated + u'|' + row.title + u'|' + row.log,
+                          QStringLiteral("YY|Page %1|").arg(i))
+                    << row.id;
+            }
+            continue;
+        }
+        EXPECT_EQ(row.checkTime, QString()) << row.id << ": a result past the first unchecked row";
+        EXPECT_EQ(row.valid + row.updated + u'|' + row.title + u'|' + row.log, QStringLiteral("YN||"))
+            << row.id;
+        // The batch after the written ones may have been marked as under check before the kill
+        // (one statement, so all of it or none); nothing cleared it, a later run or open does.
+        if (i >= checked + kBatch)
+            EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
+        else
+            EXPECT_EQ(row.checking, checked < kRows ? rows[checked].checking : QString()) << row.id;
+    }
+}
+
+} // namespace
