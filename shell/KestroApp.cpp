@@ -84,6 +84,19 @@ std::unique_ptr<QWidget> MakeSplash()
     return splash;
 }
 
+// Counts a wait for as long as it lives.
+class CWaitCount final
+{
+public:
+    explicit CWaitCount(int& count) : m_count(count) { ++m_count; }
+    ~CWaitCount() { --m_count; }
+    CWaitCount(const CWaitCount&) = delete;
+    CWaitCount& operator=(const CWaitCount&) = delete;
+
+private:
+    int& m_count;
+};
+
 } // namespace
 
 CKestroApp::CKestroApp(std::unique_ptr<CSettingsStore> settings) : m_pSettings(std::move(settings)) {}
@@ -183,6 +196,7 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     m_pMainFrame->InitialShowWindow();
     m_pSplash.reset();
 
+    // The idle hook is also what carries out the hand-overs, so none runs before this point.
     m_idleConnection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                                this, &CKestroApp::OnIdle);
     return true;
@@ -322,6 +336,7 @@ bool CKestroApp::WriteTemplateDatabase(const QString& path, QString* error)
 QString CKestroApp::AskPath(EFileDialog kind, const QString& dirEntry)
 {
     const QString dir = m_pSettings->GetProfileString(kGeneral, dirEntry);
+    const CWaitCount waiting(m_nFileDialogs);
     if (m_fileDialog)
         return m_fileDialog(kind, dir);
     QFileDialog dialog(m_pMainFrame,
@@ -447,11 +462,26 @@ bool CKestroApp::CloseAllFiles()
 
 void CKestroApp::OnHandedOver(const QString& path)
 {
-    if (!m_pMainFrame)
-        return;
-    m_pMainFrame->ShowMainWindow();
-    if (!path.isEmpty())
-        OpenDocumentFile(path);
+    // Never at once: the socket is read inside any event loop, a modal one too, and inside the
+    // progress updates of a long load.
+    m_handOvers.push_back(path);
+}
+
+bool CKestroApp::IsWaitingForUser() const
+{
+    return m_nFileDialogs > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+void CKestroApp::CarryOutHandOvers()
+{
+    // Each open may ask something in turn; what arrives meanwhile waits behind the rest.
+    while (!m_handOvers.empty() && m_pMainFrame && !IsWaitingForUser()) {
+        const QString path = m_handOvers.front();
+        m_handOvers.pop_front();
+        m_pMainFrame->ShowMainWindow();
+        if (!path.isEmpty())
+            OpenDocumentFile(path);
+    }
 }
 
 void CKestroApp::OnIdle()
@@ -459,7 +489,11 @@ void CKestroApp::OnIdle()
     if (m_bInIdle || !m_pMainFrame)
         return;
     m_bInIdle = true;
-    m_pMainFrame->UpdateCheckAnimation();
-    m_pMainFrame->Commands().UpdateAll();
+    // The hook runs inside modal loops as well; the hand-overs check for themselves.
+    CarryOutHandOvers();
+    if (m_pMainFrame) {
+        m_pMainFrame->UpdateCheckAnimation();
+        m_pMainFrame->Commands().UpdateAll();
+    }
     m_bInIdle = false;
 }
