@@ -131,6 +131,12 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
             qWarning("Kestro is running already, and it does not answer: %s", qPrintable(error));
         return false;
     }
+    // Listening at once: a later start during the start-up is queued, not refused. What it
+    // hands over is carried out once the start-up is over.
+    if (QString error; m_pInstance->Listen(&error))
+        connect(m_pInstance.get(), &CSingleInstance::HandedOver, this, &CKestroApp::OnHandedOver);
+    else
+        qWarning("Kestro can not take files from later starts: %s", qPrintable(error));
 
     // 3. The recent-file list.
     m_recentFiles = CRecentFileList(m_pSettings->GetProfileInt(kSystemOption, QStringLiteral("RecentFileNum"),
@@ -186,11 +192,6 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
         m_frameReady(*m_pMainFrame);
     m_bFirstFileNew = false;
     OpenStartDocument();
-    QString error;
-    if (m_pInstance->Listen(&error))
-        connect(m_pInstance.get(), &CSingleInstance::HandedOver, this, &CKestroApp::OnHandedOver);
-    else
-        qWarning("Kestro can not take files from later starts: %s", qPrintable(error));
 
     // 14, 15. Show the frame, then the splash goes.
     m_pMainFrame->InitialShowWindow();
