@@ -87,6 +87,19 @@ std::unique_ptr<QWidget> MakeSplash()
     return splash;
 }
 
+// Counts a wait for as long as it lives.
+class CWaitCount final
+{
+public:
+    explicit CWaitCount(int& count) : m_count(count) { ++m_count; }
+    ~CWaitCount() { --m_count; }
+    CWaitCount(const CWaitCount&) = delete;
+    CWaitCount& operator=(const CWaitCount&) = delete;
+
+private:
+    int& m_count;
+};
+
 } // namespace
 
 CKestroApp::CKestroApp(std::unique_ptr<CSettingsStore> settings) : m_pSettings(std::move(settings)) {}
@@ -121,6 +134,12 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
             qWarning("Kestro is running already, and it does not answer: %s", qPrintable(error));
         return false;
     }
+    // Listening at once: a later start during the start-up is queued, not refused. What it
+    // hands over is carried out once the start-up is over.
+    if (QString error; m_pInstance->Listen(&error))
+        connect(m_pInstance.get(), &CSingleInstance::HandedOver, this, &CKestroApp::OnHandedOver);
+    else
+        qWarning("Kestro can not take files from later starts: %s", qPrintable(error));
 
     // 3. The recent-file list.
     m_recentFiles = CRecentFileList(m_pSettings->GetProfileInt(kSystemOption, QStringLiteral("RecentFileNum"),
@@ -176,16 +195,12 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
         m_frameReady(*m_pMainFrame);
     m_bFirstFileNew = false;
     OpenStartDocument();
-    QString error;
-    if (m_pInstance->Listen(&error))
-        connect(m_pInstance.get(), &CSingleInstance::HandedOver, this, &CKestroApp::OnHandedOver);
-    else
-        qWarning("Kestro can not take files from later starts: %s", qPrintable(error));
 
     // 14, 15. Show the frame, then the splash goes.
     m_pMainFrame->InitialShowWindow();
     m_pSplash.reset();
 
+    // The idle hook is also what carries out the hand-overs, so none runs before this point.
     m_idleConnection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                                this, &CKestroApp::OnIdle);
     return true;
@@ -319,6 +334,7 @@ bool CKestroApp::WriteTemplateDatabase(const QString& path, QString* error)
 QString CKestroApp::AskPath(EFileDialog kind, const QString& dirEntry)
 {
     const QString dir = m_pSettings->GetProfileString(kGeneral, dirEntry);
+    const CWaitCount waiting(m_nFileDialogs);
     if (m_fileDialog)
         return m_fileDialog(kind, dir);
     QFileDialog dialog(m_pMainFrame,
@@ -451,11 +467,26 @@ bool CKestroApp::CloseAllFiles()
 
 void CKestroApp::OnHandedOver(const QString& path)
 {
-    if (!m_pMainFrame)
-        return;
-    m_pMainFrame->ShowMainWindow();
-    if (!path.isEmpty())
-        OpenDocumentFile(path);
+    // Never at once: the socket is read inside any event loop, a modal one too, and inside the
+    // progress updates of a long load.
+    m_handOvers.push_back(path);
+}
+
+bool CKestroApp::IsWaitingForUser() const
+{
+    return m_nFileDialogs > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+void CKestroApp::CarryOutHandOvers()
+{
+    // Each open may ask something in turn; what arrives meanwhile waits behind the rest.
+    while (!m_handOvers.empty() && m_pMainFrame && !IsWaitingForUser()) {
+        const QString path = m_handOvers.front();
+        m_handOvers.pop_front();
+        m_pMainFrame->ShowMainWindow();
+        if (!path.isEmpty())
+            OpenDocumentFile(path);
+    }
 }
 
 void CKestroApp::OnIdle()
@@ -463,7 +494,11 @@ void CKestroApp::OnIdle()
     if (m_bInIdle || !m_pMainFrame)
         return;
     m_bInIdle = true;
-    m_pMainFrame->UpdateCheckAnimation();
-    m_pMainFrame->Commands().UpdateAll();
+    // The hook runs inside modal loops as well; the hand-overs check for themselves.
+    CarryOutHandOvers();
+    if (m_pMainFrame) {
+        m_pMainFrame->UpdateCheckAnimation();
+        m_pMainFrame->Commands().UpdateAll();
+    }
     m_bInIdle = false;
 }

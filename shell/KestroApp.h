@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -108,6 +109,10 @@ private:
     void OpenRecentFile(int index);
     void UpdateRecentFileMenu();
     void OnHandedOver(const QString& path);
+    // True while the user is being asked something: a hand-over now would move the current file
+    // between a command's question and its write.
+    bool IsWaitingForUser() const;
+    void CarryOutHandOvers();
     bool IsOpenHere(const QString& path) const;
     // After an open: reports a failure, or puts the file on the recent-file list.
     bool Opened(const QString& path, bool ok);
@@ -130,6 +135,10 @@ private:
     QString m_strDefaultDocument;
     QMetaObject::Connection m_idleConnection;
     bool m_bInIdle = false;
+    // Paths from later starts (empty: only show the window), in arrival order.
+    std::deque<QString> m_handOvers;
+    // Our own file dialogs that are running; a replaced or a native dialog shows no modal widget.
+    int m_nFileDialogs = 0;
     bool m_bRegisterDocumentType = true;
 
     bool m_bExiting = false;

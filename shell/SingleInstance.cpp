@@ -90,7 +90,7 @@ void CSingleInstance::OnConnection()
 
 bool CSingleInstance::HandOver(const QString& path, int timeoutMs, QString* error)
 {
-    // The first instance may still be starting: it listens once its window exists.
+    // The first instance may have taken the lock and not be listening yet.
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     for (;;) {

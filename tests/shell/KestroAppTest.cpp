@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QTest>
 #include <QUrl>
 
 using namespace kestro::cmd;
@@ -108,7 +107,7 @@ TEST_F(ShellTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(second->ExitCode(), 0);
     EXPECT_EQ(second->MainFrame(), nullptr);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenPaths(*first).size() == 2; }, 5000));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*first).size() == 2; }));
     EXPECT_EQ(OpenPaths(*first).last(), other);
     EXPECT_TRUE(first->MainFrame()->isVisible()) << "the first instance's window comes back";
 
@@ -116,7 +115,7 @@ TEST_F(ShellTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     first->MainFrame()->hide();
     auto third = MakeApp();
     EXPECT_FALSE(third->InitInstance({QStringLiteral("kestro")}, InstanceDir()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->MainFrame()->isVisible(); }, 5000));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return first->MainFrame()->isVisible(); }));
     EXPECT_EQ(OpenPaths(*first).size(), 2);
 }
 

@@ -3,6 +3,9 @@
 #include "foundation/util/MessageBox.h"
 #include "resources/TemplateDatabase.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 void ShellTest::SetUp()
 {
     m_pSettings = std::make_unique<CSettingsStore>(m_registry);
@@ -45,4 +48,19 @@ QString ShellTest::MakeDocument(const QString& name)
     QString error;
     EXPECT_TRUE(WriteTemplateDatabase(path, &error)) << qPrintable(error);
     return path;
+}
+
+bool ShellTest::RunEventLoopUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(10);
+    // Only a bound for a test that fails; nothing waits on it when the test passes.
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class ShellTest : public ::testing::Test
@@ -29,6 +30,9 @@ protected:
     QString MakeDocument(const QString& name);
     QString InstanceDir() const { return m_dir.FilePath(QStringLiteral("run")); }
     QString DefaultDocument() const { return m_dir.FilePath(QStringLiteral("first/Bookmarks.kt")); }
+    // Runs a real event loop, one that waits between events as the program's own loop does (so the
+    // idle hook runs), until done() holds; false when it never does.
+    static bool RunEventLoopUntil(const std::function<bool()>& done);
 
     testsupport::CTempDir m_dir;
     CMemoryRegistry m_registry;

@@ -1,0 +1,193 @@
+#include "tests/shell/ShellFixture.h"
+
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/MessageBox.h"
+#include "shell/CommandIds.h"
+#include "shell/SingleInstance.h"
+#include "store/BMDBTreeView.h"
+#include "tests/support/ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QThread>
+
+using namespace kestro::cmd;
+
+namespace {
+
+CBMDBTree& TreeOf(CKestroApp& app)
+{
+    return app.MainFrame()->FolderView()->GetTree();
+}
+
+QStringList OpenPaths(CKestroApp& app)
+{
+    QStringList paths;
+    for (const DBTreeFile& file : TreeOf(app).GetFiles())
+        paths << QFileInfo(file.path).absoluteFilePath();
+    return paths;
+}
+
+// Runs sql on path through a connection of its own; the first column of the first row.
+QString Sql(const QString& path, const QString& sql)
+{
+    CNXDBConnect db;
+    if (!db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+        return QStringLiteral("<no file>");
+    CNXDBRecordset rs(&db);
+    EXPECT_TRUE(rs.Open(sql)) << qPrintable(rs.GetLastError());
+    QString value;
+    if (rs.GetFieldCount() > 0 && !rs.IsEOF())
+        rs.GetFieldString(0, value);
+    return value;
+}
+
+// What a later start does: sends path to the running instance over the real socket. The send
+// blocks, so it runs on a thread of its own while this thread's events run in a loop of their
+// own, inside whatever the program is doing at the time. Unlike a later start, it waits for the
+// instance to close the connection, which it does once it has taken the whole message.
+bool HandOverFromALaterStart(const QString& instanceDir, const QString& path)
+{
+    const QString server = CSingleInstance(instanceDir).ServerPath();
+    bool ok = false;
+    QEventLoop loop;
+    std::unique_ptr<QThread> later(QThread::create([&] {
+        QLocalSocket socket;
+        socket.connectToServer(server);
+        if (!socket.waitForConnected(3000))
+            return;
+        socket.write("KESTRO-OPEN\n" + path.toUtf8().toPercentEncoding() + '\n');
+        ok = socket.waitForBytesWritten(3000) &&
+             (socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(10000));
+    }));
+    QObject::connect(later.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    later->start();
+    loop.exec();
+    later->wait();
+    return ok;
+}
+
+class HandOverTest : public ShellTest
+{
+protected:
+    // A document whose title is title and whose folders 1 and 2 are named after it.
+    QString MakeFile(const QString& name, const QString& title)
+    {
+        const QString path = MakeDocument(name);
+        Sql(path, QStringLiteral("update kt_file set file_title = '%1'").arg(title));
+        for (int id : {1, 2})
+            Sql(path, QStringLiteral("insert into kt_type (type_id, type_name, parent_id, edit_flag) "
+                                     "values (%1, '%2-%1', 0, 'A')")
+                          .arg(id)
+                          .arg(title));
+        return path;
+    }
+    static QString Folders(const QString& path)
+    {
+        return Sql(path, QStringLiteral("select group_concat(type_name, ',') from "
+                                        "(select type_name from kt_type order by type_id)"));
+    }
+};
+
+} // namespace
+
+TEST_F(HandOverTest, AHandOverWhileAQuestionIsOpenWaitsUntilTheCommandIsDone)
+{
+    const QString a = MakeFile(QStringLiteral("a.kt"), QStringLiteral("A"));
+    const QString b = MakeFile(QStringLiteral("b.kt"), QStringLiteral("B"));
+    const QString c = MakeFile(QStringLiteral("c.kt"), QStringLiteral("C"));
+    auto app = Start({a});
+    CBMDBTree& tree = TreeOf(*app);
+    app->MainFrame()->FolderView()->SelectItem(tree.FindFolderItem(1, true, tree.FindFileRoot(0)));
+    QApplication::processEvents();
+    ASSERT_EQ(tree.GetSelectedFolderId(), 1);
+
+    // The real box this time, worked from inside its own loop.
+    const MessageBoxHandler recording = SetMessageBoxHandler({});
+    testsupport::CModalDriver driver;
+    QString asked;
+    bool handed = false;
+    QStringList openWhileAsked;
+    driver.Then<QMessageBox>([&](QMessageBox& box) {
+        asked = box.text();
+        handed = HandOverFromALaterStart(InstanceDir(), b) && HandOverFromALaterStart(InstanceDir(), c);
+        openWhileAsked = OpenPaths(*app);
+        box.button(QMessageBox::Yes)->click();
+    });
+    ASSERT_TRUE(app->MainFrame()->Commands().Run(kDelete));
+    SetMessageBoxHandler(recording);
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(asked, QStringLiteral("Are you sure to delete the selected folder?"));
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(openWhileAsked, QStringList{a}) << "nothing opens while the question is open";
+
+    // Once the command is done, the handed files open as files of their own, in their order.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).size() == 3; }));
+    EXPECT_EQ(OpenPaths(*app), (QStringList{a, b, c}));
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+    // The delete went to the file it was asked about.
+    EXPECT_EQ(Folders(a), QStringLiteral("A-2"));
+    EXPECT_EQ(Folders(b), QStringLiteral("B-1,B-2"));
+    EXPECT_EQ(Folders(c), QStringLiteral("C-1,C-2"));
+}
+
+TEST_F(HandOverTest, AHandOverDuringTheSaveAsDialogWaitsUntilTheCopyIsMade)
+{
+    const QString a = MakeFile(QStringLiteral("a.kt"), QStringLiteral("Alpha"));
+    const QString b = MakeFile(QStringLiteral("b.kt"), QStringLiteral("Beta"));
+    const QString copy = m_dir.FilePath(QStringLiteral("copy.kt"));
+    auto app = Start({a});
+
+    // The hook stands for a dialog that shows no modal widget of ours.
+    bool handed = false;
+    QStringList openInDialog;
+    app->SetFileDialog([&](CKestroApp::EFileDialog kind, const QString&) {
+        EXPECT_EQ(kind, CKestroApp::EFileDialog::SaveAs);
+        handed = HandOverFromALaterStart(InstanceDir(), b);
+        openInDialog = OpenPaths(*app);
+        return copy;
+    });
+    ASSERT_TRUE(app->MainFrame()->Commands().Run(kSaveAs));
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(openInDialog, QStringList{a});
+    EXPECT_EQ(OpenPaths(*app), QStringList{copy}) << "the saved file goes on under its new name";
+
+    ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).size() == 2; }));
+    EXPECT_EQ(OpenPaths(*app), (QStringList{copy, b}));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+    // The copy is of the file that was current when Save As began.
+    EXPECT_EQ(Sql(copy, QStringLiteral("select file_title from kt_file")), QStringLiteral("Alpha"));
+    EXPECT_EQ(Folders(copy), QStringLiteral("Alpha-1,Alpha-2"));
+    EXPECT_EQ(Sql(a, QStringLiteral("select file_title from kt_file")), QStringLiteral("Alpha"));
+    EXPECT_EQ(Sql(b, QStringLiteral("select file_title from kt_file")), QStringLiteral("Beta"));
+}
+
+TEST_F(HandOverTest, AHandOverDuringTheStartUpIsCarriedOutAfterTheStartFile)
+{
+    const QString start = MakeFile(QStringLiteral("start.kt"), QStringLiteral("Start"));
+    const QString later = MakeFile(QStringLiteral("later.kt"), QStringLiteral("Later"));
+    auto app = MakeApp();
+    bool handed = false;
+    int openWhenHanded = -1;
+    app->SetFrameReadyHook([&](CMainFrame& frame) {
+        handed = HandOverFromALaterStart(InstanceDir(), later);
+        openWhenHanded = static_cast<int>(frame.FolderView()->GetTree().GetFiles().size());
+    });
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("kestro"), start}, InstanceDir()));
+    EXPECT_TRUE(handed) << "the socket listens while the program starts";
+    EXPECT_EQ(openWhenHanded, 0);
+
+    ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).size() == 2; }));
+    EXPECT_EQ(OpenPaths(*app), (QStringList{start, later}));
+    EXPECT_EQ(app->RecentFiles().Files(), (QStringList{later, start}));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_EQ(Sql(later, QStringLiteral("select file_title from kt_file")), QStringLiteral("Later"));
+}
