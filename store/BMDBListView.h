@@ -27,8 +27,9 @@ public:
     virtual QString FormatCellText(int columnId, const QString& stored) const { return stored; }
     virtual QString GetSelectSql() const { return {}; }
 
-    // The file of the rows, and its connection while it is open here (none after).
-    const SFileRef& GetFile() const { return m_file; }
+    // The file of the rows (a copy: a command keeps it while the list moves on), and its
+    // connection while it is open here (none after).
+    SFileRef GetFile() const { return m_file; }
     CNXDBConnect* GetConnection() const { return m_file.Lock().get(); }
     CNXDBRecord& GetRecord() { return m_record; }
 

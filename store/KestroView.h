@@ -65,7 +65,7 @@ public:
     const QString& GetCaptionText() const { return m_strCaption; }
     long GetFolderId() const { return m_nFolderId; }
     // The file whose rows are shown (none while none are), and its present path.
-    const SFileRef& GetLoadedFile() const { return m_loaded; }
+    SFileRef GetLoadedFile() const { return m_loaded; }
     QString GetLoadedPath() const;
     // The tree item the list follows, as the caption names it.
     const QString& GetItemPath() const { return m_strItemPath; }

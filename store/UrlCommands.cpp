@@ -143,7 +143,7 @@ void CUrlCommands::NewBookmark()
     Reload();
 }
 
-void CUrlCommands::EditUrlProperties(const SFileRef& file, long urlId)
+void CUrlCommands::EditUrlProperties(SFileRef file, long urlId)
 {
     if (file.IsNone() || !m_host.CheckModifyPassword(file))
         return;
@@ -184,7 +184,7 @@ void CUrlCommands::EditUrlProperties(const SFileRef& file, long urlId)
     Reload();
 }
 
-bool CUrlCommands::DeleteUrls(const SFileRef& file, const QList<qint64>& ids)
+bool CUrlCommands::DeleteUrls(SFileRef file, const QList<qint64>& ids)
 {
     if (!m_ui.AskYesNo(QStringLiteral("Are you sure to delete the selected URL?"), QStringLiteral("warning")))
         return false;
@@ -199,14 +199,13 @@ bool CUrlCommands::DeleteUrls(const SFileRef& file, const QList<qint64>& ids)
     return Reload();
 }
 
-bool CUrlCommands::DeleteFolderUrls(const SFileRef& file, long folderId)
+bool CUrlCommands::DeleteFolderUrls(SFileRef file, long folderId)
 {
     const std::shared_ptr<CNXDBConnect> connection = file.Lock();
     return connection && kestro::DeleteFolderUrls(connection.get(), folderId, nullptr);
 }
 
-bool CUrlCommands::MoveOrCopySelected(const SFileRef& file, const QList<qint64>& ids, long listFolder,
-                                      bool move)
+bool CUrlCommands::MoveOrCopySelected(SFileRef file, const QList<qint64>& ids, long listFolder, bool move)
 {
     if (file.IsNone() || !m_host.CheckModifyPassword(file))
         return false;
@@ -229,7 +228,7 @@ bool CUrlCommands::MoveOrCopySelected(const SFileRef& file, const QList<qint64>&
     return chosen;
 }
 
-bool CUrlCommands::MoveOrCopyUrls(const SFileRef& file, const QList<qint64>& ids, long folderId, bool move)
+bool CUrlCommands::MoveOrCopyUrls(SFileRef file, const QList<qint64>& ids, long folderId, bool move)
 {
     if (ids.isEmpty())
         return true;
@@ -247,18 +246,18 @@ bool CUrlCommands::MoveOrCopyUrls(const SFileRef& file, const QList<qint64>& ids
     return ok;
 }
 
-bool CUrlCommands::MoveOrCopyUrl(const SFileRef& file, long urlId, long folderId, bool move)
+bool CUrlCommands::MoveOrCopyUrl(SFileRef file, long urlId, long folderId, bool move)
 {
     return MoveOrCopyUrls(file, {urlId}, folderId, move);
 }
 
-void CUrlCommands::CopyUrlsAsText(const SFileRef& file, const QList<qint64>& ids)
+void CUrlCommands::CopyUrlsAsText(SFileRef file, const QList<qint64>& ids)
 {
     const QStringList addresses = kestro::UrlAddresses(file.Lock().get(), ids, nullptr);
     m_ui.PutOnClipboard(kestro::UrlsAsClipboardText(addresses), CF_TEXT);
 }
 
-void CUrlCommands::CopyUrlsAsHtml(const SFileRef& file, const QList<qint64>& ids)
+void CUrlCommands::CopyUrlsAsHtml(SFileRef file, const QList<qint64>& ids)
 {
     const QStringList addresses = kestro::UrlAddresses(file.Lock().get(), ids, nullptr);
     // Readers of text/html here take the document itself, not the offset header.

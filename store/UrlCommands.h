@@ -76,21 +76,22 @@ public:
     bool InAddBatch() const { return m_pBatch != nullptr; }
 
     void NewBookmark();
-    // The commands on the list's rows name the list's file (file): what they write goes there,
-    // and nowhere once it has left the list.
+    // The commands on the list's rows name the list's file (file, a copy the command keeps
+    // whatever the list shows meanwhile): what they write goes there, and nowhere once it has
+    // left the list.
     // The sheet over the bookmark urlId.
-    void EditUrlProperties(const SFileRef& file, long urlId);
+    void EditUrlProperties(SFileRef file, long urlId);
 
-    bool DeleteUrls(const SFileRef& file, const QList<qint64>& ids);
-    bool DeleteFolderUrls(const SFileRef& file, long folderId);
+    bool DeleteUrls(SFileRef file, const QList<qint64>& ids);
+    bool DeleteFolderUrls(SFileRef file, long folderId);
     // Move To Folder and Copy To Folder: the chooser, then MoveOrCopyUrls. listFolder is the
     // folder the list shows, which cannot be chosen.
-    bool MoveOrCopySelected(const SFileRef& file, const QList<qint64>& ids, long listFolder, bool move);
-    bool MoveOrCopyUrls(const SFileRef& file, const QList<qint64>& ids, long folderId, bool move);
-    bool MoveOrCopyUrl(const SFileRef& file, long urlId, long folderId, bool move);
+    bool MoveOrCopySelected(SFileRef file, const QList<qint64>& ids, long listFolder, bool move);
+    bool MoveOrCopyUrls(SFileRef file, const QList<qint64>& ids, long folderId, bool move);
+    bool MoveOrCopyUrl(SFileRef file, long urlId, long folderId, bool move);
 
-    void CopyUrlsAsText(const SFileRef& file, const QList<qint64>& ids);
-    void CopyUrlsAsHtml(const SFileRef& file, const QList<qint64>& ids);
+    void CopyUrlsAsText(SFileRef file, const QList<qint64>& ids);
+    void CopyUrlsAsHtml(SFileRef file, const QList<qint64>& ids);
 
 private:
     struct SBatch;

@@ -98,10 +98,8 @@ sqlite3_stmt* CUrlInserter::Statement(bool withNotes, QString* error)
 long CUrlInserter::Insert(const UrlPropData& data, bool withNotes, QString* error)
 {
     // The statement is the inserter's own, past the connection's refusal once a batch is lost.
-    if (m_pConnection && m_pConnection->IsTransactionLost()) {
-        SetError(error, nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText()));
+    if (m_pConnection && !m_pConnection->MayRun(error))
         return -1;
-    }
     sqlite3_stmt* statement = Statement(withNotes, error);
     if (!statement)
         return -1;

@@ -215,10 +215,8 @@ bool CNXDBConnect::Close()
 sqlite3_stmt* CNXDBConnect::TakeStatement(const QByteArray& sql, bool* cached, QString* error)
 {
     *cached = false;
-    if (IsTransactionLost()) {
-        *error = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText());
+    if (!MayRun(error))
         return nullptr;
-    }
     const auto found = m_statements.find(sql);
     if (found != m_statements.end() && !found->second.inUse) {
         found->second.inUse = true;
@@ -359,10 +357,8 @@ bool CNXDBConnect::BeginTrans()
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    if (IsTransactionLost()) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText());
+    if (!MayRun(&m_strLastError))
         return false;
-    }
     // IMMEDIATE takes the write lock now, so a busy writer is waited for here and not at commit.
     if (!RunCached(QByteArrayLiteral("BEGIN IMMEDIATE")))
         return false;
@@ -413,6 +409,15 @@ bool CNXDBConnect::InTransaction() const
 bool CNXDBConnect::IsTransactionLost() const
 {
     return m_bTransBegun && m_pDb && sqlite3_get_autocommit(m_pDb) != 0;
+}
+
+bool CNXDBConnect::MayRun(QString* error) const
+{
+    if (!IsTransactionLost())
+        return true;
+    if (error)
+        *error = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText());
+    return false;
 }
 
 bool CNXDBConnect::CreateDatabase(const QString& path, const QString& schemaSql, const QString& password,

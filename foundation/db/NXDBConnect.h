@@ -54,6 +54,8 @@ public:
     // and until it is committed or rolled back here: meanwhile every statement is refused, so the
     // rest of a batch cannot go on in autocommit.
     bool IsTransactionLost() const;
+    // False, with the reason, while the transaction is lost: what every statement asks first.
+    bool MayRun(QString* error) const;
 
     // Writes a consistent copy of the open database (what the WAL holds included) to path, replacing
     // what is there only once the copy is complete and checked.

@@ -50,7 +50,8 @@ bool CNXDBRecordset::Open(const QString& sql)
     Reset();
     sqlite3* db = m_pOwner ? m_pOwner->GetHandle() : nullptr;
     sqlite3_stmt* stmt = nullptr;
-    if (!nxdb::PrepareOne(db, sql.toUtf8(), 0, &stmt, &m_strLastError))
+    if ((m_pOwner && !m_pOwner->MayRun(&m_strLastError)) ||
+        !nxdb::PrepareOne(db, sql.toUtf8(), 0, &stmt, &m_strLastError))
         return false;
     const bool ok = Run(stmt);
     sqlite3_finalize(stmt);

@@ -28,10 +28,8 @@ bool CNXDBTransaction::Begin(QString* error)
         SetError(error, nxdb::FormatError(nxdb::kMsgExecute, nullptr));
         return false;
     }
-    if (m_pConnection->IsTransactionLost()) {
-        SetError(error, nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ABORT, nxdb::TransactionLostText()));
+    if (!m_pConnection->MayRun(error))
         return false;
-    }
     m_bJoined = m_pConnection->InTransaction();
     if (!m_bJoined && !m_pConnection->BeginTrans()) {
         SetError(error, m_pConnection->GetLastError());

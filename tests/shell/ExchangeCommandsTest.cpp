@@ -10,6 +10,7 @@
 #include "shell/DocumentExchangeStore.h"
 #include "shell/ExchangeAdapter.h"
 #include "shell/ExchangeCommands.h"
+#include "store/BMFolderTree.h"
 #include "store/FolderCommands.h"
 #include "store/KestroView.h"
 #include "store/PasswordDlg.h"
@@ -397,3 +398,97 @@ TEST_F(ExchangeCommandsTest, AnExportThroughTheAdapterMatchesTheEngineOverTheSam
 }
 
 } // namespace
+
+namespace {
+
+// Passes everything to the folder view's adapter; after its first commit the disk is full.
+class CFillingSink final : public IBookmarkSink
+{
+public:
+    CFillingSink(CExchangeAdapter& adapter, CNXDBConnect& db) : m_adapter(adapter), m_db(db) {}
+
+    int GetFolderId(TFolderItem item) const override { return m_adapter.GetFolderId(item); }
+    QString GetItemPath(TFolderItem item) const override { return m_adapter.GetItemPath(item); }
+    TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override
+    {
+        return m_adapter.AddFolder(name, parent, error);
+    }
+    bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
+                QString* error) override
+    {
+        return m_adapter.AddUrl(name, address, folderId, note, error);
+    }
+    bool Commit(QString* error) override
+    {
+        const bool ok = m_adapter.Commit(error);
+        if (ok && ++commits == 1)
+            Limit(2);
+        return ok;
+    }
+    // The file may grow by this many pages on the program's connection, no further.
+    void Limit(int pages)
+    {
+        CNXDBRecordset rs(&m_db);
+        int count = 0;
+        ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA page_count")) &&
+                    rs.GetFieldInt(QStringLiteral("page_count"), count));
+        ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA max_page_count = %1").arg(count + pages)));
+    }
+
+    int commits = 0;
+
+private:
+    CExchangeAdapter& m_adapter;
+    CNXDBConnect& m_db;
+};
+
+} // namespace
+
+// The disk fills in the middle of an import: what the import and the program then report (the
+// counts, the counter, the folders shown) is what the file holds.
+TEST_F(ExchangeCommandsTest, AFullDiskInAnImportReportsWhatTheFileHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    QByteArray html = "<DL><p>\n";
+    for (int folder = 0; folder < 30; ++folder) {
+        html += "<DT><H3>F" + QByteArray::number(folder) + "</H3>\n<DL><p>\n";
+        for (int i = 0; i < 100; ++i)
+            html += "<DT><A HREF=\"https://x.example/" + QByteArray::number(folder * 1000 + i) +
+                    "\">x</A>\n<DD>" + QByteArray(300, 'n') + "\n";
+        html += "</DL><p>\n";
+    }
+    m_path = m_dir.FilePath(QStringLiteral("big.html"));
+    ASSERT_TRUE(testsupport::WriteFile(m_path, html + "</DL><p>\n"));
+    const int before = ModifyTimes(m_document);
+
+    CBMDBTree& tree = m_view->GetTree();
+    CExchangeAdapter adapter(*m_view, Settings());
+    CFillingSink sink(adapter, *tree.GetConnection());
+    CImportNetscape task(&sink);
+    task.m_nCommitIntervalMs = 0;
+    task.m_strPath = m_path;
+    task.m_hStartItem = adapter.ItemOf(Folder(kInbox));
+    adapter.BeginImport();
+    task.Run();
+    sink.Limit(100000); // room again, for the counter
+    QString error;
+    EXPECT_TRUE(adapter.EndImport(&error)) << "the lost batch has ended already, with its message";
+    EXPECT_TRUE(task.GetOutcomeMessage().contains(QStringLiteral("could not be saved")))
+        << qPrintable(task.GetOutcomeMessage());
+    ASSERT_GE(sink.commits, 1);
+
+    const int urls = Query(m_document, QStringLiteral("select count(*) from kt_url where url_id <> 7000 and "
+                                                      "url_id <> 7001"))
+                         .value(0)
+                         .toInt();
+    const int folders =
+        Query(m_document, QStringLiteral("select count(*) from kt_type")).value(0).toInt() - 2;
+    // The first batch (a thousand folders and bookmarks), nothing of the one the disk stopped.
+    EXPECT_EQ(urls + folders, 1000);
+    EXPECT_EQ(adapter.AddedUrls(), urls);
+    EXPECT_EQ(adapter.AddedFolders(), folders);
+    EXPECT_EQ(ModifyTimes(m_document), before + folders + urls + 1);
+    std::vector<CBMFolderNode*> shown;
+    CBMFolderTree::CollectSubtree(Folder(kInbox), shown);
+    EXPECT_EQ(int(shown.size()) - 1, folders) << "the tree shows the folders the file holds";
+}

@@ -1,10 +1,12 @@
 #include "tests/shell/ShellFixture.h"
 
+#include "exchange/ProgressDlg.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/util/MessageBox.h"
 #include "shell/CommandIds.h"
+#include "shell/ExchangeCommands.h"
 #include "shell/SingleInstance.h"
 #include "store/BMDBTreeView.h"
 #include "tests/support/ModalDriver.h"
@@ -190,4 +192,52 @@ TEST_F(HandOverTest, AHandOverDuringTheStartUpIsCarriedOutAfterTheStartFile)
     EXPECT_EQ(app->RecentFiles().Files(), (QStringList{later, start}));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
     EXPECT_EQ(Sql(later, QStringLiteral("select file_title from kt_file")), QStringLiteral("Later"));
+}
+
+// A later start while an import's progress dialog is up: the import goes on into its own file to
+// the end, and the handed file opens after it, holding nothing of the import.
+TEST_F(HandOverTest, AHandOverDuringAnImportWaitsUntilTheImportIsDone)
+{
+    const QString a = MakeFile(QStringLiteral("a.kt"), QStringLiteral("A"));
+    const QString b = MakeFile(QStringLiteral("b.kt"), QStringLiteral("B"));
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int folder = 0; folder < 20; ++folder) {
+        html += "<DT><H3>Imported " + QByteArray::number(folder) + "</H3>\n<DL><p>\n";
+        for (int i = 0; i < 150; ++i)
+            html += "<DT><A HREF=\"https://x.example/" + QByteArray::number(folder * 1000 + i) + "\">x</A>\n";
+        html += "</DL><p>\n";
+    }
+    html += "</DL><p>\n";
+    const QString source = m_dir.FilePath(QStringLiteral("bookmarks.html"));
+    ASSERT_TRUE(testsupport::WriteFile(source, html));
+    auto app = Start({a});
+    CBMDBTree& tree = TreeOf(*app);
+    app->MainFrame()->FolderView()->SelectItem(tree.FindFolderItem(1, true, tree.FindFileRoot(0)));
+    QApplication::processEvents();
+    auto* commands = app->MainFrame()->findChild<CExchangeCommands*>();
+    ASSERT_NE(commands, nullptr);
+    commands->SetPathDialog([&](bool, const QString&, const QString&) { return source; });
+
+    testsupport::CModalDriver driver;
+    bool handed = false;
+    QStringList openDuringImport;
+    driver.Then<CProgressDlg>([&](CProgressDlg&) {
+        handed = HandOverFromALaterStart(InstanceDir(), b);
+        openDuringImport = OpenPaths(*app);
+    });
+    ASSERT_TRUE(app->MainFrame()->Commands().Run(kImportNetscape));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(openDuringImport, QStringList{a});
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+    ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).size() == 2; }));
+    EXPECT_EQ(OpenPaths(*app), (QStringList{a, b}));
+    EXPECT_EQ(Sql(a, QStringLiteral("select count(*) from kt_url")), QStringLiteral("3000"));
+    EXPECT_EQ(Sql(a, QStringLiteral("select count(*) from kt_type")), QStringLiteral("22"));
+    EXPECT_EQ(Sql(a, QStringLiteral("select modify_times from kt_file")), QStringLiteral("3021"))
+        << "one for each folder and bookmark, and one for the import";
+    EXPECT_EQ(Sql(b, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
+    EXPECT_EQ(Folders(b), QStringLiteral("B-1,B-2"));
+    EXPECT_EQ(Sql(b, QStringLiteral("select modify_times from kt_file")), QStringLiteral("0"));
 }

@@ -4,6 +4,7 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/ui/BMDBTreeCtrl.h"
+#include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
 #include "shell/CommandIds.h"
 #include "shell/StorePanes.h"
@@ -634,4 +635,122 @@ TEST_F(StorePanesTest, DISABLED_AnotherUsersFileInAFolderOnlyRootMayWrite)
     ASSERT_TRUE(table.Run(kCloseFile));
     EXPECT_TRUE(Tree().GetFiles().empty());
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'|'));
+}
+
+// The commands on the list's rows keep the file those rows came from, whatever opens or closes
+// while their question or chooser waits: the other file, whose ids overlap, gets nothing, and a
+// listed file that closed meanwhile gets nothing either, with a word to the user.
+TEST_F(StorePanesTest, TheListsCommandsWriteOnlyTheListedFileWhateverOpensOrClosesWhileTheyWait)
+{
+    enum EMeanwhile
+    {
+        OpenOther,
+        CloseListed
+    };
+    const struct
+    {
+        const char* name;
+        int command;
+        EMeanwhile meanwhile;
+        const char* rowsOfA; // "id:folder" of a.kt afterwards
+    } cases[] = {
+        {"delete, another file opened", kDelete, OpenOther, "2:1,3:2"},
+        {"move, another file opened", kMoveToFolder, OpenOther, "1:2,2:1,3:2"},
+        {"copy, another file opened", kCopyToFolder, OpenOther, "1:1,2:1,3:2,1000004:2"},
+        {"delete, the listed file closed", kDelete, CloseListed, "1:1,2:1,3:2"},
+        {"move, the listed file closed", kMoveToFolder, CloseListed, "1:1,2:1,3:2"},
+    };
+    const QString rows =
+        QStringLiteral("select group_concat(r, ',') from (select url_id || ':' || url_type_id as r "
+                       "from kt_url order by url_id)");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        m_pathA = MakeFile(QStringLiteral("a%1.kt").arg(n), {{1, "A-one", 0}, {2, "A-two", 0}},
+                           {{1, "a1", 1}, {2, "a2", 1}, {3, "a3", 2}});
+        m_pathB = MakeFile(QStringLiteral("b%1.kt").arg(n), {{1, "B-one", 0}, {2, "B-two", 0}},
+                           {{1, "b1", 1}, {2, "b2", 2}, {3, "b3", 2}});
+        ASSERT_NO_FATAL_FAILURE(StartOn({m_pathA}));
+        Select(Folder(0, 1));
+        ASSERT_EQ(Names(), (QStringList{"a1", "a2"}));
+        m_frame->activateWindow();
+        QApplication::processEvents();
+        m_list->GetDetailsView()->setFocus();
+        m_list->GetDetailsView()->selectRow(0);
+        QApplication::processEvents();
+
+        const auto meanwhile = [&] {
+            if (c.meanwhile == OpenOther)
+                EXPECT_TRUE(m_app->OpenDocumentFile(m_pathB));
+            else
+                m_frame->Commands().Run(kCloseFile);
+        };
+        testsupport::CModalDriver driver;
+        if (c.command == kDelete) {
+            SetMessageBoxHandler(
+                [&](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
+                    m_messages << text;
+                    if (text.startsWith(QStringLiteral("Are you sure")))
+                        meanwhile();
+                    return QMessageBox::Yes;
+                });
+        } else {
+            driver.Then<CSelectTypeDlg>([&](CSelectTypeDlg& chooser) {
+                meanwhile();
+                chooser.Tree()->SelectItemByData(2);
+                chooser.accept();
+            });
+        }
+        m_messages.clear();
+        ASSERT_TRUE(m_frame->Commands().Run(c.command));
+        EXPECT_EQ(driver.Pending(), 0);
+
+        EXPECT_EQ(Scalar(m_pathA, rows), QString::fromLatin1(c.rowsOfA));
+        EXPECT_EQ(Scalar(m_pathB, rows), QStringLiteral("1:1,2:2,3:2")) << "the other file is untouched";
+        EXPECT_EQ(m_messages.contains(kestro::FileClosedText()), c.meanwhile == CloseListed)
+            << qPrintable(m_messages.join(u'|'));
+        m_app.reset();
+        SetUp(); // the recording message box again
+    }
+}
+
+// A rename in the list is written when the editor closes, which may be while another file opens
+// and asks for its password: it goes to the row's own file, whether that password is given or
+// refused.
+TEST_F(StorePanesTest, AListRenameGoesToTheRowsFileWhileAnotherFileAsksForItsPassword)
+{
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "password refused" : "password given");
+        m_pathA =
+            MakeFile(QStringLiteral("a%1.kt").arg(refuse), {{1, "A-one", 0}}, {{1, "a1", 1}, {2, "a2", 1}});
+        m_pathB =
+            MakeFile(QStringLiteral("b%1.kt").arg(refuse), {{1, "B-one", 0}}, {{1, "b1", 1}, {2, "b2", 1}});
+        const QString locked = QStringLiteral("update kt_file set is_need_openpwd = 'Y', open_pwd = '%1'")
+                                   .arg(CPasswordDlg::StoredDigest(QStringLiteral("secret")));
+        EXPECT_EQ(Scalar(m_pathB, locked), QString());
+        ASSERT_NO_FATAL_FAILURE(StartOn({m_pathA}));
+        Select(Folder(0, 1));
+        ASSERT_EQ(Names(), (QStringList{"a1", "a2"}));
+        const qint64 id = m_list->GetModel().ItemData(0);
+
+        testsupport::CModalDriver driver;
+        driver.Then<CPasswordDlg>([&](CPasswordDlg& box) {
+            // The editor loses the focus to the box, and its text is written now.
+            EXPECT_TRUE(m_list->OnEndLabelEdit(0, QStringLiteral("renamed")));
+            if (refuse) {
+                box.reject();
+                return;
+            }
+            box.Edit(CPasswordDlg::IDC_ENTERED)->setText(QStringLiteral("secret"));
+            box.accept();
+        });
+        EXPECT_EQ(m_app->OpenDocumentFile(m_pathB), !refuse);
+        EXPECT_EQ(driver.Pending(), 0);
+
+        const QString name = QStringLiteral("select url_name from kt_url where url_id = %1").arg(id);
+        EXPECT_EQ(Scalar(m_pathA, name), QStringLiteral("renamed"));
+        EXPECT_EQ(Scalar(m_pathB, name), id == 1 ? QStringLiteral("b1") : QStringLiteral("b2"));
+        m_app.reset();
+    }
 }

@@ -661,3 +661,68 @@ TEST_F(UrlCommandsTest, TheListDelegatesItsCommandsOnTheSelectedRows)
 }
 
 } // namespace
+
+namespace {
+
+// The file may grow by this many pages on this connection, no further: a full disk.
+void LimitGrowth(CNXDBConnect& db, int pages)
+{
+    CNXDBRecordset rs(&db);
+    int count = 0;
+    ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA page_count")) &&
+                rs.GetFieldInt(QStringLiteral("page_count"), count));
+    ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA max_page_count = %1").arg(count + pages)));
+}
+
+} // namespace
+
+// The disk fills in the middle of a batch and SQLite drops its transaction: the adds after that
+// are not written on their own, the batch says it failed, and the counter counts what the file
+// holds.
+TEST_F(UrlCommandsTest, AFullDiskInAnAddBatchStoresNothingAndCountsNothing)
+{
+    const int before = Count();
+    ASSERT_NO_FATAL_FAILURE(LimitGrowth(*m_db, 6));
+    const QString note(3000, u'n');
+    int added = 0;
+    bool ended = true;
+    {
+        m_commands.BeginAddBatch();
+        for (int i = 0; i < 200; ++i)
+            added += m_commands.AddUrl(QStringLiteral("full %1").arg(i),
+                                       QStringLiteral("http://full/%1").arg(i), 1, &note)
+                         ? 1
+                         : 0;
+        ended = m_commands.EndAddBatch();
+    }
+    ASSERT_GT(added, 0);
+    ASSERT_LT(added, 200) << "the disk never filled";
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(Count(), before);
+    EXPECT_TRUE(m_host.counter.isEmpty());
+    EXPECT_EQ(m_ui.errors, (QStringList{"Failed to add new URL!", "Failed to add new URL!"}))
+        << "the first failure in the batch, then the commit";
+
+    // With room again the connection adds as before.
+    ASSERT_NO_FATAL_FAILURE(LimitGrowth(*m_db, 1000));
+    EXPECT_TRUE(m_commands.AddUrl(QStringLiteral("after"), QStringLiteral("http://after/"), 1));
+    EXPECT_EQ(Count(), before + 1);
+}
+
+TEST_F(UrlCommandsTest, AFullDiskInACopyLeavesNoCopiesAndReportsTheFailure)
+{
+    QStringList rows;
+    QList<qint64> ids;
+    for (int i = 0; i < 60; ++i) {
+        rows << UrlSql(100 + i, QStringLiteral("big %1").arg(i), 1, QStringLiteral(", url_notes"),
+                       QStringLiteral(", hex(zeroblob(1500))"));
+        ids << 100 + i;
+    }
+    ExecOn(m_path, rows);
+    const int inTarget = Count(QStringLiteral("url_type_id = 2"));
+    ASSERT_NO_FATAL_FAILURE(LimitGrowth(*m_db, 6));
+    EXPECT_FALSE(m_commands.MoveOrCopyUrls(m_file, ids, 2, false));
+    EXPECT_EQ(Count(QStringLiteral("url_type_id = 2")), inTarget) << "no copy stays behind";
+    EXPECT_TRUE(m_host.counter.isEmpty());
+    EXPECT_EQ(m_ui.errors, QStringList{"Failed to move or copy URLs!"});
+}
