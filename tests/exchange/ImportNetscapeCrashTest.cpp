@@ -6,6 +6,7 @@
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "tests/support/DocumentChecks.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <unistd.h>
@@ -183,20 +184,7 @@ void ImportNetscapeCrashTest::ImportAndKill(EKillAt when)
     ASSERT_TRUE(child.Kill());
     EXPECT_EQ(committed % CImportNetscape::kCommitEvery, 0);
 
-    {
-        CNXDBConnect db;
-        ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
-            << qPrintable(db.GetLastError());
-        CNXDBRecordset rs(&db);
-        ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA integrity_check"))) << qPrintable(rs.GetLastError());
-        QStringList result;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QString line;
-            rs.GetFieldString(0, line);
-            result << line;
-        }
-        EXPECT_EQ(result, QStringList{QStringLiteral("ok")});
-    }
+    EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
 
     const QStringList folders = FolderPaths(path, kTarget);
     const QStringList bookmarks = BookmarkTable(path, kTarget);

@@ -1,4 +1,5 @@
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/DocumentChecks.h"
 
 #include "exchange/ExportNetscape.h"
 #include "exchange/ImportNetscape.h"
@@ -54,6 +55,29 @@ int ModifyTimes(const QString& path)
     const QStringList rows = Query(path, QStringLiteral("select modify_times from kt_file"));
     return rows.isEmpty() ? -1 : rows.first().toInt();
 }
+
+// Passes everything to the folder view's real adapter; tests override what they watch.
+class CAdapterSink : public IBookmarkSink
+{
+public:
+    explicit CAdapterSink(CExchangeAdapter& adapter) : m_adapter(adapter) {}
+
+    int GetFolderId(TFolderItem item) const override { return m_adapter.GetFolderId(item); }
+    QString GetItemPath(TFolderItem item) const override { return m_adapter.GetItemPath(item); }
+    TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override
+    {
+        return m_adapter.AddFolder(name, parent, error);
+    }
+    bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
+                QString* error) override
+    {
+        return m_adapter.AddUrl(name, address, folderId, note, error);
+    }
+    bool Commit(QString* error) override { return m_adapter.Commit(error); }
+
+private:
+    CExchangeAdapter& m_adapter;
+};
 
 // Where each bookmark outside Archive landed, with the columns the saved defaults and the login fill.
 const QString kLandedSql = QStringLiteral(
@@ -225,21 +249,15 @@ TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheE
     ASSERT_TRUE(testsupport::WriteFile(source, file));
     const int before = ModifyTimes(m_document);
 
-    // Passes every add to the real adapter and presses the progress dialog's Cancel after the
-    // fifteenth bookmark, noting what another connection sees of the counter by then.
-    struct CCancellingSink final : IBookmarkSink
+    // Presses the progress dialog's Cancel after the fifteenth bookmark, noting what another
+    // connection sees of the counter by then.
+    struct CCancellingSink final : CAdapterSink
     {
-        explicit CCancellingSink(CExchangeAdapter& adapter) : m_adapter(adapter) {}
-        int GetFolderId(TFolderItem item) const override { return m_adapter.GetFolderId(item); }
-        QString GetItemPath(TFolderItem item) const override { return m_adapter.GetItemPath(item); }
-        TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override
-        {
-            return m_adapter.AddFolder(name, parent, error);
-        }
+        using CAdapterSink::CAdapterSink;
         bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                     QString* error) override
         {
-            const bool added = m_adapter.AddUrl(name, address, folderId, note, error);
+            const bool added = CAdapterSink::AddUrl(name, address, folderId, note, error);
             if (++adds == 15) {
                 counterMeanwhile = ModifyTimes(document);
                 if (auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget()))
@@ -247,9 +265,7 @@ TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheE
             }
             return added;
         }
-        bool Commit(QString* error) override { return m_adapter.Commit(error); }
 
-        CExchangeAdapter& m_adapter;
         QString document;
         int adds = 0;
         int counterMeanwhile = -1;
@@ -401,44 +417,23 @@ TEST_F(ExchangeCommandsTest, AnExportThroughTheAdapterMatchesTheEngineOverTheSam
 
 namespace {
 
-// Passes everything to the folder view's adapter; after its first commit the disk is full.
-class CFillingSink final : public IBookmarkSink
+// After its first commit the disk is full.
+class CFillingSink final : public CAdapterSink
 {
 public:
-    CFillingSink(CExchangeAdapter& adapter, CNXDBConnect& db) : m_adapter(adapter), m_db(db) {}
+    CFillingSink(CExchangeAdapter& adapter, CNXDBConnect& db) : CAdapterSink(adapter), m_db(db) {}
 
-    int GetFolderId(TFolderItem item) const override { return m_adapter.GetFolderId(item); }
-    QString GetItemPath(TFolderItem item) const override { return m_adapter.GetItemPath(item); }
-    TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override
-    {
-        return m_adapter.AddFolder(name, parent, error);
-    }
-    bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
-                QString* error) override
-    {
-        return m_adapter.AddUrl(name, address, folderId, note, error);
-    }
     bool Commit(QString* error) override
     {
-        const bool ok = m_adapter.Commit(error);
+        const bool ok = CAdapterSink::Commit(error);
         if (ok && ++commits == 1)
-            Limit(2);
+            EXPECT_TRUE(testsupport::LimitGrowth(m_db, 2));
         return ok;
-    }
-    // The file may grow by this many pages on the program's connection, no further.
-    void Limit(int pages)
-    {
-        CNXDBRecordset rs(&m_db);
-        int count = 0;
-        ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA page_count")) &&
-                    rs.GetFieldInt(QStringLiteral("page_count"), count));
-        ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA max_page_count = %1").arg(count + pages)));
     }
 
     int commits = 0;
 
 private:
-    CExchangeAdapter& m_adapter;
     CNXDBConnect& m_db;
 };
 
@@ -470,7 +465,7 @@ TEST_F(ExchangeCommandsTest, AFullDiskInAnImportReportsWhatTheFileHolds)
     task.m_hStartItem = adapter.ItemOf(Folder(kInbox));
     adapter.BeginImport();
     task.Run();
-    sink.Limit(100000); // room again, for the counter
+    ASSERT_TRUE(testsupport::LimitGrowth(*tree.GetConnection(), 100000)); // room again, for the counter
     QString error;
     EXPECT_TRUE(adapter.EndImport(&error)) << "the lost batch has ended already, with its message";
     EXPECT_TRUE(task.GetOutcomeMessage().contains(QStringLiteral("could not be saved")))

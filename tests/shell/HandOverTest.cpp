@@ -22,19 +22,6 @@ using namespace kestro::cmd;
 
 namespace {
 
-CBMDBTree& TreeOf(CKestroApp& app)
-{
-    return app.MainFrame()->FolderView()->GetTree();
-}
-
-QStringList OpenPaths(CKestroApp& app)
-{
-    QStringList paths;
-    for (const DBTreeFile& file : TreeOf(app).GetFiles())
-        paths << QFileInfo(file.path).absoluteFilePath();
-    return paths;
-}
-
 // Runs sql on path through a connection of its own; the first column of the first row.
 QString Sql(const QString& path, const QString& sql)
 {

@@ -17,19 +17,6 @@ using namespace kestro::cmd;
 
 namespace {
 
-CBMDBTree& TreeOf(CKestroApp& app)
-{
-    return app.MainFrame()->FolderView()->GetTree();
-}
-
-QStringList OpenPaths(CKestroApp& app)
-{
-    QStringList paths;
-    for (const DBTreeFile& file : TreeOf(app).GetFiles())
-        paths << QFileInfo(file.path).absoluteFilePath();
-    return paths;
-}
-
 // The first column of the first row, through a connection of its own.
 QString Scalar(const QString& path, const QString& sql)
 {

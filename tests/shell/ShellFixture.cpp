@@ -2,6 +2,9 @@
 
 #include "foundation/util/MessageBox.h"
 #include "resources/TemplateDatabase.h"
+#include "store/BMDBTreeView.h"
+
+#include <QFileInfo>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -63,4 +66,17 @@ bool ShellTest::RunEventLoopUntil(const std::function<bool()>& done)
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
+}
+
+CBMDBTree& ShellTest::TreeOf(CKestroApp& app)
+{
+    return app.MainFrame()->FolderView()->GetTree();
+}
+
+QStringList ShellTest::OpenPaths(CKestroApp& app)
+{
+    QStringList paths;
+    for (const DBTreeFile& file : TreeOf(app).GetFiles())
+        paths << QFileInfo(file.path).absoluteFilePath();
+    return paths;
 }

@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class CBMDBTree;
 #include <memory>
 
 class ShellTest : public ::testing::Test
@@ -33,6 +35,9 @@ protected:
     // Runs a real event loop, one that waits between events as the program's own loop does (so the
     // idle hook runs), until done() holds; false when it never does.
     static bool RunEventLoopUntil(const std::function<bool()>& done);
+    // The folder tree of a started program, and the absolute paths of its open files in order.
+    static CBMDBTree& TreeOf(CKestroApp& app);
+    static QStringList OpenPaths(CKestroApp& app);
 
     testsupport::CTempDir m_dir;
     CMemoryRegistry m_registry;

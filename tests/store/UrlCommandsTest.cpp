@@ -13,6 +13,7 @@
 #include "store/UrlListUi.h"
 #include "store/UrlStore.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/DocumentChecks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -682,7 +683,7 @@ void LimitGrowth(CNXDBConnect& db, int pages)
 TEST_F(UrlCommandsTest, AFullDiskInAnAddBatchStoresNothingAndCountsNothing)
 {
     const int before = Count();
-    ASSERT_NO_FATAL_FAILURE(LimitGrowth(*m_db, 6));
+    ASSERT_TRUE(testsupport::LimitGrowth(*m_db, 6));
     const QString note(3000, u'n');
     int added = 0;
     bool ended = true;
@@ -704,7 +705,7 @@ TEST_F(UrlCommandsTest, AFullDiskInAnAddBatchStoresNothingAndCountsNothing)
         << "the first failure in the batch, then the commit";
 
     // With room again the connection adds as before.
-    ASSERT_NO_FATAL_FAILURE(LimitGrowth(*m_db, 1000));
+    ASSERT_TRUE(testsupport::LimitGrowth(*m_db, 1000));
     EXPECT_TRUE(m_commands.AddUrl(QStringLiteral("after"), QStringLiteral("http://after/"), 1));
     EXPECT_EQ(Count(), before + 1);
 }
@@ -720,7 +721,7 @@ TEST_F(UrlCommandsTest, AFullDiskInACopyLeavesNoCopiesAndReportsTheFailure)
     }
     ExecOn(m_path, rows);
     const int inTarget = Count(QStringLiteral("url_type_id = 2"));
-    ASSERT_NO_FATAL_FAILURE(LimitGrowth(*m_db, 6));
+    ASSERT_TRUE(testsupport::LimitGrowth(*m_db, 6));
     EXPECT_FALSE(m_commands.MoveOrCopyUrls(m_file, ids, 2, false));
     EXPECT_EQ(Count(QStringLiteral("url_type_id = 2")), inTarget) << "no copy stays behind";
     EXPECT_TRUE(m_host.counter.isEmpty());

@@ -4,6 +4,7 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "resources/TemplateDatabase.h"
+#include "tests/support/DocumentChecks.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TestSupport.h"
@@ -161,19 +162,9 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeBatchesOfResultsInUrlIdOrder)
         ASSERT_TRUE(child.Kill());
     }
 
+    EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
     CNXDBConnect db;
     ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
-    {
-        CNXDBRecordset rs(&db);
-        ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA integrity_check"))) << qPrintable(rs.GetLastError());
-        QStringList result;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QString line;
-            rs.GetFieldString(0, line);
-            result << line;
-        }
-        EXPECT_EQ(result, QStringList{QStringLiteral("ok")});
-    }
 
     const QList<SRow> rows = ReadRows(db);
     ASSERT_EQ(rows.size(), kRows);

@@ -1,6 +1,7 @@
 #include "tests/foundation/db/DbFixture.h"
 
 #include "foundation/db/NXDBTransaction.h"
+#include "tests/support/DocumentChecks.h"
 
 namespace {
 
@@ -12,23 +13,13 @@ QString BigRow(int id)
         .arg(id);
 }
 
-// The file may grow by this many pages on this connection, no further.
-void LimitGrowth(CNXDBConnect& db, int pages)
-{
-    CNXDBRecordset rs(&db);
-    ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA page_count")));
-    int count = 0;
-    ASSERT_TRUE(rs.GetFieldInt(QStringLiteral("page_count"), count));
-    ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA max_page_count = %1").arg(count + pages)));
-}
-
 } // namespace
 
 // A full disk in the middle of a batch: SQLite ends the transaction itself. The batch notices,
 // nothing after it goes on in autocommit, and the commit says that nothing was stored.
 TEST_F(DbTest, ATransactionTheDatabaseEndedStopsTheBatchAndStoresNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(LimitGrowth(m_db, 4));
+    ASSERT_TRUE(testsupport::LimitGrowth(m_db, 4));
     CNXDBRecordset rs(&m_db);
     CNXDBTransaction transaction(&m_db);
     QString error;
@@ -51,7 +42,7 @@ TEST_F(DbTest, ATransactionTheDatabaseEndedStopsTheBatchAndStoresNothing)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
 
     // The connection works again after the batch; a new one stands on its own.
-    ASSERT_NO_FATAL_FAILURE(LimitGrowth(m_db, 1000));
+    ASSERT_TRUE(testsupport::LimitGrowth(m_db, 1000));
     EXPECT_TRUE(kestro::InOneTransaction(
         &m_db,
         [&] { return rs.Open(QStringLiteral("insert into kt_type (type_id, type_name) values (7, 'x')")); },
@@ -77,7 +68,7 @@ TEST_F(DbTest, OneTransactionIsAllOrNothingAndReportsALostOne)
 
     // A step that keeps going after the file dropped the transaction is told so, and the
     // outcome is a failure even when the step reports success.
-    ASSERT_NO_FATAL_FAILURE(LimitGrowth(m_db, 4));
+    ASSERT_TRUE(testsupport::LimitGrowth(m_db, 4));
     int tried = 0;
     error.clear();
     EXPECT_FALSE(kestro::InOneTransaction(
@@ -90,7 +81,7 @@ TEST_F(DbTest, OneTransactionIsAllOrNothingAndReportsALostOne)
         &error));
     EXPECT_EQ(tried, 50);
     EXPECT_TRUE(error.contains(QStringLiteral("ended the transaction"))) << qPrintable(error);
-    ASSERT_NO_FATAL_FAILURE(LimitGrowth(m_db, 1000));
+    ASSERT_TRUE(testsupport::LimitGrowth(m_db, 1000));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_type")), QStringLiteral("0"));
 
     // Inside the caller's transaction the caller decides.
