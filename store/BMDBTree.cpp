@@ -399,23 +399,18 @@ bool CBMDBTree::UpdateFolderRow(int id, const QString& name, int newParentId)
     return UpdateFolderRow(*file, id, name, newParentId);
 }
 
-bool CBMDBTree::UpdateFolderRow(DBTreeFile& entry, int id, const QString& name, int newParentId)
+bool CBMDBTree::UpdateFolderRow(DBTreeFile& file, int id, const QString& name, int newParentId)
 {
-    const DBTreeFile* file = &entry;
-    bool ok = false;
-    {
-        // One pass each: a name such as "50%1" must not be taken for a placeholder.
-        const QString sql =
-            newParentId == -1
-                ? QStringLiteral("update %1 set %2 = '%3' where %4 = %5")
-                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->idColumn,
-                           QString::number(id))
-                : QStringLiteral("update %1 set %2 = '%3', %4 = %5 where %6 = %7")
-                      .arg(file->folderTable, file->nameColumn, Quoted(name), file->parentColumn,
-                           QString::number(newParentId), file->idColumn, QString::number(id));
-        CNXDBRecordset recordset(file->connection.get());
-        ok = recordset.Open(sql);
-    }
+    // One pass each: a name such as "50%1" must not be taken for a placeholder.
+    const QString sql =
+        newParentId == -1
+            ? QStringLiteral("update %1 set %2 = '%3' where %4 = %5")
+                  .arg(file.folderTable, file.nameColumn, Quoted(name), file.idColumn, QString::number(id))
+            : QStringLiteral("update %1 set %2 = '%3', %4 = %5 where %6 = %7")
+                  .arg(file.folderTable, file.nameColumn, Quoted(name), file.parentColumn,
+                       QString::number(newParentId), file.idColumn, QString::number(id));
+    CNXDBRecordset recordset(file.connection.get());
+    const bool ok = recordset.Open(sql);
     if (!ok)
         ShowError(kFailedName);
     return ok;
@@ -546,8 +541,14 @@ bool CBMDBTree::DropFolder(CBMFolderNode* item, CBMFolderNode* target)
 {
     if (!CanDropFolder(item, target))
         return Refuse();
+    // The gate may wait: the items are used again only while their file is still open.
+    const quint64 file = item->file;
     if (m_pHooks && !m_pHooks->AllowChange())
         return false;
+    if (!FindFile(file)) {
+        ShowError(kestro::FileClosedText());
+        return false;
+    }
     return MoveItemTree(item, target);
 }
 

@@ -89,9 +89,9 @@ bool CFileCommands::EditFileProperties()
     const bool saved = row.Save();
     const bool readOnlyAfter = saved ? facts.readOnly : wasReadOnly;
     if (readOnlyAfter != (CFileGuards::ReadAccess(path) != CFileGuards::EAccess::Writable))
-        m_guards.SetReadOnlyAttribute(readOnlyAfter);
+        m_guards.SetReadOnlyAttribute(ref, readOnlyAfter);
     else
-        m_guards.RefreshReadOnly();
+        m_guards.RefreshReadOnly(ref);
     if (!saved) {
         m_tree.ShowError(kFailedFileProperty);
         return false;

@@ -64,7 +64,12 @@ bool CFileGuards::CheckReadOnly() const
 
 bool CFileGuards::RefreshReadOnly()
 {
-    DBTreeFile* file = m_tree.GetCurFile();
+    return RefreshReadOnly(m_tree.GetCurFileRef());
+}
+
+bool CFileGuards::RefreshReadOnly(const SFileRef& ref)
+{
+    DBTreeFile* file = m_tree.FindFile(ref.handle);
     if (!file)
         return true;
     const EAccess access = ReadAccess(file->path);
@@ -81,18 +86,23 @@ bool CFileGuards::RefreshReadOnly()
     // The connection has the last word: a writable file in a directory this user may not write
     // opens for reading only.
     file->readOnly = access != EAccess::Writable || connection.IsReadOnly();
-    return CheckReadOnly();
+    return file->readOnly || file->unavailable;
 }
 
 bool CFileGuards::SetReadOnlyAttribute(bool readOnly)
 {
-    DBTreeFile* file = m_tree.GetCurFile();
+    return SetReadOnlyAttribute(m_tree.GetCurFileRef(), readOnly);
+}
+
+bool CFileGuards::SetReadOnlyAttribute(const SFileRef& ref, bool readOnly)
+{
+    const DBTreeFile* file = m_tree.FindFile(ref.handle);
     if (!file)
         return false;
     const bool ok = WriteReadOnlyAttribute(file->path, readOnly);
     if (!ok)
         m_tree.ShowError(kFailedReadOnly);
-    RefreshReadOnly();
+    RefreshReadOnly(ref);
     return ok;
 }
 

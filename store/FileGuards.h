@@ -35,9 +35,11 @@ public:
     // Reads the current file's state again; the result as CheckReadOnly. A file that is gone, or
     // whose connection cannot be opened, is unavailable and read-only until it opens again.
     bool RefreshReadOnly();
-    // Sets or clears the file's read-only attribute; shows "Unable to write read-only file
-    // property!" when that is refused.
+    bool RefreshReadOnly(const SFileRef& file);
+    // Sets or clears the file's read-only attribute (the current file's, or the named one's);
+    // shows "Unable to write read-only file property!" when that is refused.
     bool SetReadOnlyAttribute(bool readOnly);
+    bool SetReadOnlyAttribute(const SFileRef& file, bool readOnly);
 
     // The write permission of a file for this user.
     static EAccess ReadAccess(const QString& path);

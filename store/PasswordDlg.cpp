@@ -45,10 +45,12 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : CBMSkinDialog(parent)
     m_pEntered = MakeEdit(this, IDC_ENTERED, Units(94, 35, 106, 14));
     m_pNew = MakeEdit(this, IDC_NEW, Units(94, 55, 106, 14));
     m_pRetyped = MakeEdit(this, IDC_RETYPED, Units(94, 75, 106, 14));
-    m_pOldLabel = MakeLabel(this, IDC_OLD_LABEL, QStringLiteral("&Old password:"), Units(15, 38, 68, 8), m_pEntered);
-    m_pNewLabel = MakeLabel(this, IDC_NEW_LABEL, QStringLiteral("New password:"), Units(15, 58, 68, 8), m_pNew);
-    m_pRetypeLabel =
-        MakeLabel(this, IDC_RETYPE_LABEL, QStringLiteral("&Re-type password:"), Units(15, 78, 68, 8), m_pRetyped);
+    m_pOldLabel =
+        MakeLabel(this, IDC_OLD_LABEL, QStringLiteral("&Old password:"), Units(15, 38, 68, 8), m_pEntered);
+    m_pNewLabel =
+        MakeLabel(this, IDC_NEW_LABEL, QStringLiteral("New password:"), Units(15, 58, 68, 8), m_pNew);
+    m_pRetypeLabel = MakeLabel(this, IDC_RETYPE_LABEL, QStringLiteral("&Re-type password:"),
+                               Units(15, 78, 68, 8), m_pRetyped);
     AddOkCancelButtons({96, 95}, {151, 95}, &m_pOk, &m_pCancel);
     setTabOrder(m_pEntered, m_pNew);
     setTabOrder(m_pNew, m_pRetyped);
@@ -103,7 +105,8 @@ void CPasswordDlg::LayoutForMode()
     if (m_nMode == MODE_SET) {
         m_pOldLabel->hide();
         m_pEntered->hide();
-        for (QWidget* w : std::initializer_list<QWidget*>{m_pNewLabel, m_pNew, m_pRetypeLabel, m_pRetyped, m_pOk, m_pCancel})
+        for (QWidget* w : std::initializer_list<QWidget*>{m_pNewLabel, m_pNew, m_pRetypeLabel, m_pRetyped,
+                                                          m_pOk, m_pCancel})
             MoveBy(w, -p);
         resize(width(), height() - p);
         m_pNew->setFocus();
@@ -143,8 +146,8 @@ void CPasswordDlg::accept()
         return;
     if (m_nMode == MODE_SET || m_nMode == MODE_CHANGE) {
         if (typedNew != m_strRetypedPassword) {
-            ShowMessageBox(QStringLiteral("Your passwords did not match. Please retype them!"), QStringLiteral("error"),
-                           QMessageBox::Critical);
+            ShowMessageBox(QStringLiteral("Your passwords did not match. Please retype them!"),
+                           QStringLiteral("error"), QMessageBox::Critical);
             m_pRetyped->clear();
             m_pNew->clear();
             m_pNew->setFocus();

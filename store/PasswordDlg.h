@@ -12,9 +12,15 @@ class CPasswordDlg final : public CBMSkinDialog
 {
     Q_OBJECT
 public:
-    enum Mode { MODE_SET = 0, MODE_CHANGE = 1, MODE_ENTER = 2 };
+    enum Mode
+    {
+        MODE_SET = 0,
+        MODE_CHANGE = 1,
+        MODE_ENTER = 2
+    };
     // Control ids of the dialog's template.
-    enum Control {
+    enum Control
+    {
         IDC_OLD_LABEL = 1065,
         IDC_NEW_LABEL = 1066,
         IDC_RETYPE_LABEL = 1067,

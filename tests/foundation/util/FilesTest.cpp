@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 using testsupport::CTempDir;
 
 namespace {
@@ -197,4 +199,30 @@ TEST_F(FileTreeTest, WalkerStopsAndFileResultEndsOnlyTheFilePass)
     CRecordingWalker missing(Path("missing"), "*");
     EXPECT_FALSE(missing.Run());
     EXPECT_EQ(0, missing.m_nFileCount);
+}
+
+TEST_F(FileTreeTest, TwoPathsNameOneFileByItsDeviceAndInode)
+{
+    ASSERT_TRUE(::link(QFile::encodeName(Path("a.url")).constData(),
+                       QFile::encodeName(Path("hard.url")).constData()) == 0);
+    const struct
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"a.url", "a.url", true},           {"a.url", "./sub2/../a.url", true}, // another spelling
+        {"Sub1/y.url", "link/y.url", true},                            // through a link to its directory
+        {"a.url", "hard.url", true},                                   // a second name of the same file
+        {"a.url", "b.URL", false},          {"a.url", "A.URL", false}, // names are case-sensitive here
+        {"a.url", "missing.kt", false},                                // one of them does not exist
+        {"new/x.kt", "new/./x.kt", true},                              // neither exists yet
+        {"new/x.kt", "new/y.kt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " ~ " + c.b);
+        EXPECT_EQ(kestro::IsSameFile(Path(c.a), Path(c.b)), c.same);
+        EXPECT_EQ(kestro::IsSameFile(Path(c.b), Path(c.a)), c.same);
+    }
+    EXPECT_FALSE(kestro::IsSameFile(QString(), QString()));
 }
