@@ -60,6 +60,7 @@ void CUrlInserter::Finalize()
         sqlite3_finalize(statement);
         statement = nullptr;
     }
+    m_hasBound[0] = m_hasBound[1] = false;
     m_pPreparedOn = nullptr;
     m_nNextKey = -1;
 }
@@ -118,22 +119,32 @@ long CUrlInserter::Insert(const UrlPropData& data, bool withNotes, QString* erro
         sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
                             SQLITE_TRANSIENT);
     };
+    const int slot = withNotes ? 1 : 0;
+    const bool all = !m_hasBound[slot];
+    UrlPropData& bound = m_bound[slot];
     int index = 1;
     sqlite3_bind_int64(statement, index++, key);
-    bindText(index++, QStringLiteral("A"));
+    if (all)
+        bindText(index, QStringLiteral("A"));
+    ++index;
     for (const auto& b : kestro::UrlColumnBindings()) {
         if (!withNotes && qstrcmp(b.column, "url_notes") == 0)
             continue;
-        if (b.number)
-            sqlite3_bind_int(statement, index++, data.*b.number);
-        else if (b.text)
-            bindText(index++, data.*b.text);
-        else
-            bindText(index++, QString(data.*b.flag));
+        if (b.number) {
+            if (all || bound.*b.number != data.*b.number)
+                sqlite3_bind_int(statement, index, data.*b.number);
+        } else if (b.text) {
+            if (all || bound.*b.text != data.*b.text)
+                bindText(index, data.*b.text);
+        } else if (all || bound.*b.flag != data.*b.flag) {
+            bindText(index, QString(data.*b.flag));
+        }
+        ++index;
     }
+    bound = data;
+    m_hasBound[slot] = true;
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
     if (rc != SQLITE_DONE) {
         SetError(error, nxdb::FormatError(nxdb::kMsgExecute, m_pPreparedOn));
         // The next insert asks the file again rather than trusting the count.

@@ -41,6 +41,10 @@ private:
     CNXDBConnect* m_pConnection = nullptr; // not owned
     sqlite3* m_pPreparedOn = nullptr;      // the handle the statements belong to
     sqlite3_stmt* m_statements[2] = {nullptr, nullptr};
+    // What each statement has bound: a statement keeps its values from one row to the next, so
+    // only the columns that differ (the name, the address, the folder) are bound again.
+    UrlPropData m_bound[2];
+    bool m_hasBound[2] = {false, false};
     long m_nNextKey = -1;
 };
 
