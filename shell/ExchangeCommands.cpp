@@ -3,6 +3,7 @@
 #include "exchange/ExportNetscape.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
+#include "foundation/ui/BMFileDialog.h"
 #include "foundation/util/MessageBox.h"
 #include "shell/CommandIds.h"
 #include "shell/ExchangeAdapter.h"
@@ -11,7 +12,7 @@
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
 
-#include <QFileDialog>
+#include <QDir>
 
 namespace {
 
@@ -63,13 +64,25 @@ CExchangeCommands::CExchangeCommands(CMainFrame& frame, CTabClassView& view, CSe
 {
 }
 
+bool CExchangeCommands::RefuseDocumentFile(const QString& path)
+{
+    // Read or written behind SQLite's back, the document would lose its locks, or its pages.
+    if (!m_view.GetTree().HoldsFile(path))
+        return false;
+    ShowMessageBox(QStringLiteral("The file %1 is a document open in Kestro; it can not be imported or "
+                                  "exported to.")
+                       .arg(QDir::toNativeSeparators(path)),
+                   QString(), QMessageBox::Warning);
+    return true;
+}
+
 QString CExchangeCommands::AskPath(bool save, const QString& caption)
 {
     const QString filter = QStringLiteral("Netscape bookmarks (%1)").arg(QLatin1String(kNetscapeFileFilter));
     if (m_pathDialog)
         return m_pathDialog(save, caption, filter);
-    return save ? QFileDialog::getSaveFileName(&m_frame, caption, QString(), filter)
-                : QFileDialog::getOpenFileName(&m_frame, caption, QString(), filter);
+    return save ? kestro::GetSaveFileName(&m_frame, caption, QString(), filter)
+                : kestro::GetOpenFileName(&m_frame, caption, QString(), filter);
 }
 
 bool CExchangeCommands::ImportNetscape()
@@ -79,7 +92,7 @@ bool CExchangeCommands::ImportNetscape()
     if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
         return false;
     const QString path = AskPath(false, QStringLiteral("Import Netscape bookmarks"));
-    if (path.isEmpty())
+    if (path.isEmpty() || RefuseDocumentFile(path))
         return false;
     ImportNetscapeFile(file, path);
     return true;
@@ -89,7 +102,7 @@ bool CExchangeCommands::ExportNetscape()
 {
     const SFileRef file = m_view.GetTree().GetCurFileRef();
     const QString path = AskPath(true, QStringLiteral("Export with Netscape bookmarks"));
-    if (path.isEmpty())
+    if (path.isEmpty() || RefuseDocumentFile(path))
         return false;
     ExportNetscapeFile(file, path);
     return true;

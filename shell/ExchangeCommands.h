@@ -40,6 +40,8 @@ public:
 private:
     CExchangeCommands(CMainFrame& frame, CTabClassView& view, CSettingsStore& settings);
     QString AskPath(bool save, const QString& caption);
+    // A document open here, or a file of its, is no file to import or export: says so.
+    bool RefuseDocumentFile(const QString& path);
 
     CMainFrame& m_frame;
     CTabClassView& m_view;

@@ -1,9 +1,9 @@
 #include "shell/KestroApp.h"
 
+#include "foundation/ui/BMFileDialog.h"
 #include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMWndAnimator.h"
-#include "foundation/util/BMFileInfo.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/Utility.h"
 #include "platform/registry/SettingsStore.h"
@@ -29,8 +29,6 @@
 #include <QPainter>
 #include <QSplashScreen>
 #include <QStandardPaths>
-
-#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -316,9 +314,7 @@ bool CKestroApp::IsOpenHere(const QString& path) const
 {
     if (!m_pMainFrame)
         return false;
-    const std::vector<DBTreeFile>& files = m_pMainFrame->FolderView()->GetTree().GetFiles();
-    return std::any_of(files.begin(), files.end(),
-                       [&](const DBTreeFile& file) { return kestro::IsSameFile(file.path, path); });
+    return m_pMainFrame->FolderView()->GetTree().HoldsFile(path);
 }
 
 bool CKestroApp::WriteTemplateDatabase(const QString& path, QString* error)
@@ -340,6 +336,7 @@ QString CKestroApp::AskPath(EFileDialog kind, const QString& dirEntry)
     QFileDialog dialog(m_pMainFrame,
                        kind == EFileDialog::Open ? QStringLiteral("Open") : QStringLiteral("Save As"), dir,
                        kDialogFilter);
+    kestro::PrepareFileDialog(dialog);
     dialog.setDefaultSuffix(QStringLiteral("kt"));
     dialog.selectFile(kDialogFileName);
     if (kind == EFileDialog::Open) {

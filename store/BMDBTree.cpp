@@ -83,6 +83,17 @@ CNXDBConnect* CBMDBTree::GetConnection() const
     return m_files[static_cast<size_t>(m_nCurIndex)].connection.get();
 }
 
+bool CBMDBTree::HoldsFile(const QString& path) const
+{
+    for (const DBTreeFile& file : m_files) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            if (kestro::IsSameFile(file.path + QLatin1String(suffix), path))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool CBMDBTree::IsCurFileWritable() const
 {
     if (m_nCurIndex < 0 || m_nCurIndex >= static_cast<int>(m_files.size()))

@@ -111,6 +111,9 @@ public:
     // for a file that is read-only or unavailable. What the command table asks before a write.
     bool IsCurFileWritable() const;
     const std::vector<DBTreeFile>& GetFiles() const { return m_files; }
+    // Whether path names an open document or a file SQLite keeps beside one (-wal, -shm,
+    // -journal): nothing but SQLite may open those while the document is open.
+    bool HoldsFile(const QString& path) const;
     // The current file's connection (none when no file is open). Selecting another file moves
     // the current file, never a connection.
     CNXDBConnect* GetConnection() const;

@@ -1,5 +1,6 @@
 #include "store/UrlPropPages.h"
 
+#include "foundation/ui/BMFileDialog.h"
 #include "foundation/ui/BMSmallControls.h"
 #include "foundation/util/Utility.h"
 #include "platform/mail/BMMapiMail.h"
@@ -10,7 +11,6 @@
 #include "store/PropPageControls.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -310,11 +310,11 @@ CPgUrlPropAction::CPgUrlPropAction(CSettingsStore& settings, QWidget* parent)
     connect(downloadBrowse, &QPushButton::clicked, this, &CPgUrlPropAction::ChooseDownloadFolder);
 
     m_askWaveFile = [this](const QString& dir) {
-        return QFileDialog::getOpenFileName(this, QString(), dir + QStringLiteral("*.wav"),
-                                            QStringLiteral("Wave file(*.wav)"));
+        return kestro::GetOpenFileName(this, QString(), dir + QStringLiteral("*.wav"),
+                                       QStringLiteral("Wave file(*.wav)"));
     };
     m_askDownloadFolder = [this](const QString& dir) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("Download path"), dir);
+        return kestro::GetExistingDirectory(this, QStringLiteral("Download path"), dir);
     };
     UpdateEnabling();
 }

@@ -1,6 +1,7 @@
 #include "verify/LogDlg.h"
 
 #include "foundation/ui/BMDialogUnits.h"
+#include "foundation/ui/BMFileDialog.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/util/MessageBox.h"
 #include "platform/registry/SettingsStore.h"
@@ -29,6 +30,7 @@ QPushButton* MakeButton(QWidget* parent, int image, const QString& text, const Q
 QString AskPath(QWidget* parent, const QString& startPath)
 {
     QFileDialog dialog(parent, QString(), startPath, QStringLiteral("Text File(*.txt)"));
+    kestro::PrepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setOption(QFileDialog::ReadOnly, false);
