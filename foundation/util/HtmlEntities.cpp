@@ -82,13 +82,19 @@ bool IsCharacter(char32_t code)
     return code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
+// The longest body between "&" and ";": HTML 4 names have at most 8 letters, a numeric form
+// needs at most "#x10FFFF".
+constexpr qsizetype kMaxEntityBody = 10;
+
 // The entity at text[amp] ('&'); on success its character and the index just past its ";".
 bool DecodeEntityAt(const QString& text, qsizetype amp, char32_t& code, qsizetype& next)
 {
-    const qsizetype semicolon = text.indexOf(u';', amp + 1);
-    // The longest HTML 4 name has 8 letters; a numeric form needs at most "#x10FFFF".
-    if (semicolon < 0 || semicolon - amp - 1 < 1 || semicolon - amp - 1 > 10)
+    // The ";" is looked for only as far as an entity can reach, so text full of "&" stays linear.
+    const QStringView window = QStringView(text).mid(amp + 1, kMaxEntityBody + 1);
+    const qsizetype length = window.indexOf(u';');
+    if (length < 1)
         return false;
+    const qsizetype semicolon = amp + 1 + length;
     const QStringView body = QStringView(text).mid(amp + 1, semicolon - amp - 1);
     if (body.startsWith(u'#')) {
         const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');
@@ -153,7 +159,12 @@ QString DecodeHtmlEntities(const QString& text)
         qsizetype next = 0;
         if (DecodeEntityAt(text, amp, code, next)) {
             out += QStringView(text).mid(done, amp - done);
-            out += QString::fromUcs4(&code, 1);
+            if (QChar::requiresSurrogates(code)) {
+                out += QChar(QChar::highSurrogate(code));
+                out += QChar(QChar::lowSurrogate(code));
+            } else {
+                out += QChar(char16_t(code));
+            }
             done = next;
             amp = text.indexOf(u'&', next);
         } else {
