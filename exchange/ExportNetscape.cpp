@@ -32,7 +32,7 @@ QString NameOrUntitled(const QString& name)
     return name.isEmpty() ? QStringLiteral("Untitled") : name;
 }
 
-// The blanks before a folder's lines, levels below the folder that was given indent.
+// The blanks before the lines of a folder that many levels below the one written at indent.
 qsizetype IndentOf(int indent, qsizetype levels)
 {
     return indent + 4 * std::min(levels, kMaxIndentLevels);
