@@ -128,12 +128,17 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset)
                                                             : QStringConverter::Utf16BE);
         return QString(decoder.decode(bytes.mid(2))).toUtf8();
     }
-    if (!declaredCharset.isEmpty() && !IsUtf8Name(declaredCharset)) {
+    const bool valid = IsValidUtf8(bytes);
+    if (IsUtf8Name(declaredCharset)) {
+        // A declared UTF-8 is taken at its word: a stray byte becomes U+FFFD, not a guess.
+        return valid ? bytes : QString::fromUtf8(bytes).toUtf8();
+    }
+    if (!declaredCharset.isEmpty()) {
         QStringDecoder declared(declaredCharset.constData());
         if (declared.isValid())
             return QString(declared.decode(bytes)).toUtf8();
     }
-    if (IsValidUtf8(bytes))
+    if (valid)
         return bytes;
     QStringDecoder legacy("GB18030");
     return QString(legacy.decode(bytes)).toUtf8();
@@ -141,8 +146,10 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset)
 
 QByteArray ToCrlfUtf8(const QString& text)
 {
+    // CR LF, LF and a lone CR are each one line end.
     QByteArray utf8 = text.toUtf8();
     utf8.replace("\r\n", "\n");
+    utf8.replace('\r', '\n');
     utf8.replace("\n", "\r\n");
     return utf8;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Text of foreign files. Files are read as bytes and parsed as UTF-8: UTF-8 as it stands (a BOM
-// dropped), a declared or marked other charset converted, and bytes that are not valid UTF-8
-// taken as GB18030, the encoding of old exports. Writers emit UTF-8 with CRLF line ends.
+// Text of foreign files. Files are read as bytes and parsed as UTF-8: a byte order mark or a
+// declared charset decides (invalid sequences become U+FFFD); a file that declares nothing is
+// UTF-8 when it is valid UTF-8, else GB18030, the encoding of old exports. Writers emit UTF-8
+// with CRLF line ends.
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,7 @@ QByteArray FindDeclaredCharset(const QByteArray& bytes);
 // The text as UTF-8 bytes (see above); declaredCharset may be empty.
 QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset);
 
-// The text as UTF-8 with every line end stored as CR LF.
+// The text as UTF-8 with every line end (CR LF, LF or a lone CR) stored as CR LF.
 QByteArray ToCrlfUtf8(const QString& text);
 
 } // namespace kestro

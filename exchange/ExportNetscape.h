@@ -8,8 +8,9 @@
 //                <indent>\t\t\t<DD>note     (only for a note that is not empty)
 //   and </DL><p> at the end.
 //
-// The indent is four blanks a level below the exported folder. Names, addresses and notes are
-// escaped; the file is UTF-8 with CRLF line ends.
+// The indent is four blanks a level below the exported folder, down to 100 levels. Names,
+// addresses and notes are escaped, line breaks in names and addresses as character references;
+// the file is UTF-8 with CRLF line ends.
 
 #include "exchange/ImpExpTask.h"
 
@@ -30,9 +31,12 @@ public:
     int Run() override;
     // The same into an open device.
     int Export(QIODevice& device);
+    // The folder with its whole subtree, its lines indent blanks in; always 1.
     int ExportFolder(QIODevice& device, TFolderItem item, int indent);
 
 private:
+    // The folder's own bookmarks, each with its note.
+    void ExportLinks(QIODevice& device, TFolderItem item, const QString& blanks);
     void Write(QIODevice& device, const QString& text);
     void Flush(QIODevice& device);
 

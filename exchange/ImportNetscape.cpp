@@ -3,6 +3,8 @@
 #include "exchange/ExchangeText.h"
 #include "foundation/util/HtmlEntities.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 #include <vector>
 
@@ -71,7 +73,7 @@ ETag KindOf(const QByteArray& name, bool endTag)
 }
 
 // The tag at p ('<'). False when this '<' starts no tag and is text. A quoted value must end on
-// its line: a tag whose value runs on is broken, and ends at that line end.
+// its line (LF, CR LF or a lone CR): a tag whose value runs on is broken, and ends at that line end.
 bool ReadTag(const char* p, const char* end, STag& tag)
 {
     tag = STag();
@@ -132,9 +134,9 @@ bool ReadTag(const char* p, const char* end, STag& tag)
         if (q < end && (*q == '"' || *q == '\'')) {
             const char quote = *q++;
             value = q;
-            while (q < end && *q != quote && *q != '\n')
+            while (q < end && *q != quote && *q != '\n' && *q != '\r')
                 ++q;
-            if (q >= end || *q == '\n') {
+            if (q >= end || *q != quote) {
                 tag.m_bMalformed = true;
                 tag.m_pNext = q;
                 return true;
@@ -153,21 +155,46 @@ bool ReadTag(const char* p, const char* end, STag& tag)
     }
 }
 
-// A name or an address: line breaks dropped, entities decoded.
+// The field's bytes as text; unlike QString::fromUtf8 this keeps a leading U+FEFF, which is
+// the field's own character (the file's mark was dropped before).
+QString FieldText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// The line breaks of the file's layout dropped, entities decoded.
 QString CleanLine(const QByteArray& bytes)
 {
-    QString text = QString::fromUtf8(bytes);
+    QString text = FieldText(bytes);
     text.remove(u'\r');
     text.remove(u'\n');
     return kestro::DecodeHtmlEntities(text);
 }
 
-// A note keeps its inner line breaks; the layout after it (line end, the next line's indent)
-// is dropped.
+// An address: decoded and trimmed before it is judged empty.
+QString CleanAddress(const QByteArray& bytes)
+{
+    return CleanLine(bytes).trimmed();
+}
+
+// A name: control characters (a NUL, a tab) are dropped; a line break given as a character
+// reference is the name's own, as the export writes it, and stays.
+QString CleanName(const QByteArray& bytes)
+{
+    QString text = CleanLine(bytes);
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control && c != u'\n' && c != u'\r'; });
+    return text;
+}
+
+// A note keeps its inner line breaks, each stored as LF; the layout after it (line end, the
+// next line's indent) is dropped.
 QString CleanNote(const QByteArray& bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    text.remove(u'\r');
+    QString text = FieldText(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].isSpace())
         --end;
@@ -175,23 +202,32 @@ QString CleanNote(const QByteArray& bytes)
     return kestro::DecodeHtmlEntities(text);
 }
 
-// Items the walk reports: every anchor and every header from the first list on.
+// Items the walk reports: every anchor and every header of the first top-level list, its
+// tags found by the same rules the walk reads them with.
 int CountItems(const QByteArray& utf8)
 {
     int count = 0;
+    int depth = 0;
     const char* p = utf8.constData();
-    const char* end = p + utf8.size();
-    const qsizetype list = utf8.indexOf("<DL");
-    const qsizetype lowerList = utf8.indexOf("<dl");
-    if (list < 0 && lowerList < 0)
-        return 0;
-    p += (list < 0 || (lowerList >= 0 && lowerList < list)) ? lowerList : list;
-    while (p + 2 < end) {
-        const void* lt = std::memchr(p, '<', size_t(end - p - 2));
-        if (!lt)
+    const char* const end = p + utf8.size();
+    STag tag;
+    while (p < end) {
+        const void* found = std::memchr(p, '<', size_t(end - p));
+        if (!found)
             break;
-        p = static_cast<const char*>(lt) + 1;
-        if ((Upper(p[0]) == 'A' && IsSpace(p[1])) || (Upper(p[0]) == 'H' && p[1] >= '1' && p[1] <= '6'))
+        const char* lt = static_cast<const char*>(found);
+        if (!ReadTag(lt, end, tag)) {
+            p = lt + 1;
+            continue;
+        }
+        p = tag.m_pNext;
+        if (tag.m_eKind == ETag::List)
+            ++depth;
+        else if (depth == 0)
+            continue;
+        else if (tag.m_eKind == ETag::ListEnd && --depth == 0)
+            break;
+        else if (tag.m_eKind == ETag::Anchor || tag.m_eKind == ETag::Header)
             ++count;
     }
     return count;
@@ -203,7 +239,7 @@ struct CImportNetscape::SLink
 {
     bool m_bActive = false;
     QByteArray m_name;
-    QByteArray m_address;
+    QString m_strAddress;
     bool m_bHasNote = false;
     QByteArray m_note;
 };
@@ -267,7 +303,7 @@ int CImportNetscape::Parse(const QByteArray& utf8)
 
     const auto current = [&frames] { return frames.empty() ? kNoFolderItem : frames.back().m_hItem; };
     const auto finishHeader = [&] {
-        const QString name = CleanLine(header);
+        const QString name = CleanName(header);
         header.clear();
         const TFolderItem parent = current();
         QString error;
@@ -339,12 +375,12 @@ int CImportNetscape::Parse(const QByteArray& utf8)
             frames.pop_back();
             break;
         case ETag::Anchor:
-            if (tag.m_bMalformed || tag.m_href.trimmed().isEmpty()) {
+            link.m_strAddress = tag.m_bMalformed ? QString() : CleanAddress(tag.m_href);
+            if (link.m_strAddress.isEmpty()) {
                 CountSkippedEntry();
                 ItemDone({}, QString());
             } else {
                 link.m_bActive = true;
-                link.m_address = tag.m_href;
                 collect = ECollect::LinkName;
             }
             break;
@@ -387,8 +423,13 @@ int CImportNetscape::Parse(const QByteArray& utf8)
         AddLink(link, current());
     }
     CommitBatch();
-    if (IsCancelled() || !topSeen)
+    if (IsCancelled())
         return 0;
+    if (!topSeen) {
+        SetFailure(QStringLiteral("No bookmarks were found in the file \"%1\": it holds no bookmark list.")
+                       .arg(GetPath()));
+        return 0;
+    }
     return 1;
 }
 
@@ -396,8 +437,8 @@ void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
 {
     if (!link.m_bActive)
         return;
-    const QString name = CleanLine(link.m_name);
-    const QString address = CleanLine(link.m_address).trimmed();
+    const QString name = CleanName(link.m_name);
+    const QString& address = link.m_strAddress;
     const int folderId = parent == kNoFolderItem ? -1 : m_pSink->GetFolderId(parent);
     if (folderId == -1) {
         CountFailedRow(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")

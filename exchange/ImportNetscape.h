@@ -2,10 +2,11 @@
 // Reads a Netscape bookmark file into the start folder: the first top-level <DL> list, each
 // <DT><H3>name</H3> followed by its own <DL> list becoming a subfolder, each <DT><A HREF="...">
 // a bookmark, a <DD> after a link its note. One pass over the bytes: tags are found once, their
-// names compared without regard to case, entities decoded, CR and line breaks dropped from
-// names and addresses. A note runs to the next tag that starts an item or ends a list. An entry
-// that can't be read (no address, a broken tag) is skipped and counted; a missing end tag ends
-// what it would have closed.
+// names compared without regard to case, entities decoded, the file's line breaks (LF, CR LF or
+// a lone CR) dropped from names and addresses, control characters from names. A note runs to
+// the next tag that starts an item or ends a list. An entry that can't be read (no address, a
+// broken tag) is skipped and counted; a missing end tag ends what it would have closed. A file
+// without a list says that no bookmarks were found.
 
 #include "exchange/ImpExpTask.h"
 

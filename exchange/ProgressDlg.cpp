@@ -8,13 +8,35 @@
 #include "foundation/util/Utility.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kFace(207, 207, 207);
+
+// The text as far as the label shows it, elided in the middle so a path keeps both ends. A long
+// text is cut first to about as many characters from each end as the label is wide in pixels:
+// laying out all of a name megabytes long is what would cost, never the part that is seen.
+QString FitToLabel(const QLabel& label, const QString& text)
+{
+    const qsizetype keep = std::max(label.width(), 1);
+    QString shown = text;
+    if (text.size() > 2 * keep + 1) {
+        qsizetype head = keep;
+        if (text[head - 1].isHighSurrogate())
+            --head;
+        qsizetype tail = text.size() - keep;
+        if (text[tail].isLowSurrogate())
+            ++tail;
+        shown = text.left(head) + QChar(0x2026) + text.mid(tail);
+    }
+    return label.fontMetrics().elidedText(shown, Qt::ElideMiddle, label.width());
+}
 
 QLabel* MakeStatic(QWidget* parent, int id, const QRect& rect)
 {
@@ -190,9 +212,9 @@ void CProgressDlg::OnCancel()
 
 void CProgressDlg::SetTexts(const QString& directory, const QString& folder, const QString& item)
 {
-    m_pValues[0]->setText(directory);
-    m_pValues[1]->setText(folder);
-    m_pValues[2]->setText(item);
+    m_pValues[0]->setText(FitToLabel(*m_pValues[0], directory));
+    m_pValues[1]->setText(FitToLabel(*m_pValues[1], folder));
+    m_pValues[2]->setText(FitToLabel(*m_pValues[2], item));
 }
 
 void CProgressDlg::EnableCancel(bool enable)

@@ -39,6 +39,7 @@ public:
     // stays painted and Cancel ends the walk.
     void OnCountUrlFiles();
 
+    // Each text is elided to what its label shows before the label sees it.
     void SetTexts(const QString& directory, const QString& folder, const QString& item) override;
     void SetTotal(int total) override { m_nTotal = total; }
     int GetTotal() const override { return m_nTotal; }

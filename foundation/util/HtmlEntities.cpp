@@ -1,8 +1,8 @@
 #include "foundation/util/HtmlEntities.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace kestro {
 
@@ -57,21 +57,30 @@ const SNamedEntity kOtherEntities[] = {
     {"lfloor", 8970}, {"rfloor", 8971}, {"lang", 9001},   {"rang", 9002},    {"loz", 9674},
     {"spades", 9824}, {"clubs", 9827},  {"hearts", 9829}, {"diams", 9830}};
 
-const QHash<QString, char32_t>& NamedEntities()
+struct SEntry
 {
-    static const QHash<QString, char32_t> table = [] {
-        QHash<QString, char32_t> t;
+    QString m_strName;
+    char32_t m_code = 0;
+};
+
+// Sorted by name, so a name is found without building a string for it.
+const std::vector<SEntry>& NamedEntities()
+{
+    static const std::vector<SEntry> table = [] {
+        std::vector<SEntry> t;
         for (int i = 0; i < 96; ++i)
-            t.insert(QString::fromLatin1(kLatin1Names[i]), char32_t(0xA0 + i));
+            t.push_back({QString::fromLatin1(kLatin1Names[i]), char32_t(0xA0 + i)});
         for (int i = 0; i < 25; ++i) {
             if (!kGreekNames[i])
                 continue;
             const QString capital = QString::fromLatin1(kGreekNames[i]);
-            t.insert(capital, char32_t(0x391 + i));
-            t.insert(capital.left(1).toLower() + capital.mid(1), char32_t(0x3B1 + i));
+            t.push_back({capital, char32_t(0x391 + i)});
+            t.push_back({capital.left(1).toLower() + capital.mid(1), char32_t(0x3B1 + i)});
         }
         for (const SNamedEntity& e : kOtherEntities)
-            t.insert(QString::fromLatin1(e.name), e.code);
+            t.push_back({QString::fromLatin1(e.name), e.code});
+        std::sort(t.begin(), t.end(),
+                  [](const SEntry& a, const SEntry& b) { return a.m_strName < b.m_strName; });
         return t;
     }();
     return table;
@@ -82,12 +91,20 @@ bool IsCharacter(char32_t code)
     return code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
+// The longest body between "&" and ";": HTML 4 names have at most 8 letters, a numeric form
+// needs at most "#x10FFFF".
+constexpr qsizetype kMaxEntityBody = 10;
+
 // The entity at text[amp] ('&'); on success its character and the index just past its ";".
 bool DecodeEntityAt(const QString& text, qsizetype amp, char32_t& code, qsizetype& next)
 {
-    const qsizetype semicolon = text.indexOf(u';', amp + 1);
-    // The longest HTML 4 name has 8 letters; a numeric form needs at most "#x10FFFF".
-    if (semicolon < 0 || semicolon - amp - 1 < 1 || semicolon - amp - 1 > 10)
+    // The ";" is looked for only as far as an entity can reach, so text full of "&" stays linear.
+    const qsizetype last = std::min(text.size() - 1, amp + 1 + kMaxEntityBody);
+    qsizetype semicolon = amp + 1;
+    // No entity holds an "&", so one ends the look early.
+    while (semicolon <= last && text[semicolon] != u';' && text[semicolon] != u'&')
+        ++semicolon;
+    if (semicolon > last || text[semicolon] != u';' || semicolon == amp + 1)
         return false;
     const QStringView body = QStringView(text).mid(amp + 1, semicolon - amp - 1);
     if (body.startsWith(u'#')) {
@@ -104,10 +121,14 @@ bool DecodeEntityAt(const QString& text, qsizetype amp, char32_t& code, qsizetyp
             return false;
         code = IsCharacter(value) ? char32_t(value) : char32_t(0xFFFD);
     } else {
-        const auto found = NamedEntities().constFind(body.toString());
-        if (found == NamedEntities().constEnd())
+        const std::vector<SEntry>& table = NamedEntities();
+        const auto found =
+            std::lower_bound(table.begin(), table.end(), body, [](const SEntry& e, QStringView name) {
+                return QStringView(e.m_strName) < name;
+            });
+        if (found == table.end() || QStringView(found->m_strName) != body)
             return false;
-        code = found.value();
+        code = found->m_code;
     }
     next = semicolon + 1;
     return true;
@@ -153,7 +174,12 @@ QString DecodeHtmlEntities(const QString& text)
         qsizetype next = 0;
         if (DecodeEntityAt(text, amp, code, next)) {
             out += QStringView(text).mid(done, amp - done);
-            out += QString::fromUcs4(&code, 1);
+            if (QChar::requiresSurrogates(code)) {
+                out += QChar(QChar::highSurrogate(code));
+                out += QChar(QChar::lowSurrogate(code));
+            } else {
+                out += QChar(char16_t(code));
+            }
             done = next;
             amp = text.indexOf(u'&', next);
         } else {

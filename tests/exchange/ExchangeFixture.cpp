@@ -46,7 +46,8 @@ QHash<int, SFolderRow> ReadFolders(CNXDBConnect& db, QList<int>* order)
 QString RelativePath(const QHash<int, SFolderRow>& folders, int id, int below)
 {
     QStringList parts;
-    for (int guard = 0; id != below && guard < 1000; ++guard) {
+    // The guard only ends a loop in the parent links; real trees may be as deep as there are folders.
+    for (qsizetype guard = 0; id != below && guard <= folders.size(); ++guard) {
         if (!folders.contains(id))
             return QString();
         parts.prepend(folders[id].name);

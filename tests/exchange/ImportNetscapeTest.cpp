@@ -160,12 +160,13 @@ TEST_F(ImportNetscapeTest, EndsOnBrokenInputWithTheRowsItCouldRead)
         EXPECT_EQ(ImportBytes(c.input, &outcome), c.result) << c.what;
         EXPECT_EQ(BookmarkTable(m_path, kTarget), c.rows) << c.what;
         EXPECT_EQ(FolderPaths(m_path, kTarget), c.folders) << c.what;
-        EXPECT_EQ(
-            outcome,
-            c.skipped
+        const QString expected =
+            c.result == 0
+                ? QStringLiteral("No bookmarks were found in the file \"\": it holds no bookmark list.")
+            : c.skipped
                 ? QStringLiteral("%1 entry of the file could not be read and was skipped.").arg(c.skipped)
-                : QString())
-            << c.what;
+                : QString();
+        EXPECT_EQ(outcome, expected) << c.what;
     }
 }
 

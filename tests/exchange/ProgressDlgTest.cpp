@@ -149,3 +149,25 @@ TEST_F(ProgressDlgTest, RunsARealImportToTheEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgressDlgTest, TextsAreElidedToWhatTheirLabelsShow)
+{
+    CProgressDlg dialog;
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString name = QStringLiteral("start ") + QString(1 << 20, u'x') + QStringLiteral(" end") + emoji;
+    const QString path = QStringLiteral("/a/b.html");
+    dialog.SetTexts(path, name, emoji + name);
+    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE1)->text(), path);
+    for (int id : {CProgressDlg::IDC_VALUE2, CProgressDlg::IDC_VALUE3}) {
+        const QLabel* label = dialog.Label(id);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << id;
+        EXPECT_TRUE(label->text().contains(QChar(0x2026))) << id;
+        EXPECT_TRUE(label->text().endsWith(QStringLiteral(" end") + emoji)) << id;
+    }
+    EXPECT_TRUE(dialog.Label(CProgressDlg::IDC_VALUE2)->text().startsWith(QStringLiteral("start")));
+    EXPECT_TRUE(dialog.Label(CProgressDlg::IDC_VALUE3)->text().startsWith(emoji + QStringLiteral("start")));
+}
+
+} // namespace

@@ -21,6 +21,9 @@ TEST(HtmlEntitiesTest, DecodesNamedAndNumericEntitiesAndLeavesTheRest)
         // Not entities: unknown names, no semicolon, signs and blanks in numbers, a lone "&".
         {"&bogus; &amp &#; &#x; &#-1; &# 12; a & b", u"&bogus; &amp &#; &#x; &#-1; &# 12; a & b"},
         {"&amp;amp;", u"&amp;"},
+        // The longest bodies an entity may have, and one character more.
+        {"&thetasym; &#x10FFFF; &#000000065; &#0000000065;", u"ϑ 􏿿 A &#0000000065;"},
+        {"&&&amp;&;&&lt;", u"&&&&;&<"},
         {"", u""},
     };
     for (const auto& c : cases)
@@ -33,4 +36,11 @@ TEST(HtmlEntitiesTest, EscapeIsUndoneByDecode)
     EXPECT_EQ(EscapeHtml(text),
               QStringLiteral("a &lt;b&gt; &amp; &quot;c&quot; &lt;/DL&gt;&lt;p&gt; 'd' &amp;amp; 中文"));
     EXPECT_EQ(DecodeHtmlEntities(EscapeHtml(text)), text);
+}
+
+TEST(HtmlEntitiesTest, AnEntityAfterALongRunOfAmpersandsIsStillDecoded)
+{
+    const QString run(100000, u'&');
+    EXPECT_EQ(DecodeHtmlEntities(run + QStringLiteral("amp;&lt;")), run + QStringLiteral("<"));
+    EXPECT_EQ(DecodeHtmlEntities(run + QStringLiteral(" ;")), run + QStringLiteral(" ;"));
 }
