@@ -115,9 +115,10 @@ long CUrlInserter::Insert(const UrlPropData& data, bool withNotes, QString* erro
         }
     }
     const long key = m_nNextKey;
+    // As UTF-8: SQLite takes a leading U+FEFF of UTF-16 text for a byte-order mark and drops it.
     auto bindText = [statement](int index, const QString& text) {
-        sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                            SQLITE_TRANSIENT);
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     };
     const int slot = withNotes ? 1 : 0;
     const bool all = !m_hasBound[slot];

@@ -45,9 +45,12 @@ QVariant ReadValue(sqlite3_stmt* stmt, int column)
         return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                          sqlite3_column_bytes(stmt, column)));
+    case SQLITE_TEXT: {
+        // As UTF-16 from SQLite itself: a text that starts with U+FEFF keeps it (Qt's UTF-8
+        // reader would take it for a byte-order mark and drop it).
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, column));
+        return QVariant(QString(text, sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar))));
+    }
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
                                    sqlite3_column_bytes(stmt, column)));

@@ -727,3 +727,11 @@ TEST_F(UrlCommandsTest, AFullDiskInACopyLeavesNoCopiesAndReportsTheFailure)
     EXPECT_TRUE(m_host.counter.isEmpty());
     EXPECT_EQ(m_ui.errors, QStringList{"Failed to move or copy URLs!"});
 }
+
+TEST_F(UrlCommandsTest, ANameThatStartsWithAZeroWidthNoBreakSpaceKeepsIt)
+{
+    const QString name = QStringLiteral("\uFEFFmarked");
+    ASSERT_TRUE(m_commands.AddUrl(name, QStringLiteral("http://marked/"), 1));
+    EXPECT_EQ(Scalar("select length(url_name) from kt_url where url_address = 'http://marked/'"), "7");
+    EXPECT_EQ(Scalar("select url_name from kt_url where url_address = 'http://marked/'"), name);
+}

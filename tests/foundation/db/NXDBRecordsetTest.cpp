@@ -251,3 +251,15 @@ TEST_F(RecordsetTest, BoundStatementsTakeValuesNeverText)
         ASSERT_EQ(number, i + 1);
     }
 }
+
+TEST_F(DbTest, ATextThatStartsWithAZeroWidthNoBreakSpaceKeepsIt)
+{
+    const QString name = QStringLiteral("\uFEFFname");
+    CNXDBRecordset rs(&m_db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into kt_type (type_id, type_name) values (1, ?)"), {name}));
+    ASSERT_TRUE(rs.Open(QStringLiteral("select type_name, length(type_name) as n from kt_type")));
+    QString read;
+    ASSERT_TRUE(rs.GetFieldString(QStringLiteral("type_name"), read));
+    EXPECT_EQ(read, name);
+    EXPECT_EQ(Scalar(QStringLiteral("select length(type_name) from kt_type")), QStringLiteral("5"));
+}
