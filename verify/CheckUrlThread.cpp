@@ -252,7 +252,7 @@ bool CCheckUrlThread::CheckBatch()
         input.loginPassword = item.loginPassword;
         input.docLength = item.docLength;
         // Each row compares with its own stored time; an empty one was never seen.
-        const std::time_t stored = item.lastModified.isEmpty() ? 0 : StringToTime(item.lastModified);
+        const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
         input.lastModified = stored == kInvalidTime ? 0 : stored;
         input.actions = item.actions;
         input.proxy = m_settings.proxy;
@@ -332,8 +332,9 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
         set("url_imp_desc", Cut(result.pageDescription));
         set("url_imp_keywds", Cut(result.pageKeywords));
         set("url_imp_title", Cut(result.pageTitle));
+        // In UTC, so that the text names one instant and the next run compares it exactly.
         if (result.lastModified != 0)
-            set("url_lastmfytime", TimeToString(result.lastModified));
+            set("url_lastmfytime", UtcTimeToString(result.lastModified));
         if (Yes(item.updateTitle) && !result.newName.isEmpty())
             setUnlessEdited("url_name", item.name, result.newName);
         set("url_doclen", result.docLength);

@@ -28,7 +28,7 @@ struct SCheckUrlItem
     char needsAuth = 'N';
     QString loginName;
     QString loginPassword;
-    QString lastModified; // as stored; empty when never seen
+    QString lastModified; // as stored, in UTC; empty when never seen
     int docLength = 0;
     SCheckActionSettings actions;
     SUrlCheckResult result;

@@ -6,6 +6,7 @@
 #include "resources/TemplateDatabase.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "verify/CheckActionRunner.h"
 #include "verify/CheckUrlCommands.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <optional>
 #include <thread>
 
 using namespace testsupport;
@@ -53,6 +55,21 @@ public:
     QStringList boxes;
 };
 
+// The process's time zone for the life of the object.
+class CLocalZone final
+{
+public:
+    explicit CLocalZone(const char* zone) : m_env(std::in_place, "TZ", QByteArray(zone)) { tzset(); }
+    ~CLocalZone()
+    {
+        m_env.reset();
+        tzset();
+    }
+
+private:
+    std::optional<CScopedEnv> m_env;
+};
+
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer timer;
@@ -79,6 +96,14 @@ protected:
             response.set_header("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
             response.set_content("0123456789", "application/octet-stream");
         });
+        // Two instants that read alike in Berlin's local time: the hour the clock falls back.
+        for (const char* at : {"00:30", "01:30"}) {
+            routes.Get(
+                std::string("/fold/") + at, [at](const httplib::Request&, httplib::Response& response) {
+                    response.set_header("Last-Modified", std::string("Sun, 25 Oct 2026 ") + at + ":00 GMT");
+                    response.set_content("0123456789", "application/octet-stream");
+                });
+        }
         routes.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             slowSeen = true;
             for (int i = 0; i < 100 && !server.Stopping(); ++i)
@@ -210,7 +235,7 @@ TEST_F(CheckUrlThreadTest, RunWritesEveryRowInOrderAndSkipsDeletedOnes)
 TEST_F(CheckUrlThreadTest, EachRowComparesWithItsOwnStoredTime)
 {
     // Both pages answer the time the first row has stored; the second row never saw the page.
-    const QString stored = TimeToString(kestro::http::ParseHttpDate("Wed, 21 Oct 2015 07:28:00 GMT"));
+    const QString stored = UtcTimeToString(kestro::http::ParseHttpDate("Wed, 21 Oct 2015 07:28:00 GMT"));
     host.path = MakeDocument(
         QStringLiteral("a.kt"), {QStringLiteral("/bin"), QStringLiteral("/bin")},
         {QStringLiteral("update kt_url set url_doclen = 10"),
@@ -220,6 +245,24 @@ TEST_F(CheckUrlThreadTest, EachRowComparesWithItsOwnStoredTime)
     ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
     EXPECT_EQ(Rows(host.path, QStringLiteral("url_isupdated,url_lastmfytime")),
               (QStringList{QStringLiteral("N|") + stored, QStringLiteral("Y|") + stored}));
+}
+
+TEST_F(CheckUrlThreadTest, TheHourTheClockFallsBackIsUnchangedOnTheNextRun)
+{
+    CLocalZone zone("Europe/Berlin");
+    host.path =
+        MakeDocument(QStringLiteral("a.kt"), {QStringLiteral("/fold/00:30"), QStringLiteral("/fold/01:30")},
+                     {QStringLiteral("update kt_url set url_doclen = 10")});
+    auto commands = MakeCommands(&actions);
+    for (const char* expected : {"Y", "N"}) {
+        ASSERT_TRUE(commands->CheckAll());
+        ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+        EXPECT_EQ(Rows(host.path, QStringLiteral("url_isupdated")),
+                  (QStringList{QString::fromLatin1(expected), QString::fromLatin1(expected)}));
+    }
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_lastmfytime")),
+              (QStringList{QStringLiteral("2026-10-25 00:30:00"), QStringLiteral("2026-10-25 01:30:00")}))
+        << "stored in UTC";
 }
 
 TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
