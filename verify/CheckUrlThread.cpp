@@ -41,8 +41,8 @@ bool Yes(char flag)
 
 bool Bind(sqlite3_stmt* statement, int index, const QVariant& value)
 {
-    if (value.typeId() == QMetaType::Int)
-        return sqlite3_bind_int(statement, index, value.toInt()) == SQLITE_OK;
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
     const QByteArray text = value.toString().toUtf8();
     return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) ==
            SQLITE_OK;
@@ -175,7 +175,7 @@ bool CCheckUrlThread::ProcessBatch()
         return false;
     if (m_bAbort)
         return false;
-    return CheckBatch();
+    return CheckBatch() && !m_bKeysEnd;
 }
 
 bool CCheckUrlThread::FetchBatch()
@@ -218,7 +218,18 @@ bool CCheckUrlThread::FetchBatch()
         actions.mailTo = TextOf(rs, "url_mailto");
         actions.downloadDir = TextOf(rs, "url_downld_path");
         rs.GetFieldInt(QStringLiteral("url_doclen"), item.docLength);
-        rs.GetFieldInt(QStringLiteral("url_id"), item.id);
+        // Keys are read whole (they may pass 32 bits); one that does not grow would bring the
+        // same rows back for ever, so the run ends before it.
+        const QString key = TextOf(rs, "url_id");
+        bool isNumber = false;
+        item.id = key.toLongLong(&isNumber);
+        if (!isNumber || item.id <= m_nLastId) {
+            Log(QStringLiteral("the check ends early: the bookmark key \"%1\" after %2 does not grow")
+                    .arg(key)
+                    .arg(m_nLastId));
+            m_bKeysEnd = true;
+            break;
+        }
         m_nLastId = item.id;
         ids << QString::number(item.id);
         m_batch.push_back(std::move(item));

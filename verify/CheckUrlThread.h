@@ -20,7 +20,7 @@ class CNXDBConnect;
 // One row under check: what was read, then what the check found.
 struct SCheckUrlItem
 {
-    int id = -1;
+    qint64 id = -1;
     QString name;
     QString address;
     char updateTitle = 'N';
@@ -78,7 +78,8 @@ private:
     ICheckActions* m_pActions = nullptr;
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bRunning{false};
-    int m_nLastId = -1;
+    qint64 m_nLastId = -1;
+    bool m_bKeysEnd = false; // a key did not grow: the rows read before it are the last
     std::vector<SCheckUrlItem> m_batch;
     struct SStatements;
     std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker

@@ -265,6 +265,43 @@ TEST_F(CheckUrlThreadTest, TheHourTheClockFallsBackIsUnchangedOnTheNextRun)
         << "stored in UTC";
 }
 
+TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
+{
+    const struct
+    {
+        const char* name;
+        QStringList sql;
+        int boxes;
+        bool endsEarly;
+    } cases[] = {
+        {"keys past 32 bits",
+         {QStringLiteral("update kt_url set url_id = 5000000001 where url_id = 1000002"),
+          QStringLiteral("update kt_url set url_id = 5000000002 where url_id = 1000003")},
+         3,
+         false},
+        {"a key that is no number",
+         {QStringLiteral("update kt_url set url_id = 'k' where url_id = 1000002")},
+         2,
+         true},
+    };
+    for (const auto& c : cases) {
+        host.path = MakeDocument(
+            QStringLiteral("%1.kt").arg(c.name),
+            {QStringLiteral("/page/1"), QStringLiteral("/page/2"), QStringLiteral("/page/3")}, c.sql);
+        actions.boxes.clear();
+        auto commands = MakeCommands(&actions);
+        ASSERT_TRUE(commands->CheckAll());
+        EXPECT_TRUE(PumpUntil([&] { return !commands->IsChecking(); })) << c.name << ": the run never ends";
+        commands->StopAndWait();
+        EXPECT_EQ(actions.Boxes().size(), c.boxes) << c.name << ": each action once";
+        EXPECT_EQ(commands->GetLastRunLog().size(), c.endsEarly ? 1 : 0) << c.name;
+        if (c.endsEarly) {
+            EXPECT_TRUE(commands->GetLastRunLog().value(0).contains(QLatin1String("does not grow")))
+                << c.name;
+        }
+    }
+}
+
 TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
 {
     QStringList addresses;
