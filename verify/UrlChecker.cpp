@@ -387,7 +387,7 @@ void CUrlChecker::RunActions()
         m_pActions->ShowMessage(QString::fromUtf8(success ? kMsgUpdateBox : kMsgFailureBox).arg(address),
                                 m_pAbort);
     if (m_pActions && actions.playWave == 'Y')
-        m_pActions->PlayWave(actions.waveFile);
+        m_pActions->PlayWave(actions.waveFile, m_pAbort);
     if (m_pActions && actions.sendMail == 'Y' && !actions.mailTo.isEmpty()) {
         QString body = QString::fromUtf8(success ? kMsgUpdateBody : kMsgFailureBody).arg(address);
         if (!success && actions.mailReason == 'Y')
@@ -395,7 +395,7 @@ void CUrlChecker::RunActions()
         QString error;
         if (!m_pActions->SendMail(actions.mailTo,
                                   QString::fromUtf8(success ? kMsgUpdateSubject : kMsgFailureSubject), body,
-                                  &error))
+                                  &error, m_pAbort))
             m_result.actionLog << QStringLiteral("mail not sent: ") + error;
     }
     if (success && actions.download == 'Y')

@@ -57,8 +57,9 @@ class CRecordingActions final : public ICheckActions
 {
 public:
     void ShowMessage(const QString& text, const std::atomic<bool>*) override { calls << "box: " + text; }
-    void PlayWave(const QString& path) override { calls << "wave: " + path; }
-    bool SendMail(const QString& to, const QString& subject, const QString& body, QString* error) override
+    void PlayWave(const QString& path, const std::atomic<bool>*) override { calls << "wave: " + path; }
+    bool SendMail(const QString& to, const QString& subject, const QString& body, QString* error,
+                  const std::atomic<bool>*) override
     {
         calls << "mail: " + to + " | " + subject + " | " + body;
         return true;
@@ -363,8 +364,11 @@ TEST(CheckActionRunnerTest, BoxAndSoundOnTheUiThreadMailOnTheCaller)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         boxClosed = true;
     };
-    handlers.playWave = [&](const QString&) { waveOnUi = QThread::currentThread() == ui; };
-    handlers.sendMail = [&](const QString&, const QString&, const QString&, QString*) {
+    handlers.playWave = [&](const QString&) {
+        waveOnUi = QThread::currentThread() == ui;
+        return QString();
+    };
+    handlers.sendMail = [&](const QString&, const QString&, const QString&, QString*, QString*) {
         mailOnWorker = QThread::currentThread() != ui;
         return true;
     };

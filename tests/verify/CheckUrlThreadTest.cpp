@@ -44,8 +44,11 @@ public:
         std::lock_guard lock(mutex);
         boxes << text;
     }
-    void PlayWave(const QString&) override {}
-    bool SendMail(const QString&, const QString&, const QString&, QString*) override { return true; }
+    void PlayWave(const QString&, const std::atomic<bool>*) override {}
+    bool SendMail(const QString&, const QString&, const QString&, QString*, const std::atomic<bool>*) override
+    {
+        return true;
+    }
     QStringList Boxes()
     {
         std::lock_guard lock(mutex);
@@ -328,6 +331,40 @@ TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
     commands->StopAndWait();
+}
+
+TEST_F(CheckUrlThreadTest, FailingActionsOpenOneBoxAtATime)
+{
+    QStringList addresses;
+    for (int i = 0; i < 30; ++i)
+        addresses << QStringLiteral("/missing");
+    host.path =
+        MakeDocument(QStringLiteral("a.kt"), addresses,
+                     {QStringLiteral("update kt_url set url_play_wave = 'Y', url_wave_path = '/no/such.wav', "
+                                     "url_send_mail = 'Y', url_mailto = 'me@example.test'")});
+    int open = 0, mostOpen = 0, shown = 0;
+    SCheckActionHandlers handlers;
+    handlers.showMessage = [&](const QString&) {
+        ++shown;
+        mostOpen = std::max(mostOpen, ++open);
+        // A modal box runs its own event loop: whatever is queued meanwhile runs inside it.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        --open;
+    };
+    handlers.playWave = [](const QString&) { return QStringLiteral("The file can not be opened"); };
+    handlers.sendMail = [](const QString&, const QString&, const QString&, QString* error, QString* report) {
+        *error = *report = QStringLiteral("Mail sending failed");
+        return false;
+    };
+    CCheckActionRunner runner(handlers);
+    auto commands = MakeCommands(&runner);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }, 30000));
+    EXPECT_EQ(shown, 90) << "the failure, its sound and its mail, for each bookmark";
+    EXPECT_EQ(mostOpen, 1);
 }
 
 TEST_F(CheckUrlThreadTest, ClosingTheProgramDuringARunWaitsForItBriefly)
