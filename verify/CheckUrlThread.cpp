@@ -129,6 +129,24 @@ QStringList CCheckUrlThread::GetRunLog() const
     return m_runLog;
 }
 
+SCheckProgress CCheckUrlThread::GetProgress() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_progress;
+}
+
+void CCheckUrlThread::CountRows()
+{
+    CNXDBRecordset rs(m_pConnection.get());
+    int total = 0;
+    // Only the progress shows this number: a failure leaves it at 0 and the run goes on.
+    if (!rs.Open(QStringLiteral("select count(*) as n from kt_url where edit_flag not in ('D', 'X')")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), total))
+        qWarning("kestro: URL check: the bookmarks could not be counted: %s", qPrintable(rs.GetLastError()));
+    std::lock_guard lock(m_logMutex);
+    m_progress.total = total;
+}
+
 void CCheckUrlThread::Log(const QString& line)
 {
     qWarning("kestro: URL check: %s", qPrintable(line));
@@ -155,6 +173,7 @@ bool CCheckUrlThread::InitInstance()
         m_checkers.push_back(std::move(checker));
     }
 
+    CountRows();
     m_bRunning = true;
     while (ProcessBatch()) {
     }
@@ -302,8 +321,10 @@ bool CCheckUrlThread::SaveBatch(size_t count)
         return false;
     }
     bool ok = true;
+    size_t written = 0;
     for (size_t i = 0; i < count && ok; ++i) {
         ok = SaveItem(m_batch[i]);
+        written += ok ? 1 : 0;
         // A row that failed was undone by itself and the rows before it stay, unless the file
         // ended the whole transaction: then none of them is stored, and the run stops here.
         if (!transaction.Stands(&error)) {
@@ -314,6 +335,14 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     if (!transaction.Commit(&error)) {
         Log(QStringLiteral("the results could not be written: ") + error);
         return false;
+    }
+    std::lock_guard lock(m_logMutex);
+    for (size_t i = 0; i < written; ++i) {
+        const SUrlCheckResult& result = m_batch[i].result;
+        ++m_progress.checked;
+        ++(result.valid ? m_progress.valid : m_progress.failed);
+        if (result.valid && result.changed)
+            ++m_progress.changed;
     }
     return ok;
 }

@@ -35,6 +35,16 @@ struct SCheckUrlItem
     QString log;
 };
 
+// How far a run got: bookmarks to check, and those whose results are written.
+struct SCheckProgress
+{
+    int total = 0;
+    int checked = 0;
+    int valid = 0;
+    int failed = 0;
+    int changed = 0;
+};
+
 // What a run is given when it starts; read on the UI thread, so the worker reads no settings.
 struct SCheckRunSettings
 {
@@ -64,6 +74,8 @@ public:
     const QString& GetDocumentPath() const { return m_settings.documentPath; }
     // Why the run ended early; safe to read once the run has ended.
     QStringList GetRunLog() const;
+    // From any thread, while the run goes on.
+    SCheckProgress GetProgress() const;
 
 private:
     bool ProcessBatch();
@@ -72,6 +84,7 @@ private:
     bool SaveBatch(size_t count);
     bool SaveItem(const SCheckUrlItem& item);
     void ClearCheckingFlags();
+    void CountRows();
     void Log(const QString& line);
 
     SCheckRunSettings m_settings;
@@ -88,6 +101,7 @@ private:
     std::vector<std::unique_ptr<CUrlChecker>> m_checkers; // one a row of the batch
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
+    SCheckProgress m_progress; // under m_logMutex
 };
 
 namespace kestro::verify {
