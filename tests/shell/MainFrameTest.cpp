@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -281,6 +282,7 @@ TEST_F(ShellTest, AnUnreadablePlacementKeepsTheFirstStartSize)
     EXPECT_FALSE(app->MainFrame()->isMinimized());
     EXPECT_EQ(app->MainFrame()->size(), QSize(900, 640));
     EXPECT_TRUE(app->MainFrame()->IsWorkspaceVisible());
+    EXPECT_EQ(app->MainFrame()->Workspace()->windowTitle(), QStringLiteral("URL folder"));
 }
 
 TEST_F(ShellTest, TheTrayMenuFollowsTheWindow)
