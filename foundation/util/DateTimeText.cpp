@@ -39,8 +39,27 @@ bool ReadFields(const QString& text, std::tm* tm)
     return true;
 }
 
-QString Format(const std::tm& tm)
+// The text as local time (mktime) or UTC (timegm); both move 31 April to 1 May, and such a text
+// names no day.
+std::time_t Join(const QString& text, std::time_t (*join)(std::tm*))
 {
+    std::tm tm{};
+    if (!ReadFields(text, &tm))
+        return kInvalidTime;
+    const int day = tm.tm_mday, month = tm.tm_mon;
+    tm.tm_isdst = -1;
+    const std::time_t time = join(&tm);
+    if (tm.tm_mday != day || tm.tm_mon != month)
+        return kInvalidTime;
+    return time;
+}
+
+// The time as local time (localtime_r) or UTC (gmtime_r).
+QString Split(std::time_t time, std::tm* (*split)(const std::time_t*, std::tm*))
+{
+    std::tm tm{};
+    if (time == kInvalidTime || !split(&time, &tm))
+        return {};
     char buffer[64];
     const size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
     return QString::fromLatin1(buffer, static_cast<qsizetype>(length));
@@ -50,42 +69,20 @@ QString Format(const std::tm& tm)
 
 std::time_t StringToTime(const QString& text)
 {
-    std::tm tm{};
-    if (!ReadFields(text, &tm))
-        return kInvalidTime;
-    const int day = tm.tm_mday, month = tm.tm_mon;
-    tm.tm_isdst = -1;
-    const std::time_t time = std::mktime(&tm);
-    // mktime moves 31 April to 1 May; such a text names no day.
-    if (tm.tm_mday != day || tm.tm_mon != month)
-        return kInvalidTime;
-    return time;
+    return Join(text, std::mktime);
 }
 
 QString TimeToString(std::time_t time)
 {
-    std::tm tm{};
-    if (time == kInvalidTime || !localtime_r(&time, &tm))
-        return {};
-    return Format(tm);
+    return Split(time, localtime_r);
 }
 
 std::time_t UtcStringToTime(const QString& text)
 {
-    std::tm tm{};
-    if (!ReadFields(text, &tm))
-        return kInvalidTime;
-    const std::time_t time = timegm(&tm);
-    std::tm check{};
-    if (!gmtime_r(&time, &check) || check.tm_mday != tm.tm_mday || check.tm_mon != tm.tm_mon)
-        return kInvalidTime;
-    return time;
+    return Join(text, timegm);
 }
 
 QString UtcTimeToString(std::time_t time)
 {
-    std::tm tm{};
-    if (time == kInvalidTime || !gmtime_r(&time, &tm))
-        return {};
-    return Format(tm);
+    return Split(time, gmtime_r);
 }
