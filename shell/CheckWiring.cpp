@@ -3,12 +3,19 @@
 #include "foundation/db/FieldByKey.h"
 #include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
+#include "shell/StatusPanes.h"
 #include "store/FileGuards.h"
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
 #include "verify/LogDlg.h"
 
 using namespace kestro::cmd;
+
+namespace {
+
+constexpr int kProgressIntervalMs = 250;
+
+} // namespace
 
 CCheckWiring* CCheckWiring::Install(CMainFrame& frame)
 {
@@ -24,6 +31,9 @@ CCheckWiring::CCheckWiring(CMainFrame& frame, CTabClassView& view)
     // Queued: a run may end inside a command (a file closing), whose work is not over yet.
     connect(m_pCommands.get(), &CCheckUrlCommands::checkFinished, this, &CCheckWiring::ReloadUrlList,
             Qt::QueuedConnection);
+    connect(m_pCommands.get(), &CCheckUrlCommands::checkFinished, this, &CCheckWiring::OnCheckFinished);
+    m_progressTimer.setInterval(kProgressIntervalMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &CCheckWiring::ShowProgress);
     RegisterCommands();
 }
 
@@ -38,7 +48,15 @@ CCheckWiring::~CCheckWiring()
 void CCheckWiring::RegisterCommands()
 {
     CCommandTable& table = m_frame.Commands();
-    table.SetHandler(kCheckAll, [this] { m_pCommands->CheckAll(); });
+    table.SetHandler(kCheckAll, [this] {
+        if (!m_pCommands->CheckAll())
+            return;
+        // The run's end may already have been told (a thread that could not start).
+        if (m_pCommands->IsChecking()) {
+            ShowProgress();
+            m_progressTimer.start();
+        }
+    });
     // The kept read-only state as well: the frame's cheap test misses a file whose owner may not
     // write it when the program runs with more rights than the owner.
     table.SetEnabledRule(kCheckAll, [this](const SCommandState& state) {
@@ -88,6 +106,19 @@ void CCheckWiring::ReleaseFile(const QString& path)
 {
     if (m_pCommands->IsCheckingFile(path))
         m_pCommands->StopAndWait();
+}
+
+void CCheckWiring::ShowProgress()
+{
+    m_frame.SetStatusText(kestro::status::CheckProgressText(m_pCommands->GetProgress()));
+}
+
+void CCheckWiring::OnCheckFinished()
+{
+    m_progressTimer.stop();
+    // Why a run ended early shows here and stays in the program log.
+    m_frame.SetStatusText(kestro::status::CheckEndText(
+        m_pCommands->GetProgress(), m_pCommands->GetLastRunLog(), m_pCommands->WasLastRunStopped()));
 }
 
 void CCheckWiring::ReloadUrlList()

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -52,10 +53,13 @@ public:
 private:
     void RegisterCommands();
     void ReloadUrlList();
+    void ShowProgress();
+    void OnCheckFinished();
     static void ShowLog(const QString& text);
 
     CMainFrame& m_frame; // the parent
     QPointer<CTabClassView> m_pView;
     std::unique_ptr<CCheckUrlCommands> m_pCommands;
     std::function<void()> m_reload;
+    QTimer m_progressTimer; // while a run goes on
 };

@@ -78,7 +78,7 @@ std::unique_ptr<QWidget> MakeSplash()
     font.setBold(false);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(110, 80, 240, 40), Qt::AlignLeft | Qt::AlignTop,
+    painter.drawText(QRect(110, 80, 240, 70), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      QStringLiteral("Bookmark manager and web-page monitor\nBelmoro Software"));
     painter.end();
     auto splash = std::make_unique<QSplashScreen>(pixmap);

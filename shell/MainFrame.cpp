@@ -139,7 +139,8 @@ void CMainFrame::CreateBars()
     kestro::menus::BuildToolbar(m_pToolBar, *m_pCommands);
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
 
-    m_wndWorkspace = new QDockWidget(QStringLiteral("Workspace"), this);
+    // The bar reads as its first tab; its object name stays, for the saved bar states.
+    m_wndWorkspace = new QDockWidget(QStringLiteral("URL folder"), this);
     m_wndWorkspace->setObjectName(QStringLiteral("Workspace"));
     m_wndWorkspace->setAllowedAreas(Qt::AllDockWidgetAreas);
     m_pTabs = new QTabWidget(m_wndWorkspace);

@@ -1,6 +1,8 @@
 #pragma once
 // The panes of the main frame's status bar in each of its three modes.
 
+#include "verify/CheckUrlThread.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,5 +26,9 @@ inline constexpr int kProgress = 2;
 QList<EStatusPane> PaneOrder(int mode, bool animation);
 // The progress pane's text: the prefix, the number and a percent sign.
 QString ProgressText(const QString& prefix, int percent);
+// The message pane while a URL check runs: "checked / total".
+QString CheckProgressText(const SCheckProgress& progress);
+// The message pane when it has ended: what it found, or why it ended early.
+QString CheckEndText(const SCheckProgress& progress, const QStringList& runLog, bool stopped);
 
 } // namespace kestro::status

@@ -56,6 +56,9 @@ CTrayIcon::CTrayIcon(CCommandTable& commands, QObject* parent)
 {
     m_timer.setInterval(kAnimationIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &CTrayIcon::Tick);
+    m_trayProbe = &QSystemTrayIcon::isSystemTrayAvailable;
+    m_trayPoll.setInterval(kTrayPollMs);
+    connect(&m_trayPoll, &QTimer::timeout, this, &CTrayIcon::Create);
     m_commands.Watch(m_pMenu.get());
     SetWindowVisible(true);
 }
@@ -66,8 +69,11 @@ bool CTrayIcon::Create()
 {
     if (m_pIcon)
         return true;
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!m_trayProbe || !m_trayProbe()) {
+        m_trayPoll.start();
         return false;
+    }
+    m_trayPoll.stop();
     m_pIcon = new QSystemTrayIcon(kestro::menus::ProgramIcon(), this);
     m_pIcon->setToolTip(kToolTip);
     m_pIcon->setContextMenu(m_pMenu.get());

@@ -1,10 +1,12 @@
 #pragma once
 // The main window's icon in the notification area, its menu and its animation. Where the
-// desktop has no tray there is no icon, and the window is never hidden into one.
+// desktop has no tray there is no icon, and the window is never hidden into one; the icon comes
+// once a tray does (a panel started after the program).
 
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class CCommandTable;
@@ -16,12 +18,16 @@ class CTrayIcon final : public QObject
     Q_OBJECT
 public:
     static constexpr int kAnimationIntervalMs = 500;
+    static constexpr int kTrayPollMs = 2000;
 
     explicit CTrayIcon(CCommandTable& commands, QObject* parent = nullptr);
     ~CTrayIcon() override;
 
-    // Creates the icon when the desktop has a tray; false when it has none.
+    // Creates the icon when the desktop has a tray; false when it has none, and then it looks
+    // again every kTrayPollMs until one comes.
     bool Create();
+    // Where the tray's presence is read; the toolkit's by default.
+    void SetTrayProbe(std::function<bool()> probe) { m_trayProbe = std::move(probe); }
     bool IsAvailable() const { return m_pIcon != nullptr; }
 
     void StartAnimation();
@@ -45,5 +51,7 @@ private:
     std::unique_ptr<QMenu> m_pMenu;
     QSystemTrayIcon* m_pIcon = nullptr; // child of this object
     QTimer m_timer;
+    QTimer m_trayPoll;
+    std::function<bool()> m_trayProbe;
     int m_nFrame = 0;
 };

@@ -33,9 +33,11 @@ class ICheckActions
 {
 public:
     virtual ~ICheckActions() = default;
-    // Returns once the user closed the box, or at once when abort is set meanwhile.
+    // Each returns once the user closed the box it opened (a failed sound or mail opens one too),
+    // or at once when abort is set meanwhile.
     virtual void ShowMessage(const QString& text, const std::atomic<bool>* abort) = 0;
-    virtual void PlayWave(const QString& path) = 0;
+    virtual void PlayWave(const QString& path, const std::atomic<bool>* abort) = 0;
     // No compose window; false, with the reason, when the mail did not leave.
-    virtual bool SendMail(const QString& to, const QString& subject, const QString& body, QString* error) = 0;
+    virtual bool SendMail(const QString& to, const QString& subject, const QString& body, QString* error,
+                          const std::atomic<bool>* abort) = 0;
 };

@@ -103,6 +103,8 @@ void CCheckUrlCommands::Release()
     if (m_worker.joinable())
         m_worker.join();
     m_lastRunLog = m_run->GetRunLog();
+    m_lastProgress = m_run->GetProgress();
+    m_bLastRunStopped = m_run->IsAborted();
     m_run.reset();
     emit checkFinished();
 }

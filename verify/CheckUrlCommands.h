@@ -50,6 +50,10 @@ public:
     void StopAndWait();
     // Why the last run ended early; empty when it ended normally.
     const QStringList& GetLastRunLog() const { return m_lastRunLog; }
+    // Of the run under way, else of the last one.
+    SCheckProgress GetProgress() const { return m_run ? m_run->GetProgress() : m_lastProgress; }
+    // The last run ended on Stop Check.
+    bool WasLastRunStopped() const { return m_bLastRunStopped; }
 
 signals:
     void checkFinished();
@@ -66,6 +70,8 @@ private:
     std::thread m_worker;
     quint64 m_nRunId = 0;
     QStringList m_lastRunLog;
+    SCheckProgress m_lastProgress;
+    bool m_bLastRunStopped = false;
 };
 
 // The run's settings from "SystemOption" (proxy) and the secret store (proxy password), with the

@@ -41,8 +41,8 @@ bool Yes(char flag)
 
 bool Bind(sqlite3_stmt* statement, int index, const QVariant& value)
 {
-    if (value.typeId() == QMetaType::Int)
-        return sqlite3_bind_int(statement, index, value.toInt()) == SQLITE_OK;
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
     const QByteArray text = value.toString().toUtf8();
     return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) ==
            SQLITE_OK;
@@ -129,6 +129,24 @@ QStringList CCheckUrlThread::GetRunLog() const
     return m_runLog;
 }
 
+SCheckProgress CCheckUrlThread::GetProgress() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_progress;
+}
+
+void CCheckUrlThread::CountRows()
+{
+    CNXDBRecordset rs(m_pConnection.get());
+    int total = 0;
+    // Only the progress shows this number: a failure leaves it at 0 and the run goes on.
+    if (!rs.Open(QStringLiteral("select count(*) as n from kt_url where edit_flag not in ('D', 'X')")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), total))
+        qWarning("kestro: URL check: the bookmarks could not be counted: %s", qPrintable(rs.GetLastError()));
+    std::lock_guard lock(m_logMutex);
+    m_progress.total = total;
+}
+
 void CCheckUrlThread::Log(const QString& line)
 {
     qWarning("kestro: URL check: %s", qPrintable(line));
@@ -155,6 +173,7 @@ bool CCheckUrlThread::InitInstance()
         m_checkers.push_back(std::move(checker));
     }
 
+    CountRows();
     m_bRunning = true;
     while (ProcessBatch()) {
     }
@@ -175,7 +194,7 @@ bool CCheckUrlThread::ProcessBatch()
         return false;
     if (m_bAbort)
         return false;
-    return CheckBatch();
+    return CheckBatch() && !m_bKeysEnd;
 }
 
 bool CCheckUrlThread::FetchBatch()
@@ -218,7 +237,18 @@ bool CCheckUrlThread::FetchBatch()
         actions.mailTo = TextOf(rs, "url_mailto");
         actions.downloadDir = TextOf(rs, "url_downld_path");
         rs.GetFieldInt(QStringLiteral("url_doclen"), item.docLength);
-        rs.GetFieldInt(QStringLiteral("url_id"), item.id);
+        // Keys are read whole (they may pass 32 bits); one that does not grow would bring the
+        // same rows back for ever, so the run ends before it.
+        const QString key = TextOf(rs, "url_id");
+        bool isNumber = false;
+        item.id = key.toLongLong(&isNumber);
+        if (!isNumber || item.id <= m_nLastId) {
+            Log(QStringLiteral("the check ends early: the bookmark key \"%1\" after %2 does not grow")
+                    .arg(key)
+                    .arg(m_nLastId));
+            m_bKeysEnd = true;
+            break;
+        }
         m_nLastId = item.id;
         ids << QString::number(item.id);
         m_batch.push_back(std::move(item));
@@ -252,7 +282,7 @@ bool CCheckUrlThread::CheckBatch()
         input.loginPassword = item.loginPassword;
         input.docLength = item.docLength;
         // Each row compares with its own stored time; an empty one was never seen.
-        const std::time_t stored = item.lastModified.isEmpty() ? 0 : StringToTime(item.lastModified);
+        const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
         input.lastModified = stored == kInvalidTime ? 0 : stored;
         input.actions = item.actions;
         input.proxy = m_settings.proxy;
@@ -291,8 +321,10 @@ bool CCheckUrlThread::SaveBatch(size_t count)
         return false;
     }
     bool ok = true;
+    size_t written = 0;
     for (size_t i = 0; i < count && ok; ++i) {
         ok = SaveItem(m_batch[i]);
+        written += ok ? 1 : 0;
         // A row that failed was undone by itself and the rows before it stay, unless the file
         // ended the whole transaction: then none of them is stored, and the run stops here.
         if (!transaction.Stands(&error)) {
@@ -303,6 +335,14 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     if (!transaction.Commit(&error)) {
         Log(QStringLiteral("the results could not be written: ") + error);
         return false;
+    }
+    std::lock_guard lock(m_logMutex);
+    for (size_t i = 0; i < written; ++i) {
+        const SUrlCheckResult& result = m_batch[i].result;
+        ++m_progress.checked;
+        ++(result.valid ? m_progress.valid : m_progress.failed);
+        if (result.valid && result.changed)
+            ++m_progress.changed;
     }
     return ok;
 }
@@ -332,8 +372,9 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
         set("url_imp_desc", Cut(result.pageDescription));
         set("url_imp_keywds", Cut(result.pageKeywords));
         set("url_imp_title", Cut(result.pageTitle));
+        // In UTC, so that the text names one instant and the next run compares it exactly.
         if (result.lastModified != 0)
-            set("url_lastmfytime", TimeToString(result.lastModified));
+            set("url_lastmfytime", UtcTimeToString(result.lastModified));
         if (Yes(item.updateTitle) && !result.newName.isEmpty())
             setUnlessEdited("url_name", item.name, result.newName);
         set("url_doclen", result.docLength);

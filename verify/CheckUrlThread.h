@@ -20,7 +20,7 @@ class CNXDBConnect;
 // One row under check: what was read, then what the check found.
 struct SCheckUrlItem
 {
-    int id = -1;
+    qint64 id = -1;
     QString name;
     QString address;
     char updateTitle = 'N';
@@ -28,11 +28,21 @@ struct SCheckUrlItem
     char needsAuth = 'N';
     QString loginName;
     QString loginPassword;
-    QString lastModified; // as stored; empty when never seen
+    QString lastModified; // as stored, in UTC; empty when never seen
     int docLength = 0;
     SCheckActionSettings actions;
     SUrlCheckResult result;
     QString log;
+};
+
+// How far a run got: bookmarks to check, and those whose results are written.
+struct SCheckProgress
+{
+    int total = 0;
+    int checked = 0;
+    int valid = 0;
+    int failed = 0;
+    int changed = 0;
 };
 
 // What a run is given when it starts; read on the UI thread, so the worker reads no settings.
@@ -64,6 +74,8 @@ public:
     const QString& GetDocumentPath() const { return m_settings.documentPath; }
     // Why the run ended early; safe to read once the run has ended.
     QStringList GetRunLog() const;
+    // From any thread, while the run goes on.
+    SCheckProgress GetProgress() const;
 
 private:
     bool ProcessBatch();
@@ -72,13 +84,15 @@ private:
     bool SaveBatch(size_t count);
     bool SaveItem(const SCheckUrlItem& item);
     void ClearCheckingFlags();
+    void CountRows();
     void Log(const QString& line);
 
     SCheckRunSettings m_settings;
     ICheckActions* m_pActions = nullptr;
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bRunning{false};
-    int m_nLastId = -1;
+    qint64 m_nLastId = -1;
+    bool m_bKeysEnd = false; // a key did not grow: the rows read before it are the last
     std::vector<SCheckUrlItem> m_batch;
     struct SStatements;
     std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
@@ -87,6 +101,7 @@ private:
     std::vector<std::unique_ptr<CUrlChecker>> m_checkers; // one a row of the batch
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
+    SCheckProgress m_progress; // under m_logMutex
 };
 
 namespace kestro::verify {

@@ -67,8 +67,10 @@ CLogDlg::CLogDlg(QWidget* parent) : CBMSkinDialog(parent), m_chooser(AskPath)
     m_pLog->setProperty("controlId", int(IDC_LOG));
     m_pLog->setReadOnly(true);
     m_pLog->setGeometry(units.Rect(7, 20, 212, 168));
+    // A read-only edit takes its window's face colour under the skin style; this one stays white.
     QPalette white = m_pLog->palette();
     white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Window, Qt::white);
     white.setColor(QPalette::Text, Qt::black);
     m_pLog->setPalette(white);
     m_pLog->installEventFilter(this);

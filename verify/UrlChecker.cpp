@@ -139,9 +139,15 @@ QString StatusText(int code)
 
 QString CleanTitle(const QString& title)
 {
-    // The same decoding as the bookmark files' (the whole HTML 4 set); white space then collapses,
-    // a no-break space with it.
-    return kestro::DecodeHtmlEntities(title).simplified();
+    // The same decoding as the bookmark files' (the whole HTML 4 set); control characters (a NUL
+    // among them, raw or decoded) become blanks, and white space then collapses, a no-break space
+    // with it.
+    QString text = kestro::DecodeHtmlEntities(title);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return text.simplified();
 }
 
 QString DownloadFileName(const QString& directory, const QString& host, std::time_t now, int counter)
@@ -251,8 +257,13 @@ SHttpRequest CUrlChecker::BuildRequest(const QByteArray& url) const
     request.url = url;
     request.userAgent = kCheckerUserAgent;
     request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("*/*")));
-    if (m_input.proxy.use)
+    if (m_input.proxy.use) {
         request.proxy = QStringLiteral("%1:%2").arg(m_input.proxy.server).arg(m_input.proxy.port);
+        // The client asks without them first and sends them once, only when the proxy answers 407:
+        // a resend of our own on top would cost a third request.
+        request.proxyUser = m_input.proxy.user;
+        request.proxyPassword = m_input.proxy.password;
+    }
     if (m_input.needsAuth) {
         request.user = m_input.loginName;
         request.password = m_input.loginPassword;
@@ -275,13 +286,6 @@ SHttpRequest CUrlChecker::BuildRequest(const QByteArray& url) const
 
 bool CUrlChecker::OpenRequest(SHttpResult* response)
 {
-    if (response->Ok() && response->status == 407) {
-        // The proxy wants its login: sent once, as asked.
-        SHttpRequest request = m_request;
-        request.proxyUser = m_input.proxy.user;
-        request.proxyPassword = m_input.proxy.password;
-        *response = m_client.Perform(request);
-    }
     switch (response->error) {
     case EHttpError::None:
         break;
@@ -311,7 +315,8 @@ void CUrlChecker::AnalyzeHeaders(const SHttpResult& response)
             m_result.changed = true;
             m_result.lastModified = modified;
         }
-        const int length = ClampToInt(response.Header("Content-Length").trimmed().toLongLong());
+        // The length libcurl went by, not a header's text that may be a list or one of two.
+        const int length = ClampToInt(response.contentLength);
         if (length != m_input.docLength) {
             m_result.changed = true;
             m_result.docLength = length;
@@ -343,8 +348,11 @@ void CUrlChecker::ReadContent(const SHttpResult& response)
     m_result.pageTitle = kestro::verify::CleanTitle(title);
     if (m_input.titleUpdate)
         m_result.newName = m_result.pageTitle;
-    GetHtmlKeywords(page, m_result.pageKeywords);
-    GetHtmlDescription(page, m_result.pageDescription);
+    QString keywords, description;
+    GetHtmlKeywords(page, keywords);
+    GetHtmlDescription(page, description);
+    m_result.pageKeywords = kestro::verify::CleanTitle(keywords);
+    m_result.pageDescription = kestro::verify::CleanTitle(description);
 }
 
 QString CUrlChecker::GetStatusText() const
@@ -379,7 +387,7 @@ void CUrlChecker::RunActions()
         m_pActions->ShowMessage(QString::fromUtf8(success ? kMsgUpdateBox : kMsgFailureBox).arg(address),
                                 m_pAbort);
     if (m_pActions && actions.playWave == 'Y')
-        m_pActions->PlayWave(actions.waveFile);
+        m_pActions->PlayWave(actions.waveFile, m_pAbort);
     if (m_pActions && actions.sendMail == 'Y' && !actions.mailTo.isEmpty()) {
         QString body = QString::fromUtf8(success ? kMsgUpdateBody : kMsgFailureBody).arg(address);
         if (!success && actions.mailReason == 'Y')
@@ -387,7 +395,7 @@ void CUrlChecker::RunActions()
         QString error;
         if (!m_pActions->SendMail(actions.mailTo,
                                   QString::fromUtf8(success ? kMsgUpdateSubject : kMsgFailureSubject), body,
-                                  &error))
+                                  &error, m_pAbort))
             m_result.actionLog << QStringLiteral("mail not sent: ") + error;
     }
     if (success && actions.download == 'Y')

@@ -94,7 +94,7 @@ public:
 
 private:
     void Reset();
-    // The response's verdict, after the one resend a proxy's 407 asks for.
+    // The response's verdict.
     bool OpenRequest(SHttpResult* response);
     bool ParseUrl(QByteArray* url);
     SHttpRequest BuildRequest(const QByteArray& url) const;
@@ -120,8 +120,9 @@ namespace kestro::verify {
 bool NormalizeUrl(QString& address);
 // The text of an error code; empty for a code not in the table (0 and 600 included).
 QString StatusText(int code);
-// A page title as a bookmark name: character entities decoded, white space and line breaks
-// collapsed to single blanks, trimmed.
+// A page title as a bookmark name (and the page's keywords and description alike): character
+// entities decoded, control characters, white space and line breaks collapsed to single blanks,
+// trimmed.
 QString CleanTitle(const QString& title);
 // "<dir>/<host><time>.htm", the host reduced to letters, digits, '.' and '-'; with a counter
 // before ".htm" when that name is taken.

@@ -1,5 +1,6 @@
 #pragma once
-// The date-time text of the document tables: "%Y-%m-%d %H:%M:%S", 19 characters, local time.
+// The date-time text of the document tables: "%Y-%m-%d %H:%M:%S", 19 characters, local time
+// (or UTC where a column says so).
 
 #include <QString>
 
@@ -18,3 +19,8 @@ std::time_t StringToTime(const QString& text);
 
 // The local time as "%Y-%m-%d %H:%M:%S"; "" for kInvalidTime.
 QString TimeToString(std::time_t time);
+
+// The same layout in UTC, for instants that must compare exactly: local time names two
+// instants in the hour a clock falls back.
+std::time_t UtcStringToTime(const QString& text);
+QString UtcTimeToString(std::time_t time);

@@ -30,6 +30,8 @@ QMessageBox::StandardButton ShowOnThisThread(const QString& text, const QString&
     if (handler)
         return handler(text, title, icon, buttons);
     QMessageBox box(icon, title, text, buttons);
+    // Texts carry addresses, page titles and file names from outside: never markup, never a link.
+    box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -12,7 +12,7 @@ using MessageBoxHandler =
     std::function<QMessageBox::StandardButton(const QString& text, const QString& caption,
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)>;
 
-// An empty caption shows the program's title.
+// An empty caption shows the program's title. The text shows as plain text.
 QMessageBox::StandardButton ShowMessageBox(const QString& text, const QString& caption = {},
                                            QMessageBox::Icon icon = QMessageBox::Information,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);

@@ -73,8 +73,8 @@ struct CCurlHttpClient::STransfer
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    Clock::time_point lastByte = Clock::now();
-    bool anyByte = false;
+    Clock::time_point lastByte = Clock::now(); // or when the connection was made, if later
+    bool connected = false;
     bool bodyAsked = false;
     bool stoppedOnPurpose = false; // the write callback ended the transfer: cap or skip
     bool done = false;
@@ -85,7 +85,6 @@ struct CCurlHttpClient::STransfer
         auto* t = static_cast<STransfer*>(self);
         const size_t length = size * count;
         t->lastByte = Clock::now();
-        t->anyByte = true;
         const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
         if (line.startsWith("HTTP/")) {
             // A new response (after a redirect, an authentication round or a proxy's answer).
@@ -99,6 +98,16 @@ struct CCurlHttpClient::STransfer
             t->result.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
         return length;
+    }
+
+    // The connection (to the server or the proxy, its TLS included) is up, a new one or one kept
+    // alive: the receive limit counts from here.
+    static int OnConnected(void* self, char*, char*, int, int)
+    {
+        auto* t = static_cast<STransfer*>(self);
+        t->lastByte = Clock::now();
+        t->connected = true;
+        return CURL_PREREQFUNC_OK;
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self)
@@ -183,6 +192,9 @@ void CCurlHttpClient::Setup(STransfer& transfer)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    // Every encoding libcurl knows, so a compressed answer (asked for or not) arrives as the page;
+    // the body cap counts the decoded bytes, so a small packed body can not grow past it.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST,
                      request.method == "GET" ? nullptr : request.method.constData());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
@@ -191,6 +203,8 @@ void CCurlHttpClient::Setup(STransfer& transfer)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &STransfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &STransfer::OnConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
     if (!request.userAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
     if (m_share && m_share->Handle())
@@ -239,6 +253,9 @@ void CCurlHttpClient::Finish(STransfer& transfer)
     }
     if (result.error == EHttpError::Redirects)
         result.status = 0;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        result.contentLength = length;
     char* effective = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.finalUrl = effective;
@@ -302,13 +319,11 @@ std::vector<SHttpResult> CCurlHttpClient::PerformAll(const std::vector<SHttpRequ
             if (transfer->done)
                 continue;
             const SHttpRequest& request = transfer->request;
-            // Before the first byte the connection may still be coming up under its own limit.
-            const qint64 idleLimit = request.limits.receiveTimeoutMs +
-                                     (transfer->anyByte ? 0 : qint64(request.limits.connectTimeoutMs));
+            // Until the connection is made, libcurl's connect limit is the one that holds.
             if (request.abort && request.abort->load()) {
                 transfer->End(EHttpError::Aborted, QStringLiteral("the check was stopped"));
                 end(*transfer);
-            } else if (Elapsed(transfer->lastByte) > idleLimit) {
+            } else if (transfer->connected && Elapsed(transfer->lastByte) > request.limits.receiveTimeoutMs) {
                 transfer->End(
                     EHttpError::Timeout,
                     QStringLiteral("no data received for %1 ms").arg(request.limits.receiveTimeoutMs));

@@ -20,7 +20,7 @@ struct SHttpLimits
     int connectTimeoutMs = 5000;
     int receiveTimeoutMs = 30000; // the longest wait for the next byte once connected
     int totalTimeoutMs = 120000;
-    qint64 maxBodyBytes = 4 * 1024 * 1024; // the rest of a longer body is not read
+    qint64 maxBodyBytes = 4 * 1024 * 1024; // decoded; the rest of a longer body is not read
     int maxRedirects = 10;
 };
 
@@ -30,8 +30,8 @@ struct SHttpRequest
     QByteArray url; // http:// or https://, already encoded
     HttpHeaders headers;
     QByteArray userAgent;
-    QString proxy; // "host:port"; empty means a direct connection, whatever the environment says
-    QString proxyUser;
+    QString proxy;     // "host:port"; empty means a direct connection, whatever the environment says
+    QString proxyUser; // sent only in the one resend that follows the proxy's 407
     QString proxyPassword;
     QString user; // server login; empty means none
     QString password;
@@ -60,7 +60,10 @@ struct SHttpResult
 {
     int status = 0;      // of the final response; 0 when none arrived
     HttpHeaders headers; // of the final response
-    QByteArray body;
+    QByteArray body;     // decoded from its content encoding
+    // The length the final response's headers gave, as libcurl read it (the last of several
+    // Content-Length headers, the first number of a list); -1 when they gave none.
+    qint64 contentLength = -1;
     bool bodyCapped = false;  // the body was longer than the cap; body holds its head
     bool bodySkipped = false; // wantBody declined it
     QByteArray finalUrl;      // where redirects ended

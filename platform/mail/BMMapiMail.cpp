@@ -1,10 +1,10 @@
 #include "platform/mail/BMMapiMail.h"
 
+#include "foundation/util/MessageBox.h"
 #include "platform/registry/SettingsStore.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QThread>
 
 namespace {
@@ -15,14 +15,11 @@ bool OnUiThread()
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// A worker must not open a window: its message is queued to the UI thread.
+// The program's one box path; from a worker the box opens on the UI thread and the worker waits.
 void ShowMailMessage(const QString& text)
 {
-    auto show = [text] { QMessageBox::warning(nullptr, QCoreApplication::applicationName(), text); };
-    if (OnUiThread())
-        show();
-    else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::QueuedConnection);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ShowMessageBox(text, QString(), QMessageBox::Warning);
     else
         qWarning("kestro: %s", qPrintable(text));
 }

@@ -1,7 +1,8 @@
 #include "platform/sound/BMWaveSound.h"
 
+#include "foundation/util/MessageBox.h"
+
 #include <QCoreApplication>
-#include <QMessageBox>
 
 QEvent::Type CWaveNotifyEvent::EventType()
 {
@@ -94,5 +95,5 @@ void CBMWaveSound::ShowError(int code)
     if (m_reporter)
         m_reporter(text);
     else
-        QMessageBox::warning(nullptr, QCoreApplication::applicationName(), text);
+        ShowMessageBox(text, QString(), QMessageBox::Warning);
 }

@@ -209,6 +209,8 @@ TEST_F(CheckWiringTest, CheckAllWritesTheResultsAndTheFrameFollowsTheRun)
     EXPECT_FALSE(frame->StatusAnimation());
     EXPECT_TRUE(table.IsEnabled(kCheckAll));
     EXPECT_FALSE(table.IsEnabled(kStopCheck));
+    EXPECT_EQ(frame->StatusText(1),
+              QStringLiteral("Check over: 3 / 3 checked, 2 valid, 1 failed, 2 changed"));
 
     EXPECT_EQ(Column(path, QStringLiteral("url_isvalid")), QStringLiteral("Y|N|Y"));
     EXPECT_EQ(Column(path, QStringLiteral("url_dologs")), QStringLiteral("|object not found|"));
@@ -232,6 +234,9 @@ TEST_F(CheckWiringTest, ASecondCheckAllIsRefusedWhileOneRunsAndStopEndsIt)
     EXPECT_FALSE(table.Run(kCheckAll)) << "the command is off while a run is on";
     EXPECT_FALSE(m_pWiring->Commands().CheckAll()) << "and a direct call is refused too";
     EXPECT_EQ(Column(path, QStringLiteral("url_ischecking")), QStringLiteral("Y|Y"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return app->MainFrame()->StatusText(1) == QStringLiteral("Checking URLs: 0 / 2"); }, 2000))
+        << app->MainFrame()->StatusText(1).toStdString();
 
     QElapsedTimer timer;
     timer.start();
@@ -244,6 +249,31 @@ TEST_F(CheckWiringTest, ASecondCheckAllIsRefusedWhileOneRunsAndStopEndsIt)
     EXPECT_EQ(Column(path, QStringLiteral("url_ischecking")), QStringLiteral("N|N"));
     EXPECT_EQ(Column(path, QStringLiteral("url_lastchktime")), QStringLiteral("|"));
     EXPECT_TRUE(table.IsEnabled(kCheckAll));
+    EXPECT_EQ(app->MainFrame()->StatusText(1),
+              QStringLiteral("Check stopped: 0 / 2 checked, 0 valid, 0 failed, 0 changed"));
+}
+
+TEST_F(CheckWiringTest, WhyARunEndedEarlyShowsInTheStatusBarAndStaysInTheProgramLog)
+{
+    const QString path =
+        MakeCheckDocument(QStringLiteral("keys.kt"), {QStringLiteral("/page/1"), QStringLiteral("/page/2")},
+                          {QStringLiteral("update kt_url set url_id = 'k' where url_id = 1000002")});
+    auto app = StartOn(path);
+    ASSERT_TRUE(app->MainFrame()->Commands().Run(kCheckAll));
+    ASSERT_TRUE(WaitForEnd());
+    const QString text = app->MainFrame()->StatusText(1);
+    EXPECT_TRUE(text.startsWith(QLatin1String("Check ended early (1 / 2 checked, 1 valid")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("does not grow"))) << text.toStdString();
+    QString shown;
+    CModalDriver driver([&](QWidget* modal) {
+        if (auto* log = qobject_cast<CLogDlg*>(modal)) {
+            shown = log->GetLogText();
+            log->reject();
+        }
+    });
+    m_pWiring->ShowProgramLog();
+    EXPECT_TRUE(shown.contains(QLatin1String("does not grow"))) << shown.toStdString();
 }
 
 TEST_F(CheckWiringTest, ClosingTheWindowDuringARunStopsAndJoinsItBeforeTheFilesClose)

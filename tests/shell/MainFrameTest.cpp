@@ -9,11 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -112,6 +114,19 @@ TEST_F(ShellTest, WithoutATrayTheWindowIsNeverHidden)
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Do you really want to exit?")});
+}
+
+TEST(TrayIconTest, TheIconComesWhenATrayDoes)
+{
+    CCommandTable commands;
+    CTrayIcon tray(commands);
+    bool present = false;
+    tray.SetTrayProbe([&] { return present; });
+    EXPECT_FALSE(tray.Create());
+    QTest::qWait(50);
+    EXPECT_FALSE(tray.IsAvailable());
+    present = true; // a panel starts after the program
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.IsAvailable(); }, 3 * CTrayIcon::kTrayPollMs));
 }
 
 TEST(TrayMenuTest, MainWindowLeadsTheMenuOnlyWhileTheWindowIsHidden)
@@ -267,6 +282,7 @@ TEST_F(ShellTest, AnUnreadablePlacementKeepsTheFirstStartSize)
     EXPECT_FALSE(app->MainFrame()->isMinimized());
     EXPECT_EQ(app->MainFrame()->size(), QSize(900, 640));
     EXPECT_TRUE(app->MainFrame()->IsWorkspaceVisible());
+    EXPECT_EQ(app->MainFrame()->Workspace()->windowTitle(), QStringLiteral("URL folder"));
 }
 
 TEST_F(ShellTest, TheTrayMenuFollowsTheWindow)

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +131,57 @@ CSilentListener::~CSilentListener()
 {
     if (m_nSocket >= 0)
         ::close(m_nSocket);
+}
+
+CRawHttpServer::CRawHttpServer(QByteArray answer) : m_answer(std::move(answer)), m_nSocket(BoundSocket())
+{
+    if (m_nSocket < 0 || ::listen(m_nSocket, 16) != 0)
+        return;
+    m_nPort = PortOf(m_nSocket);
+    m_thread = std::thread([this] {
+        while (!m_bStopping) {
+            pollfd listening{m_nSocket, POLLIN, 0};
+            if (::poll(&listening, 1, 50) <= 0)
+                continue;
+            const int fd = ::accept(m_nSocket, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            // The request's head, then the answer.
+            QByteArray request;
+            char buffer[4096];
+            while (!request.contains("\r\n\r\n")) {
+                pollfd peer{fd, POLLIN, 0};
+                if (::poll(&peer, 1, 2000) <= 0)
+                    break;
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, qsizetype(got));
+            }
+            for (qsizetype sent = 0; sent < m_answer.size();) {
+                const ssize_t wrote =
+                    ::send(fd, m_answer.constData() + sent, size_t(m_answer.size() - sent), MSG_NOSIGNAL);
+                if (wrote <= 0)
+                    break;
+                sent += wrote;
+            }
+            ::close(fd);
+        }
+    });
+}
+
+CRawHttpServer::~CRawHttpServer()
+{
+    m_bStopping = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_nSocket >= 0)
+        ::close(m_nSocket);
+}
+
+QByteArray CRawHttpServer::Url(const QByteArray& path) const
+{
+    return "http://127.0.0.1:" + QByteArray::number(m_nPort) + path;
 }
 
 int ClosedPort()

@@ -84,6 +84,25 @@ private:
     int m_nPort = 0;
 };
 
+// A peer that answers every request with the same bytes, as they stand (headers no server
+// library would write), then closes the connection.
+class CRawHttpServer final
+{
+public:
+    explicit CRawHttpServer(QByteArray answer);
+    ~CRawHttpServer();
+    CRawHttpServer(const CRawHttpServer&) = delete;
+    CRawHttpServer& operator=(const CRawHttpServer&) = delete;
+    QByteArray Url(const QByteArray& path) const;
+
+private:
+    QByteArray m_answer;
+    int m_nSocket = -1;
+    int m_nPort = 0;
+    std::atomic<bool> m_bStopping{false};
+    std::thread m_thread;
+};
+
 // A port on 127.0.0.1 that nothing listens on.
 int ClosedPort();
 

@@ -42,6 +42,11 @@ public:
         m_response.headers.append({"Content-Type", type});
         m_response.body = body;
         m_response.finalUrl = "http://fake.test/page";
+        // As the real client gives it: the length it went by.
+        for (const auto& [name, value] : extra) {
+            if (name == "Content-Length")
+                m_response.contentLength = value.toLongLong();
+        }
     }
 
     SHttpResult m_response;
@@ -52,8 +57,9 @@ class CRecordingActions final : public ICheckActions
 {
 public:
     void ShowMessage(const QString& text, const std::atomic<bool>*) override { calls << "box: " + text; }
-    void PlayWave(const QString& path) override { calls << "wave: " + path; }
-    bool SendMail(const QString& to, const QString& subject, const QString& body, QString* error) override
+    void PlayWave(const QString& path, const std::atomic<bool>*) override { calls << "wave: " + path; }
+    bool SendMail(const QString& to, const QString& subject, const QString& body, QString* error,
+                  const std::atomic<bool>*) override
     {
         calls << "mail: " + to + " | " + subject + " | " + body;
         return true;
@@ -197,8 +203,10 @@ TEST(ChangeDetectionTest, ABodyThatBrokeOffFailsTheCheck)
     EXPECT_TRUE(actions.calls.isEmpty()) << "a failure runs only the failure actions";
 }
 
-TEST(ProxyTest, A407IsAnsweredOnceWithTheProxyLogin)
+TEST(ProxyTest, TheClientGetsTheProxyLoginAndA407StaysA407)
 {
+    // The client sends the login only in its one resend after a 407 (the local proxy test counts
+    // the requests); the checker adds none of its own.
     CFakeHttpClient client;
     client.Answer(407, "text/html", "");
     CUrlChecker checker(client, nullptr);
@@ -206,11 +214,10 @@ TEST(ProxyTest, A407IsAnsweredOnceWithTheProxyLogin)
     input.address = QStringLiteral("http://fake.test/");
     input.proxy = {true, QStringLiteral("proxy.test"), 3128, QStringLiteral("pu"), QStringLiteral("pp")};
     EXPECT_FALSE(checker.Check(input));
-    ASSERT_EQ(client.m_requests.size(), 2u);
+    ASSERT_EQ(client.m_requests.size(), 1u);
     EXPECT_EQ(client.m_requests[0].proxy, QStringLiteral("proxy.test:3128"));
-    EXPECT_TRUE(client.m_requests[0].proxyUser.isEmpty());
-    EXPECT_EQ(client.m_requests[1].proxyUser, QStringLiteral("pu"));
-    EXPECT_EQ(client.m_requests[1].proxyPassword, QStringLiteral("pp"));
+    EXPECT_EQ(client.m_requests[0].proxyUser, QStringLiteral("pu"));
+    EXPECT_EQ(client.m_requests[0].proxyPassword, QStringLiteral("pp"));
     EXPECT_EQ(checker.GetStatusText(), QStringLiteral("proxy authentication required"));
 }
 
@@ -317,9 +324,18 @@ TEST(CheckActionsTest, TitlesBecomeCleanNames)
         {"&lt;b&gt; &amp; &quot;q&quot; &#39;s&#x27; &nbsp;x", "<b> & \"q\" 's' x"},
         {"&unknown; & &#0; &#xZZ;", "&unknown; & \xEF\xBF\xBD &#xZZ;"}, // as bookmark files decode it
         {"&eacute;t&eacute; &hearts; &#+65; &# 65;", "\xC3\xA9t\xC3\xA9 \xE2\x99\xA5 &#+65; &# 65;"},
+        {"A\x01"
+         "B\x1b[31m\x7f"
+         "C &#1;D",
+         "A B [31m C D"},
+        {"\xC2\x85"
+         "x\xC2\x9Fy",
+         "x y"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kestro::verify::CleanTitle(QString::fromUtf8(c.raw)), QString::fromUtf8(c.name)) << c.raw;
+    const QString withNul = QStringLiteral("Nul") + QChar(0) + QStringLiteral("Byte");
+    EXPECT_EQ(kestro::verify::CleanTitle(withNul), QStringLiteral("Nul Byte"));
 }
 
 // Pumps the UI thread's events until done() holds or the time is up.
@@ -348,8 +364,11 @@ TEST(CheckActionRunnerTest, BoxAndSoundOnTheUiThreadMailOnTheCaller)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         boxClosed = true;
     };
-    handlers.playWave = [&](const QString&) { waveOnUi = QThread::currentThread() == ui; };
-    handlers.sendMail = [&](const QString&, const QString&, const QString&, QString*) {
+    handlers.playWave = [&](const QString&) {
+        waveOnUi = QThread::currentThread() == ui;
+        return QString();
+    };
+    handlers.sendMail = [&](const QString&, const QString&, const QString&, QString*, QString*) {
         mailOnWorker = QThread::currentThread() != ui;
         return true;
     };

@@ -6,6 +6,7 @@
 #include "resources/TemplateDatabase.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "verify/CheckActionRunner.h"
 #include "verify/CheckUrlCommands.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <optional>
 #include <thread>
 
 using namespace testsupport;
@@ -42,8 +44,11 @@ public:
         std::lock_guard lock(mutex);
         boxes << text;
     }
-    void PlayWave(const QString&) override {}
-    bool SendMail(const QString&, const QString&, const QString&, QString*) override { return true; }
+    void PlayWave(const QString&, const std::atomic<bool>*) override {}
+    bool SendMail(const QString&, const QString&, const QString&, QString*, const std::atomic<bool>*) override
+    {
+        return true;
+    }
     QStringList Boxes()
     {
         std::lock_guard lock(mutex);
@@ -51,6 +56,21 @@ public:
     }
     std::mutex mutex;
     QStringList boxes;
+};
+
+// The process's time zone for the life of the object.
+class CLocalZone final
+{
+public:
+    explicit CLocalZone(const char* zone) : m_env(std::in_place, "TZ", QByteArray(zone)) { tzset(); }
+    ~CLocalZone()
+    {
+        m_env.reset();
+        tzset();
+    }
+
+private:
+    std::optional<CScopedEnv> m_env;
 };
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
@@ -79,6 +99,14 @@ protected:
             response.set_header("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
             response.set_content("0123456789", "application/octet-stream");
         });
+        // Two instants that read alike in Berlin's local time: the hour the clock falls back.
+        for (const char* at : {"00:30", "01:30"}) {
+            routes.Get(
+                std::string("/fold/") + at, [at](const httplib::Request&, httplib::Response& response) {
+                    response.set_header("Last-Modified", std::string("Sun, 25 Oct 2026 ") + at + ":00 GMT");
+                    response.set_content("0123456789", "application/octet-stream");
+                });
+        }
         routes.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             slowSeen = true;
             for (int i = 0; i < 100 && !server.Stopping(); ++i)
@@ -210,7 +238,7 @@ TEST_F(CheckUrlThreadTest, RunWritesEveryRowInOrderAndSkipsDeletedOnes)
 TEST_F(CheckUrlThreadTest, EachRowComparesWithItsOwnStoredTime)
 {
     // Both pages answer the time the first row has stored; the second row never saw the page.
-    const QString stored = TimeToString(kestro::http::ParseHttpDate("Wed, 21 Oct 2015 07:28:00 GMT"));
+    const QString stored = UtcTimeToString(kestro::http::ParseHttpDate("Wed, 21 Oct 2015 07:28:00 GMT"));
     host.path = MakeDocument(
         QStringLiteral("a.kt"), {QStringLiteral("/bin"), QStringLiteral("/bin")},
         {QStringLiteral("update kt_url set url_doclen = 10"),
@@ -220,6 +248,61 @@ TEST_F(CheckUrlThreadTest, EachRowComparesWithItsOwnStoredTime)
     ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
     EXPECT_EQ(Rows(host.path, QStringLiteral("url_isupdated,url_lastmfytime")),
               (QStringList{QStringLiteral("N|") + stored, QStringLiteral("Y|") + stored}));
+}
+
+TEST_F(CheckUrlThreadTest, TheHourTheClockFallsBackIsUnchangedOnTheNextRun)
+{
+    CLocalZone zone("Europe/Berlin");
+    host.path =
+        MakeDocument(QStringLiteral("a.kt"), {QStringLiteral("/fold/00:30"), QStringLiteral("/fold/01:30")},
+                     {QStringLiteral("update kt_url set url_doclen = 10")});
+    auto commands = MakeCommands(&actions);
+    for (const char* expected : {"Y", "N"}) {
+        ASSERT_TRUE(commands->CheckAll());
+        ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+        EXPECT_EQ(Rows(host.path, QStringLiteral("url_isupdated")),
+                  (QStringList{QString::fromLatin1(expected), QString::fromLatin1(expected)}));
+    }
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_lastmfytime")),
+              (QStringList{QStringLiteral("2026-10-25 00:30:00"), QStringLiteral("2026-10-25 01:30:00")}))
+        << "stored in UTC";
+}
+
+TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
+{
+    const struct
+    {
+        const char* name;
+        QStringList sql;
+        int boxes;
+        bool endsEarly;
+    } cases[] = {
+        {"keys past 32 bits",
+         {QStringLiteral("update kt_url set url_id = 5000000001 where url_id = 1000002"),
+          QStringLiteral("update kt_url set url_id = 5000000002 where url_id = 1000003")},
+         3,
+         false},
+        {"a key that is no number",
+         {QStringLiteral("update kt_url set url_id = 'k' where url_id = 1000002")},
+         2,
+         true},
+    };
+    for (const auto& c : cases) {
+        host.path = MakeDocument(
+            QStringLiteral("%1.kt").arg(c.name),
+            {QStringLiteral("/page/1"), QStringLiteral("/page/2"), QStringLiteral("/page/3")}, c.sql);
+        actions.boxes.clear();
+        auto commands = MakeCommands(&actions);
+        ASSERT_TRUE(commands->CheckAll());
+        EXPECT_TRUE(PumpUntil([&] { return !commands->IsChecking(); })) << c.name << ": the run never ends";
+        commands->StopAndWait();
+        EXPECT_EQ(actions.Boxes().size(), c.boxes) << c.name << ": each action once";
+        EXPECT_EQ(commands->GetLastRunLog().size(), c.endsEarly ? 1 : 0) << c.name;
+        if (c.endsEarly) {
+            EXPECT_TRUE(commands->GetLastRunLog().value(0).contains(QLatin1String("does not grow")))
+                << c.name;
+        }
+    }
 }
 
 TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
@@ -248,6 +331,40 @@ TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
     commands->StopAndWait();
+}
+
+TEST_F(CheckUrlThreadTest, FailingActionsOpenOneBoxAtATime)
+{
+    QStringList addresses;
+    for (int i = 0; i < 30; ++i)
+        addresses << QStringLiteral("/missing");
+    host.path =
+        MakeDocument(QStringLiteral("a.kt"), addresses,
+                     {QStringLiteral("update kt_url set url_play_wave = 'Y', url_wave_path = '/no/such.wav', "
+                                     "url_send_mail = 'Y', url_mailto = 'me@example.test'")});
+    int open = 0, mostOpen = 0, shown = 0;
+    SCheckActionHandlers handlers;
+    handlers.showMessage = [&](const QString&) {
+        ++shown;
+        mostOpen = std::max(mostOpen, ++open);
+        // A modal box runs its own event loop: whatever is queued meanwhile runs inside it.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        --open;
+    };
+    handlers.playWave = [](const QString&) { return QStringLiteral("The file can not be opened"); };
+    handlers.sendMail = [](const QString&, const QString&, const QString&, QString* error, QString* report) {
+        *error = *report = QStringLiteral("Mail sending failed");
+        return false;
+    };
+    CCheckActionRunner runner(handlers);
+    auto commands = MakeCommands(&runner);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }, 30000));
+    EXPECT_EQ(shown, 90) << "the failure, its sound and its mail, for each bookmark";
+    EXPECT_EQ(mostOpen, 1);
 }
 
 TEST_F(CheckUrlThreadTest, ClosingTheProgramDuringARunWaitsForItBriefly)

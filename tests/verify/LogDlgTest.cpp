@@ -1,4 +1,5 @@
 #include "verify/LogDlg.h"
+#include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/util/MessageBox.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/support/QStringPrinter.h"
@@ -98,6 +99,26 @@ TEST_F(LogDlgTest, ReadOnlyWhiteLogKeepsEnterAndEsc)
     dialog.Button(2)->setFocus();
     QTest::keyClick(dialog.Button(2), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible()) << "Esc outside the log closes it";
+}
+
+TEST_F(LogDlgTest, TheLogIsWhiteAsTheProgramDrawsIt)
+{
+    // With the program's flat look on the dialog's controls.
+    CBMFlatLookHook& look = CBMFlatLookHook::GetInstance();
+    const bool installed = look.IsInstalled();
+    look.Install(CBMFlatLookHook::kDialogMode);
+    CLogDlg dialog;
+    dialog.SetLogText(QString());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QWidget* inside = dialog.LogEdit()->viewport();
+    const QImage image = inside->grab().toImage();
+    if (qEnvironmentVariableIsSet("KESTRO_GRAB"))
+        dialog.grab().save(qEnvironmentVariable("KESTRO_GRAB"));
+    if (!installed)
+        look.Uninstall();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)), QColor(Qt::white));
 }
 
 } // namespace

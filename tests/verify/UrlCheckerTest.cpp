@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 
+#include <zlib.h>
+
 #include <thread>
 
 using namespace testsupport;
@@ -19,14 +21,34 @@ void Endless(httplib::Server& routes, const char* path, int pauseMs, size_t piec
              const CLocalHttpServer& owner)
 {
     routes.Get(path, [=, &owner](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/plain", [=, &owner](size_t, httplib::DataSink& sink) {
-            if (owner.Stopping())
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-            const std::string bytes(piece, 'x');
-            return sink.write(bytes.data(), bytes.size());
-        });
+        // An event stream: text the server does not pack (a packed run of one letter would come out
+        // only now and then).
+        response.set_chunked_content_provider(
+            "text/event-stream", [=, &owner](size_t, httplib::DataSink& sink) {
+                if (owner.Stopping())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                const std::string bytes(piece, 'x');
+                return sink.write(bytes.data(), bytes.size());
+            });
     });
+}
+
+// The bytes as a gzip stream.
+std::string Gzip(const std::string& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string packed(deflateBound(&stream, uLong(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
 }
 
 std::string Basic(const char* login)
@@ -69,6 +91,28 @@ protected:
                 response.set_header("WWW-Authenticate", "Basic realm=\"test\"");
             }
         });
+        // A 7,200-byte page, packed whether it was asked for or not, or only when asked; and 16 MB
+        // of text in a few kilobytes.
+        routes.Get("/packed", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Encoding", "gzip");
+            response.set_content(Gzip(packedPage), "text/html");
+        });
+        routes.Get("/packed-if-asked", [this](const httplib::Request& request, httplib::Response& response) {
+            const bool asked = request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+            if (asked)
+                response.set_header("Content-Encoding", "gzip");
+            response.set_content(asked ? Gzip(packedPage) : packedPage, "text/html");
+        });
+        routes.Get("/bomb", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Encoding", "gzip");
+            response.set_content(bomb, "text/html");
+        });
+        routes.Get("/nul", [](const httplib::Request&, httplib::Response& response) {
+            const char html[] = "<title>Nul\0Byte\x01Title</title>"
+                                "<meta name=\"keywords\"content=\"a &amp; b,\r\n  c\">"
+                                "<meta name=\"description\"content=\"&lt;Tags&gt;\r\n\tand\r\n lines\">";
+            response.set_content(std::string(html, sizeof html - 1), "text/html");
+        });
         Endless(routes, "/endless", 0, 16 * 1024, server);
         Endless(routes, "/slow", 100, 1, server);
         ASSERT_TRUE(server.Start());
@@ -92,6 +136,8 @@ protected:
         return input;
     }
 
+    const std::string packedPage = "<title>Packed</title>" + std::string(7200 - 21, 'p');
+    const std::string bomb = Gzip("<title>Bomb</title>" + std::string(16 << 20, 'b'));
     CLocalHttpServer server;
     CLocalHttpServer proxy;
     CCurlHttpClient client;
@@ -151,7 +197,7 @@ TEST_F(UrlCheckerTest, OutcomesOfRealRequests)
                            QStringLiteral("ppass")};
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(checker.Check(input), c.valid) << c.name;
+        EXPECT_EQ(checker.Check(input), c.valid) << c.name << checker.GetLogText().toStdString();
         const SUrlCheckResult& result = checker.GetResult();
         EXPECT_EQ(result.valid, c.valid) << c.name;
         EXPECT_EQ(result.errorCode, c.code) << c.name;
@@ -170,6 +216,68 @@ TEST_F(UrlCheckerTest, OutcomesOfRealRequests)
     EXPECT_EQ(seen.front().Header("Proxy-Authorization"), "");
     EXPECT_EQ(seen.back().Header("Proxy-Authorization"), Basic("puser:ppass"));
     EXPECT_EQ(seen.back().target, "http://example.invalid/page");
+}
+
+TEST_F(UrlCheckerTest, HostileServers)
+{
+    CSilentListener silent;
+    const QByteArray silentUrl = "http://127.0.0.1:" + QByteArray::number(silent.Port()) + "/";
+    CRawHttpServer lengthList("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
+                              "Content-Length: 12, 13\r\n\r\n0123456789ab");
+    CRawHttpServer twoLengths("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
+                              "Content-Length: 12\r\nContent-Length: 13\r\n\r\n0123456789abc");
+
+    struct SCase
+    {
+        const char* name;
+        QByteArray url;
+        bool valid;
+        int docLength;
+        const char* title;
+        const char* keywords = "";
+        const char* description = "";
+        bool viaProxy = false;
+    };
+    const SCase cases[] = {
+        {"packed unasked", server.Url("/packed"), true, 7200, "Packed"},
+        {"packed when asked", server.Url("/packed-if-asked"), true, 7200, "Packed"},
+        {"packed bomb", server.Url("/bomb"), true, int(ShortHttpLimits().maxBodyBytes), "Bomb"},
+        {"control characters", server.Url("/nul"), true, -1, "Nul Byte Title", "a & b, c",
+         "<Tags> and lines"},
+        {"silent server", silentUrl, false, 0, ""},
+        {"proxy 407", "http://example.invalid/page", true, -1, "via proxy", "", "", true},
+        {"length list", lengthList.Url("/"), true, 12, ""},
+        {"two lengths", twoLengths.Url("/"), true, 13, ""},
+    };
+    SHttpLimits limits = ShortHttpLimits();
+    // A connect limit well past the receive limit: the receive limit alone ends a silent server.
+    limits.connectTimeoutMs = 3000;
+    CUrlChecker checker(client, nullptr);
+    checker.SetLimits(limits);
+    for (const SCase& c : cases) {
+        SUrlCheckInput input = Input(c.url);
+        input.titleUpdate = true;
+        if (c.viaProxy)
+            input.proxy = {true, QStringLiteral("127.0.0.1"), proxy.Port(), QStringLiteral("puser"),
+                           QStringLiteral("ppass")};
+        const size_t proxyRequests = proxy.Requests().size();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(checker.Check(input), c.valid) << c.name << ": " << checker.GetLogText().toStdString();
+        const SUrlCheckResult& result = checker.GetResult();
+        if (c.docLength >= 0) {
+            EXPECT_EQ(result.docLength, c.docLength) << c.name;
+        }
+        EXPECT_EQ(result.pageTitle, QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(result.newName, QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(result.pageKeywords, QString::fromUtf8(c.keywords)) << c.name;
+        EXPECT_EQ(result.pageDescription, QString::fromUtf8(c.description)) << c.name;
+        EXPECT_LT(timer.elapsed(), 2500) << c.name;
+        if (c.viaProxy) {
+            EXPECT_EQ(proxy.Requests().size() - proxyRequests, 2u) << "one request, then one resend";
+        }
+    }
+    EXPECT_TRUE(server.Requests().back().Header("Accept-Encoding").find("gzip") != std::string::npos);
 }
 
 TEST_F(UrlCheckerTest, FailedChecksSayWhy)
@@ -215,8 +323,7 @@ TEST_F(UrlCheckerTest, RequestHasTheExpectedShape)
     EXPECT_EQ(request.Header("User-Agent"), kCheckerUserAgent);
     EXPECT_EQ(request.Header("Accept"), "*/*");
     EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
-    for (const char* absent :
-         {"Referer", "Cookie", "Authorization", "Proxy-Authorization", "Accept-Encoding"})
+    for (const char* absent : {"Referer", "Cookie", "Authorization", "Proxy-Authorization"})
         EXPECT_EQ(request.headers.count(absent), 0u) << absent;
 }
 

@@ -2,11 +2,13 @@
 #include "foundation/util/FindNoCase.h"
 #include "foundation/util/MD5Digest.h"
 #include "foundation/util/MessageBox.h"
+#include "tests/support/ModalDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QThread>
 
 #include <cstdlib>
@@ -106,6 +108,24 @@ TEST(MD5DigestTest, KnownTextAndThe31ByteCut)
     EXPECT_EQ(digest31, GetMD5Digest(QString(40, u'a')));
     EXPECT_NE(digest31, GetMD5Digest(QString(30, u'a')));
     EXPECT_EQ(32, GetMD5Digest("").size());
+}
+
+TEST(MessageBoxTest, MarkupShowsAsText)
+{
+    const QString text = QStringLiteral("<a href=\"file:///etc\">page</a> <b>bold</b>");
+    testsupport::CModalDriver driver;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    driver.Then<QMessageBox>([&](QMessageBox& box) {
+        format = box.textFormat();
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            shown = label->textFormat() == Qt::PlainText ? label->text() : QString();
+        box.accept();
+    });
+    ShowMessageBox(text);
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
 }
 
 TEST(MessageBoxTest, HandlerReplacesTheBoxAlsoForWorkers)

@@ -26,8 +26,10 @@ void Trickle(httplib::Server& server, const char* path, int pauseMs, size_t piec
              const CLocalHttpServer& owner)
 {
     server.Get(path, [pauseMs, piece, &owner](const httplib::Request&, httplib::Response& response) {
+        // Not a text type: the server would pack text for a client that takes packed answers, and
+        // a packed run of one letter comes out only now and then.
         response.set_chunked_content_provider(
-            "text/plain", [pauseMs, piece, &owner](size_t, httplib::DataSink& sink) {
+            "application/octet-stream", [pauseMs, piece, &owner](size_t, httplib::DataSink& sink) {
                 if (owner.Stopping())
                     return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
