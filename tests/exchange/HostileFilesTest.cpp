@@ -39,8 +39,7 @@ QStringList DeepSource()
                    1000000 + kDeepLevels, "the deepest note")};
 }
 
-// Counts the names and notes the import hands over with a leading U+FEFF: the store's writes
-// drop that mark (SQLite does, for UTF-16 text), so it is looked for here.
+// Counts the names and notes the import hands over with a leading U+FEFF.
 class CMarkCountingSink final : public CTestSink
 {
 public:
@@ -122,9 +121,8 @@ TEST_F(HostileFilesTest, EachFileImportsWhatItHoldsAndSaysWhatItSkipped)
          skipped(2)},
         {"control-characters-in-names.html",
          {},
-         // The store drops a leading U+FEFF (see the sink), so the marks are counted apart.
          {QStringLiteral("Folder|abcde|http://nul.test/|<null>"),
-          QStringLiteral("Folder|marked|http://bom.test/|marked note")},
+          QStringLiteral("Folder|\uFEFFmarked|http://bom.test/|\uFEFFmarked note")},
          "1|1",
          3,
          1,
