@@ -1,7 +1,7 @@
 #include "foundation/ui/BMFileDialog.h"
 
-#include <QFileIconProvider>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMimeDatabase>
