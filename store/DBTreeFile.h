@@ -20,6 +20,8 @@ struct DBTreeFile
     bool readOnly = false;    // the file may not be written: its permissions say so, or it is unavailable
     bool unavailable = false; // the file is gone or its connection cannot be opened
     int modifyTimes = 0;
+    // The write bits that setting the read-only attribute took here; clearing it gives them back.
+    unsigned takenWriteBits = 0;
     QString pendingModifyPassword; // digest; emptied once the modify gate accepted the password
     bool monitor = false;
     int monitorFolder = -1;

@@ -79,7 +79,7 @@ bool CFileCommands::EditFileProperties()
 
     // A read-only file is made writable just for the save, on a connection opened for writing.
     if (wasReadOnly) {
-        if (!CFileGuards::WriteReadOnlyAttribute(path, false)) {
+        if (!CFileGuards::WriteReadOnlyAttribute(path, false, &m_tree.FindFile(ref.handle)->takenWriteBits)) {
             m_tree.ShowError(QStringLiteral("Unable to write read-only file property!"));
             return false;
         }

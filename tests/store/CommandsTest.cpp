@@ -419,6 +419,31 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
     EXPECT_EQ(CFileCommands::SizeText(3072), QStringLiteral("3 KB  (3,072 Bytes)"));
 }
 
+TEST_F(CommandsTest, UntickingReadOnlyGivesBackTheWriteBitsTickingTook)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"));
+    ASSERT_TRUE(m_commandTree.OpenFile(path));
+    bool tick = true;
+    m_commandHost.fileSheet = [&](CNXDBRecord&, SFileSheetFacts& facts) {
+        facts.readOnly = tick;
+        return true;
+    };
+    for (const mode_t mode : {mode_t(0664), mode_t(0644), mode_t(0666), mode_t(0620)}) {
+        SCOPED_TRACE(mode);
+        Chmod(path, mode);
+        m_guards.RefreshReadOnly();
+        tick = true;
+        ASSERT_TRUE(m_files.EditFileProperties());
+        EXPECT_EQ(Mode(path), mode & ~mode_t(0222));
+        // A second OK with the box still ticked keeps what the first one took.
+        ASSERT_TRUE(m_files.EditFileProperties());
+        EXPECT_EQ(Mode(path), mode & ~mode_t(0222));
+        tick = false;
+        ASSERT_TRUE(m_files.EditFileProperties());
+        EXPECT_EQ(Mode(path), mode);
+    }
+}
+
 TEST_F(CommandsTest, CloseFileOverOneTwoAndThreeFiles)
 {
     struct Case
