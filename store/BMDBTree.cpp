@@ -568,9 +568,16 @@ bool CBMDBTree::MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent)
     // only what the file took.
     if (!UpdateFolderRow(*file, item->typeId, item->name, newParent->IsFileRoot() ? 0 : newParent->typeId))
         return false;
+    ShowItemMoved(item, newParent);
+    return true;
+}
+
+void CBMDBTree::ShowItemMoved(CBMFolderNode* item, CBMFolderNode* newParent)
+{
+    if (!item || !item->IsFolder() || !newParent || newParent->IsTopRoot() || item->parent == newParent)
+        return;
     m_tree.MoveSorted(item, newParent);
     ShowSelection(); // taking the row out may have moved the view's current item
-    return true;
 }
 
 void CBMDBTree::ForgetSubtree(CBMFolderNode* item)

@@ -190,8 +190,9 @@ bool CFolderCommands::EditFolderProperties()
     QString name;
     row.GetString(file->nameColumn, name);
     m_tree.ShowItemName(selected, name);
+    // The row's save above wrote the new parent too; the tree only follows it.
     if (newParent)
-        m_tree.MoveItemTree(selected, newParent);
+        m_tree.ShowItemMoved(selected, newParent);
     m_guards.IncrementModifyTimes(ref, 1);
     return true;
 }

@@ -643,3 +643,40 @@ TEST_F(CommandsTest, FolderCommandsKeepTheRowsAndTheTreeInStep)
         QStringLiteral("5,1000007"));
     EXPECT_TRUE(m_commandHost.errors.isEmpty());
 }
+
+TEST_F(CommandsTest, FolderPropertyRenamesAndMovesInOneWrite)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"));
+    // A second write of the same values fails, as does any write once the row is frozen.
+    ExecOn(path, {QStringLiteral("create trigger once before update on kt_type when old.type_name = "
+                                 "new.type_name and old.parent_id = new.parent_id begin "
+                                 "select raise(abort, 'written twice'); end")});
+    ASSERT_TRUE(m_commandTree.OpenFile(path));
+    CBMFolderNode* root = m_commandTree.FindFileRoot(0);
+    CBMFolderNode* news = Child(root, 0);
+    m_commandTree.SelectionChanged(news);
+    m_commandHost.folderSheet = [](CNXDBRecord& row, const SFolderSheetContext&) {
+        return row.SetString(QStringLiteral("type_name"), QStringLiteral("World")) &&
+               row.SetInt(QStringLiteral("parent_id"), 5);
+    };
+    ASSERT_TRUE(m_folders.EditFolderProperties());
+    EXPECT_TRUE(m_commandHost.errors.isEmpty()) << qPrintable(m_commandHost.errors.join('\n'));
+    EXPECT_EQ(news->name, QStringLiteral("World"));
+    EXPECT_EQ(news->parent->typeId, 5);
+    EXPECT_EQ(FolderRows(path)[0].section(u'|', 0, 2), QStringLiteral("1|World|5"));
+    EXPECT_EQ(ModifyTimes(path), 1);
+
+    // The one write fails: the error box, no change in the tree, no counter.
+    ExecOn(path, {QStringLiteral("create trigger frozen before update on kt_type begin "
+                                 "select raise(abort, 'frozen'); end")});
+    m_commandTree.SelectionChanged(news);
+    m_commandHost.folderSheet = [](CNXDBRecord& row, const SFolderSheetContext&) {
+        return row.SetString(QStringLiteral("type_name"), QStringLiteral("Again")) &&
+               row.SetInt(QStringLiteral("parent_id"), 0);
+    };
+    EXPECT_FALSE(m_folders.EditFolderProperties());
+    EXPECT_EQ(m_commandHost.errors, QStringList({"Failed to update record!"}));
+    EXPECT_EQ(news->name, QStringLiteral("World"));
+    EXPECT_EQ(news->parent->typeId, 5);
+    EXPECT_EQ(ModifyTimes(path), 1);
+}
