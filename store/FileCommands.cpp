@@ -67,6 +67,8 @@ bool CFileCommands::EditFileProperties()
         m_tree.ShowError(kFailedFileProperty);
         return false;
     }
+    QString modifyDigestBefore;
+    row.GetString(QStringLiteral("modify_pwd"), modifyDigestBefore);
     // The attribute stays as it is while the sheet is open: Cancel, or the program ending, leaves
     // the file as it was.
     if (!m_pQuestions->EditFileSheet(row, facts))
@@ -96,6 +98,12 @@ bool CFileCommands::EditFileProperties()
         m_tree.ShowError(kFailedFileProperty);
         return false;
     }
+    // A new modify password is the one the gate asks for from now on: the flag is read from the
+    // file at every change, so a digest left over from before would meet the new flag.
+    QString modifyDigest;
+    row.GetString(QStringLiteral("modify_pwd"), modifyDigest);
+    if (modifyDigest != modifyDigestBefore)
+        m_tree.FindFile(ref.handle)->pendingModifyPassword = modifyDigest;
     m_guards.IncrementModifyTimes(ref, 1);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "store/FileCommands.h"
 #include "store/FileGuards.h"
 #include "store/FolderCommands.h"
+#include "store/PasswordDlg.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QFile>
@@ -679,4 +680,45 @@ TEST_F(CommandsTest, FolderPropertyRenamesAndMovesInOneWrite)
     EXPECT_EQ(news->name, QStringLiteral("World"));
     EXPECT_EQ(news->parent->typeId, 5);
     EXPECT_EQ(ModifyTimes(path), 1);
+}
+
+TEST_F(CommandsTest, ANewModifyPasswordIsTheOneTheGateAsksFor)
+{
+    const QString oldDigest = CPasswordDlg::StoredDigest(QStringLiteral("old"));
+    const QString newDigest = CPasswordDlg::StoredDigest(QStringLiteral("new"));
+    struct Case
+    {
+        const char* name;
+        QString flagBefore;
+        QString flagAfter;
+        QString digestAfter;
+        QStringList asked; // by the first change after the sheet
+    };
+    const Case cases[] = {
+        {"stored, not in force, a new one set", "N", "Y", newDigest, {newDigest}},
+        {"stored, not in force, only the box ticked", "N", "Y", oldDigest, {oldDigest}},
+        {"in force and given, a new one set", "Y", "Y", newDigest, {newDigest}},
+        {"in force and given, the box unticked", "Y", "N", oldDigest, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            MakeFile(QString::fromLatin1(c.name) + QStringLiteral(".kt"),
+                     {QStringLiteral("update kt_file set modify_pwd = '%1', is_need_modpwd = '%2'")
+                          .arg(oldDigest, c.flagBefore)});
+        ASSERT_TRUE(m_commandTree.OpenFile(path));
+        m_commandHost.modifyAsked.clear();
+        m_commandHost.fileSheet = [&](CNXDBRecord& row, SFileSheetFacts&) {
+            return row.SetString(QStringLiteral("is_need_modpwd"), c.flagAfter) &&
+                   row.SetString(QStringLiteral("modify_pwd"), c.digestAfter);
+        };
+        ASSERT_TRUE(m_files.EditFileProperties());
+        m_commandHost.modifyAsked.clear();
+        EXPECT_TRUE(m_guards.CheckModifyPassword());
+        EXPECT_EQ(m_commandHost.modifyAsked, c.asked);
+        // Given once, never asked again while the file stays open.
+        EXPECT_TRUE(m_guards.CheckModifyPassword());
+        EXPECT_EQ(m_commandHost.modifyAsked, c.asked);
+        m_commandTree.RemoveFile(0);
+    }
 }
