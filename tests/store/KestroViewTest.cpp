@@ -183,6 +183,14 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     EXPECT_EQ(view->GetModel().rowCount(), 0);
     EXPECT_EQ(view->GetCaptionText(), QStringLiteral("File\\Empty\\             Total 0 URLs"));
 
+    // Placeholders in a folder's name are its own text.
+    for (const QString& name :
+         {QStringLiteral("Sale 50%2 off"), QStringLiteral("%1%2%3"), QStringLiteral("100%")}) {
+        const QString path = QStringLiteral("File\\") + name + u'\\';
+        ASSERT_TRUE(view->OnFolderSelected(m_tree.GetCurFileRef(), 1, path));
+        EXPECT_EQ(view->GetCaptionText(), path + QStringLiteral("             Total 3 URLs"));
+    }
+
     // A file that has left the list lists nothing.
     EXPECT_FALSE(view->OnFolderSelected(SFileRef{999, {}}, 1, QStringLiteral("Other\\")));
     EXPECT_EQ(view->GetModel().rowCount(), 0);
