@@ -471,6 +471,7 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
     EXPECT_TRUE(m_ui.choices[0].rootForbidden);
 
     m_host.counter.clear();
+    ExecOn(m_path, {"update kt_url set url_ischecking = 'Y' where url_id in (10, 5000)"});
     EXPECT_EQ(CommitsDuring([&] {
                   EXPECT_TRUE(m_commands.MoveOrCopyUrls(m_file, {10, 11, 5000}, 2, false));
               }),
@@ -480,6 +481,9 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
                "where url_type_id = 2 and url_id > 1000000"),
         "ten|http://h/10|A,eleven|http://h/11|A,r0|http://h/5000|A");
     EXPECT_EQ(Count("url_type_id = 2 and url_id > 1000000 and url_isvalid = 'N'"), 1);
+    EXPECT_EQ(Count("url_type_id = 2 and url_id > 1000000 and url_ischecking = 'N'"), 3)
+        << "copies start unchecked";
+    EXPECT_EQ(Column(10, "url_ischecking"), "Y") << "the original keeps its state";
     EXPECT_EQ(Column(10, "url_type_id"), "1");
     EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{3, m_path}}));
 
