@@ -4,6 +4,7 @@
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/ui/BMListTip.h"
 #include "foundation/util/MessageBox.h"
+#include "store/UrlPropData.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -70,10 +71,18 @@ bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
 {
     if (row < 0 || row >= GetModel().rowCount())
         return false;
+    if (const QString refusal = kestro::CheckUrlName(text); !refusal.isEmpty()) {
+        ShowMessageBox(refusal);
+        return false;
+    }
     // The bookmark table by name, whatever the derived view's tables are.
     const int urlId = int(GetModel().ItemData(row));
+    // Named before the gate can wait.
+    const SFileRef file = m_file;
+    if (!AllowChange(file))
+        return false;
     // The row's own file, or nothing: the edit may have waited while another file opened.
-    const std::shared_ptr<CNXDBConnect> connection = m_file.Lock();
+    const std::shared_ptr<CNXDBConnect> connection = file.Lock();
     if (!connection) {
         ShowMessageBox(kestro::FileClosedText());
         return false;

@@ -36,10 +36,13 @@ public:
     // The Rename command: an in-place edit of the name of the first selected row.
     void BeginRename();
     // The end of an in-place rename of a row (a cancelled edit never gets here): writes the text
-    // to the row's url_name. Returns whether the row is to show the text.
+    // to the row's url_name once the gate let it, refusing an empty name as the sheet does.
+    // Returns whether the row is to show the text.
     bool OnEndLabelEdit(int row, const QString& text);
 
 protected:
+    // Asked before a rename writes the file: the modify-password gate. False writes nothing.
+    virtual bool AllowChange(const SFileRef& file) { return true; }
     // The creation's hook order: names first, then the columns built from them.
     void Create();
     void SetFile(const SFileRef& file) { m_file = file; }

@@ -6,6 +6,7 @@
 #include "foundation/db/NXDBTransaction.h"
 #include "foundation/db/TreeLevels.h"
 #include "foundation/util/BMFileInfo.h"
+#include "store/TypePropData.h"
 
 #include <QFileInfo>
 
@@ -465,6 +466,13 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
     // Edits are taken in the current file only, where the gate and the kept state were asked.
     if (!IsInCurrentFile(item))
         return Refuse();
+    // Refused as the folder sheet refuses it; the file root's title may be empty.
+    if (const QString refusal = item->IsFolder() ? kestro::CheckFolderName(text) : QString();
+        !refusal.isEmpty()) {
+        ShowError(refusal);
+        m_tree.Rename(item, item->name);
+        return false;
+    }
     // The file is named before the gate can wait; the item is used again only while it is open.
     const SFileRef ref = FileRefOf(item);
     const bool allowed = !m_pHooks || m_pHooks->AllowChange();

@@ -333,6 +333,11 @@ void CKestroView::SetCommandHost(IUrlListHost* host, IUrlListUi* ui)
     SetCommandHandler(ID_PROPERTY, [this] { EditUrlProperties(); });
 }
 
+bool CKestroView::AllowChange(const SFileRef& file)
+{
+    return !m_pCommands || m_pCommands->AllowChange(file);
+}
+
 QList<qint64> CKestroView::GetSelectedIds() const
 {
     QList<qint64> ids;

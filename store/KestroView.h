@@ -114,6 +114,9 @@ signals:
     // The caption bar above the list shows this text.
     void CaptionTextChanged(const QString& text);
 
+protected:
+    bool AllowChange(const SFileRef& file) override;
+
 private:
     struct SViewState
     {

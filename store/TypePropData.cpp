@@ -71,10 +71,15 @@ QSet<int> FolderSubtreeIds(CBMFolderNode* folder)
     return ids;
 }
 
+QString CheckFolderName(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("Please enter folder name!") : QString();
+}
+
 QString CheckTypePropData(const TypePropData& data, const QSet<int>& subtree)
 {
-    if (data.name.isEmpty())
-        return QStringLiteral("Please enter folder name!");
+    if (QString refusal = CheckFolderName(data.name); !refusal.isEmpty())
+        return refusal;
     // Stored, such a parent would cut the folder and everything in it off the file's tree.
     if (data.parentId != 0 && subtree.contains(data.parentId))
         return QStringLiteral("The parent folder can not be the folder itself or one of its subfolders, "

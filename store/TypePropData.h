@@ -56,6 +56,8 @@ QSet<int> FolderSubtreeIds(CBMFolderNode* folder);
 // The first failed check of a folder, or "" when it may be stored. subtree: the edited folder's
 // own subtree (empty for a new folder).
 QString CheckTypePropData(const TypePropData& data, const QSet<int>& subtree);
+// The sheet's refusal of a folder name ("" when it is a name); an in-place rename asks it too.
+QString CheckFolderName(const QString& name);
 
 } // namespace kestro
 
