@@ -246,3 +246,17 @@ TEST_F(TypePropDlgTest, APasteIntoTheNoteIsCutToFit)
     EXPECT_EQ(note->toPlainText(), u'a' + QString(253, u'p') + u'b');
     EXPECT_EQ(note->textCursor().position(), 254);
 }
+
+TEST_F(TypePropDlgTest, TheNameHasTheFocusAndEnterInTheKeywordInputAddsIt)
+{
+    auto sheet = Show(TypePropData(), false);
+    EXPECT_EQ(sheet->focusWidget(), sheet->EditPage()->NameEdit());
+
+    QLineEdit* input = sheet->EditPage()->Keywords()->Input();
+    input->setFocus();
+    input->setText(QStringLiteral("daily"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(sheet->EditPage()->Keywords()->Items(), QStringList{QStringLiteral("daily")});
+    EXPECT_TRUE(sheet->isVisible()) << "Enter did not press OK";
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
+}
