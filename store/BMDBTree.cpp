@@ -496,8 +496,7 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
         }
     } else {
         ok = UpdateFileField(ref.handle, QStringLiteral("file_title"), text, true);
-        QString title = ok ? text : ReadFileText(*file, QStringLiteral("file_title"));
-        m_tree.Rename(item, title.isEmpty() ? kUntitledFile : title);
+        ShowFileTitle(ref.handle, ok ? text : ReadFileText(*file, QStringLiteral("file_title")));
     }
     return ok;
 }
@@ -578,6 +577,14 @@ bool CBMDBTree::MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent)
         return false;
     ShowItemMoved(item, newParent);
     return true;
+}
+
+void CBMDBTree::ShowFileTitle(quint64 file, const QString& title)
+{
+    for (const auto& root : m_tree.GetTopRoot()->children) {
+        if (root->file == file)
+            m_tree.Rename(root.get(), title.isEmpty() ? kUntitledFile : title);
+    }
 }
 
 void CBMDBTree::ShowItemMoved(CBMFolderNode* item, CBMFolderNode* newParent)

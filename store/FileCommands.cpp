@@ -104,6 +104,9 @@ bool CFileCommands::EditFileProperties()
     row.GetString(QStringLiteral("modify_pwd"), modifyDigest);
     if (modifyDigest != modifyDigestBefore)
         m_tree.FindFile(ref.handle)->pendingModifyPassword = modifyDigest;
+    QString title;
+    row.GetString(QStringLiteral("file_title"), title);
+    m_tree.ShowFileTitle(ref.handle, title);
     m_guards.IncrementModifyTimes(ref, 1);
     return true;
 }
