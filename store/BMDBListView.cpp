@@ -67,6 +67,43 @@ void CBMDBListView::BeginRename()
     view->edit(index);
 }
 
+CBMDBListView::SOpenRename CBMDBListView::GetOpenRename() const
+{
+    SOpenRename rename;
+    QAbstractItemView* view = GetCurrentView();
+    const QModelIndex index = view->currentIndex();
+    // The views show no widgets of their own: a widget on a cell is the rename's editor.
+    if (!index.isValid())
+        return rename;
+    if (auto* edit = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
+        rename.open = true;
+        rename.itemData = GetModel().ItemData(index.row());
+        rename.text = edit->text();
+        rename.cursor = edit->cursorPosition();
+    }
+    return rename;
+}
+
+void CBMDBListView::ReopenRename(const SOpenRename& rename)
+{
+    const int column = GetModel().GetLabelColumn();
+    if (!rename.open || column < 0)
+        return;
+    for (int row = 0; row < GetModel().rowCount(); ++row) {
+        if (GetModel().ItemData(row) != rename.itemData)
+            continue;
+        QAbstractItemView* view = GetCurrentView();
+        const QModelIndex index = GetModel().index(row, column);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        view->edit(index);
+        if (auto* edit = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
+            edit->setText(rename.text);
+            edit->setCursorPosition(rename.cursor);
+        }
+        return;
+    }
+}
+
 bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
 {
     if (row < 0 || row >= GetModel().rowCount())

@@ -215,6 +215,7 @@ CKestroView::SViewState CKestroView::SaveState() const
     state.detailsY = GetDetailsView()->verticalScrollBar()->value();
     state.iconsX = GetIconView()->horizontalScrollBar()->value();
     state.iconsY = GetIconView()->verticalScrollBar()->value();
+    state.rename = GetOpenRename();
     return state;
 }
 
@@ -264,6 +265,7 @@ void CKestroView::RestoreState(const SViewState& state)
     GetDetailsView()->verticalScrollBar()->setValue(state.detailsY);
     GetIconView()->horizontalScrollBar()->setValue(state.iconsX);
     GetIconView()->verticalScrollBar()->setValue(state.iconsY);
+    ReopenRename(state.rename);
 }
 
 void CKestroView::SetCommandHandler(int id, std::function<void()> handler)

@@ -124,6 +124,7 @@ private:
         qint64 current = -1;
         bool hasCurrent = false;
         int detailsX = 0, detailsY = 0, iconsX = 0, iconsY = 0;
+        SOpenRename rename; // a reload (the end of a check) must not drop what is being typed
     };
     SViewState SaveState() const;
     void RestoreState(const SViewState& state);

@@ -264,6 +264,39 @@ TEST_F(KestroViewTest, RenameWritesTheNameOnCommitAndNothingOnCancel)
     EXPECT_EQ(view->GetModel().CellText(2, 1), QStringLiteral("mid"));
 }
 
+TEST_F(KestroViewTest, AReloadKeepsAnOpenRenameWithWhatWasTyped)
+{
+    auto view = MakeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(SelectFolder(*view, 1));
+    ASSERT_EQ(view->GetModel().ItemData(1), 12);
+    view->GetSelectionModel()->select(view->GetModel().index(1, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->BeginRename();
+    auto* editor = view->GetDetailsView()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("typed so far"));
+
+    // The end of a check reloads the folder; another row came in meanwhile.
+    ExecOn(m_path, {UrlSql(15, QStringLiteral("aaa first"), 1)});
+    ASSERT_TRUE(view->Refresh());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor the reload closed
+    EXPECT_EQ(view->GetModel().rowCount(), 4);
+    const int row = Ids(*view).indexOf(12);
+    ASSERT_GE(row, 0);
+    editor = qobject_cast<QLineEdit*>(
+        view->GetDetailsView()->indexWidget(view->GetModel().index(row, view->GetModel().GetLabelColumn())));
+    ASSERT_TRUE(editor) << "the rename is still open";
+    EXPECT_EQ(editor->text(), QStringLiteral("typed so far"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ScalarOn(m_path, QStringLiteral("select url_name from kt_url where url_id = 12")),
+              QStringLiteral("typed so far"));
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
+}
+
 TEST_F(KestroViewTest, KeysOfARenameGoToTheEditNotToTheWindowsShortcuts)
 {
     auto view = MakeView();
