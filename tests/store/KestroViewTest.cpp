@@ -172,9 +172,9 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     EXPECT_EQ(view->GetModel().data(view->GetModel().index(1, 7)).toString(), QStringLiteral("No"));
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->grab().save(QStringLiteral("url-list.png")); // for a person to look at
+    view->grab().save(m_dir.FilePath(QStringLiteral("url-list.png"))); // for a person to look at
     view->SetViewMode(CBMListView::kLargeIcons);
-    view->grab().save(QStringLiteral("url-list-icons.png"));
+    view->grab().save(m_dir.FilePath(QStringLiteral("url-list-icons.png")));
     view->SetViewMode(CBMListView::kDetails);
     EXPECT_EQ(view->GetCaptionText(), QStringLiteral("File\\News\\             Total 3 URLs"));
     ASSERT_EQ(captions.size(), 1);

@@ -4,6 +4,7 @@
 #include "foundation/util/MessageBox.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,8 @@ TEST(ColumnChooserTest, OkRefusesAnEmptyShownListAndSavesOtherwise)
 
     CColumnSelDlg dialog(&defs, &settings);
     dialog.show();
-    dialog.grab().save(QStringLiteral("column-dialog.png")); // for a person to look at
+    testsupport::CTempDir pictures;
+    dialog.grab().save(pictures.FilePath(QStringLiteral("column-dialog.png"))); // for a person to look at
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
     EXPECT_FALSE(dialog.Button(CColumnSelDlg::IDC_ADD)->isEnabled());
     dialog.ShownList()->selectAll();
