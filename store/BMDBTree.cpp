@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kUntitledFile = QStringLiteral("Untitled file");
 const QString kTopRootPath = QStringLiteral("Just enjoy Kestro!");
 const QString kFailedName = QStringLiteral("Failed to update name!");
 const QString kFailedFileProperty = QStringLiteral("Failed to update file property!");
@@ -198,10 +197,8 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
         return nullptr;
     DBTreeFile& file = *entry;
 
-    QString title = ReadFileText(file, QStringLiteral("file_title"));
-    if (title.isEmpty())
-        title = kUntitledFile;
-    CBMFolderNode* root = m_tree.AddFileRoot(file.handle, title);
+    CBMFolderNode* root = m_tree.AddFileRoot(
+        file.handle, kestro::FileRootCaption(ReadFileText(file, QStringLiteral("file_title"))));
 
     file.pendingModifyPassword = ReadFileText(file, QStringLiteral("modify_pwd"));
     CNXDBRecordset recordset(connection.get());
@@ -583,7 +580,7 @@ void CBMDBTree::ShowFileTitle(quint64 file, const QString& title)
 {
     for (const auto& root : m_tree.GetTopRoot()->children) {
         if (root->file == file)
-            m_tree.Rename(root.get(), title.isEmpty() ? kUntitledFile : title);
+            m_tree.Rename(root.get(), kestro::FileRootCaption(title));
     }
 }
 

@@ -33,7 +33,6 @@ struct SFolderSheetContext
     QString parentPath;                 // the parent's display path
     QSet<int> subtree;                  // the edited folder and its subfolders: none may become its parent
     CNXDBConnect* connection = nullptr; // the folder's file, whose folders the sheet's chooser shows
-    QString fileTitle;                  // that file's root text
 };
 
 class ICommandQuestions

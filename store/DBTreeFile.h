@@ -46,6 +46,12 @@ struct SFileRef
 
 namespace kestro {
 
+// The caption of a file's root, in the tree and in every folder chooser: its title.
+inline QString FileRootCaption(const QString& title)
+{
+    return title.isEmpty() ? QStringLiteral("Untitled file") : title;
+}
+
 // What a command says when the file it was started on has been closed before it could write.
 inline QString FileClosedText()
 {

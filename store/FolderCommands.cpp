@@ -111,7 +111,6 @@ CBMFolderNode* CFolderCommands::NewFolder()
     SFolderSheetContext context;
     context.parentPath = m_tree.GetItemPath(selected);
     context.connection = connection;
-    context.fileTitle = m_tree.GetFileRootItem(selected)->name;
     if (!m_pQuestions->EditFolderSheet(row, context))
         return nullptr;
     // The sheet waited: the row goes to its file only while that file is still open.
@@ -164,7 +163,6 @@ bool CFolderCommands::EditFolderProperties()
     context.parentPath = m_tree.GetItemPath(selected->parent);
     context.subtree = SubtreeIds(selected);
     context.connection = connection;
-    context.fileTitle = m_tree.GetFileRootItem(selected)->name;
     if (!m_pQuestions->EditFolderSheet(row, context))
         return false;
     if (!StillOpen(ref))

@@ -15,7 +15,7 @@ namespace kestro {
 bool RunFolderSheet(CNXDBRecord& row, const SFolderSheetContext& context, CSettingsStore& settings,
                     QWidget* parent)
 {
-    CSelectTypeFolderChooser chooser(context.connection, context.fileTitle, parent);
+    CSelectTypeFolderChooser chooser(context.connection, parent);
     CTypePropDlg sheet(settings, parent);
     sheet.SetFolderChooser(&chooser);
     sheet.m_bEditExisting = context.existing;

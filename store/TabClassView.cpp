@@ -5,9 +5,9 @@
 #include "platform/mail/BMMapiMail.h"
 #include "store/FileCommands.h"
 #include "store/FileGuards.h"
+#include "store/FolderChooser.h"
 #include "store/FolderCommands.h"
 #include "store/PasswordDlg.h"
-#include "store/SelectTypeDlg.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -259,14 +259,13 @@ bool CTabClassView::EditFileSheet(CNXDBRecord& row, SFileSheetFacts& facts)
 
 bool CTabClassView::ChooseFolder(CNXDBConnect* connection, int preset, int excluded, int* chosen)
 {
-    CSelectTypeDlg dialog(connection, this);
-    if (CBMFolderNode* root = GetTree().GetFileRoot())
-        dialog.SetRootCaption(root->name);
-    dialog.SetChosenFolder(preset);
-    dialog.SetExcludedFolder(excluded);
-    if (dialog.exec() != QDialog::Accepted)
+    SFolderChoice choice;
+    choice.current = preset;
+    choice.excluded = excluded;
+    CSelectTypeFolderChooser chooser(connection, this);
+    if (!chooser.Choose(choice))
         return false;
-    *chosen = dialog.GetChosenFolder();
+    *chosen = choice.chosen;
     return true;
 }
 
