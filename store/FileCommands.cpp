@@ -56,11 +56,7 @@ bool CFileCommands::EditFileProperties()
     facts.sizeText = SizeText(info.size());
     const bool wasReadOnly = CFileGuards::ReadAccess(path) != CFileGuards::EAccess::Writable;
     facts.readOnly = wasReadOnly;
-    facts.folders = m_tree.CountFolders(ref.handle);
-    facts.urls = m_tree.CountUrls(ref.handle);
-    facts.validUrls = m_tree.CountValidUrls(ref.handle);
-    facts.updatedUrls = m_tree.CountUpdatedUrls(ref.handle);
-    facts.duplicatedUrls = m_tree.CountDuplicatedUrls(ref.handle);
+    facts.counts = kestro::ReadFileCounts(m_tree, ref.handle);
 
     CNXDBRecord row;
     if (!row.Open(QStringLiteral("kt_file"), QStringLiteral("file_id"), 1, connection)) {

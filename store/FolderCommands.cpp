@@ -5,6 +5,7 @@
 #include "store/BMDBTree.h"
 #include "store/CommandQuestions.h"
 #include "store/FileGuards.h"
+#include "store/TypePropData.h"
 #include "store/UrlStore.h"
 
 #include "foundation/db/NXDBConnect.h"
@@ -13,16 +14,6 @@ namespace {
 
 const QString kFailedAddFolder = QStringLiteral("Failed to add new fodler!");
 const QString kFailedUpdateRecord = QStringLiteral("Failed to update record!");
-
-QSet<int> SubtreeIds(CBMFolderNode* folder)
-{
-    std::vector<CBMFolderNode*> nodes;
-    CBMFolderTree::CollectSubtree(folder, nodes);
-    QSet<int> ids;
-    for (const CBMFolderNode* node : nodes)
-        ids.insert(node->typeId);
-    return ids;
-}
 
 } // namespace
 
@@ -161,7 +152,7 @@ bool CFolderCommands::EditFolderProperties()
     context.existing = true;
     context.typeId = selected->typeId;
     context.parentPath = m_tree.GetItemPath(selected->parent);
-    context.subtree = SubtreeIds(selected);
+    context.subtree = kestro::FolderSubtreeIds(selected);
     context.connection = connection;
     if (!m_pQuestions->EditFolderSheet(row, context))
         return false;
@@ -175,7 +166,9 @@ bool CFolderCommands::EditFolderProperties()
     if (newParentId != oldParentId) {
         // Refused before the row is written: under itself the folder would hang from nothing,
         // and under a parent the tree does not show it would vanish.
-        newParent = context.subtree.contains(newParentId) ? nullptr : ParentItemFor(selected, newParentId);
+        newParent = kestro::IsRefusedParent(context.subtree, newParentId)
+                        ? nullptr
+                        : ParentItemFor(selected, newParentId);
         if (!newParent) {
             m_tree.Beep();
             return false;
@@ -229,8 +222,8 @@ bool CFolderCommands::MoveSelectedFolder()
         return false;
     if (answered) {
         CBMFolderNode* target = ParentItemFor(selected, chosen);
-        if (!target || CBMFolderTree::IsAncestorOrSelf(selected, target) || target == selected->parent ||
-            m_tree.GetCurFileRef() != ref)
+        if (!target || kestro::IsRefusedParent(kestro::FolderSubtreeIds(selected), chosen) ||
+            target == selected->parent || m_tree.GetCurFileRef() != ref)
             m_tree.Beep();
         else
             m_tree.MoveItemTree(selected, target);

@@ -37,11 +37,7 @@ bool RunFileSheet(CNXDBRecord& row, SFileSheetFacts& facts, QWidget* parent)
 {
     CFilePropDlg sheet(parent);
     ReadFileRow(row, sheet.m_data);
-    sheet.m_counts = {.urls = facts.urls,
-                      .folders = facts.folders,
-                      .valid = facts.validUrls,
-                      .updated = facts.updatedUrls,
-                      .duplicated = facts.duplicatedUrls};
+    sheet.m_counts = facts.counts;
     sheet.m_facts = {.lastAccess = facts.lastAccess,
                      .created = facts.created,
                      .fileName = facts.fileName,

@@ -71,6 +71,11 @@ QSet<int> FolderSubtreeIds(CBMFolderNode* folder)
     return ids;
 }
 
+bool IsRefusedParent(const QSet<int>& subtree, int parentId)
+{
+    return parentId != 0 && subtree.contains(parentId);
+}
+
 QString CheckFolderName(const QString& name)
 {
     return name.isEmpty() ? QStringLiteral("Please enter folder name!") : QString();
@@ -80,8 +85,7 @@ QString CheckTypePropData(const TypePropData& data, const QSet<int>& subtree)
 {
     if (QString refusal = CheckFolderName(data.name); !refusal.isEmpty())
         return refusal;
-    // Stored, such a parent would cut the folder and everything in it off the file's tree.
-    if (data.parentId != 0 && subtree.contains(data.parentId))
+    if (IsRefusedParent(subtree, data.parentId))
         return QStringLiteral("The parent folder can not be the folder itself or one of its subfolders, "
                               "please select other folder!");
     return {};

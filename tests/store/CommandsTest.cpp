@@ -391,9 +391,9 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
     ASSERT_EQ(m_commandHost.fileFacts.size(), 1);
     EXPECT_TRUE(m_commandHost.fileFacts.front().readOnly);
     EXPECT_EQ(m_commandHost.fileFacts.front().sizeText, CFileCommands::SizeText(QFileInfo(path).size()));
-    EXPECT_EQ(m_commandHost.fileFacts.front().folders, 4);
-    EXPECT_EQ(m_commandHost.fileFacts.front().urls, 3);
-    EXPECT_EQ(m_commandHost.fileFacts.front().validUrls, 2);
+    EXPECT_EQ(m_commandHost.fileFacts.front().counts.folders, 4);
+    EXPECT_EQ(m_commandHost.fileFacts.front().counts.urls, 3);
+    EXPECT_EQ(m_commandHost.fileFacts.front().counts.valid, 2);
     Chmod(path, 0644);
     ExecOn(path, {QStringLiteral("drop trigger frozen")});
     Chmod(path, 0444);
