@@ -4,6 +4,7 @@
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/ui/BMListTip.h"
 #include "foundation/util/MessageBox.h"
+#include "store/UrlPropData.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -66,14 +67,59 @@ void CBMDBListView::BeginRename()
     view->edit(index);
 }
 
+CBMDBListView::SOpenRename CBMDBListView::GetOpenRename() const
+{
+    SOpenRename rename;
+    QAbstractItemView* view = GetCurrentView();
+    const QModelIndex index = view->currentIndex();
+    // The views show no widgets of their own: a widget on a cell is the rename's editor.
+    if (!index.isValid())
+        return rename;
+    if (auto* edit = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
+        rename.open = true;
+        rename.itemData = GetModel().ItemData(index.row());
+        rename.text = edit->text();
+        rename.cursor = edit->cursorPosition();
+    }
+    return rename;
+}
+
+void CBMDBListView::ReopenRename(const SOpenRename& rename)
+{
+    const int column = GetModel().GetLabelColumn();
+    if (!rename.open || column < 0)
+        return;
+    for (int row = 0; row < GetModel().rowCount(); ++row) {
+        if (GetModel().ItemData(row) != rename.itemData)
+            continue;
+        QAbstractItemView* view = GetCurrentView();
+        const QModelIndex index = GetModel().index(row, column);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        view->edit(index);
+        if (auto* edit = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
+            edit->setText(rename.text);
+            edit->setCursorPosition(rename.cursor);
+        }
+        return;
+    }
+}
+
 bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
 {
     if (row < 0 || row >= GetModel().rowCount())
         return false;
+    if (const QString refusal = kestro::CheckUrlName(text); !refusal.isEmpty()) {
+        ShowMessageBox(refusal);
+        return false;
+    }
     // The bookmark table by name, whatever the derived view's tables are.
     const int urlId = int(GetModel().ItemData(row));
+    // Named before the gate can wait.
+    const SFileRef file = m_file;
+    if (!AllowChange(file))
+        return false;
     // The row's own file, or nothing: the edit may have waited while another file opened.
-    const std::shared_ptr<CNXDBConnect> connection = m_file.Lock();
+    const std::shared_ptr<CNXDBConnect> connection = file.Lock();
     if (!connection) {
         ShowMessageBox(kestro::FileClosedText());
         return false;

@@ -35,11 +35,26 @@ public:
 
     // The Rename command: an in-place edit of the name of the first selected row.
     void BeginRename();
+    // An in-place rename that is open: the row's item data and what has been typed so far.
+    struct SOpenRename
+    {
+        bool open = false;
+        qint64 itemData = -1;
+        QString text;
+        int cursor = 0;
+    };
+    SOpenRename GetOpenRename() const;
+    // Opens the rename again on the row with that item data, with its typed text; nothing when
+    // the row is gone.
+    void ReopenRename(const SOpenRename& rename);
     // The end of an in-place rename of a row (a cancelled edit never gets here): writes the text
-    // to the row's url_name. Returns whether the row is to show the text.
+    // to the row's url_name once the gate let it, refusing an empty name as the sheet does.
+    // Returns whether the row is to show the text.
     bool OnEndLabelEdit(int row, const QString& text);
 
 protected:
+    // Asked before a rename writes the file: the modify-password gate. False writes nothing.
+    virtual bool AllowChange(const SFileRef& file) { return true; }
     // The creation's hook order: names first, then the columns built from them.
     void Create();
     void SetFile(const SFileRef& file) { m_file = file; }

@@ -6,6 +6,7 @@
 #include "foundation/db/NXDBTransaction.h"
 #include "foundation/db/TreeLevels.h"
 #include "foundation/util/BMFileInfo.h"
+#include "store/TypePropData.h"
 
 #include <QFileInfo>
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString kUntitledFile = QStringLiteral("Untitled file");
 const QString kTopRootPath = QStringLiteral("Just enjoy Kestro!");
 const QString kFailedName = QStringLiteral("Failed to update name!");
 const QString kFailedFileProperty = QStringLiteral("Failed to update file property!");
@@ -208,10 +208,8 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
         return nullptr;
     DBTreeFile& file = *entry;
 
-    QString title = ReadFileText(file, QStringLiteral("file_title"));
-    if (title.isEmpty())
-        title = kUntitledFile;
-    CBMFolderNode* root = m_tree.AddFileRoot(file.handle, title);
+    CBMFolderNode* root = m_tree.AddFileRoot(
+        file.handle, kestro::FileRootCaption(ReadFileText(file, QStringLiteral("file_title"))));
 
     file.pendingModifyPassword = ReadFileText(file, QStringLiteral("modify_pwd"));
     CNXDBRecordset recordset(connection.get());
@@ -476,6 +474,13 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
     // Edits are taken in the current file only, where the gate and the kept state were asked.
     if (!IsInCurrentFile(item))
         return Refuse();
+    // Refused as the folder sheet refuses it; the file root's title may be empty.
+    if (const QString refusal = item->IsFolder() ? kestro::CheckFolderName(text) : QString();
+        !refusal.isEmpty()) {
+        ShowError(refusal);
+        m_tree.Rename(item, item->name);
+        return false;
+    }
     // The file is named before the gate can wait; the item is used again only while it is open.
     const SFileRef ref = FileRefOf(item);
     const bool allowed = !m_pHooks || m_pHooks->AllowChange();
@@ -499,8 +504,7 @@ bool CBMDBTree::RenameItem(CBMFolderNode* item, const QString& text)
         }
     } else {
         ok = UpdateFileField(ref.handle, QStringLiteral("file_title"), text, true);
-        QString title = ok ? text : ReadFileText(*file, QStringLiteral("file_title"));
-        m_tree.Rename(item, title.isEmpty() ? kUntitledFile : title);
+        ShowFileTitle(ref.handle, ok ? text : ReadFileText(*file, QStringLiteral("file_title")));
     }
     return ok;
 }
@@ -579,9 +583,24 @@ bool CBMDBTree::MoveItemTree(CBMFolderNode* item, CBMFolderNode* newParent)
     // only what the file took.
     if (!UpdateFolderRow(*file, item->typeId, item->name, newParent->IsFileRoot() ? 0 : newParent->typeId))
         return false;
+    ShowItemMoved(item, newParent);
+    return true;
+}
+
+void CBMDBTree::ShowFileTitle(quint64 file, const QString& title)
+{
+    for (const auto& root : m_tree.GetTopRoot()->children) {
+        if (root->file == file)
+            m_tree.Rename(root.get(), kestro::FileRootCaption(title));
+    }
+}
+
+void CBMDBTree::ShowItemMoved(CBMFolderNode* item, CBMFolderNode* newParent)
+{
+    if (!item || !item->IsFolder() || !newParent || newParent->IsTopRoot() || item->parent == newParent)
+        return;
     m_tree.MoveSorted(item, newParent);
     ShowSelection(); // taking the row out may have moved the view's current item
-    return true;
 }
 
 void CBMDBTree::ForgetSubtree(CBMFolderNode* item)

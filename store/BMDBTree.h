@@ -141,6 +141,10 @@ public:
     bool UpdateFolderRow(int id, const QString& name, int newParentId = -1);
     // Shows a name the file already holds (nothing is written).
     void ShowItemName(CBMFolderNode* item, const QString& name);
+    // Shows the title the file already holds on its root ("Untitled file" for none).
+    void ShowFileTitle(quint64 file, const QString& title);
+    // Shows a folder under the parent its row already names (nothing is written).
+    void ShowItemMoved(CBMFolderNode* item, CBMFolderNode* newParent);
     bool DeleteFolderRow(int id);
     // The kt_file row of the current file, or of the open file with that handle. quiet: a failure
     // is not shown (its result is still given).

@@ -2,6 +2,8 @@
 // What the file and folder commands ask the user, beyond the folder tree's own questions. The
 // folder view answers with its dialogs and sheets; tests answer with fakes.
 
+#include "store/FilePropData.h"
+
 #include <QSet>
 #include <QString>
 
@@ -17,11 +19,7 @@ struct SFileSheetFacts
     QString lastAccess;   // the same form
     QString lastModified; // the same form
     QString sizeText;     // "3 KB  (3,072 Bytes)"
-    int folders = 0;
-    int urls = 0;
-    int validUrls = 0;
-    int updatedUrls = 0;
-    int duplicatedUrls = 0;
+    SFileCounts counts;
     bool readOnly = false; // in: the file's attribute; out: the box as the user left it
 };
 
@@ -33,7 +31,6 @@ struct SFolderSheetContext
     QString parentPath;                 // the parent's display path
     QSet<int> subtree;                  // the edited folder and its subfolders: none may become its parent
     CNXDBConnect* connection = nullptr; // the folder's file, whose folders the sheet's chooser shows
-    QString fileTitle;                  // that file's root text
 };
 
 class ICommandQuestions

@@ -20,6 +20,8 @@ struct DBTreeFile
     bool readOnly = false;    // the file may not be written: its permissions say so, or it is unavailable
     bool unavailable = false; // the file is gone or its connection cannot be opened
     int modifyTimes = 0;
+    // The write bits that setting the read-only attribute took here; clearing it gives them back.
+    unsigned takenWriteBits = 0;
     QString pendingModifyPassword; // digest; emptied once the modify gate accepted the password
     bool monitor = false;
     int monitorFolder = -1;
@@ -43,6 +45,12 @@ struct SFileRef
 };
 
 namespace kestro {
+
+// The caption of a file's root, in the tree and in every folder chooser: its title.
+inline QString FileRootCaption(const QString& title)
+{
+    return title.isEmpty() ? QStringLiteral("Untitled file") : title;
+}
 
 // What a command says when the file it was started on has been closed before it could write.
 inline QString FileClosedText()

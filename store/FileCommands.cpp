@@ -56,17 +56,15 @@ bool CFileCommands::EditFileProperties()
     facts.sizeText = SizeText(info.size());
     const bool wasReadOnly = CFileGuards::ReadAccess(path) != CFileGuards::EAccess::Writable;
     facts.readOnly = wasReadOnly;
-    facts.folders = m_tree.CountFolders(ref.handle);
-    facts.urls = m_tree.CountUrls(ref.handle);
-    facts.validUrls = m_tree.CountValidUrls(ref.handle);
-    facts.updatedUrls = m_tree.CountUpdatedUrls(ref.handle);
-    facts.duplicatedUrls = m_tree.CountDuplicatedUrls(ref.handle);
+    facts.counts = kestro::ReadFileCounts(m_tree, ref.handle);
 
     CNXDBRecord row;
     if (!row.Open(QStringLiteral("kt_file"), QStringLiteral("file_id"), 1, connection)) {
         m_tree.ShowError(kFailedFileProperty);
         return false;
     }
+    QString modifyDigestBefore;
+    row.GetString(QStringLiteral("modify_pwd"), modifyDigestBefore);
     // The attribute stays as it is while the sheet is open: Cancel, or the program ending, leaves
     // the file as it was.
     if (!m_pQuestions->EditFileSheet(row, facts))
@@ -79,7 +77,7 @@ bool CFileCommands::EditFileProperties()
 
     // A read-only file is made writable just for the save, on a connection opened for writing.
     if (wasReadOnly) {
-        if (!CFileGuards::WriteReadOnlyAttribute(path, false)) {
+        if (!CFileGuards::WriteReadOnlyAttribute(path, false, &m_tree.FindFile(ref.handle)->takenWriteBits)) {
             m_tree.ShowError(QStringLiteral("Unable to write read-only file property!"));
             return false;
         }
@@ -96,6 +94,15 @@ bool CFileCommands::EditFileProperties()
         m_tree.ShowError(kFailedFileProperty);
         return false;
     }
+    // A new modify password is the one the gate asks for from now on: the flag is read from the
+    // file at every change, so a digest left over from before would meet the new flag.
+    QString modifyDigest;
+    row.GetString(QStringLiteral("modify_pwd"), modifyDigest);
+    if (modifyDigest != modifyDigestBefore)
+        m_tree.FindFile(ref.handle)->pendingModifyPassword = modifyDigest;
+    QString title;
+    row.GetString(QStringLiteral("file_title"), title);
+    m_tree.ShowFileTitle(ref.handle, title);
     m_guards.IncrementModifyTimes(ref, 1);
     return true;
 }

@@ -96,10 +96,10 @@ bool CFileGuards::SetReadOnlyAttribute(bool readOnly)
 
 bool CFileGuards::SetReadOnlyAttribute(const SFileRef& ref, bool readOnly)
 {
-    const DBTreeFile* file = m_tree.FindFile(ref.handle);
+    DBTreeFile* file = m_tree.FindFile(ref.handle);
     if (!file)
         return false;
-    const bool ok = WriteReadOnlyAttribute(file->path, readOnly);
+    const bool ok = WriteReadOnlyAttribute(file->path, readOnly, &file->takenWriteBits);
     if (!ok)
         m_tree.ShowError(kFailedReadOnly);
     RefreshReadOnly(ref);
@@ -115,12 +115,20 @@ CFileGuards::EAccess CFileGuards::ReadAccess(const QString& path)
     return CNXDBConnect::IsWritableFile(path) ? EAccess::Writable : EAccess::ReadOnly;
 }
 
-bool CFileGuards::WriteReadOnlyAttribute(const QString& path, bool readOnly)
+bool CFileGuards::WriteReadOnlyAttribute(const QString& path, bool readOnly, unsigned* takenBits)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
     if (::stat(name.constData(), &info) != 0)
         return false;
-    const mode_t mode = readOnly ? (info.st_mode & ~mode_t(0222)) : (info.st_mode | S_IWUSR);
-    return ::chmod(name.constData(), mode & 07777) == 0;
+    const mode_t writeBits = info.st_mode & 0222;
+    // A group-writable file must not come back as the owner's alone.
+    const mode_t givenBack = takenBits && (*takenBits & 0222) ? mode_t(*takenBits & 0222) : mode_t(S_IWUSR);
+    const mode_t mode = readOnly ? (info.st_mode & ~mode_t(0222)) : (info.st_mode | givenBack);
+    if (::chmod(name.constData(), mode & 07777) != 0)
+        return false;
+    // Set again on a file already read-only: what was taken before stays the thing to give back.
+    if (takenBits && (!readOnly || writeBits))
+        *takenBits = readOnly ? unsigned(writeBits) : 0u;
+    return true;
 }

@@ -43,7 +43,9 @@ public:
 
     // The write permission of a file for this user.
     static EAccess ReadAccess(const QString& path);
-    static bool WriteReadOnlyAttribute(const QString& path, bool readOnly);
+    // Setting takes every write bit and keeps them in takenBits (when given); clearing gives back
+    // the kept bits, or the owner's alone when none are kept.
+    static bool WriteReadOnlyAttribute(const QString& path, bool readOnly, unsigned* takenBits = nullptr);
 
 private:
     CBMDBTree& m_tree;

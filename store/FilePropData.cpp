@@ -49,14 +49,14 @@ void WriteFileRow(const FilePropData& data, CNXDBRecord& row, bool withModifyTim
     WriteColumns<D>(data, row, kFileColumns, withModifyTimes ? nullptr : "modify_times");
 }
 
-SFileCounts ReadFileCounts(CBMDBTree& tree)
+SFileCounts ReadFileCounts(CBMDBTree& tree, quint64 file)
 {
     SFileCounts counts;
-    counts.urls = tree.CountUrls();
-    counts.folders = tree.CountFolders();
-    counts.valid = tree.CountValidUrls();
-    counts.updated = tree.CountUpdatedUrls();
-    counts.duplicated = tree.CountDuplicatedUrls();
+    counts.urls = tree.CountUrls(file);
+    counts.folders = tree.CountFolders(file);
+    counts.valid = tree.CountValidUrls(file);
+    counts.updated = tree.CountUpdatedUrls(file);
+    counts.duplicated = tree.CountDuplicatedUrls(file);
     return counts;
 }
 

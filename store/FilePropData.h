@@ -75,8 +75,9 @@ namespace kestro {
 void ReadFileRow(const CNXDBRecord& row, FilePropData& data);
 void WriteFileRow(const FilePropData& data, CNXDBRecord& row, bool withModifyTimes = true);
 
-// The current file's counts, from the folder tree's queries.
-SFileCounts ReadFileCounts(CBMDBTree& tree);
+// The counts of the current file, or of the open file with that handle, from the folder tree's
+// queries: what the file sheet shows.
+SFileCounts ReadFileCounts(CBMDBTree& tree, quint64 file = 0);
 
 // The leading decimal number of the "Modify times:" text; 0 when there is none.
 int ParseModifyTimes(const QString& text);

@@ -26,19 +26,22 @@ public:
     virtual bool Choose(SFolderChoice& choice) = 0;
 };
 
-// The folder chooser dialog on a document connection.
+// The folder chooser dialog on a document connection, the one the sheets, the folder commands and
+// the list all use. Its root is captioned as the tree captions the file's root: by the title.
 class CSelectTypeFolderChooser final : public IFolderChooser
 {
 public:
     // The connection (none when the document is closed) is not owned and must outlive the chooser.
-    CSelectTypeFolderChooser(CNXDBConnect* connection, const QString& rootCaption, QWidget* parent = nullptr)
-        : m_pConnection(connection), m_strRootCaption(rootCaption), m_pParent(parent)
+    explicit CSelectTypeFolderChooser(CNXDBConnect* connection, QWidget* parent = nullptr)
+        : m_pConnection(connection), m_pParent(parent)
     {
     }
     bool Choose(SFolderChoice& choice) override;
 
+    // The caption of the file root: the file's title as it holds it now.
+    static QString RootCaption(CNXDBConnect* connection);
+
 private:
     CNXDBConnect* m_pConnection = nullptr; // not owned
-    QString m_strRootCaption;
-    QWidget* m_pParent = nullptr; // not owned
+    QWidget* m_pParent = nullptr;          // not owned
 };

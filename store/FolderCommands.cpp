@@ -5,6 +5,7 @@
 #include "store/BMDBTree.h"
 #include "store/CommandQuestions.h"
 #include "store/FileGuards.h"
+#include "store/TypePropData.h"
 #include "store/UrlStore.h"
 
 #include "foundation/db/NXDBConnect.h"
@@ -13,16 +14,6 @@ namespace {
 
 const QString kFailedAddFolder = QStringLiteral("Failed to add new fodler!");
 const QString kFailedUpdateRecord = QStringLiteral("Failed to update record!");
-
-QSet<int> SubtreeIds(CBMFolderNode* folder)
-{
-    std::vector<CBMFolderNode*> nodes;
-    CBMFolderTree::CollectSubtree(folder, nodes);
-    QSet<int> ids;
-    for (const CBMFolderNode* node : nodes)
-        ids.insert(node->typeId);
-    return ids;
-}
 
 } // namespace
 
@@ -111,7 +102,6 @@ CBMFolderNode* CFolderCommands::NewFolder()
     SFolderSheetContext context;
     context.parentPath = m_tree.GetItemPath(selected);
     context.connection = connection;
-    context.fileTitle = m_tree.GetFileRootItem(selected)->name;
     if (!m_pQuestions->EditFolderSheet(row, context))
         return nullptr;
     // The sheet waited: the row goes to its file only while that file is still open.
@@ -162,9 +152,8 @@ bool CFolderCommands::EditFolderProperties()
     context.existing = true;
     context.typeId = selected->typeId;
     context.parentPath = m_tree.GetItemPath(selected->parent);
-    context.subtree = SubtreeIds(selected);
+    context.subtree = kestro::FolderSubtreeIds(selected);
     context.connection = connection;
-    context.fileTitle = m_tree.GetFileRootItem(selected)->name;
     if (!m_pQuestions->EditFolderSheet(row, context))
         return false;
     if (!StillOpen(ref))
@@ -177,7 +166,9 @@ bool CFolderCommands::EditFolderProperties()
     if (newParentId != oldParentId) {
         // Refused before the row is written: under itself the folder would hang from nothing,
         // and under a parent the tree does not show it would vanish.
-        newParent = context.subtree.contains(newParentId) ? nullptr : ParentItemFor(selected, newParentId);
+        newParent = kestro::IsRefusedParent(context.subtree, newParentId)
+                        ? nullptr
+                        : ParentItemFor(selected, newParentId);
         if (!newParent) {
             m_tree.Beep();
             return false;
@@ -190,8 +181,9 @@ bool CFolderCommands::EditFolderProperties()
     QString name;
     row.GetString(file->nameColumn, name);
     m_tree.ShowItemName(selected, name);
+    // The row's save above wrote the new parent too; the tree only follows it.
     if (newParent)
-        m_tree.MoveItemTree(selected, newParent);
+        m_tree.ShowItemMoved(selected, newParent);
     m_guards.IncrementModifyTimes(ref, 1);
     return true;
 }
@@ -230,8 +222,8 @@ bool CFolderCommands::MoveSelectedFolder()
         return false;
     if (answered) {
         CBMFolderNode* target = ParentItemFor(selected, chosen);
-        if (!target || CBMFolderTree::IsAncestorOrSelf(selected, target) || target == selected->parent ||
-            m_tree.GetCurFileRef() != ref)
+        if (!target || kestro::IsRefusedParent(kestro::FolderSubtreeIds(selected), chosen) ||
+            target == selected->parent || m_tree.GetCurFileRef() != ref)
             m_tree.Beep();
         else
             m_tree.MoveItemTree(selected, target);

@@ -215,6 +215,7 @@ CKestroView::SViewState CKestroView::SaveState() const
     state.detailsY = GetDetailsView()->verticalScrollBar()->value();
     state.iconsX = GetIconView()->horizontalScrollBar()->value();
     state.iconsY = GetIconView()->verticalScrollBar()->value();
+    state.rename = GetOpenRename();
     return state;
 }
 
@@ -264,6 +265,7 @@ void CKestroView::RestoreState(const SViewState& state)
     GetDetailsView()->verticalScrollBar()->setValue(state.detailsY);
     GetIconView()->horizontalScrollBar()->setValue(state.iconsX);
     GetIconView()->verticalScrollBar()->setValue(state.iconsY);
+    ReopenRename(state.rename);
 }
 
 void CKestroView::SetCommandHandler(int id, std::function<void()> handler)
@@ -331,6 +333,11 @@ void CKestroView::SetCommandHost(IUrlListHost* host, IUrlListUi* ui)
     SetCommandHandler(ID_NEW_URL, [this] { NewBookmark(); });
     SetCommandHandler(ID_DELETE, [this] { DeleteSelectedUrls(); });
     SetCommandHandler(ID_PROPERTY, [this] { EditUrlProperties(); });
+}
+
+bool CKestroView::AllowChange(const SFileRef& file)
+{
+    return !m_pCommands || m_pCommands->AllowChange(file);
 }
 
 QList<qint64> CKestroView::GetSelectedIds() const

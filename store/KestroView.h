@@ -114,6 +114,9 @@ signals:
     // The caption bar above the list shows this text.
     void CaptionTextChanged(const QString& text);
 
+protected:
+    bool AllowChange(const SFileRef& file) override;
+
 private:
     struct SViewState
     {
@@ -121,6 +124,7 @@ private:
         qint64 current = -1;
         bool hasCurrent = false;
         int detailsX = 0, detailsY = 0, iconsX = 0, iconsY = 0;
+        SOpenRename rename; // a reload (the end of a check) must not drop what is being typed
     };
     SViewState SaveState() const;
     void RestoreState(const SViewState& state);

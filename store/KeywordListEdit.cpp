@@ -4,10 +4,12 @@
 #include "foundation/util/Utility.h"
 #include "store/PropPageControls.h"
 
-#include <limits>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 
 namespace kestro {
 
@@ -50,7 +52,20 @@ CKeywordListEdit::CKeywordListEdit(const SIds& ids, const QString& duplicateMess
     connect(m_pList, &QListWidget::itemSelectionChanged, this, &CKeywordListEdit::UpdateButtons);
     connect(m_pAdd, &QPushButton::clicked, this, &CKeywordListEdit::AddInput);
     connect(m_pRemove, &QPushButton::clicked, this, &CKeywordListEdit::RemoveSelected);
+    m_pInput->installEventFilter(this);
     UpdateButtons();
+}
+
+bool CKeywordListEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pInput && event->type() == QEvent::KeyPress && !m_pInput->text().isEmpty()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            AddInput();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CKeywordListEdit::SetInputMaxLength(int length)

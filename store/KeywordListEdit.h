@@ -51,6 +51,10 @@ public:
     QPushButton* RemoveButton() const { return m_pRemove; }
     CBMListBox* List() const { return m_pList; }
 
+protected:
+    // Enter in the input adds its keyword; it must not reach the sheet's default button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Insert(const QString& keyword);
     void UpdateButtons();

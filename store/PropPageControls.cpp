@@ -91,6 +91,26 @@ int TextLength(const QWidget* edit)
     return 0;
 }
 
+// What an edit from accepted to text leaves within the limit: the inserted part is cut to the
+// room that is left, as a platform edit with a length limit does with a paste. cursor: after the
+// part that stays.
+QString CutToLimit(const QString& accepted, const QString& text, int limit, int* cursor)
+{
+    const qsizetype shorter = qMin(accepted.size(), text.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && accepted[prefix] == text[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           accepted[accepted.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype kept = prefix + suffix;
+    const qsizetype room = qMax<qsizetype>(0, limit - kept);
+    const qsizetype inserted = qMin(room, text.size() - kept);
+    *cursor = int(prefix + inserted);
+    return text.left(prefix + inserted) + text.right(suffix);
+}
+
 } // namespace
 
 void SetTypingLimit(QLineEdit* edit, int limit)
@@ -100,9 +120,11 @@ void SetTypingLimit(QLineEdit* edit, int limit)
     auto accepted = std::make_shared<QString>();
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, limit, accepted](const QString& text) {
         if (text.size() > limit && text.size() > accepted->size() && edit->isModified()) {
-            const int cursor = edit->cursorPosition() - int(text.size() - accepted->size());
-            edit->setText(*accepted);
-            edit->setCursorPosition(qMax(0, cursor));
+            int cursor = 0;
+            // Sets accepted again through this same slot; the cut text is within the limit.
+            edit->setText(CutToLimit(*accepted, text, limit, &cursor));
+            edit->setModified(true);
+            edit->setCursorPosition(cursor);
             return;
         }
         *accepted = text;
@@ -116,15 +138,15 @@ void SetTypingLimit(QPlainTextEdit* edit, int limit)
         const QString text = edit->toPlainText();
         const QString accepted = edit->property(kAccepted).toString();
         if (text.size() > limit && text.size() > accepted.size()) {
-            const int cursor = edit->textCursor().position() - int(text.size() - accepted.size());
+            int cursor = 0;
+            const QString cut = CutToLimit(accepted, text, limit, &cursor);
             // Not inside the document's own change notification.
             QMetaObject::invokeMethod(
                 edit,
-                [edit, cursor] {
-                    const QString back = edit->property(kAccepted).toString();
-                    edit->setPlainText(back);
+                [edit, cut, cursor] {
+                    edit->setPlainText(cut);
                     QTextCursor at = edit->textCursor();
-                    at.setPosition(qBound(0, cursor, int(back.size())));
+                    at.setPosition(qBound(0, cursor, int(cut.size())));
                     edit->setTextCursor(at);
                 },
                 Qt::QueuedConnection);

@@ -15,7 +15,7 @@ namespace kestro {
 bool RunFolderSheet(CNXDBRecord& row, const SFolderSheetContext& context, CSettingsStore& settings,
                     QWidget* parent)
 {
-    CSelectTypeFolderChooser chooser(context.connection, context.fileTitle, parent);
+    CSelectTypeFolderChooser chooser(context.connection, parent);
     CTypePropDlg sheet(settings, parent);
     sheet.SetFolderChooser(&chooser);
     sheet.m_bEditExisting = context.existing;
@@ -37,11 +37,7 @@ bool RunFileSheet(CNXDBRecord& row, SFileSheetFacts& facts, QWidget* parent)
 {
     CFilePropDlg sheet(parent);
     ReadFileRow(row, sheet.m_data);
-    sheet.m_counts = {.urls = facts.urls,
-                      .folders = facts.folders,
-                      .valid = facts.validUrls,
-                      .updated = facts.updatedUrls,
-                      .duplicated = facts.duplicatedUrls};
+    sheet.m_counts = facts.counts;
     sheet.m_facts = {.lastAccess = facts.lastAccess,
                      .created = facts.created,
                      .fileName = facts.fileName,

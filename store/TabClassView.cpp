@@ -5,9 +5,9 @@
 #include "platform/mail/BMMapiMail.h"
 #include "store/FileCommands.h"
 #include "store/FileGuards.h"
+#include "store/FolderChooser.h"
 #include "store/FolderCommands.h"
 #include "store/PasswordDlg.h"
-#include "store/SelectTypeDlg.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -69,6 +69,9 @@ CTabClassView::CTabClassView(QWidget* parent)
     SetCommandHandler(ID_RENAME, [this] { BeginRename(GetSelectedItem()); });
     SetCommandHandler(ID_EXPAND_FOLDER, [this] { ExpandAll(GetSelectedItem()); });
     SetCommandHandler(ID_COLLAPSE_FOLDER, [this] { CollapseAll(GetSelectedItem()); });
+    connect(&GetModel(), &QAbstractItemModel::dataChanged, this, [this] { ScheduleSelectionTexts(); });
+    connect(&GetModel(), &QAbstractItemModel::rowsInserted, this, [this] { ScheduleSelectionTexts(); });
+    connect(&GetModel(), &QAbstractItemModel::rowsRemoved, this, [this] { ScheduleSelectionTexts(); });
 }
 
 CTabClassView::~CTabClassView() = default;
@@ -150,10 +153,43 @@ bool CTabClassView::DeleteFolderContents(CNXDBConnect& connection, int typeId)
     return m_pFolderCommands->DeleteFolderUrls(connection, typeId);
 }
 
+void CTabClassView::ScheduleSelectionTexts()
+{
+    if (m_bTextsPending || !m_pPaneHost)
+        return;
+    m_bTextsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bTextsPending = false;
+            UpdateSelectionTexts();
+        },
+        Qt::QueuedConnection);
+}
+
+void CTabClassView::UpdateSelectionTexts()
+{
+    if (!m_pPaneHost)
+        return;
+    if (GetTree().GetItemPath() != m_strShownPath)
+        OnFolderSelected(GetTree().GetSelectedFolderId());
+    else if (GetTree().GetSelectedFolderId() > 0)
+        ShowStatusCounts();
+}
+
+void CTabClassView::ShowStatusCounts()
+{
+    m_pPaneHost->SetStatusTexts(
+        QStringLiteral("Folders: %1 ; Bookmarks: %2")
+            .arg(QString::number(GetTree().CountFolders()), QString::number(GetTree().CountUrls())),
+        GetTree().GetCurFilePath());
+}
+
 void CTabClassView::OnFolderSelected(int typeId)
 {
     if (!m_pPaneHost)
         return;
+    m_strShownPath = GetTree().GetItemPath();
     if (typeId <= 0) {
         m_pPaneHost->LoadUrlList(-1);
         return;
@@ -165,10 +201,7 @@ void CTabClassView::OnFolderSelected(int typeId)
     m_pPaneHost->SetStatusText(QStringLiteral("ready"));
     if (m_pPaneHost->GetStatusMode() != IFolderPaneHost::STATUS_TEXT)
         m_pPaneHost->SetStatusMode(IFolderPaneHost::STATUS_TEXT);
-    m_pPaneHost->SetStatusTexts(QStringLiteral("Folders: %1 ; Bookmarks: %2")
-                                    .arg(GetTree().CountFolders())
-                                    .arg(GetTree().CountUrls()),
-                                GetTree().GetCurFilePath());
+    ShowStatusCounts();
 }
 
 void CTabClassView::OnMonitorChanged(bool on)
@@ -226,14 +259,13 @@ bool CTabClassView::EditFileSheet(CNXDBRecord& row, SFileSheetFacts& facts)
 
 bool CTabClassView::ChooseFolder(CNXDBConnect* connection, int preset, int excluded, int* chosen)
 {
-    CSelectTypeDlg dialog(connection, this);
-    if (CBMFolderNode* root = GetTree().GetFileRoot())
-        dialog.SetRootCaption(root->name);
-    dialog.SetChosenFolder(preset);
-    dialog.SetExcludedFolder(excluded);
-    if (dialog.exec() != QDialog::Accepted)
+    SFolderChoice choice;
+    choice.current = preset;
+    choice.excluded = excluded;
+    CSelectTypeFolderChooser chooser(connection, this);
+    if (!chooser.Choose(choice))
         return false;
-    *chosen = dialog.GetChosenFolder();
+    *chosen = choice.chosen;
     return true;
 }
 

@@ -129,6 +129,11 @@ private:
     // The folder under a point that bookmarks may be dropped on: one of the selection's file, when
     // that file may be written.
     CBMFolderNode* UrlDropTarget(const QPoint& pos);
+    // A change of the tree may rename what the caption names, or change the counts the status
+    // bar shows: both follow once the change is complete, once however many rows it touched.
+    void ScheduleSelectionTexts();
+    void UpdateSelectionTexts();
+    void ShowStatusCounts();
 
     std::unique_ptr<CFileGuards> m_pGuards;
     std::unique_ptr<CFileCommands> m_pFileCommands;
@@ -139,4 +144,6 @@ private:
     QHash<int, std::function<void()>> m_handlers;
     bool m_bAutoExpandCollapse = false;
     bool m_bExpandOnOpen = false;
+    bool m_bTextsPending = false;
+    QString m_strShownPath; // the selected item's path when the list was last told
 };

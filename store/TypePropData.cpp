@@ -71,12 +71,21 @@ QSet<int> FolderSubtreeIds(CBMFolderNode* folder)
     return ids;
 }
 
+bool IsRefusedParent(const QSet<int>& subtree, int parentId)
+{
+    return parentId != 0 && subtree.contains(parentId);
+}
+
+QString CheckFolderName(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("Please enter folder name!") : QString();
+}
+
 QString CheckTypePropData(const TypePropData& data, const QSet<int>& subtree)
 {
-    if (data.name.isEmpty())
-        return QStringLiteral("Please enter folder name!");
-    // Stored, such a parent would cut the folder and everything in it off the file's tree.
-    if (data.parentId != 0 && subtree.contains(data.parentId))
+    if (QString refusal = CheckFolderName(data.name); !refusal.isEmpty())
+        return refusal;
+    if (IsRefusedParent(subtree, data.parentId))
         return QStringLiteral("The parent folder can not be the folder itself or one of its subfolders, "
                               "please select other folder!");
     return {};

@@ -52,10 +52,16 @@ void WriteTypeRow(const TypePropData& data, CNXDBRecord& row);
 
 // The ids of a folder and every folder below it: none of them can become its parent.
 QSet<int> FolderSubtreeIds(CBMFolderNode* folder);
+// Whether parentId is the folder itself or one of its subfolders (subtree from FolderSubtreeIds):
+// stored, such a parent would cut the folder and everything in it off the file's tree. The sheet,
+// Folder Property and Move all refuse it by this one rule.
+bool IsRefusedParent(const QSet<int>& subtree, int parentId);
 
 // The first failed check of a folder, or "" when it may be stored. subtree: the edited folder's
 // own subtree (empty for a new folder).
 QString CheckTypePropData(const TypePropData& data, const QSet<int>& subtree);
+// The sheet's refusal of a folder name ("" when it is a name); an in-place rename asks it too.
+QString CheckFolderName(const QString& name);
 
 } // namespace kestro
 

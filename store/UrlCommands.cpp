@@ -184,8 +184,15 @@ void CUrlCommands::EditUrlProperties(SFileRef file, long urlId)
     Reload();
 }
 
+bool CUrlCommands::AllowChange(const SFileRef& file)
+{
+    return !file.IsNone() && m_host.CheckModifyPassword(file);
+}
+
 bool CUrlCommands::DeleteUrls(SFileRef file, const QList<qint64>& ids)
 {
+    if (!AllowChange(file))
+        return false;
     if (!m_ui.AskYesNo(QStringLiteral("Are you sure to delete the selected URL?"), QStringLiteral("warning")))
         return false;
     // The question waited; the ids are the list's file's rows and go nowhere else.

@@ -82,6 +82,10 @@ public:
     // The sheet over the bookmark urlId.
     void EditUrlProperties(SFileRef file, long urlId);
 
+    // The modify-password gate of the file, for a change made outside these commands (a rename
+    // in the list).
+    bool AllowChange(const SFileRef& file);
+
     bool DeleteUrls(SFileRef file, const QList<qint64>& ids);
     bool DeleteFolderUrls(SFileRef file, long folderId);
     // Move To Folder and Copy To Folder: the chooser, then MoveOrCopyUrls. listFolder is the

@@ -96,15 +96,15 @@ QString BuildUrlSelectSql(const QStringList& columnNames, long folderId)
     QStringList names{QStringLiteral("url_id")};
     names += columnNames;
     return QStringLiteral("select %1 from %2 where (url_type_id = %3) \t\tand (edit_flag not in ('D', 'X'))")
-        .arg(names.join(QStringLiteral(", ")), QStringLiteral("kt_url"))
-        .arg(folderId);
+        .arg(names.join(QStringLiteral(", ")), QStringLiteral("kt_url"), QString::number(folderId));
 }
 
 QString UrlListCaption(const QString& itemPath, long folderId, int count)
 {
     if (folderId <= 0)
         return itemPath;
-    return QStringLiteral("%1             Total %2 URLs").arg(itemPath).arg(count);
+    // All at once: a '%' in a folder name must not be taken for a placeholder.
+    return QStringLiteral("%1             Total %2 URLs").arg(itemPath, QString::number(count));
 }
 
 } // namespace kestro

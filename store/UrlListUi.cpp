@@ -4,8 +4,6 @@
 #include "foundation/util/MessageBox.h"
 #include "store/UrlPropDlg.h"
 
-#include <QFileInfo>
-
 bool CUrlListUi::AskYesNo(const QString& text, const QString& caption)
 {
     return ShowMessageBox(text, caption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
@@ -17,21 +15,16 @@ void CUrlListUi::ShowError(const QString& text)
     ShowErrorBox(text);
 }
 
-QString CUrlListUi::RootCaption(const CNXDBConnect* connection)
-{
-    return connection ? QFileInfo(connection->GetPath()).fileName() : QString();
-}
-
 bool CUrlListUi::ChooseFolder(CNXDBConnect* connection, SFolderChoice& choice)
 {
-    CSelectTypeFolderChooser chooser(connection, RootCaption(connection), m_pOwner);
+    CSelectTypeFolderChooser chooser(connection, m_pOwner);
     return chooser.Choose(choice);
 }
 
 bool CUrlListUi::RunUrlSheet(CNXDBConnect* connection, UrlPropData& data, bool editExisting)
 {
     CUrlPropDlg sheet(m_settings, m_pOwner);
-    CSelectTypeFolderChooser chooser(connection, RootCaption(connection), m_pOwner);
+    CSelectTypeFolderChooser chooser(connection, m_pOwner);
     sheet.SetFolderChooser(&chooser);
     sheet.m_bEditExisting = editExisting;
     sheet.m_data = data;

@@ -21,9 +21,6 @@ public:
     void PutOnClipboard(const QByteArray& bytes, quint32 format) override;
 
 private:
-    // The chooser's root: the file's name.
-    static QString RootCaption(const CNXDBConnect* connection);
-
     QPointer<QWidget> m_pOwner; // not owned
     CSettingsStore& m_settings;
     CBMClipboard m_clipboard;

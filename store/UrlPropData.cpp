@@ -84,11 +84,16 @@ void WriteUrlRow(const UrlPropData& data, CNXDBRecord& row, bool withNotes)
     WriteColumns<D>(data, row, kUrlColumns, withNotes ? nullptr : "url_notes");
 }
 
-QString CheckUrlPropData(const UrlPropData& data)
+QString CheckUrlName(const QString& name)
 {
     // Empty means no characters at all: blanks are content.
-    if (data.name.isEmpty())
-        return QStringLiteral("Please enter URL name!");
+    return name.isEmpty() ? QStringLiteral("Please enter URL name!") : QString();
+}
+
+QString CheckUrlPropData(const UrlPropData& data)
+{
+    if (QString refusal = CheckUrlName(data.name); !refusal.isEmpty())
+        return refusal;
     if (data.address.isEmpty())
         return QStringLiteral("Please enter URL!");
     if (data.playWave == u'Y' && data.wavePath.isEmpty())

@@ -78,6 +78,8 @@ void WriteUrlRow(const UrlPropData& data, CNXDBRecord& row, bool withNotes = tru
 
 // The first failed check of a bookmark as the user has to read it, or "" when it may be stored.
 QString CheckUrlPropData(const UrlPropData& data);
+// The sheet's refusal of a bookmark name ("" when it is a name); an in-place rename asks it too.
+QString CheckUrlName(const QString& name);
 
 // The level as stars: one "★" a level, at most five.
 QString LevelStars(int level);

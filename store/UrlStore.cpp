@@ -319,11 +319,14 @@ bool CopyUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId,
     const bool ok = InOneTransaction(
         connection,
         [&] {
-            // The record's save-as-new: every column of the row, a new key and edit_flag 'A'.
+            // The record's save-as-new: every column of the row, a new key and edit_flag 'A'. A copy
+            // is not under check, whatever its original is.
             CNXDBRecord record;
             for (qint64 id : ids) {
                 if (!record.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), int(id), connection) ||
-                    !record.SetInt(QStringLiteral("url_type_id"), int(folderId)) || !record.SaveAsNew()) {
+                    !record.SetInt(QStringLiteral("url_type_id"), int(folderId)) ||
+                    !record.SetString(QStringLiteral("url_ischecking"), QStringLiteral("N")) ||
+                    !record.SaveAsNew()) {
                     SetError(error, record.GetLastError().isEmpty() ? QStringLiteral("no such row")
                                                                     : record.GetLastError());
                     continue;

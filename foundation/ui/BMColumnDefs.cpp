@@ -94,7 +94,10 @@ bool CBMColumnDefs::ReadBack(const QHeaderView* header)
 
 void CBMColumnDefs::Load(const CSettingsStore& settings, const QString& section)
 {
-    const int shownCount = settings.GetProfileInt(section, QStringLiteral("NumDef"), 0);
+    // No layout holds more entries than there are definitions; a damaged count must not make
+    // the list read millions of values.
+    const int defined = int(m_defs.size());
+    const int shownCount = qMin(settings.GetProfileInt(section, QStringLiteral("NumDef"), 0), defined);
     if (shownCount <= 0)
         return;
     // Only ids that have a definition are kept: any other would put every later cell under the
@@ -110,7 +113,7 @@ void CBMColumnDefs::Load(const CSettingsStore& settings, const QString& section)
             m_shownIds << id;
     }
 
-    const int defCount = settings.GetProfileInt(section, QStringLiteral("DefNum"), -1);
+    const int defCount = qMin(settings.GetProfileInt(section, QStringLiteral("DefNum"), -1), defined);
     for (int j = 0; j < defCount; ++j) {
         const int id = settings.GetProfileInt(section, Entry("ColDef_id_%1", j), -1);
         const int index = id < 0 ? -1 : FindDefinition(id);

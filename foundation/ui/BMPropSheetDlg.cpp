@@ -109,6 +109,26 @@ void CBMPropSheetDlg::showEvent(QShowEvent* event)
     }
     CBMSkinDialog::showEvent(event);
     ShowHelpButton(m_bHelpShown);
+    // Once: a sheet shown again keeps the field the user left.
+    if (!m_bFocusGiven) {
+        m_bFocusGiven = true;
+        if (QWidget* field = FirstField())
+            field->setFocus(Qt::TabFocusReason);
+    }
+}
+
+QWidget* CBMPropSheetDlg::FirstField() const
+{
+    QWidget* page = m_sheet.widget(0);
+    if (!page)
+        return nullptr;
+    // The page's own tab order; it ends where the chain leaves the page.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page))
+            return w;
+    }
+    return nullptr;
 }
 
 void CBMPropSheetDlg::accept()

@@ -50,6 +50,8 @@ protected:
 
 private:
     bool EnsureInit();
+    // The first control of the first page that takes the keyboard focus, or none.
+    QWidget* FirstField() const;
     static void MoveBy(QPushButton& button, int dx);
 
     QPushButton m_btnSaveAsDefault;
@@ -62,4 +64,5 @@ private:
     bool m_bButtonsShifted = false;
     bool m_bInitDone = false;
     bool m_bInitOk = false;
+    bool m_bFocusGiven = false;
 };

@@ -87,9 +87,9 @@ TEST_F(ProgressDlgTest, CancelStopsARunningTaskAndAFailureIsShownOnce)
     dialog.m_pTask = &task;
     task.m_pProgressDlg = &dialog;
     dialog.SetTotal(1000000);
-    QTimer::singleShot(700, &dialog, [&dialog] {
+    QTimer::singleShot(700, &dialog, [this, &dialog] {
         // A picture of the running dialog, for a look at its layout.
-        dialog.grab().save(QDir::current().filePath(QStringLiteral("progress-dialog.png")));
+        dialog.grab().save(m_dir.FilePath(QStringLiteral("progress-dialog.png")));
         dialog.CancelButton()->click();
     });
     EXPECT_EQ(dialog.DoModal(), 2);

@@ -9,6 +9,8 @@
 #include "shell/CommandIds.h"
 #include "shell/StorePanes.h"
 #include "store/FileGuards.h"
+#include "store/FilePropDlg.h"
+#include "store/FilePropPages.h"
 #include "store/FolderCommands.h"
 #include "store/GoToMenu.h"
 #include "store/KestroView.h"
@@ -353,6 +355,48 @@ TEST_F(StorePanesTest, TheTreesCommandsRunTheRealSheetsFromTheTable)
     EXPECT_EQ(driver.Pending(), 0);
     ASSERT_EQ(Folder(0, 1)->children.size(), 1u);
     EXPECT_EQ(Folder(0, 1)->children.front()->name, QStringLiteral("Below"));
+}
+
+TEST_F(StorePanesTest, TheRootLabelTheCaptionAndTheStatusTextsFollowEveryChangeAtOnce)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}, {2, "Daily", 1}, {3, "Tech", 0}},
+                                  {{1, "first", 1}, {2, "second", 1}});
+    ASSERT_NO_FATAL_FAILURE(StartOn({path}));
+    CCommandTable& table = m_frame->Commands();
+    testsupport::CModalDriver driver;
+    CBMFolderNode* root = Tree().FindFileRoot(0);
+
+    // A title changed in File Property: the root's label and, with the root selected, the caption.
+    driver.Then<CFilePropDlg>([](CFilePropDlg& sheet) {
+        sheet.SummaryPage()->Edit(CPgFilePropSummary::IDC_TITLE)->setText(QStringLiteral("Mine"));
+        sheet.OkButton().click();
+    });
+    ASSERT_TRUE(table.Run(kFileProperty));
+    EXPECT_EQ(driver.Pending(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(root->name, QStringLiteral("Mine"));
+    EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("Mine\\"));
+
+    // A folder renamed in place, and moved by a drag: the caption follows.
+    Select(Folder(0, 2));
+    EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("Mine\\News\\Daily\\             Total 0 URLs"));
+    ASSERT_TRUE(Tree().RenameItem(Folder(0, 1), QStringLiteral("World")));
+    QApplication::processEvents();
+    EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("Mine\\World\\Daily\\             Total 0 URLs"));
+    ASSERT_TRUE(Tree().DropFolder(Folder(0, 2), Folder(0, 3)));
+    QApplication::processEvents();
+    EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("Mine\\Tech\\Daily\\             Total 0 URLs"));
+    EXPECT_EQ(m_frame->StatusText(1), QStringLiteral("Folders: 3 ; Bookmarks: 2"));
+
+    // A folder added: the counts follow.
+    driver.Then<CTypePropDlg>([](CTypePropDlg& sheet) {
+        sheet.EditPage()->NameEdit()->setText(QStringLiteral("Below"));
+        sheet.OkButton().click();
+    });
+    ASSERT_TRUE(table.Run(kNewFolder));
+    EXPECT_EQ(driver.Pending(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(m_frame->StatusText(1), QStringLiteral("Folders: 4 ; Bookmarks: 2"));
 }
 
 namespace {

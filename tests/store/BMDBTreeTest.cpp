@@ -303,6 +303,13 @@ TEST_F(StoreTest, RenameWritesTheFileAndFailuresShowWhatItHolds)
               QStringLiteral("O'Neil's bookmarks"));
     EXPECT_TRUE(m_host.errors.isEmpty());
 
+    // An empty folder name is refused as the folder sheet refuses it; blanks are a name.
+    EXPECT_FALSE(m_tree.RenameItem(news, QString()));
+    EXPECT_EQ(news->name, QStringLiteral("Today's news"));
+    EXPECT_EQ(FolderRows(path)[0], QStringLiteral("1|Today's news|0|A"));
+    EXPECT_EQ(m_host.errors, QStringList{QStringLiteral("Please enter folder name!")});
+    m_host.errors.clear();
+
     // The file refuses changes: the tree goes back to what it holds.
     ExecOn(path,
            {QStringLiteral(

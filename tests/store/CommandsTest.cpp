@@ -5,6 +5,7 @@
 #include "store/FileCommands.h"
 #include "store/FileGuards.h"
 #include "store/FolderCommands.h"
+#include "store/PasswordDlg.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QFile>
@@ -390,9 +391,9 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
     ASSERT_EQ(m_commandHost.fileFacts.size(), 1);
     EXPECT_TRUE(m_commandHost.fileFacts.front().readOnly);
     EXPECT_EQ(m_commandHost.fileFacts.front().sizeText, CFileCommands::SizeText(QFileInfo(path).size()));
-    EXPECT_EQ(m_commandHost.fileFacts.front().folders, 4);
-    EXPECT_EQ(m_commandHost.fileFacts.front().urls, 3);
-    EXPECT_EQ(m_commandHost.fileFacts.front().validUrls, 2);
+    EXPECT_EQ(m_commandHost.fileFacts.front().counts.folders, 4);
+    EXPECT_EQ(m_commandHost.fileFacts.front().counts.urls, 3);
+    EXPECT_EQ(m_commandHost.fileFacts.front().counts.valid, 2);
     Chmod(path, 0644);
     ExecOn(path, {QStringLiteral("drop trigger frozen")});
     Chmod(path, 0444);
@@ -417,6 +418,31 @@ TEST_F(CommandsTest, FilePropertyTouchesTheAttributeOnlyAroundTheSave)
     EXPECT_NE(Mode(path) & 0200, 0u);
     EXPECT_FALSE(m_guards.CheckReadOnly());
     EXPECT_EQ(CFileCommands::SizeText(3072), QStringLiteral("3 KB  (3,072 Bytes)"));
+}
+
+TEST_F(CommandsTest, UntickingReadOnlyGivesBackTheWriteBitsTickingTook)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"));
+    ASSERT_TRUE(m_commandTree.OpenFile(path));
+    bool tick = true;
+    m_commandHost.fileSheet = [&](CNXDBRecord&, SFileSheetFacts& facts) {
+        facts.readOnly = tick;
+        return true;
+    };
+    for (const mode_t mode : {mode_t(0664), mode_t(0644), mode_t(0666), mode_t(0620)}) {
+        SCOPED_TRACE(mode);
+        Chmod(path, mode);
+        m_guards.RefreshReadOnly();
+        tick = true;
+        ASSERT_TRUE(m_files.EditFileProperties());
+        EXPECT_EQ(Mode(path), mode & ~mode_t(0222));
+        // A second OK with the box still ticked keeps what the first one took.
+        ASSERT_TRUE(m_files.EditFileProperties());
+        EXPECT_EQ(Mode(path), mode & ~mode_t(0222));
+        tick = false;
+        ASSERT_TRUE(m_files.EditFileProperties());
+        EXPECT_EQ(Mode(path), mode);
+    }
 }
 
 TEST_F(CommandsTest, CloseFileOverOneTwoAndThreeFiles)
@@ -617,4 +643,82 @@ TEST_F(CommandsTest, FolderCommandsKeepTheRowsAndTheTreeInStep)
                      "select group_concat(type_id) from (select type_id from kt_type order by type_id)")),
         QStringLiteral("5,1000007"));
     EXPECT_TRUE(m_commandHost.errors.isEmpty());
+}
+
+TEST_F(CommandsTest, FolderPropertyRenamesAndMovesInOneWrite)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"));
+    // A second write of the same values fails, as does any write once the row is frozen.
+    ExecOn(path, {QStringLiteral("create trigger once before update on kt_type when old.type_name = "
+                                 "new.type_name and old.parent_id = new.parent_id begin "
+                                 "select raise(abort, 'written twice'); end")});
+    ASSERT_TRUE(m_commandTree.OpenFile(path));
+    CBMFolderNode* root = m_commandTree.FindFileRoot(0);
+    CBMFolderNode* news = Child(root, 0);
+    m_commandTree.SelectionChanged(news);
+    m_commandHost.folderSheet = [](CNXDBRecord& row, const SFolderSheetContext&) {
+        return row.SetString(QStringLiteral("type_name"), QStringLiteral("World")) &&
+               row.SetInt(QStringLiteral("parent_id"), 5);
+    };
+    ASSERT_TRUE(m_folders.EditFolderProperties());
+    EXPECT_TRUE(m_commandHost.errors.isEmpty()) << qPrintable(m_commandHost.errors.join('\n'));
+    EXPECT_EQ(news->name, QStringLiteral("World"));
+    EXPECT_EQ(news->parent->typeId, 5);
+    EXPECT_EQ(FolderRows(path)[0].section(u'|', 0, 2), QStringLiteral("1|World|5"));
+    EXPECT_EQ(ModifyTimes(path), 1);
+
+    // The one write fails: the error box, no change in the tree, no counter.
+    ExecOn(path, {QStringLiteral("create trigger frozen before update on kt_type begin "
+                                 "select raise(abort, 'frozen'); end")});
+    m_commandTree.SelectionChanged(news);
+    m_commandHost.folderSheet = [](CNXDBRecord& row, const SFolderSheetContext&) {
+        return row.SetString(QStringLiteral("type_name"), QStringLiteral("Again")) &&
+               row.SetInt(QStringLiteral("parent_id"), 0);
+    };
+    EXPECT_FALSE(m_folders.EditFolderProperties());
+    EXPECT_EQ(m_commandHost.errors, QStringList({"Failed to update record!"}));
+    EXPECT_EQ(news->name, QStringLiteral("World"));
+    EXPECT_EQ(news->parent->typeId, 5);
+    EXPECT_EQ(ModifyTimes(path), 1);
+}
+
+TEST_F(CommandsTest, ANewModifyPasswordIsTheOneTheGateAsksFor)
+{
+    const QString oldDigest = CPasswordDlg::StoredDigest(QStringLiteral("old"));
+    const QString newDigest = CPasswordDlg::StoredDigest(QStringLiteral("new"));
+    struct Case
+    {
+        const char* name;
+        QString flagBefore;
+        QString flagAfter;
+        QString digestAfter;
+        QStringList asked; // by the first change after the sheet
+    };
+    const Case cases[] = {
+        {"stored, not in force, a new one set", "N", "Y", newDigest, {newDigest}},
+        {"stored, not in force, only the box ticked", "N", "Y", oldDigest, {oldDigest}},
+        {"in force and given, a new one set", "Y", "Y", newDigest, {newDigest}},
+        {"in force and given, the box unticked", "Y", "N", oldDigest, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            MakeFile(QString::fromLatin1(c.name) + QStringLiteral(".kt"),
+                     {QStringLiteral("update kt_file set modify_pwd = '%1', is_need_modpwd = '%2'")
+                          .arg(oldDigest, c.flagBefore)});
+        ASSERT_TRUE(m_commandTree.OpenFile(path));
+        m_commandHost.modifyAsked.clear();
+        m_commandHost.fileSheet = [&](CNXDBRecord& row, SFileSheetFacts&) {
+            return row.SetString(QStringLiteral("is_need_modpwd"), c.flagAfter) &&
+                   row.SetString(QStringLiteral("modify_pwd"), c.digestAfter);
+        };
+        ASSERT_TRUE(m_files.EditFileProperties());
+        m_commandHost.modifyAsked.clear();
+        EXPECT_TRUE(m_guards.CheckModifyPassword());
+        EXPECT_EQ(m_commandHost.modifyAsked, c.asked);
+        // Given once, never asked again while the file stays open.
+        EXPECT_TRUE(m_guards.CheckModifyPassword());
+        EXPECT_EQ(m_commandHost.modifyAsked, c.asked);
+        m_commandTree.RemoveFile(0);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -249,4 +250,34 @@ TEST_F(FilePropDlgTest, LongStoredTextsAreShownWholeAndRefusedWhereTheyAre)
     summary.Keywords()->AddInput();
     EXPECT_EQ(m_boxes.last(), QStringLiteral("Kestro:Keyword can not be duplicate，Input again!"));
     EXPECT_EQ(summary.Keywords()->List()->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(FilePropDlgTest, APasteLongerThanTheRoomLeftIsCutToFit)
+{
+    auto sheet = Show(FilePropData());
+    CPgFilePropSecurity* security = sheet->SecurityPage();
+    security->Check(S::IDC_MODIFY_REQUIRED)->setChecked(true);
+    struct Case
+    {
+        const char* name;
+        QLineEdit* edit;
+        int limit;
+    };
+    const Case cases[] = {
+        {"title", sheet->SummaryPage()->Edit(CPgFilePropSummary::IDC_TITLE), 128},
+        {"modify password", security->Edit(S::IDC_MODIFY_PASSWORD), 255},
+        {"modify password again", security->Edit(S::IDC_MODIFY_RETYPED), 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit->setText(QStringLiteral("ab"));
+        c.edit->setCursorPosition(1);
+        QApplication::clipboard()->setText(QString(c.limit, u'p'));
+        c.edit->paste();
+        EXPECT_EQ(c.edit->text(), u'a' + QString(c.limit - 2, u'p') + u'b');
+        EXPECT_EQ(c.edit->cursorPosition(), c.limit - 1);
+        // No room left: nothing goes in, and the text stays.
+        c.edit->paste();
+        EXPECT_EQ(c.edit->text().size(), c.limit);
+    }
 }

@@ -172,9 +172,9 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     EXPECT_EQ(view->GetModel().data(view->GetModel().index(1, 7)).toString(), QStringLiteral("No"));
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->grab().save(QStringLiteral("url-list.png")); // for a person to look at
+    view->grab().save(m_dir.FilePath(QStringLiteral("url-list.png"))); // for a person to look at
     view->SetViewMode(CBMListView::kLargeIcons);
-    view->grab().save(QStringLiteral("url-list-icons.png"));
+    view->grab().save(m_dir.FilePath(QStringLiteral("url-list-icons.png")));
     view->SetViewMode(CBMListView::kDetails);
     EXPECT_EQ(view->GetCaptionText(), QStringLiteral("File\\News\\             Total 3 URLs"));
     ASSERT_EQ(captions.size(), 1);
@@ -182,6 +182,14 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     ASSERT_TRUE(view->OnFolderSelected(m_tree.GetCurFileRef(), 3, QStringLiteral("File\\Empty\\")));
     EXPECT_EQ(view->GetModel().rowCount(), 0);
     EXPECT_EQ(view->GetCaptionText(), QStringLiteral("File\\Empty\\             Total 0 URLs"));
+
+    // Placeholders in a folder's name are its own text.
+    for (const QString& name :
+         {QStringLiteral("Sale 50%2 off"), QStringLiteral("%1%2%3"), QStringLiteral("100%")}) {
+        const QString path = QStringLiteral("File\\") + name + u'\\';
+        ASSERT_TRUE(view->OnFolderSelected(m_tree.GetCurFileRef(), 1, path));
+        EXPECT_EQ(view->GetCaptionText(), path + QStringLiteral("             Total 3 URLs"));
+    }
 
     // A file that has left the list lists nothing.
     EXPECT_FALSE(view->OnFolderSelected(SFileRef{999, {}}, 1, QStringLiteral("Other\\")));
@@ -254,6 +262,39 @@ TEST_F(KestroViewTest, RenameWritesTheNameOnCommitAndNothingOnCancel)
     Rename(2, QStringLiteral("new"), Qt::Key_Return);
     EXPECT_EQ(m_boxes, QStringList{"Failed to update record!"});
     EXPECT_EQ(view->GetModel().CellText(2, 1), QStringLiteral("mid"));
+}
+
+TEST_F(KestroViewTest, AReloadKeepsAnOpenRenameWithWhatWasTyped)
+{
+    auto view = MakeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(SelectFolder(*view, 1));
+    ASSERT_EQ(view->GetModel().ItemData(1), 12);
+    view->GetSelectionModel()->select(view->GetModel().index(1, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->BeginRename();
+    auto* editor = view->GetDetailsView()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("typed so far"));
+
+    // The end of a check reloads the folder; another row came in meanwhile.
+    ExecOn(m_path, {UrlSql(15, QStringLiteral("aaa first"), 1)});
+    ASSERT_TRUE(view->Refresh());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor the reload closed
+    EXPECT_EQ(view->GetModel().rowCount(), 4);
+    const int row = Ids(*view).indexOf(12);
+    ASSERT_GE(row, 0);
+    editor = qobject_cast<QLineEdit*>(
+        view->GetDetailsView()->indexWidget(view->GetModel().index(row, view->GetModel().GetLabelColumn())));
+    ASSERT_TRUE(editor) << "the rename is still open";
+    EXPECT_EQ(editor->text(), QStringLiteral("typed so far"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ScalarOn(m_path, QStringLiteral("select url_name from kt_url where url_id = 12")),
+              QStringLiteral("typed so far"));
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
 }
 
 TEST_F(KestroViewTest, KeysOfARenameGoToTheEditNotToTheWindowsShortcuts)

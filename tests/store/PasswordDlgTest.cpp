@@ -1,6 +1,7 @@
+#include "store/PasswordDlg.h"
 #include "foundation/util/MD5Digest.h"
 #include "foundation/util/MessageBox.h"
-#include "store/PasswordDlg.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ class PasswordDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previous = SetMessageBoxHandler([this](const QString& text, const QString& caption, QMessageBox::Icon icon,
-                                                 QMessageBox::StandardButtons) {
+        m_previous = SetMessageBoxHandler([this](const QString& text, const QString& caption,
+                                                 QMessageBox::Icon icon, QMessageBox::StandardButtons) {
             m_boxes << caption + u':' + text;
             EXPECT_EQ(icon, QMessageBox::Critical);
             return QMessageBox::Ok;
@@ -35,6 +36,7 @@ protected:
 
     QStringList m_boxes;
     MessageBoxHandler m_previous;
+    testsupport::CTempDir m_dir; // where the pictures for a person go
 };
 
 const QString kIncorrect = QStringLiteral("error:Password is incorrect, please enter again!");
@@ -52,7 +54,7 @@ TEST_F(PasswordDlgTest, EnterModeAsksUntilTheDigestMatches)
     EXPECT_EQ(dialog.Label(CPasswordDlg::IDC_OLD_LABEL)->text(), QStringLiteral("&Enter password:"));
     EXPECT_FALSE(dialog.Edit(CPasswordDlg::IDC_NEW)->isVisible());
     EXPECT_FALSE(dialog.Edit(CPasswordDlg::IDC_RETYPED)->isVisible());
-    dialog.grab().save(QStringLiteral("password-enter.png")); // for a person to look at
+    dialog.grab().save(m_dir.FilePath(QStringLiteral("password-enter.png"))); // for a person to look at
 
     for (const char* wrong : {"Secret", "secret ", ""}) {
         Type(dialog, {{CPasswordDlg::IDC_ENTERED, QString::fromLatin1(wrong)}});
@@ -77,7 +79,8 @@ TEST_F(PasswordDlgTest, SetModeWantsTheSamePasswordTwice)
     dialog.show();
     EXPECT_EQ(dialog.GetCaptionText(), QStringLiteral("Password"));
     EXPECT_FALSE(dialog.Edit(CPasswordDlg::IDC_ENTERED)->isVisible());
-    Type(dialog, {{CPasswordDlg::IDC_NEW, QStringLiteral("abcdef")}, {CPasswordDlg::IDC_RETYPED, QStringLiteral("abcdeF")}});
+    Type(dialog, {{CPasswordDlg::IDC_NEW, QStringLiteral("abcdef")},
+                  {CPasswordDlg::IDC_RETYPED, QStringLiteral("abcdeF")}});
     EXPECT_EQ(m_boxes, QStringList{kMismatch});
     EXPECT_TRUE(dialog.Edit(CPasswordDlg::IDC_NEW)->text().isEmpty());
     EXPECT_TRUE(dialog.Edit(CPasswordDlg::IDC_RETYPED)->text().isEmpty());
@@ -99,7 +102,7 @@ TEST_F(PasswordDlgTest, ChangeModeChecksTheOldPasswordFirst)
     dialog.show();
     EXPECT_TRUE(dialog.Edit(CPasswordDlg::IDC_ENTERED)->isVisible());
     EXPECT_TRUE(dialog.Edit(CPasswordDlg::IDC_RETYPED)->isVisible());
-    dialog.grab().save(QStringLiteral("password-change.png"));
+    dialog.grab().save(m_dir.FilePath(QStringLiteral("password-change.png")));
     Type(dialog, {{CPasswordDlg::IDC_ENTERED, QStringLiteral("wrong")},
                   {CPasswordDlg::IDC_NEW, QStringLiteral("n1")},
                   {CPasswordDlg::IDC_RETYPED, QStringLiteral("n1")}});

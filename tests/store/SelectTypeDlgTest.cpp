@@ -1,7 +1,18 @@
 #include "store/SelectTypeDlg.h"
+#include "foundation/db/NXDBRecord.h"
 #include "foundation/ui/BMDBTreeCtrl.h"
 #include "foundation/util/MessageBox.h"
+#include "platform/registry/MemoryRegistry.h"
+#include "platform/registry/SettingsStore.h"
+#include "store/CommandQuestions.h"
+#include "store/PropSheetAdapters.h"
+#include "store/TabClassView.h"
+#include "store/TypePropDlg.h"
+#include "store/UrlListUi.h"
+#include "store/UrlPropDlg.h"
+#include "store/UrlPropPages.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QLabel>
 
@@ -140,4 +151,75 @@ TEST_F(SelectTypeDlgTest, UnreadableFoldersLeaveOnlyTheRoot)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetChosenFolder(), 0);
+}
+
+TEST_F(SelectTypeDlgTest, EveryChooserCaptionsTheFileRootByItsTitle)
+{
+    ExecOn(m_path, {QStringLiteral("update kt_file set file_title = 'My links'")});
+    CNXDBConnect* connection = m_tree.GetConnection();
+    CMemoryRegistry registry;
+    CSettingsStore settings(registry);
+    QWidget owner;
+    CUrlListUi listUi(&owner, settings);
+    CTabClassView folderView;
+    testsupport::CModalDriver driver;
+    QStringList roots;
+    const auto seeRoot = [&] {
+        driver.Then<CSelectTypeDlg>([&](CSelectTypeDlg& chooser) {
+            roots << chooser.GetRootItem()->text(0);
+            chooser.reject();
+        });
+    };
+    struct Case
+    {
+        const char* name;
+        bool chooserFirst; // else a sheet opens first, and its folder button the chooser
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Move To Folder of the list", true,
+         [&] {
+             SFolderChoice choice;
+             listUi.ChooseFolder(connection, choice);
+         }},
+        {"the bookmark sheet", false,
+         [&] {
+             driver.Then<CUrlPropDlg>([&](CUrlPropDlg& sheet) {
+                 seeRoot();
+                 sheet.EditPage()->ChooseFolder();
+                 sheet.reject();
+             });
+             UrlPropData data;
+             listUi.RunUrlSheet(connection, data, false);
+         }},
+        {"the folder sheet", false,
+         [&] {
+             driver.Then<CTypePropDlg>([&](CTypePropDlg& sheet) {
+                 seeRoot();
+                 sheet.EditPage()->ChooseParent();
+                 sheet.reject();
+             });
+             CNXDBRecord row;
+             ASSERT_TRUE(row.Open(QStringLiteral("kt_type"), QStringLiteral("type_id"), 1, connection));
+             SFolderSheetContext context;
+             context.existing = true;
+             context.typeId = 1;
+             context.connection = connection;
+             kestro::RunFolderSheet(row, context, settings, nullptr);
+         }},
+        {"Move of the folder pane", true,
+         [&] {
+             int chosen = 0;
+             folderView.ChooseFolder(connection, 0, -1, &chosen);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        roots.clear();
+        if (c.chooserFirst)
+            seeRoot();
+        c.run();
+        EXPECT_EQ(driver.Pending(), 0);
+        EXPECT_EQ(roots, QStringList{QStringLiteral("My links")});
+    }
 }

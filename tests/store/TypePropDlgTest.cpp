@@ -10,6 +10,7 @@
 #include "tests/store/StoreFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -227,4 +228,35 @@ TEST_F(TypePropDlgTest, TypingStopsAtTheLimits)
     EXPECT_EQ(page.NoteEdit()->toPlainText(), QString(254, u'x') + u'a');
     page.Keywords()->Input()->setText(QString(70, u'k'));
     EXPECT_EQ(page.Keywords()->Input()->text().size(), 64);
+}
+
+TEST_F(TypePropDlgTest, APasteIntoTheNoteIsCutToFit)
+{
+    CPgTypePropEdit page;
+    page.show();
+    QPlainTextEdit* note = page.NoteEdit();
+    note->setPlainText(QStringLiteral("ab"));
+    QApplication::processEvents();
+    QTextCursor at = note->textCursor();
+    at.setPosition(1);
+    note->setTextCursor(at);
+    QApplication::clipboard()->setText(QString(300, u'p'));
+    note->paste();
+    QApplication::processEvents();
+    EXPECT_EQ(note->toPlainText(), u'a' + QString(253, u'p') + u'b');
+    EXPECT_EQ(note->textCursor().position(), 254);
+}
+
+TEST_F(TypePropDlgTest, TheNameHasTheFocusAndEnterInTheKeywordInputAddsIt)
+{
+    auto sheet = Show(TypePropData(), false);
+    EXPECT_EQ(sheet->focusWidget(), sheet->EditPage()->NameEdit());
+
+    QLineEdit* input = sheet->EditPage()->Keywords()->Input();
+    input->setFocus();
+    input->setText(QStringLiteral("daily"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(sheet->EditPage()->Keywords()->Items(), QStringList{QStringLiteral("daily")});
+    EXPECT_TRUE(sheet->isVisible()) << "Enter did not press OK";
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
 }

@@ -471,6 +471,7 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
     EXPECT_TRUE(m_ui.choices[0].rootForbidden);
 
     m_host.counter.clear();
+    ExecOn(m_path, {"update kt_url set url_ischecking = 'Y' where url_id in (10, 5000)"});
     EXPECT_EQ(CommitsDuring([&] {
                   EXPECT_TRUE(m_commands.MoveOrCopyUrls(m_file, {10, 11, 5000}, 2, false));
               }),
@@ -480,6 +481,9 @@ TEST_F(UrlCommandsTest, DeleteMoveAndCopyOfASelectionAreOneTransactionEach)
                "where url_type_id = 2 and url_id > 1000000"),
         "ten|http://h/10|A,eleven|http://h/11|A,r0|http://h/5000|A");
     EXPECT_EQ(Count("url_type_id = 2 and url_id > 1000000 and url_isvalid = 'N'"), 1);
+    EXPECT_EQ(Count("url_type_id = 2 and url_id > 1000000 and url_ischecking = 'N'"), 3)
+        << "copies start unchecked";
+    EXPECT_EQ(Column(10, "url_ischecking"), "Y") << "the original keeps its state";
     EXPECT_EQ(Column(10, "url_type_id"), "1");
     EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{3, m_path}}));
 
@@ -659,6 +663,67 @@ TEST_F(UrlCommandsTest, TheListDelegatesItsCommandsOnTheSelectedRows)
     EXPECT_EQ(view.GetModel().rowCount(), 2);
     EXPECT_EQ(view.AddUrl("added", "http://added/", 1), true);
     EXPECT_EQ(view.GetModel().rowCount(), 2); // the list is not reloaded by an add
+}
+
+TEST_F(UrlCommandsTest, TheListsDeleteAndRenamePassTheGate)
+{
+    CKestroView view(nullptr, &m_settings);
+    view.SetCommandHost(&m_host, &m_ui);
+    ASSERT_TRUE(view.LoadFolder(m_file, 1));
+    QStringList boxes;
+    const MessageBoxHandler previous = SetMessageBoxHandler(
+        [&](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
+            boxes << text;
+            return QMessageBox::Ok;
+        });
+    const int row = 0; // "ten", in stored order
+    ASSERT_EQ(view.GetModel().ItemData(row), 10);
+    struct Case
+    {
+        const char* name;
+        bool gateOpen;
+        QString typed;
+        bool shown;
+        QString stored;
+        QStringList boxes;
+        int gateAsked;
+    };
+    const Case cases[] = {
+        {"password refused", false, QStringLiteral("renamed"), false, QStringLiteral("ten"), {}, 1},
+        {"empty, refused before the gate",
+         true,
+         QString(),
+         false,
+         QStringLiteral("ten"),
+         {"Please enter URL name!"},
+         0},
+        {"password given", true, QStringLiteral("renamed"), true, QStringLiteral("renamed"), {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.gateOpen = c.gateOpen;
+        m_host.gateAsked = 0;
+        boxes.clear();
+        EXPECT_EQ(view.OnEndLabelEdit(row, c.typed), c.shown);
+        EXPECT_EQ(Column(10, "url_name"), c.stored);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(m_host.gateAsked, c.gateAsked);
+    }
+    SetMessageBoxHandler(previous);
+
+    // Delete: a refused password asks nothing further and deletes nothing.
+    m_host.gateOpen = false;
+    m_host.gateAsked = 0;
+    view.GetSelectionModel()->select(view.GetModel().index(0, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_FALSE(view.DeleteSelectedUrls());
+    EXPECT_EQ(m_host.gateAsked, 1);
+    EXPECT_TRUE(m_ui.questions.isEmpty());
+    EXPECT_EQ(Count("url_type_id = 1"), 3);
+    EXPECT_TRUE(m_host.counter.isEmpty());
+    m_host.gateOpen = true;
+    EXPECT_TRUE(view.DeleteSelectedUrls());
+    EXPECT_EQ(Count("url_type_id = 1"), 2);
 }
 
 } // namespace

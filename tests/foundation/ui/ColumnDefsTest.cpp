@@ -4,6 +4,7 @@
 #include "foundation/util/MessageBox.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,11 @@ TEST(ColumnDefsTest, LoadTakesWhatIsSoundAndDropsTheRest)
               Int("ColDef_width_0", 1), Int("ColDef_id_1", 3), Int("ColDef_width_1", 33),
               Int("ColDef_dwdata_1", 4), Int("ColDef_id_2", -1)}),
          "1|1:Name:0:200:0 2:URL:0:150:0 3:Level:1:33:4"},
+        {"counts far past the definitions read no further than their number",
+         All({Int("NumDef", 2000000), Int("DefColId 0", 3), Int("DefColId 3", 2), Int("DefNum", 2000000),
+              Int("ColDef_id_0", 3), Int("ColDef_width_0", 33), Int("ColDef_id_3", 2),
+              Int("ColDef_width_3", 9)}),
+         "3,1|1:Name:0:200:0 2:URL:0:150:0 3:Level:1:33:0"},
         {"a saved title replaces the built-in one",
          All({Int("NumDef", 1), Int("DefColId 0", 1), Int("DefNum", 1), Int("ColDef_id_0", 2),
               Int("ColDef_align_0", 1),
@@ -219,7 +225,8 @@ TEST(ColumnChooserTest, OkRefusesAnEmptyShownListAndSavesOtherwise)
 
     CColumnSelDlg dialog(&defs, &settings);
     dialog.show();
-    dialog.grab().save(QStringLiteral("column-dialog.png")); // for a person to look at
+    testsupport::CTempDir pictures;
+    dialog.grab().save(pictures.FilePath(QStringLiteral("column-dialog.png"))); // for a person to look at
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
     EXPECT_FALSE(dialog.Button(CColumnSelDlg::IDC_ADD)->isEnabled());
     dialog.ShownList()->selectAll();

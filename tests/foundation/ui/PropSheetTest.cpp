@@ -105,6 +105,14 @@ TEST_F(PropSheetTest, OkAppliesEveryPageThenValidates)
     EXPECT_EQ(sheet.m_strCollected, QStringLiteral("changed"));
 }
 
+TEST_F(PropSheetTest, TheFirstFieldOfTheFirstPageHasTheFocus)
+{
+    CFakeSheet sheet;
+    ShowUp(sheet);
+    EXPECT_EQ(sheet.focusWidget(), &sheet.m_pFirst->m_edit);
+    EXPECT_EQ(sheet.Sheet().currentWidget(), sheet.m_pFirst);
+}
+
 TEST_F(PropSheetTest, CancelAndEscapeAskCanCancel)
 {
     CFakeSheet sheet;

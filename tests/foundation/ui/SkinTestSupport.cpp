@@ -4,7 +4,6 @@
 #include "foundation/ui/BMSkinStyle.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPixmap>
 
 namespace skintest {
@@ -39,11 +38,9 @@ QColor Face()
     return QColor(207, 207, 207);
 }
 
-QImage Grab(QWidget& widget, const QString& name)
+QImage Grab(QWidget& widget, const QString&)
 {
-    const QImage image = widget.grab().toImage();
-    image.save(QDir::current().filePath(name + QStringLiteral(".png")));
-    return image;
+    return widget.grab().toImage();
 }
 
 bool HasColor(const QImage& image, const QRect& area, const QColor& color)

@@ -20,7 +20,8 @@ public:
 // The colour CSolidSkin gives a bitmap.
 QColor PieceColor(int bitmapId);
 QColor Face();
-// Paints the widget and keeps the picture under the build directory for a person to look at.
+// Paints the widget. The picture stays in memory: a test writes files only into its own
+// temporary directory. name says what the picture shows.
 QImage Grab(QWidget& widget, const QString& name);
 // Whether some pixel of the area has the colour.
 bool HasColor(const QImage& image, const QRect& area, const QColor& color);
