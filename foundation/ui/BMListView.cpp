@@ -332,9 +332,7 @@ void CBMListView::StartDrag()
     drag->setPixmap(view->viewport()->grab(item));
     drag->setHotSpot(cursor - item.topLeft());
     drag->exec(Qt::MoveAction);
-    // A drop elsewhere, or a cancel, ends the drag here.
-    if (m_bDragging)
-        EndDrag(view->viewport()->mapFromGlobal(QCursor::pos()));
+    CancelDrag();
 }
 
 void CBMListView::BeginDrag(int row, const QPoint& viewportPos)
@@ -358,6 +356,15 @@ void CBMListView::EndDrag(const QPoint& viewportPos)
         static_cast<CListIconView*>(m_pIcons)->MoveItem(m_pModel->index(m_nDragItem, m_pIcons->modelColumn()),
                                                         viewportPos + origin - m_dragOffset);
     }
+    m_nDragItem = -1;
+}
+
+void CBMListView::CancelDrag()
+{
+    // Only a drop in the list places an item, and that drop has ended the drag already. A drop on
+    // the tree moves the rows to another folder and reloads the list, so the dragged row may now
+    // hold another bookmark.
+    m_bDragging = false;
     m_nDragItem = -1;
 }
 

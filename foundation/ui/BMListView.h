@@ -103,6 +103,8 @@ protected:
     // at a point ends it, and in the icon modes puts the item there.
     void BeginDrag(int row, const QPoint& viewportPos);
     void EndDrag(const QPoint& viewportPos);
+    // A drag that ended anywhere but on the list (a cancel, a drop elsewhere) places no item.
+    void CancelDrag();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -7,13 +7,19 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
+#include <QMap>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -369,6 +375,81 @@ TEST_F(KestroViewTest, ARefreshKeepsSelectionCurrentRowScrollAndSort)
     ASSERT_TRUE(SelectFolder(*view, 1));
     EXPECT_TRUE(view->GetSelectedRows().isEmpty());
     EXPECT_EQ(details->verticalScrollBar()->value(), 0);
+}
+
+// Runs a step while the list's drag is on: offscreen the drag returns at once with no drop, and
+// the drag is created on the view that starts it.
+class CWhileDragging final : public QObject
+{
+public:
+    CWhileDragging(QObject* view, std::function<void()> step) : m_step(std::move(step))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded &&
+            !static_cast<QChildEvent*>(event)->child()->isWidgetType() && m_step) {
+            watched->removeEventFilter(this);
+            std::exchange(m_step, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+TEST_F(KestroViewTest, AnIconDragDroppedOnTheTreeOrCancelledMovesNoIcon)
+{
+    auto view = MakeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(SelectFolder(*view, 1));
+    view->SetViewMode(CBMListView::kLargeIcons);
+    QApplication::processEvents();
+    QListView* icons = view->GetIconView();
+    const CBMListModel& model = view->GetModel();
+    auto Positions = [&] {
+        QMap<qint64, QPoint> positions;
+        for (int row = 0; row < model.rowCount(); ++row)
+            positions[model.ItemData(row)] =
+                icons->visualRect(model.index(row, icons->modelColumn())).topLeft();
+        return positions;
+    };
+    // Drags the row from its centre to the global point.
+    auto Drag = [&](int row, const QPoint& end, const std::function<void()>& meanwhile) {
+        const QModelIndex index = model.index(row, icons->modelColumn());
+        view->GetSelectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+        QCursor::setPos(icons->viewport()->mapToGlobal(icons->visualRect(index).center()));
+        CWhileDragging during(icons, [&] {
+            QCursor::setPos(end);
+            meanwhile();
+        });
+        view->StartDrag();
+        EXPECT_FALSE(view->IsDragging());
+    };
+    const QMap<qint64, QPoint> before = Positions();
+    ASSERT_EQ(before.size(), 3);
+
+    // Cancelled away from the list.
+    Drag(1, view->mapToGlobal(QPoint(-200, -100)), [] {});
+    EXPECT_EQ(Positions(), before);
+
+    // Dropped on a folder of the tree: the bookmark goes to Sports and the list reloads.
+    const qint64 dropped = model.ItemData(1);
+    QMap<qint64, QPoint> reloaded;
+    Drag(1, view->mapToGlobal(QPoint(-80, 50)), [&] {
+        ExecOn(m_path, {QStringLiteral("update kt_url set url_type_id = 2 where url_id = %1").arg(dropped)});
+        ASSERT_TRUE(view->Refresh());
+        reloaded = Positions();
+    });
+    ASSERT_EQ(reloaded.size(), 2);
+    EXPECT_FALSE(reloaded.contains(dropped));
+    EXPECT_EQ(Positions(), reloaded);
 }
 
 TEST_F(KestroViewTest, ContextMenuOffersItsCommandsWhereAHandlerExists)

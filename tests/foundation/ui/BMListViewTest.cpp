@@ -5,12 +5,15 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QListView>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -20,6 +23,19 @@ class CTestListView : public CBMListView
 public:
     using CBMListView::BeginDrag;
     using CBMListView::EndDrag;
+
+    // Offscreen a drag returns at once with no drop; what happens while it runs (the cursor
+    // moving, a drop elsewhere reloading the rows) is done here, once the drag has begun.
+    QMimeData* GetDragDataSource() override
+    {
+        if (m_duringDrag)
+            m_duringDrag();
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("application/x-kestro-test-rows"), QByteArrayLiteral("1"));
+        return data;
+    }
+
+    std::function<void()> m_duringDrag;
 };
 
 class ListViewTest : public ::testing::Test
@@ -153,6 +169,61 @@ TEST_F(ListViewTest, OnlyTheListsOwnDragIsTakenAndInIconModesItMovesTheItem)
     m_view.BeginDrag(1, listed.topLeft());
     m_view.EndDrag(QPoint(250, 200));
     EXPECT_EQ(icons->visualRect(m_view.GetModel().index(1, 0)), listed);
+}
+
+TEST_F(ListViewTest, AnIconDragThatEndsAnywhereButOnTheListMovesNoIcon)
+{
+    QListView* icons = m_view.GetIconView();
+    auto Positions = [&] {
+        QList<QPoint> positions;
+        for (int row = 0; row < m_view.GetModel().rowCount(); ++row)
+            positions << icons->visualRect(m_view.GetModel().index(row, 0)).topLeft();
+        return positions;
+    };
+    // Drags row 1 from its centre; the cursor is at the global point when the drag ends.
+    auto Drag = [&](const QPoint& end, const std::function<void()>& meanwhile = {}) {
+        const QModelIndex index = m_view.GetModel().index(1, 0);
+        m_view.GetSelectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+        QCursor::setPos(icons->viewport()->mapToGlobal(icons->visualRect(index).center()));
+        m_view.m_duringDrag = [&] {
+            QCursor::setPos(end);
+            if (meanwhile)
+                meanwhile();
+        };
+        m_view.StartDrag();
+        m_view.m_duringDrag = nullptr;
+        EXPECT_FALSE(m_view.IsDragging());
+    };
+
+    for (int mode : {CBMListView::kLargeIcons, CBMListView::kSmallIcons}) {
+        SCOPED_TRACE(mode);
+        m_view.SetViewMode(mode);
+        QApplication::processEvents();
+        const QList<QPoint> before = Positions();
+        ASSERT_EQ(before.size(), 5);
+        // Cancelled or refused away from the list, and cancelled over it.
+        for (const QPoint& end : {m_view.mapToGlobal(QPoint(-150, -90)), m_view.mapToGlobal(QPoint(600, 500)),
+                                  icons->viewport()->mapToGlobal(QPoint(230, 170))}) {
+            Drag(end);
+            EXPECT_EQ(Positions(), before) << end.x() << "," << end.y();
+        }
+
+        // Dropped on the tree: the row goes to another folder and the list reloads without it.
+        std::vector<SBMListRow> rows;
+        for (int row = 0; row < m_view.GetModel().rowCount(); ++row)
+            rows.push_back(m_view.GetModel().Row(row));
+        QList<QPoint> reloaded;
+        Drag(m_view.mapToGlobal(QPoint(-60, 40)), [&] {
+            std::vector<SBMListRow> left = rows;
+            left.erase(left.begin() + 1);
+            m_view.GetModel().SetRows(std::move(left));
+            reloaded = Positions();
+        });
+        ASSERT_EQ(reloaded.size(), 4);
+        EXPECT_EQ(Positions(), reloaded);
+        m_view.GetModel().SetRows(rows);
+    }
 }
 
 TEST_F(ListViewTest, CellTipsShowOnlyInDetailsAwayFromTheFirstSelectedRow)
