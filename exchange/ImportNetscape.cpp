@@ -3,6 +3,7 @@
 #include "exchange/ExchangeText.h"
 #include "foundation/util/HtmlEntities.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -299,6 +300,8 @@ int CImportNetscape::Parse(const QByteArray& utf8)
     bool folderPending = false; // a header was read and its list may follow
     TFolderItem pendingFolder = kNoFolderItem;
     m_nAddedSinceCommit = 0;
+    m_hLinksFolder = kNoFolderItem;
+    m_bLinksFolderTried = false;
     m_commitTimer.start();
 
     const auto current = [&frames] { return frames.empty() ? kNoFolderItem : frames.back().m_hItem; };
@@ -433,16 +436,44 @@ int CImportNetscape::Parse(const QByteArray& utf8)
     return 1;
 }
 
+TFolderItem CImportNetscape::LinksFolder()
+{
+    // Tried once: when it can't be added, that is one folder not added, not one for every link.
+    if (m_bLinksFolderTried)
+        return m_hLinksFolder;
+    m_bLinksFolderTried = true;
+    QString name = QFileInfo(GetPath()).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("Imported");
+    QString error;
+    m_hLinksFolder = m_pSink->AddFolder(name, m_hStartItem, &error);
+    if (m_hLinksFolder == kNoFolderItem)
+        CountFailedFolder(error);
+    else
+        RowAdded();
+    return m_hLinksFolder;
+}
+
 void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
 {
     if (!link.m_bActive)
         return;
     const QString name = CleanName(link.m_name);
     const QString& address = link.m_strAddress;
-    const int folderId = parent == kNoFolderItem ? -1 : m_pSink->GetFolderId(parent);
+    int folderId = parent == kNoFolderItem ? -1 : m_pSink->GetFolderId(parent);
+    QString reason = parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
+                                             : QStringLiteral("the target is not a folder");
+    if (folderId == -1 && parent != kNoFolderItem && parent == m_hStartItem) {
+        // A file root holds folders only: its links go into a folder of their own.
+        const TFolderItem folder = LinksFolder();
+        reason = QStringLiteral("its folder could not be added");
+        if (folder != kNoFolderItem) {
+            parent = folder;
+            folderId = m_pSink->GetFolderId(folder);
+        }
+    }
     if (folderId == -1) {
-        CountFailedRow(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
-                                               : QStringLiteral("the target is not a folder"));
+        CountFailedRow(reason);
     } else {
         const QString note = link.m_bHasNote ? CleanNote(link.m_note) : QString();
         QString error;

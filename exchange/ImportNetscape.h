@@ -1,5 +1,6 @@
 #pragma once
-// Reads a Netscape bookmark file into the start folder: the first top-level <DL> list, each
+// Reads a Netscape bookmark file into the start folder, or a file root (whose top-level links go
+// into a new folder named after the imported file): the first top-level <DL> list, each
 // <DT><H3>name</H3> followed by its own <DL> list becoming a subfolder, each <DT><A HREF="...">
 // a bookmark, a <DD> after a link its note. One pass over the bytes: tags are found once, their
 // names compared without regard to case, entities decoded, the file's line breaks (LF, CR LF or
@@ -34,10 +35,15 @@ private:
     struct SLink;
     int Parse(const QByteArray& utf8);
     void AddLink(SLink& link, TFolderItem parent);
+    // The folder, named after the imported file, that takes the top-level links when the start
+    // is a file root; made with the first of them.
+    TFolderItem LinksFolder();
     void RowAdded();
     void CommitBatch();
 
     IBookmarkSink* m_pSink = nullptr; // not owned
     int m_nAddedSinceCommit = 0;
+    TFolderItem m_hLinksFolder = kNoFolderItem;
+    bool m_bLinksFolderTried = false;
     QElapsedTimer m_commitTimer;
 };

@@ -24,7 +24,8 @@ QList<SCommandInfo> MakeCatalogue()
         {kSaveAs, "Save &As...", nullptr, R::FileItem, nullptr},
         {kImportKestro, "&Kestro File...", nullptr, R::FolderWritable, nullptr},
         {kImportIE, "&Internet Explorer...", nullptr, R::FolderWritable, nullptr},
-        {kImportNetscape, "&Netscape Navigator...", nullptr, R::FolderWritable, nullptr},
+        // A file root takes the import too: a new document has no folder to import into.
+        {kImportNetscape, "&Netscape Navigator...", nullptr, R::FileItemWritable, nullptr},
         {kImportOpera, "&Opera Hotlist...", nullptr, R::FolderWritable, nullptr},
         {kImportMosaic, "&Mosaic Hotlist...", nullptr, R::FolderWritable, nullptr},
         {kImportHtml, "&HTML File...", nullptr, R::FolderWritable, nullptr},

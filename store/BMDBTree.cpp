@@ -113,6 +113,19 @@ bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const 
                          const QString& parentColumn, const QString& nameColumn, const QString& stateColumn,
                          int rootParentId)
 {
+    // A file already open is shown once: a second root on its own connection would drift apart
+    // from the first as either is edited.
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (!kestro::IsSameFile(m_files[i].path, path))
+            continue;
+        // No root yet: that open is still waiting for its password, and selects its root itself.
+        if (CBMFolderNode* root = FindFileRoot(static_cast<int>(i))) {
+            SelectionChanged(root);
+            ShowSelection();
+        }
+        return true;
+    }
+
     DBTreeFile file;
     file.handle = m_nNextHandle++;
     file.path = path;

@@ -81,6 +81,8 @@ public:
     void SetFileUsers(IDBFileUsers* users) { m_pFileUsers = users; }
     // Before a file is copied or leaves the list: the others working on it let go first.
     void ReleaseFileUsers(const QString& path) const;
+    // Opens a file and selects its new root; a file open already (kestro::IsSameFile) has its
+    // root selected instead.
     bool OpenFile(const QString& path, const QString& folderTable = QStringLiteral("kt_type"),
                   const QString& idColumn = QStringLiteral("type_id"),
                   const QString& parentColumn = QStringLiteral("parent_id"),

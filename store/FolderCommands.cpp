@@ -46,8 +46,8 @@ CBMFolderNode* CFolderCommands::AddFolder(const QString& name, CBMFolderNode* pa
     };
     // The parent's own file, whichever is current now.
     const SFileRef ref = m_tree.FileRefOf(parent);
-    if (!parent || !parent->IsFolder() || ref.IsNone())
-        return refuse(QStringLiteral("the parent is not a folder of an open file"));
+    if (!parent || !(parent->IsFolder() || parent->IsFileRoot()) || ref.IsNone())
+        return refuse(QStringLiteral("the parent is not a folder or the root of an open file"));
     CNXDBConnect* connection = m_tree.EnsureConnection(ref.handle);
     if (!connection)
         return refuse(ref.Lock() ? ref.Lock()->GetLastError() : kestro::FileClosedText());
@@ -55,7 +55,8 @@ CBMFolderNode* CFolderCommands::AddFolder(const QString& name, CBMFolderNode* pa
     CNXDBRecord row;
     const bool saved = row.Open(file->folderTable, file->idColumn, -1, connection) &&
                        row.SetString(file->nameColumn, name) &&
-                       row.SetInt(file->parentColumn, parent->typeId) && row.Save();
+                       row.SetInt(file->parentColumn, parent->IsFileRoot() ? 0 : parent->typeId) &&
+                       row.Save();
     if (!saved) {
         if (error)
             return refuse(row.GetLastError());

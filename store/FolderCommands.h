@@ -19,7 +19,8 @@ class CFolderCommands final
 public:
     CFolderCommands(CBMDBTree& tree, CFileGuards& guards, ICommandQuestions* questions);
 
-    // The importers' way to add a folder under a folder, in the parent's file; asks nothing (they
+    // The importers' way to add a folder under a folder or a file root (at the top of that file),
+    // in the parent's file; asks nothing (they
     // passed the gate when they started). The new folder's item, or none. With error given, a failure's
     // reason goes there instead of into the error box, and the modify counter is left to the importer, which
     // raises it once for everything it added.

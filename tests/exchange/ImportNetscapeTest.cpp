@@ -324,7 +324,8 @@ TEST_F(ImportNetscapeTest, CommitsInBatchesAndReportsAnUnreadableFile)
 
 TEST_F(ImportNetscapeTest, LinksOfTheTopListNeedAFolderToGoTo)
 {
-    // Imported at the file root, the folders are refused and so are the links.
+    // At a root that takes no folder, the folders are refused, the links' own folder too, and
+    // so are the links.
     const QString path = MakeTarget();
     CDocumentExchangeStore store;
     ASSERT_TRUE(store.Open(path, nullptr));
@@ -335,9 +336,10 @@ TEST_F(ImportNetscapeTest, LinksOfTheTopListNeedAFolderToGoTo)
               1);
     EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
     EXPECT_EQ(task.GetOutcomeMessage(),
-              QStringLiteral("Failed to add new fodler! (1 folder was not added: the parent "
+              QStringLiteral("Failed to add new fodler! (2 folders were not added: the parent "
                              "is not a folder)\nFailed to add new URL! (2 bookmarks were not "
-                             "added: the target is not a folder)"));
+                             "added: its folder could not be added)"))
+        << qPrintable(task.GetOutcomeMessage());
 }
 
 } // namespace

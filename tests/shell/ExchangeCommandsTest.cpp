@@ -237,6 +237,51 @@ TEST_F(ExchangeCommandsTest, AnImportLandsWithTheSavedDefaultsWithoutTheLoginAnd
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("no bad names")));
 }
 
+TEST_F(ExchangeCommandsTest, ANewDocumentTakesAnImportAtItsRoot)
+{
+    // The very first start: a new document, no folder in it, its root selected.
+    m_app = Start();
+    m_frame = m_app->MainFrame();
+    m_view = qobject_cast<CTabClassView*>(m_frame->FolderView());
+    ASSERT_NE(m_view, nullptr);
+    m_commands = m_frame->findChild<CExchangeCommands*>();
+    ASSERT_NE(m_commands, nullptr);
+    m_commands->SetPathDialog([this](bool, const QString&, const QString&) { return m_path; });
+    const QString document = DefaultDocument();
+    ASSERT_EQ(Query(document, QStringLiteral("select count(*) from kt_type")), QStringList{"0"});
+    CBMDBTree& tree = m_view->GetTree();
+    ASSERT_TRUE(tree.IsFileRootSelected());
+
+    m_path = m_dir.FilePath(QStringLiteral("Saved links.html"));
+    ASSERT_TRUE(testsupport::WriteFile(m_path, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                                               "<DL><p>\n"
+                                               "    <DT><A HREF=\"https://one.example/\">One</A>\n"
+                                               "    <DT><H3>Tools</H3>\n"
+                                               "    <DL><p>\n"
+                                               "        <DT><A HREF=\"https://inner.example/\">Inner</A>\n"
+                                               "    </DL><p>\n"
+                                               "    <DT><A HREF=\"https://two.example/\">Two</A>\n"
+                                               "</DL><p>\n"));
+    const int before = ModifyTimes(document);
+    m_frame->Commands().UpdateAll();
+    ASSERT_TRUE(m_frame->Commands().IsEnabled(kImportNetscape));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportNetscape));
+
+    // The folders stand at the top of the file; the top-level links go into a folder named after
+    // the imported file.
+    EXPECT_EQ(Query(document, QStringLiteral("select type_name, parent_id from kt_type order by type_id")),
+              (QStringList{"Saved links|0", "Tools|0"}));
+    EXPECT_EQ(
+        Query(document, QStringLiteral("select t.type_name, u.url_name, u.url_address from kt_url u "
+                                       "join kt_type t on t.type_id = u.url_type_id order by u.url_id")),
+        (QStringList{"Saved links|One|https://one.example/", "Tools|Inner|https://inner.example/",
+                     "Saved links|Two|https://two.example/"}));
+    // Two folders and three bookmarks, and the import itself.
+    EXPECT_EQ(ModifyTimes(document), before + 6);
+    EXPECT_EQ(Names(tree.FindFileRoot(0)), (QStringList{"Saved links", "Tools"}));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
 TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheEnd)
 {
     StartOn();

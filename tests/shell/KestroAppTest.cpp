@@ -171,6 +171,71 @@ TEST_F(ShellTest, AFailedOpenIsReportedAndTheStatusSaysSo)
     EXPECT_EQ(app->RecentFiles().First(), good);
 }
 
+TEST_F(ShellTest, AFileOpenAlreadySelectsItsRootInsteadOfASecondOne)
+{
+    enum class EWay
+    {
+        Menu,
+        Recent,
+        Direct
+    };
+    struct Case
+    {
+        const char* name;
+        EWay way;
+        bool throughLink;
+    };
+    const Case cases[] = {
+        {"File Open, same path", EWay::Menu, false},
+        {"File Open, symlink", EWay::Menu, true},
+        {"recent file, same path", EWay::Recent, false},
+        {"recent file, symlink", EWay::Recent, true},
+        // What the start file and a second start's hand-over run.
+        {"open, same path", EWay::Direct, false},
+        {"open, symlink", EWay::Direct, true},
+    };
+    const QString a = MakeDocument(QStringLiteral("a.kt"));
+    const QString b = MakeDocument(QStringLiteral("b.kt"));
+    const QString link = m_dir.FilePath(QStringLiteral("link.kt"));
+    ASSERT_TRUE(QFile::link(a, link));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        // The link is in the recent list as well, so the menu can open that spelling.
+        Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), link);
+        auto app = Start({a});
+        ASSERT_TRUE(app->OpenDocumentFile(b));
+        ASSERT_EQ(OpenPaths(*app), (QStringList{a, b}));
+        CBMDBTree& tree = TreeOf(*app);
+        ASSERT_EQ(tree.GetCurIndex(), 1);
+
+        const QString spelling = c.throughLink ? link : a;
+        switch (c.way) {
+        case EWay::Menu:
+            m_dialogPath = spelling;
+            app->MainFrame()->Commands().Run(kFileOpen);
+            break;
+        case EWay::Recent: {
+            const int index = static_cast<int>(app->RecentFiles().Files().indexOf(spelling));
+            ASSERT_GE(index, 0);
+            app->MainFrame()->Commands().Action(kRecentFile + index)->trigger();
+            break;
+        }
+        case EWay::Direct:
+            EXPECT_TRUE(app->OpenDocumentFile(spelling));
+            break;
+        }
+        EXPECT_EQ(OpenPaths(*app), (QStringList{a, b}));
+        EXPECT_EQ(tree.GetTopRoot()->children.size(), 2u);
+        EXPECT_EQ(tree.GetCurIndex(), 0);
+        EXPECT_TRUE(tree.IsFileRootSelected());
+        EXPECT_EQ(tree.GetSelectedItem(), tree.FindFileRoot(0));
+        EXPECT_EQ(app->RecentFiles().First(), spelling);
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+        EXPECT_TRUE(app->CloseAllFiles());
+    }
+}
+
 TEST_F(ShellTest, ARecentFileThatNoLongerOpensLeavesTheList)
 {
     const QString gone = m_dir.FilePath(QStringLiteral("gone.kt"));

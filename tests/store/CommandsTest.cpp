@@ -566,12 +566,12 @@ TEST_F(CommandsTest, FolderCommandsKeepTheRowsAndTheTreeInStep)
     CBMFolderNode* news = Child(root, 0);
     CBMFolderNode* daily = Child(news, 0);
 
-    // AddFolder: under a folder only, with the next key.
+    // AddFolder: under a folder (or a file root), never the top root; with the next key.
     CBMFolderNode* added = m_folders.AddFolder(QStringLiteral("It's new"), news);
     ASSERT_TRUE(added);
     EXPECT_EQ(added->typeId, 1000006); // 1000000 + the largest id + 1
     EXPECT_EQ(FolderRows(path).back(), QStringLiteral("1000006|It's new|1|A"));
-    EXPECT_EQ(m_folders.AddFolder(QStringLiteral("x"), root), nullptr);
+    EXPECT_EQ(m_folders.AddFolder(QStringLiteral("x"), m_commandTree.GetTopRoot()), nullptr);
 
     // New Folder with the file root selected stands at the top of the file.
     m_commandTree.SelectionChanged(root);
