@@ -195,8 +195,7 @@ bool UpdateUrls(CNXDBConnect* connection, const QList<qint64>& ids, const QStrin
 } // namespace
 
 CUrlAddBatch::CUrlAddBatch(CNXDBConnect* connection, CUrlDefaults defaults)
-    : m_pConnection(connection), m_defaults(std::move(defaults)), m_inserter(connection),
-      m_transaction(connection)
+    : m_defaults(std::move(defaults)), m_inserter(connection), m_transaction(connection)
 {
 }
 

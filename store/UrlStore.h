@@ -76,10 +76,8 @@ public:
     bool Stands(QString* error = nullptr) const { return m_transaction.Stands(error); }
     int Pending() const { return m_nPending; }
     int Stored() const { return m_nStored; }
-    CNXDBConnect* Connection() const { return m_pConnection; }
 
 private:
-    CNXDBConnect* m_pConnection = nullptr; // not owned
     CUrlDefaults m_defaults;
     CUrlInserter m_inserter;
     CNXDBTransaction m_transaction;

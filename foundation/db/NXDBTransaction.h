@@ -29,13 +29,11 @@ public:
     bool Commit(QString* error);
     void Rollback();
     bool IsActive() const { return m_bActive; }
-    // Inside a transaction the caller opened, which the caller commits.
-    bool IsJoined() const { return m_bJoined; }
 
 private:
     CNXDBConnect* m_pConnection = nullptr; // not owned
     bool m_bActive = false;
-    bool m_bJoined = false;
+    bool m_bJoined = false; // inside a transaction the caller opened, which the caller commits
 };
 
 namespace kestro {
