@@ -24,14 +24,6 @@ using namespace kestro::cmd;
 
 namespace {
 
-void ExecOn(const QString& path, const QString& sql)
-{
-    CNXDBConnect db;
-    ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
-    CNXDBRecordset rs(&db);
-    ASSERT_TRUE(rs.Open(sql)) << qPrintable(rs.GetLastError());
-}
-
 // Whether another process may take the document's write lock now: the lock SQLite holds for a
 // writer of a file in WAL mode, a byte of the -shm file. (The child does not ask SQLite, which it
 // inherits with this process's own state.)
@@ -65,8 +57,7 @@ TEST_F(ShellTest, TheFileDialogsListADocumentsFolderWithoutDroppingItsLocks)
     const QString folder = QFileInfo(path).absolutePath();
     for (const char* entry : {"KTFileDir", "KTNewFileDir", "KTSaveFileDir"})
         Settings().WriteProfileString(QStringLiteral("General"), QString::fromLatin1(entry), folder);
-    ExecOn(path,
-           QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (5, 'Inbox', 0)"));
+    Sql(path, QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (5, 'Inbox', 0)"));
     auto app = Start({path});
     CBMDBTree& tree = TreeOf(*app);
     app->MainFrame()->FolderView()->SelectItem(tree.FindFolderItem(5, true, tree.FindFileRoot(0)));

@@ -22,20 +22,6 @@ using namespace kestro::cmd;
 
 namespace {
 
-// Runs sql on path through a connection of its own; the first column of the first row.
-QString Sql(const QString& path, const QString& sql)
-{
-    CNXDBConnect db;
-    if (!db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
-        return QStringLiteral("<no file>");
-    CNXDBRecordset rs(&db);
-    EXPECT_TRUE(rs.Open(sql)) << qPrintable(rs.GetLastError());
-    QString value;
-    if (rs.GetFieldCount() > 0 && !rs.IsEOF())
-        rs.GetFieldString(0, value);
-    return value;
-}
-
 // What a later start does: sends path to the running instance over the real socket. The send
 // blocks, so it runs on a thread of its own while this thread's events run in a loop of their
 // own, inside whatever the program is doing at the time. Unlike a later start, it waits for the

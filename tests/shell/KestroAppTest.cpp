@@ -17,19 +17,6 @@ using namespace kestro::cmd;
 
 namespace {
 
-// The first column of the first row, through a connection of its own.
-QString Scalar(const QString& path, const QString& sql)
-{
-    CNXDBConnect db;
-    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
-    CNXDBRecordset rs(&db);
-    QString value;
-    EXPECT_TRUE(rs.Open(sql)) << qPrintable(rs.GetLastError());
-    if (rs.GetFieldCount() > 0 && !rs.IsEOF())
-        rs.GetFieldString(rs.GetFieldName(0), value);
-    return value;
-}
-
 } // namespace
 
 TEST_F(ShellTest, FirstStartOpensANewDocumentShowsTheWindowAndKeepsItsPlacement)
@@ -43,7 +30,7 @@ TEST_F(ShellTest, FirstStartOpensANewDocumentShowsTheWindowAndKeepsItsPlacement)
         EXPECT_FALSE(frame->IsUrlInfoPaneVisible());
         EXPECT_TRUE(frame->IsPreviewPaneVisible());
         EXPECT_EQ(OpenPaths(*app), QStringList{DefaultDocument()});
-        EXPECT_EQ(Scalar(DefaultDocument(), QStringLiteral("select count(*) from kt_file")),
+        EXPECT_EQ(Sql(DefaultDocument(), QStringLiteral("select count(*) from kt_file")),
                   QStringLiteral("1"));
         // The new document is usable: its root is selected, and its connection writes.
         EXPECT_TRUE(TreeOf(*app).IsFileRootSelected());
@@ -109,8 +96,8 @@ TEST_F(ShellTest, ASecondStartHandsItsFileToTheFirstAndEnds)
 TEST_F(ShellTest, FileNewOntoAnOpenFileIsRefusedAndLeavesItWhole)
 {
     auto app = Start();
-    Scalar(DefaultDocument(), QStringLiteral("insert into kt_type (type_id, type_name, parent_id) "
-                                             "values (1000001, 'Kept', 0)"));
+    Sql(DefaultDocument(), QStringLiteral("insert into kt_type (type_id, type_name, parent_id) "
+                                          "values (1000001, 'Kept', 0)"));
     const qint64 size = QFileInfo(DefaultDocument()).size();
 
     m_dialogPath = DefaultDocument();
@@ -120,7 +107,7 @@ TEST_F(ShellTest, FileNewOntoAnOpenFileIsRefusedAndLeavesItWhole)
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("is open in Kestro"))) << qPrintable(m_messages[0]);
     EXPECT_EQ(OpenPaths(*app).size(), 1);
     EXPECT_EQ(QFileInfo(DefaultDocument()).size(), size);
-    EXPECT_EQ(Scalar(DefaultDocument(), QStringLiteral("select type_name from kt_type")),
+    EXPECT_EQ(Sql(DefaultDocument(), QStringLiteral("select type_name from kt_type")),
               QStringLiteral("Kept"));
     // The same file by another name is the same file.
     QString error;

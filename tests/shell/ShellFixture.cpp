@@ -1,5 +1,8 @@
 #include "tests/shell/ShellFixture.h"
 
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
 #include "foundation/util/MessageBox.h"
 #include "resources/TemplateDatabase.h"
 #include "store/BMDBTreeView.h"
@@ -79,4 +82,16 @@ QStringList ShellTest::OpenPaths(CKestroApp& app)
     for (const DBTreeFile& file : TreeOf(app).GetFiles())
         paths << QFileInfo(file.path).absoluteFilePath();
     return paths;
+}
+
+QString ShellTest::Sql(const QString& path, const QString& sql)
+{
+    CNXDBConnect db;
+    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
+    CNXDBRecordset rs(&db);
+    EXPECT_TRUE(rs.Open(sql)) << qPrintable(sql) << ": " << qPrintable(rs.GetLastError());
+    QString value;
+    if (rs.GetFieldCount() > 0 && !rs.IsEOF())
+        rs.GetFieldString(0, value);
+    return value;
 }

@@ -38,6 +38,9 @@ protected:
     // The folder tree of a started program, and the absolute paths of its open files in order.
     static CBMDBTree& TreeOf(CKestroApp& app);
     static QStringList OpenPaths(CKestroApp& app);
+    // Runs sql on path through a connection of its own, expecting both to work; the first column
+    // of the first row.
+    static QString Sql(const QString& path, const QString& sql);
 
     testsupport::CTempDir m_dir;
     CMemoryRegistry m_registry;
