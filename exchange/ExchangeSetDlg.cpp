@@ -87,14 +87,14 @@ void CExchangeSetDlg::showEvent(QShowEvent* event)
 }
 
 CImportSetDlg::CImportSetDlg(QWidget* parent)
-    : CExchangeSetDlg(parent, 200, 117, QStringLiteral("Import setting"))
+    : CExchangeSetDlg(parent, 200, 127, QStringLiteral("Import setting"))
 {
-    m_pOnlyNew = AddCheck(IDC_ONLY_NEW, QStringLiteral("是否只导入新网址(&N)"), QRect(14, 24, 170, 10));
-    m_pIgnore = AddCheck(IDC_IGNORE_DUPLICATES, QStringLiteral("忽略重复的网址(&I)"), QRect(14, 40, 170, 10));
-    m_pScope = AddRadios(IDC_IGNORE_ALL, QStringLiteral("全局忽略(&A)"), QRect(28, 56, 150, 10),
-                         IDC_IGNORE_LOCAL, QStringLiteral("局部忽略(&S)"), QRect(28, 70, 150, 10));
+    m_pOnlyNew = AddCheck(IDC_ONLY_NEW, QStringLiteral("是否只导入新网址(&N)"), QRect(14, 38, 170, 10));
+    m_pIgnore = AddCheck(IDC_IGNORE_DUPLICATES, QStringLiteral("忽略重复的网址(&I)"), QRect(14, 54, 170, 10));
+    m_pScope = AddRadios(IDC_IGNORE_ALL, QStringLiteral("全局忽略(&A)"), QRect(28, 70, 150, 10),
+                         IDC_IGNORE_LOCAL, QStringLiteral("局部忽略(&S)"), QRect(28, 84, 150, 10));
     Govern(m_pIgnore, m_pScope);
-    AddButtons({40, 94}, {100, 94});
+    AddButtons({40, 104}, {100, 104});
 }
 
 void CImportSetDlg::LoadFields()
@@ -113,22 +113,22 @@ void CImportSetDlg::accept()
 }
 
 CExportSetDlg::CExportSetDlg(QWidget* parent)
-    : CExchangeSetDlg(parent, 230, 150, QStringLiteral("Export setting"))
+    : CExchangeSetDlg(parent, 230, 160, QStringLiteral("Export setting"))
 {
     m_pOverwrite =
-        AddCheck(IDC_OVERWRITE_SAME, QStringLiteral("是否覆盖相同的网址(&E)"), QRect(14, 22, 200, 10));
-    m_pOverwriteBy = AddRadios(IDC_BY_NAME, QStringLiteral("名称相同覆盖(&A)"), QRect(28, 36, 90, 10),
-                               IDC_BY_ADDRESS, QStringLiteral("网址相同覆盖(&S)"), QRect(120, 36, 90, 10));
-    m_pOnlyNew = AddCheck(IDC_ONLY_NEW, QStringLiteral("是否只导出新网址(&N)"), QRect(14, 52, 200, 10));
+        AddCheck(IDC_OVERWRITE_SAME, QStringLiteral("是否覆盖相同的网址(&E)"), QRect(14, 36, 200, 10));
+    m_pOverwriteBy = AddRadios(IDC_BY_NAME, QStringLiteral("名称相同覆盖(&A)"), QRect(28, 50, 90, 10),
+                               IDC_BY_ADDRESS, QStringLiteral("网址相同覆盖(&S)"), QRect(120, 50, 90, 10));
+    m_pOnlyNew = AddCheck(IDC_ONLY_NEW, QStringLiteral("是否只导出新网址(&N)"), QRect(14, 66, 200, 10));
     auto* box = new QGroupBox(QStringLiteral("导出方式(&M)"), this);
     const CBMDialogUnits du(font());
-    box->setGeometry(du.Rect(14, 68, 202, 46));
+    box->setGeometry(du.Rect(14, 82, 202, 46));
     box->lower();
     m_pLayout =
-        AddRadios(IDC_SINGLE_DIRECTORY, QStringLiteral("导出到单个目录中(&P)"), QRect(24, 82, 180, 10),
-                  IDC_TREE, QStringLiteral("导出到树形目录中(&T)"), QRect(24, 96, 180, 10));
+        AddRadios(IDC_SINGLE_DIRECTORY, QStringLiteral("导出到单个目录中(&P)"), QRect(24, 96, 180, 10),
+                  IDC_TREE, QStringLiteral("导出到树形目录中(&T)"), QRect(24, 110, 180, 10));
     Govern(m_pOverwrite, m_pOverwriteBy);
-    AddButtons({55, 126}, {120, 126});
+    AddButtons({55, 136}, {120, 136});
 }
 
 void CExportSetDlg::LoadFields()

@@ -19,30 +19,30 @@ CSelDirDlg::CSelDirDlg(QWidget* parent) : CBMSkinDialog(parent)
 {
     CBMSkin::ApplyFace(this);
     const CBMDialogUnits units(font());
-    resize(units.Size(307, 107));
+    resize(units.Size(307, 110));
     m_pPath = new QLineEdit(this);
     m_pPath->setProperty("controlId", int(IDC_PATH));
-    m_pPath->setGeometry(units.Rect(14, 38, 256, 14));
+    m_pPath->setGeometry(units.Rect(14, 44, 256, 14));
     m_pLabel = new QLabel(this);
     m_pLabel->setProperty("controlId", int(IDC_LABEL));
-    m_pLabel->setGeometry(units.Rect(14, 26, 200, 9));
+    m_pLabel->setGeometry(units.Rect(14, 32, 200, 9));
     m_pLabel->setBuddy(m_pPath);
     m_pBrowse = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), this);
     m_pBrowse->setProperty("controlId", int(IDC_BROWSE));
-    m_pBrowse->setGeometry(units.Rect(272, 38, 20, 14));
+    m_pBrowse->setGeometry(units.Rect(272, 44, 20, 14));
     m_pBrowse->setToolTip(QStringLiteral("Browse"));
     m_pIncludeSubdir = new QCheckBox(QStringLiteral("&Include subdirectory"), this);
     m_pIncludeSubdir->setProperty("controlId", int(IDC_INCLUDE_SUBDIR));
-    m_pIncludeSubdir->setGeometry(units.Rect(14, 56, 150, 10));
+    m_pIncludeSubdir->setGeometry(units.Rect(14, 62, 150, 10));
     m_pSettings = new QPushButton(QStringLiteral("&Settings..."), this);
     m_pSettings->setProperty("controlId", int(IDC_SETTINGS));
-    m_pSettings->setGeometry(units.Rect(14, 85, 50, 14));
+    m_pSettings->setGeometry(units.Rect(14, 87, 50, 14));
     m_pSettings->hide(); // never shown
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(units.Rect(7, 74, 293, 2));
-    AddOkCancelButtons({188, 85}, {243, 85}, &m_pOk, &m_pCancel);
+    line->setGeometry(units.Rect(7, 78, 293, 2));
+    AddOkCancelButtons({188, 87}, {243, 87}, &m_pOk, &m_pCancel);
     connect(m_pBrowse, &QPushButton::clicked, this, &CSelDirDlg::OnBrowse);
     connect(m_pSettings, &QPushButton::clicked, this, &CSelDirDlg::OnSettings);
 }
