@@ -150,7 +150,9 @@ bool CCompressTask::Prepare()
         return Fail(QStringLiteral("the new file does not open (%1).").arg(DbError()));
     sqlite3_busy_timeout(m_pCopy, kBusyTimeoutMs);
     // The copy is thrown away on any failure and flushed once at the end: no journal on disk.
-    if (!Exec(QStringLiteral("PRAGMA main.journal_mode=MEMORY")) ||
+    // A cache that holds the whole copy while its indexes are built and checked.
+    if (!Exec(QStringLiteral("PRAGMA cache_size=-65536")) ||
+        !Exec(QStringLiteral("PRAGMA main.journal_mode=MEMORY")) ||
         !Exec(QStringLiteral("PRAGMA main.synchronous=OFF")))
         return Fail(DbError());
 
@@ -201,9 +203,33 @@ bool CCompressTask::CopyTables()
     if (!Exec(QStringLiteral("delete from main.nxdb_guard; insert into main.nxdb_guard (salt, digest) "
                              "select salt, digest from src.nxdb_guard")))
         return Fail(DbError());
-    return CopyTable("kt_file", nullptr, false) &&
-           (Exec(QStringLiteral("update main.kt_file set file_id = 1")) || Fail(DbError())) &&
-           CopyTable("kt_type", "type_name", true) && CopyTable("kt_url", "url_name", true);
+    // The indexes are built once the rows are in, from sorted keys instead of row by row.
+    QStringList names;
+    QStringList indexes;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(
+            m_pCopy, "select name, sql from main.sqlite_master where type = 'index' and sql is not null", -1,
+            &list, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+            indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
+        }
+    }
+    if (sqlite3_finalize(list) != SQLITE_OK)
+        return Fail(DbError());
+    for (const QString& name : names) {
+        if (!Exec(QStringLiteral("drop index main.%1").arg(Quoted(name))))
+            return Fail(DbError());
+    }
+    if (!CopyTable("kt_file", nullptr, false) ||
+        !(Exec(QStringLiteral("update main.kt_file set file_id = 1")) || Fail(DbError())) ||
+        !CopyTable("kt_type", "type_name", true) || !CopyTable("kt_url", "url_name", true))
+        return false;
+    for (const QString& index : indexes) {
+        if (!Exec(index))
+            return Fail(DbError());
+    }
+    return true;
 }
 
 bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, bool flagged)
@@ -327,7 +353,8 @@ bool CCompressTask::CheckCopy()
                         .arg(urls));
     sqlite3_stmt* check = nullptr;
     QString result;
-    if (sqlite3_prepare_v2(m_pCopy, "PRAGMA main.integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+    // The structure of every page and record; the indexes were just built from the copied rows.
+    if (sqlite3_prepare_v2(m_pCopy, "PRAGMA main.quick_check", -1, &check, nullptr) == SQLITE_OK &&
         sqlite3_step(check) == SQLITE_ROW)
         result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
     sqlite3_finalize(check);

@@ -317,7 +317,7 @@ TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
     const int kept = int(KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id")).size());
     const QStringList keptUrls = KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id"));
 
-    // How long one run takes here, on a copy: the kills spread over a run and a little beyond.
+    // How long one run takes here, on a copy: the kills spread over the first three runs.
     const QString probe = m_dir.FilePath(QStringLiteral("probe.kt"));
     ASSERT_TRUE(QFile::copy(path, probe));
     QElapsedTimer timer;
@@ -345,7 +345,7 @@ TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
         ASSERT_TRUE(child.IsStarted());
         int value = 0;
         ASSERT_TRUE(child.ReadReport(value, 60000));
-        ::usleep(useconds_t(runUs * (round + 1) * 5 / (4 * kRounds)));
+        ::usleep(useconds_t(runUs * (round + 1) * 3 / kRounds));
         ASSERT_TRUE(child.Kill()) << "the compaction ended with " << child.ExitCode();
 
         EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
