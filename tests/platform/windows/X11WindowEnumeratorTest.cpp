@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -87,4 +88,22 @@ TEST_F(X11WindowEnumeratorTest, ListsClientWindowsWithTitlesAndClasses)
     ASSERT_EQ(1, children.size());
     EXPECT_EQ(WId(child), children[0].handle);
     EXPECT_EQ(QString("Edit"), children[0].className);
+}
+
+TEST_F(X11WindowEnumeratorTest, AServerThatStopsAnsweringDoesNotHoldTheListerUp)
+{
+    MakeWindow(m_root, QByteArray("navigator\0Navigator\0", 20), "Start");
+    xcb_flush(m_pConnection);
+    CX11WindowEnumerator enumerator(m_pConnection, 200);
+    ASSERT_EQ(1, enumerator.Enumerate(0).size());
+    EXPECT_FALSE(enumerator.Stalled());
+
+    // A stopped server takes requests and answers none.
+    ASSERT_EQ(0, ::kill(pid_t(m_server.processId()), SIGSTOP));
+    CX11WindowEnumerator late(m_pConnection, 200);
+    const QList<BMWindowInfo> windows = late.Enumerate(0);
+    ::kill(pid_t(m_server.processId()), SIGCONT);
+    EXPECT_TRUE(late.Stalled());
+    for (const BMWindowInfo& window : windows)
+        EXPECT_TRUE(window.title.isEmpty());
 }
