@@ -115,6 +115,11 @@ void CMonitorCommands::UpdateListening()
         if (DBTreeFile* file = tree.FindFile(handle))
             TurnOffMissing(*file);
     }
+    // Said once a run, as the monitor starts where it cannot see what other programs copy.
+    if (listen && !m_pWatch->IsListening() && !kestro::SeesBackgroundCopies() && !m_bToldFocusOnly) {
+        m_bToldFocusOnly = true;
+        ShowTell(QStringLiteral("focus"), kestro::BackgroundCopiesText());
+    }
     m_pWatch->SetListening(listen);
 }
 

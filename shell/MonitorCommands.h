@@ -71,6 +71,7 @@ private:
     Tell m_tell;
     WindowList m_windowList;
     bool m_bUpdatePending = false;
+    bool m_bToldFocusOnly = false;
     int m_nFailed = 0; // adds that failed since the failure message was last closed
     QHash<QString, QPointer<QMessageBox>> m_boxes; // children of the frame
 };
