@@ -28,7 +28,10 @@ CMonitorSetDlg::CMonitorSetDlg(QWidget* parent) : CBMSkinDialog(parent)
     m_pFolder->setReadOnly(true);
     m_pFolder->setGeometry(units.Rect(42, 50, 158, 12));
     label->setBuddy(m_pFolder);
-    m_pBrowse = new QPushButton(QIcon(CBMSkinBitmaps::Get(197)), QString(), this);
+    // Until the skin draws the browse icon, the button shows the usual dots.
+    const QPixmap browse = CBMSkinBitmaps::Get(197);
+    m_pBrowse = browse.isNull() ? new QPushButton(QStringLiteral("..."), this)
+                                : new QPushButton(QIcon(browse), QString(), this);
     m_pBrowse->setProperty("controlId", IDC_BROWSE);
     m_pBrowse->setGeometry(units.Rect(204, 49, 14, 14));
     connect(m_pBrowse, &QPushButton::clicked, this, &CMonitorSetDlg::OnBrowse);
