@@ -15,6 +15,7 @@
 #include "store/TabClassView.h"
 #include "store/UrlStore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
@@ -46,8 +47,13 @@ CMonitorCommands* CMonitorCommands::Install(CMainFrame& frame, CSettingsStore& s
 CMonitorCommands::CMonitorCommands(CMainFrame& frame, CTabClassView& view, CSettingsStore& settings)
     : QObject(&frame), m_frame(frame), m_view(view), m_settings(settings), m_pWatch(new CClipboardWatch(this))
 {
-    connect(m_pWatch, &CClipboardWatch::Captured, this,
-            [this](const QString& address) { DistributeUrl(address); });
+    connect(m_pWatch, &CClipboardWatch::Captured, this, [this](const QString& address) {
+        m_pending.append(address);
+        FlushCaptured();
+    });
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(200);
+    connect(&m_retry, &QTimer::timeout, this, &CMonitorCommands::FlushCaptured);
     // Files open and close, and folders go, as file roots and folders come and go in the tree;
     // the monitors are looked at once the change is complete.
     QAbstractItemModel* model = &m_view.GetModel();
@@ -121,6 +127,19 @@ void CMonitorCommands::UpdateListening()
         ShowTell(QStringLiteral("focus"), kestro::BackgroundCopiesText());
     }
     m_pWatch->SetListening(listen);
+}
+
+void CMonitorCommands::FlushCaptured()
+{
+    // Nothing is written while a dialog waits: the command behind it may be using a file (a
+    // task's transaction, a compaction with the file closed). The copies wait for it to end.
+    if (QApplication::activeModalWidget()) {
+        m_retry.start();
+        return;
+    }
+    const QStringList pending = std::exchange(m_pending, {});
+    for (const QString& address : pending)
+        DistributeUrl(address);
 }
 
 int CMonitorCommands::DistributeUrl(const QString& address)

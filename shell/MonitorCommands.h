@@ -4,8 +4,8 @@
 // its monitor on, and adds each captured address to the monitor folder of every such file,
 // through that file's own connection; the current file stays as it is. A file that may not be
 // written is passed over; a file whose monitor folder is gone has its monitor turned off, with one
-// message. Failed adds are counted in one message that stays open, never a box per copy. A child
-// of the main frame.
+// message. Failed adds are counted in one message that stays open, never a box per copy. What is
+// copied while a dialog waits is added once it has closed. A child of the main frame.
 
 #include "store/DBTreeFile.h"
 
@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -63,6 +65,8 @@ private:
     void TurnOffMissing(DBTreeFile& file);
     void ShowTell(const QString& key, const QString& text);
     void ScheduleUpdate();
+    // Distributes what was captured, once no dialog waits.
+    void FlushCaptured();
 
     CMainFrame& m_frame;
     CTabClassView& m_view;
@@ -70,6 +74,8 @@ private:
     CClipboardWatch* m_pWatch = nullptr; // child of this object
     Tell m_tell;
     WindowList m_windowList;
+    QStringList m_pending; // captured while a dialog waited
+    QTimer m_retry;
     bool m_bUpdatePending = false;
     bool m_bToldFocusOnly = false;
     int m_nFailed = 0; // adds that failed since the failure message was last closed

@@ -127,6 +127,25 @@ TEST_F(MonitorCommandsTest, ACapturedAddressGoesOnlyToTheMonitoredFileThroughIts
     EXPECT_FALSE(m_commands->Watch().IsListening());
 }
 
+TEST_F(MonitorCommandsTest, ACopyMadeWhileADialogWaitsIsAddedOnceItCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    testsupport::CModalDriver driver;
+    QString whileOpen = QStringLiteral("?");
+    driver.Then<QDialog>([&](QDialog& dialog) {
+        emit m_commands->Watch().Captured(QStringLiteral("http://first.example/"));
+        emit m_commands->Watch().Captured(QStringLiteral("http://second.example/"));
+        whileOpen = Sql(m_a, kRows);
+        dialog.reject();
+    });
+    QDialog waiting(m_frame);
+    waiting.exec();
+    EXPECT_EQ(whileOpen, QString());
+    EXPECT_TRUE(RunEventLoopUntil([this] { return !Sql(m_a, kRows).isEmpty(); }));
+    EXPECT_EQ(Sql(m_a, kRows), QStringLiteral("5000:http://first.example/:http://first.example/ "
+                                              "5000:http://second.example/:http://second.example/"));
+}
+
 TEST_F(MonitorCommandsTest, AMonitorFolderThatIsGoneTurnsTheMonitorOffWithOneMessage)
 {
     struct Case
