@@ -94,6 +94,7 @@ void CMonitorCommands::TurnOffMissing(DBTreeFile& file)
 {
     file.monitor = false;
     file.monitorFolder = 0;
+    // Where the file refuses the write, the monitor is off for this run and the next open says so again.
     if (CNXDBConnect* connection = m_view.GetTree().EnsureConnection(file.handle)) {
         CNXDBRecordset recordset(connection);
         recordset.Open(QStringLiteral("update kt_file set monitor_type_id = 0, enable_monitor_cb = 'N'"));
