@@ -152,7 +152,7 @@ bool CExchangeCommands::Run(int id)
     const auto format = m_formats.constFind(id);
     if (format == m_formats.constEnd() || !format->makeTask)
         return false;
-    return format->import ? RunImport(*format) : RunExport(*format);
+    return RunFormat(*format);
 }
 
 bool CExchangeCommands::ImportNetscape()
@@ -204,11 +204,11 @@ bool CExchangeCommands::Choose(const SExchangeFormat& format, QString* path, boo
     return true;
 }
 
-bool CExchangeCommands::RunImport(const SExchangeFormat& format)
+bool CExchangeCommands::RunFormat(const SExchangeFormat& format)
 {
-    // Named before the gate and the dialogs can wait.
+    // Named before the gate and the dialogs can wait; only an import passes the gate.
     const SFileRef file = m_view.GetTree().GetCurFileRef();
-    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
+    if (file.IsNone() || (format.import && !m_view.GetGuards().CheckModifyPassword(file)))
         return false;
     QString path;
     bool includeSubdirectories = false;
@@ -219,6 +219,10 @@ bool CExchangeCommands::RunImport(const SExchangeFormat& format)
     const std::unique_ptr<CImpExpTask> task = format.makeTask(context);
     if (!task)
         return false;
+    if (!format.import) {
+        RunTask(*task, format, adapter, m_view.GetTree(), path, &m_frame);
+        return true;
+    }
 
     CKestroView* list = UrlList(m_frame);
     // Neither view repaints for every folder and row the task adds.
@@ -241,23 +245,6 @@ bool CExchangeCommands::RunImport(const SExchangeFormat& format)
         list->setUpdatesEnabled(listUpdates);
         list->Refresh();
     }
-    return true;
-}
-
-bool CExchangeCommands::RunExport(const SExchangeFormat& format)
-{
-    const SFileRef file = m_view.GetTree().GetCurFileRef();
-    if (file.IsNone())
-        return false;
-    QString path;
-    bool includeSubdirectories = false;
-    if (!Choose(format, &path, &includeSubdirectories))
-        return false;
-    CExchangeAdapter adapter(m_view, m_settings, file);
-    SExchangeTaskContext context{adapter, m_settings, &m_frame, path, includeSubdirectories};
-    const std::unique_ptr<CImpExpTask> task = format.makeTask(context);
-    if (task)
-        RunTask(*task, format, adapter, m_view.GetTree(), path, &m_frame);
     return true;
 }
 

@@ -53,8 +53,7 @@ public:
 private:
     CExchangeCommands(CMainFrame& frame, CTabClassView& view, CSettingsStore& settings);
     ~CExchangeCommands() override;
-    bool RunImport(const SExchangeFormat& format);
-    bool RunExport(const SExchangeFormat& format);
+    bool RunFormat(const SExchangeFormat& format);
     // The chooser of the format; false on Cancel, and for a document file of the program's.
     bool Choose(const SExchangeFormat& format, QString* path, bool* includeSubdirectories);
     // A document open here, or a file of its, is no file to import or export: says so.
