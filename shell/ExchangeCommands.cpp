@@ -197,7 +197,7 @@ bool CExchangeCommands::Choose(const SExchangeFormat& format, QString* path, boo
         ShowMessageBox(refusal, QString(), QMessageBox::Warning);
         return false;
     }
-    if (RefuseDocumentFile(chooser.m_strPath))
+    if (!format.documentFile && RefuseDocumentFile(chooser.m_strPath))
         return false;
     *path = chooser.m_strPath;
     *includeSubdirectories = chooser.m_bIncludeSubdir;

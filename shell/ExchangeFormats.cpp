@@ -14,7 +14,7 @@ QList<SExchangeFormat> MakeFormats()
 {
     return {
         // Imports.
-        {kImportKestro, true, "Kestro file", F::File, "Kestro files", "*.kt", false, true, {}},
+        {kImportKestro, true, "Kestro file", F::File, "Kestro files", "*.kt", false, true, {}, true},
         {kImportIE, true, "Import IE bookmarks", F::FolderWithSubdirectories, nullptr, "*.*", true, true, {}},
         {kImportNetscape, true, "Import Netscape bookmarks", F::File, "Netscape bookmarks",
          kNetscapeFileFilter, false, true,

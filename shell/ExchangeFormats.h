@@ -47,6 +47,8 @@ struct SExchangeFormat
     bool preCount = false;      // the progress dialog counts the "*.url" files first
     bool progressDialog = true; // false: the task shows a dialog of its own and runs without one
     TExchangeTaskFactory makeTask;
+    // The source is a document file, read through the database layer: one open here may be chosen.
+    bool documentFile = false;
 };
 
 namespace kestro {
