@@ -15,7 +15,7 @@ class CExchangeSetDlg : public CBMSkinDialog
 {
     Q_OBJECT
 public:
-    QAbstractButton* Control(int id) const { return m_controls.value(id, nullptr); }
+    QAbstractButton* Button(int id) const { return m_controls.value(id, nullptr); }
 
 protected:
     CExchangeSetDlg(QWidget* parent, int cx, int cy, const QString& caption);
