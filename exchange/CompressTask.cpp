@@ -149,8 +149,8 @@ bool CCompressTask::Prepare()
         SQLITE_OK)
         return Fail(QStringLiteral("the new file does not open (%1).").arg(DbError()));
     sqlite3_busy_timeout(m_pCopy, kBusyTimeoutMs);
-    // The copy is thrown away on any failure and flushed once at the end: no journal on disk.
-    // A cache that holds the whole copy while its indexes are built and checked.
+    // The copy is thrown away on any failure and flushed once at the end, so it keeps no journal
+    // on disk; its cache holds it whole while its indexes are built and checked.
     if (!Exec(QStringLiteral("PRAGMA cache_size=-65536")) ||
         !Exec(QStringLiteral("PRAGMA main.journal_mode=MEMORY")) ||
         !Exec(QStringLiteral("PRAGMA main.synchronous=OFF")))
