@@ -241,6 +241,37 @@ bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address,
     return ok;
 }
 
+CNXDBConnect* CDocumentExchangeStore::BatchConnection(QString* error)
+{
+    if (!m_pAdds) {
+        SetError(error, DbError());
+        return nullptr;
+    }
+    return m_pAdds->Begin(error) ? &m_db : nullptr;
+}
+
+TFolderItem CDocumentExchangeStore::ShowFolder(const QString& name, int typeId, TFolderItem parent,
+                                               QString* error)
+{
+    if (!Node(parent)) {
+        SetError(error, QStringLiteral("the parent is not a folder"));
+        return kNoFolderItem;
+    }
+    // Written by someone else: the next key of AddFolder is read from the file again.
+    m_nNextTypeId = -1;
+    ++m_nPendingFolders;
+    return AddNode(typeId, name, parent);
+}
+
+long CDocumentExchangeStore::AddUrlRow(const UrlPropData& data, bool withNotes, QString* error)
+{
+    if (!m_pAdds) {
+        SetError(error, DbError());
+        return -1;
+    }
+    return m_pAdds->Add(data, withNotes, error);
+}
+
 bool CDocumentExchangeStore::Commit(QString* error)
 {
     if (!m_pAdds || !m_pAdds->IsOpen())

@@ -15,7 +15,7 @@ class CUrlAddBatch;
 
 struct sqlite3_stmt;
 
-class CDocumentExchangeStore : public IFolderSource, public IBookmarkSink
+class CDocumentExchangeStore : public IFolderSource, public IBookmarkSink, public IDocumentSink
 {
 public:
     CDocumentExchangeStore();
@@ -43,6 +43,11 @@ public:
     bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                 QString* error) override;
     bool Commit(QString* error) override;
+
+    QString GetFilePath() const override { return m_db.GetPath(); }
+    CNXDBConnect* BatchConnection(QString* error) override;
+    TFolderItem ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error) override;
+    long AddUrlRow(const UrlPropData& data, bool withNotes, QString* error) override;
 
 private:
     struct SNode

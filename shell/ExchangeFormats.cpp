@@ -1,6 +1,7 @@
 #include "shell/ExchangeFormats.h"
 
 #include "exchange/ExportNetscape.h"
+#include "exchange/ImportDocFile.h"
 #include "exchange/ImportNetscape.h"
 #include "shell/CommandIds.h"
 #include "shell/ExchangeAdapter.h"
@@ -14,7 +15,15 @@ QList<SExchangeFormat> MakeFormats()
 {
     return {
         // Imports.
-        {kImportKestro, true, "Kestro file", F::File, "Kestro files", "*.kt", false, true, {}, true},
+        {kImportKestro, true, "Kestro file", F::File, "Kestro files", "*.kt", false, true,
+         [](SExchangeTaskContext& c) -> std::unique_ptr<CImpExpTask> {
+             auto task = std::make_unique<CImportDocFile>(&c.adapter);
+             task->m_askOpenPassword = [&adapter = c.adapter](const QString& digest) {
+                 return adapter.AskOpenPassword(digest);
+             };
+             return task;
+         },
+         true},
         {kImportIE, true, "Import IE bookmarks", F::FolderWithSubdirectories, nullptr, "*.*", true, true, {}},
         {kImportNetscape, true, "Import Netscape bookmarks", F::File, "Netscape bookmarks",
          kNetscapeFileFilter, false, true,
