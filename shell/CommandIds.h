@@ -113,5 +113,6 @@ inline constexpr int kMainWindow = 32867;
 
 // In no menu
 inline constexpr int kProgramLog = 32857;
+inline constexpr int kUrlSync = 32846;
 
 } // namespace kestro::cmd

@@ -116,6 +116,7 @@ QList<SCommandInfo> MakeCatalogue()
         {kMainWindow, "&Main window...", nullptr, R::WindowHidden, nullptr},
         // In no menu
         {kProgramLog, "Program &Log...", nullptr, R::None, nullptr},
+        {kUrlSync, "URL &Sync...", nullptr, R::FileItem, nullptr},
     };
     // The entries of the recent-file list and the URL history get their texts when their menus are
     // rebuilt. The folder history's entries belong to the "Go to" popup, which makes them itself.
