@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -750,7 +751,7 @@ QStringList Entries(const QMenu* menu)
 TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuiltOnesRun)
 {
     ASSERT_NO_FATAL_FAILURE(StartOn());
-    const QStringList imports = {"&Kestro File... (off)",
+    const QStringList imports = {"&Kestro File...",
                                  "-",
                                  "&Internet Explorer... (off)",
                                  "&Netscape Navigator...",
@@ -785,6 +786,67 @@ TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuil
         EXPECT_EQ(Entries(importMenu), imports);
         EXPECT_EQ(Entries(exportMenu), exports);
     }
+}
+
+TEST_F(ExchangeCommandsTest, AnotherDocumentLandsInTheTreeAfterItsOpenPasswordAndNeverItself)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    m_path = MakeDocument(QStringLiteral("other.kt"));
+    for (const QString& statement :
+         {QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (10, 'Work', 0)"),
+          QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (11, 'Deep', 10)"),
+          QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) values "
+                         "(1, 'Site', 'https://site.example/', 11)"),
+          QStringLiteral("update kt_file set is_need_openpwd = 'Y', open_pwd = '%1'")
+              .arg(CPasswordDlg::StoredDigest(QStringLiteral("secret")))})
+        Query(m_path, statement);
+    const int before = ModifyTimes(m_document);
+
+    QString answer;
+    int asked = 0;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ++asked;
+        if (answer.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->Edit(CPasswordDlg::IDC_ENTERED)->setText(answer);
+        dialog->accept();
+    });
+    answerer.start();
+
+    ASSERT_TRUE(m_frame->Commands().IsEnabled(kImportKestro));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportKestro));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Names(Folder(kInbox)).isEmpty()) << "a refused password copies nothing";
+
+    answer = QStringLiteral("secret");
+    EXPECT_TRUE(m_frame->Commands().Run(kImportKestro));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_asked, QStringList(2, QStringLiteral("open|Kestro file|Kestro files (*.kt)")));
+    ASSERT_EQ(Names(Folder(kInbox)), QStringList{QStringLiteral("Work")});
+    EXPECT_EQ(Names(Folder(kInbox)->children.front().get()), QStringList{QStringLiteral("Deep")});
+    EXPECT_EQ(Query(m_document, QStringLiteral("select u.url_name from kt_url u join kt_type t on "
+                                               "t.type_id = u.url_type_id where t.type_name = 'Deep'")),
+              QStringList{QStringLiteral("Site")});
+    // Two folders, one bookmark and the import itself; the refused run counted its one too.
+    EXPECT_EQ(ModifyTimes(m_document), before + 5);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+    // The open document itself, under a link, is refused with a message.
+    m_path = m_dir.FilePath(QStringLiteral("link.kt"));
+    ASSERT_TRUE(QFile::link(m_document, m_path));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportKestro));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("is the file being imported into")))
+        << qPrintable(m_messages[0]);
+    EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_url")),
+              QStringList{QStringLiteral("3")});
 }
 
 // Records when the file's other users are asked to let go, and what the file held then.
