@@ -47,7 +47,13 @@ const QString kFileDir = QStringLiteral("KTFileDir");
 const QString kSaveFileDir = QStringLiteral("KTSaveFileDir");
 const QString kDialogFileName = QStringLiteral("NewUrlDBFile");
 const QString kDialogFilter = QStringLiteral("Kestro File (*.kt)");
+const QString kOpenFileList = QStringLiteral("Open File List");
 constexpr int kMaxUserName = 254;
+
+QString OpenFileEntry(int index)
+{
+    return QStringLiteral("File%1").arg(index + 1);
+}
 
 QString SystemUserName()
 {
@@ -174,6 +180,7 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     const SStartFile start = DetermineStartFile(positional, *m_pSettings);
     m_bHasStartFile = start.hasStartFile;
     m_strStartFile = start.path;
+    m_reopenFiles = start.reopen;
 
     // 13. The main frame, its views and the start file. A window hidden in the tray is no reason
     // to end; the program ends when the frame is closed.
@@ -213,6 +220,12 @@ SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const C
 {
     if (!positional.isEmpty() && !positional.first().isEmpty())
         return {true, positional.first()};
+    if (!settings.HasProfileValue(kSystemOption, QStringLiteral("OpenFile"))) {
+        const QStringList files = FilesOpenAtExit(settings);
+        if (files.isEmpty())
+            return {};
+        return {true, files.first(), files};
+    }
     const QString recent =
         settings.GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"));
     if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 0) != 0 && !recent.isEmpty())
@@ -220,8 +233,34 @@ SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const C
     return {};
 }
 
+QStringList CKestroApp::FilesOpenAtExit(const CSettingsStore& settings)
+{
+    QStringList files;
+    for (int i = 0;; ++i) {
+        const QString path = settings.GetProfileString(kOpenFileList, OpenFileEntry(i));
+        if (path.isEmpty())
+            return files;
+        files << path;
+    }
+}
+
+void CKestroApp::SaveFilesOpenAtExit()
+{
+    const std::vector<DBTreeFile>& files = m_pMainFrame->FolderView()->GetTree().GetFiles();
+    const int count = static_cast<int>(files.size());
+    for (int i = 0; i < count; ++i)
+        m_pSettings->WriteProfileString(kOpenFileList, OpenFileEntry(i), files[size_t(i)].path);
+    for (int i = count; m_pSettings->DeleteProfileValue(kOpenFileList, OpenFileEntry(i)); ++i) {
+    }
+}
+
 void CKestroApp::OpenStartDocument()
 {
+    if (!m_reopenFiles.isEmpty()) {
+        for (const QString& path : std::as_const(m_reopenFiles))
+            OpenDocumentFile(path);
+        return;
+    }
     if (m_bHasStartFile && !m_strStartFile.isEmpty()) {
         OpenDocumentFile(m_strStartFile);
         return;
@@ -455,6 +494,7 @@ bool CKestroApp::CloseAllFiles()
 {
     if (!m_pMainFrame)
         return true;
+    SaveFilesOpenAtExit();
     const std::vector<DBTreeFile>& files = m_pMainFrame->FolderView()->GetTree().GetFiles();
     // One try a file: a close that leaves its file open must not keep the program from ending.
     for (size_t tries = files.size(); tries > 0 && !files.empty(); --tries)

@@ -51,10 +51,11 @@ TEST_F(ShellTest, FirstStartOpensANewDocumentShowsTheWindowAndKeepsItsPlacement)
     EXPECT_TRUE(Settings().GetProfileBinary(QStringLiteral("Settings"), QStringLiteral("Window Position"),
                                             &placement));
 
-    // The restart opens nothing (the first document is no longer new), and comes back where it was.
+    // The restart reopens what was open at the exit ("OpenFile" was never saved), makes no new
+    // document, and comes back where it was.
     auto app = Start();
     CMainFrame* frame = app->MainFrame();
-    EXPECT_TRUE(OpenPaths(*app).isEmpty());
+    EXPECT_EQ(OpenPaths(*app), QStringList{DefaultDocument()});
     EXPECT_EQ(frame->geometry().size(), QSize(700, 520));
     EXPECT_EQ(frame->geometry().topLeft(), QPoint(120, 80));
     EXPECT_FALSE(frame->IsWorkspaceVisible()) << "bar state";
@@ -317,4 +318,37 @@ TEST_F(ShellTest, FilesDroppedOnTheWindowOpen)
     EXPECT_EQ(OpenPaths(*app).last(), dropped);
     EXPECT_EQ(app->RecentFiles().First(), dropped);
     EXPECT_TRUE(m_messages.isEmpty()) << "a remote address is not a file to open";
+}
+
+TEST_F(ShellTest, UntilOpenFileIsSavedAStartReopensTheFilesOpenAtTheLastExit)
+{
+    const QString a = MakeDocument(QStringLiteral("a.kt"));
+    const QString b = MakeDocument(QStringLiteral("b.kt"));
+    {
+        auto app = Start({a});
+        ASSERT_TRUE(app->OpenDBFile(b));
+        m_answer = QMessageBox::Yes;
+        EXPECT_TRUE(app->MainFrame()->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(CKestroApp::FilesOpenAtExit(Settings()), (QStringList{a, b}));
+    {
+        auto app = Start();
+        EXPECT_EQ(OpenPaths(*app), (QStringList{a, b}));
+        // An exit with one file open leaves no trace of the other.
+        app->MainFrame()->FolderView()->GetTree().RemoveFile(1);
+        EXPECT_TRUE(app->MainFrame()->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(CKestroApp::FilesOpenAtExit(Settings()), QStringList{a});
+
+    // A value the Options sheet saved rules: 0 opens nothing, 1 the most recent file only.
+    const QString section = QStringLiteral("SystemOption");
+    Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), 0);
+    EXPECT_FALSE(CKestroApp::DetermineStartFile({}, Settings()).hasStartFile);
+    Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), 1);
+    Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), b);
+    const SStartFile start = CKestroApp::DetermineStartFile({}, Settings());
+    EXPECT_EQ(start.path, b);
+    EXPECT_TRUE(start.reopen.isEmpty());
 }
