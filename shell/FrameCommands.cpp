@@ -1,12 +1,15 @@
 #include "shell/FrameCommands.h"
 
+#include "foundation/util/BMRegistry.h"
 #include "foundation/util/BMShortcut.h"
 #include "foundation/util/MessageBox.h"
 #include "platform/mail/BMMapiMail.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/SecretStore.h"
 #include "platform/shell/Desktop.h"
+#include "shell/CleanTools.h"
 #include "shell/CommandIds.h"
+#include "shell/IEMenuExtDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/SysOptPropDlg.h"
 #include "shell/SystemOptions.h"
@@ -56,6 +59,13 @@ void CFrameCommands::Register()
     t.SetHandler(kOptions, [this] { ShowOptions(); });
     t.SetHandler(kShortcutDesktop, [this] { CreateShortcut(true); });
     t.SetHandler(kShortcutStartMenu, [this] { CreateShortcut(false); });
+    t.SetHandler(kClearIEFavorite, [this] { RunCleanTool(&CCleanTools::ClearIEFavorites); });
+    t.SetHandler(kClearRegistryInfo, [this] { RunCleanTool(&CCleanTools::ClearRegistryInfo); });
+    t.SetHandler(kManageIEPopupMenu, [] {
+        CBMRegistry registry(HKEY_CURRENT_USER);
+        CIEMenuExtDlg dialog(registry);
+        dialog.exec();
+    });
     // The browser choice: one option, shown as a group of radio marks.
     for (int choice = 0; choice < kBrowserChoiceCount; ++choice) {
         const int id = kBrowserChoice + choice;
@@ -145,4 +155,12 @@ bool CFrameCommands::CreateShortcut(bool desktop)
                                : QStringLiteral("Unable to create the shortcut in the applications menu."),
                        QString(), QMessageBox::Warning);
     return ok;
+}
+
+bool CFrameCommands::RunCleanTool(bool (CCleanTools::*operation)())
+{
+    CBMRegistry registry(HKEY_CURRENT_USER);
+    CSecretStore secrets;
+    CCleanTools tools(registry, m_settings, secrets);
+    return (tools.*operation)();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CBMMapiMail;
+class CCleanTools;
 class CMainFrame;
 class CSettingsStore;
 
@@ -41,6 +42,7 @@ public:
     bool MailRecommendation();
     void ShowOptions();
     bool CreateShortcut(bool desktop);
+    bool RunCleanTool(bool (CCleanTools::*operation)());
 
 private:
     CFrameCommands(CMainFrame& frame, CSettingsStore& settings);

@@ -4,10 +4,13 @@
 #include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMWndAnimator.h"
+#include "foundation/util/BMRegistry.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/Utility.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/secrets/SecretStore.h"
 #include "resources/TemplateDatabase.h"
+#include "shell/CleanTools.h"
 #include "shell/CommandIds.h"
 #include "shell/MainMenu.h"
 #include "shell/ShellRegistration.h"
@@ -291,12 +294,22 @@ void CKestroApp::RegisterCommands()
     t.SetHandler(kSaveAs, [this] { OnFileSaveAs(); });
     t.SetHandler(kCloseFile, [this] { CloseCurrentFile(); });
     t.SetHandler(kExit, [this] { OnAppExit(); });
+    t.SetHandler(kClearRecentFile, [this] { ClearRecentFiles(); });
     for (int i = 0; i < kRecentFileCount; ++i) {
         t.SetHandler(kRecentFile + i, [this, i] { OpenRecentFile(i); });
         t.SetEnabledRule(kRecentFile + i,
                          [this, i](const SCommandState&) { return i < m_recentFiles.Files().size(); });
     }
     UpdateRecentFileMenu();
+}
+
+bool CKestroApp::ClearRecentFiles()
+{
+    CBMRegistry registry(HKEY_CURRENT_USER);
+    CSecretStore secrets;
+    const bool cleared = CCleanTools(registry, *m_pSettings, secrets).ClearRecentFiles(m_recentFiles);
+    UpdateRecentFileMenu();
+    return cleared;
 }
 
 void CKestroApp::UpdateRecentFileMenu()

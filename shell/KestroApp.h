@@ -106,6 +106,9 @@ public:
     // Save As of the open file with that handle; fails, having said so, once it has left the list.
     bool SaveFileAs(quint64 file, const QString& path);
 
+    // Tool menu: empties the recent-file list, after a question.
+    bool ClearRecentFiles();
+
     // Runs whenever the event loop is about to wait.
     void OnIdle();
 

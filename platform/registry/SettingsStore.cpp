@@ -81,3 +81,15 @@ bool CSettingsStore::DeleteProfileValue(const QString& section, const QString& e
 {
     return m_pRegistry->DeleteValue(HKEY_CURRENT_USER, SectionKey(section), entry) == ERegResult::Success;
 }
+
+bool CSettingsStore::DeleteSection(const QString& section)
+{
+    const ERegResult result = m_pRegistry->DeleteTree(HKEY_CURRENT_USER, SectionKey(section));
+    return result == ERegResult::Success || result == ERegResult::NotFound;
+}
+
+bool CSettingsStore::DeleteAll()
+{
+    const ERegResult result = m_pRegistry->DeleteTree(HKEY_CURRENT_USER, RootKey());
+    return result == ERegResult::Success || result == ERegResult::NotFound;
+}

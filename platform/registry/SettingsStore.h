@@ -32,6 +32,11 @@ public:
     // True when a value of any type was there and is gone.
     bool DeleteProfileValue(const QString& section, const QString& entry);
 
+    // Every value of the section, and the section.
+    bool DeleteSection(const QString& section);
+    // Every setting of the program.
+    bool DeleteAll();
+
     static QString RootKey();
     static QString SectionKey(const QString& section);
 

@@ -193,6 +193,11 @@ TEST_F(FrameCommandsTest, EachUpdateConditionFollowsFocusSelectionModeAndFile)
         {kBrowserChoice + 3, "a browser choice, while it has a handler", none, true},
         {kShortcutQuickLaunch, "no Quick Launch here", none, false},
         {kCustomizeToolbar, "no toolbar customising here", none, false},
+        {kClearIEHistory, "no browser history to clear here", none, false},
+        {kClearIEFavorite, "the clean-up tools, while they have a handler", none, true},
+        {kManageIEPopupMenu, "", none, true},
+        {kClearRecentFile, "", none, true},
+        {kClearRegistryInfo, "", none, true},
     };
     const char* name = "";
     for (const auto& c : cases) {

@@ -352,3 +352,19 @@ TEST_F(ShellTest, UntilOpenFileIsSavedAStartReopensTheFilesOpenAtTheLastExit)
     EXPECT_EQ(start.path, b);
     EXPECT_TRUE(start.reopen.isEmpty());
 }
+
+TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYes)
+{
+    auto app = Start({MakeDocument(QStringLiteral("r.kt"))});
+    CCommandTable& table = app->MainFrame()->Commands();
+    ASSERT_FALSE(app->RecentFiles().IsEmpty());
+    m_answer = QMessageBox::No;
+    EXPECT_TRUE(table.Run(kClearRecentFile));
+    EXPECT_FALSE(app->RecentFiles().IsEmpty());
+    m_answer = QMessageBox::Yes;
+    EXPECT_TRUE(table.Run(kClearRecentFile));
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    EXPECT_FALSE(table.Action(kRecentFile)->isEnabled());
+    EXPECT_TRUE(
+        Settings().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")).isEmpty());
+}
