@@ -17,6 +17,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/StatusPanes.h"
 #include "shell/StorePanes.h"
+#include "shell/TipOfDayDlg.h"
 #include "store/BMDBTreeView.h"
 #include "store/FileCommands.h"
 
@@ -208,6 +209,10 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     m_pMainFrame->InitialShowWindow();
     m_pSplash.reset();
 
+    // 16. The tip of the day.
+    if (CTipOfDayDlg::ShowsAtStartup(*m_pSettings))
+        ShowTipOfTheDay();
+
     // The idle hook is also what carries out the hand-overs, so none runs before this point.
     m_idleConnection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                                this, &CKestroApp::OnIdle);
@@ -295,12 +300,19 @@ void CKestroApp::RegisterCommands()
     t.SetHandler(kCloseFile, [this] { CloseCurrentFile(); });
     t.SetHandler(kExit, [this] { OnAppExit(); });
     t.SetHandler(kClearRecentFile, [this] { ClearRecentFiles(); });
+    t.SetHandler(kTipOfTheDay, [this] { ShowTipOfTheDay(); });
     for (int i = 0; i < kRecentFileCount; ++i) {
         t.SetHandler(kRecentFile + i, [this, i] { OpenRecentFile(i); });
         t.SetEnabledRule(kRecentFile + i,
                          [this, i](const SCommandState&) { return i < m_recentFiles.Files().size(); });
     }
     UpdateRecentFileMenu();
+}
+
+void CKestroApp::ShowTipOfTheDay()
+{
+    CTipOfDayDlg dialog(*m_pSettings);
+    dialog.exec();
 }
 
 bool CKestroApp::ClearRecentFiles()

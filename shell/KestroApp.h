@@ -106,6 +106,8 @@ public:
     // Save As of the open file with that handle; fails, having said so, once it has left the list.
     bool SaveFileAs(quint64 file, const QString& path);
 
+    // Help menu, and the start when the tips are on.
+    void ShowTipOfTheDay();
     // Tool menu: empties the recent-file list, after a question.
     bool ClearRecentFiles();
 

@@ -5,9 +5,12 @@
 #include "foundation/db/NXDBRecordset.h"
 #include "shell/CommandIds.h"
 #include "shell/StatusPanes.h"
+#include "shell/TipOfDayDlg.h"
 #include "store/BMDBTreeView.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -367,4 +370,27 @@ TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYes)
     EXPECT_FALSE(table.Action(kRecentFile)->isEnabled());
     EXPECT_TRUE(
         Settings().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")).isEmpty());
+}
+
+TEST_F(ShellTest, TheTipShowsAtStartWhileItsBoxIsTickedAndAlwaysFromTheHelpMenu)
+{
+    Settings().WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 0);
+    testsupport::CModalDriver driver;
+    int shown = 0;
+    const auto untick = [&](CTipOfDayDlg& dialog) {
+        ++shown;
+        dialog.StartupCheck()->setChecked(false);
+        dialog.accept();
+    };
+    driver.Then<CTipOfDayDlg>(untick);
+    auto app = Start();
+    EXPECT_EQ(shown, 1);
+    app.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app = Start();
+    EXPECT_EQ(shown, 1) << "not at start once the box is cleared";
+    driver.Then<CTipOfDayDlg>(untick);
+    EXPECT_TRUE(app->MainFrame()->Commands().Run(kTipOfTheDay));
+    EXPECT_EQ(shown, 2);
 }
