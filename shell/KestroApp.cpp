@@ -10,6 +10,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/SecretStore.h"
 #include "resources/TemplateDatabase.h"
+#include "shell/AboutDlg.h"
 #include "shell/CleanTools.h"
 #include "shell/CommandIds.h"
 #include "shell/MainMenu.h"
@@ -30,8 +31,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QSplashScreen>
 #include <QStandardPaths>
 
 #include <pwd.h>
@@ -67,32 +66,6 @@ QString SystemUserName()
     if (name.isEmpty())
         name = qEnvironmentVariable("USER");
     return name.left(kMaxUserName);
-}
-
-// The about window's face, shown while the program starts; a click closes it.
-std::unique_ptr<QWidget> MakeSplash()
-{
-    QPixmap pixmap(360, 160);
-    pixmap.fill(CBMSkin::FaceColor());
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(96, 96, 96));
-    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
-    painter.drawPixmap(24, 40, kestro::menus::ProgramIcon().pixmap(64, 64));
-    QFont font = painter.font();
-    font.setPixelSize(28);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0, 0, 96));
-    painter.drawText(QRect(110, 36, 240, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kestro"));
-    font.setPixelSize(12);
-    font.setBold(false);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(110, 80, 240, 70), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Bookmark manager and web-page monitor\nBelmoro Software"));
-    painter.end();
-    auto splash = std::make_unique<QSplashScreen>(pixmap);
-    return splash;
 }
 
 // Counts a wait for as long as it lives.
@@ -156,7 +129,9 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
 
     // 4. The splash.
     if (m_pSettings->GetProfileInt(kSystemOption, QStringLiteral("NoSplash"), 0) == 0) {
-        m_pSplash = MakeSplash();
+        auto splash = std::make_unique<CAboutDlg>();
+        splash->SetMailAction([this] { MailUs(); });
+        m_pSplash = std::move(splash);
         m_pSplash->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -227,7 +202,7 @@ CStorePanes* CKestroApp::StorePanes() const
 SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const CSettingsStore& settings)
 {
     if (!positional.isEmpty() && !positional.first().isEmpty())
-        return {true, positional.first()};
+        return {true, positional.first(), {}};
     if (!settings.HasProfileValue(kSystemOption, QStringLiteral("OpenFile"))) {
         const QStringList files = FilesOpenAtExit(settings);
         if (files.isEmpty())
@@ -237,7 +212,7 @@ SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const C
     const QString recent =
         settings.GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"));
     if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 0) != 0 && !recent.isEmpty())
-        return {true, recent};
+        return {true, recent, {}};
     return {};
 }
 
@@ -301,12 +276,24 @@ void CKestroApp::RegisterCommands()
     t.SetHandler(kExit, [this] { OnAppExit(); });
     t.SetHandler(kClearRecentFile, [this] { ClearRecentFiles(); });
     t.SetHandler(kTipOfTheDay, [this] { ShowTipOfTheDay(); });
+    t.SetHandler(kAbout, [this] {
+        CAboutDlg about;
+        about.SetMailAction([this] { MailUs(); });
+        about.exec();
+    });
     for (int i = 0; i < kRecentFileCount; ++i) {
         t.SetHandler(kRecentFile + i, [this, i] { OpenRecentFile(i); });
         t.SetEnabledRule(kRecentFile + i,
                          [this, i](const SCommandState&) { return i < m_recentFiles.Files().size(); });
     }
     UpdateRecentFileMenu();
+}
+
+void CKestroApp::MailUs()
+{
+    // The splash's link is live before the main window exists.
+    if (m_pMainFrame)
+        m_pMainFrame->Commands().Run(kMailUs);
 }
 
 void CKestroApp::ShowTipOfTheDay()

@@ -116,6 +116,7 @@ public:
 
 private:
     void RegisterCommands();
+    void MailUs();
     void OpenRecentFile(int index);
     void UpdateRecentFileMenu();
     void OnHandedOver(const QString& path);

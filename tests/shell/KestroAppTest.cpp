@@ -3,7 +3,10 @@
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "platform/mail/BMMapiMail.h"
+#include "shell/AboutDlg.h"
 #include "shell/CommandIds.h"
+#include "shell/FrameCommands.h"
 #include "shell/StatusPanes.h"
 #include "shell/TipOfDayDlg.h"
 #include "store/BMDBTreeView.h"
@@ -12,8 +15,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 using namespace kestro::cmd;
@@ -281,9 +286,9 @@ TEST_F(ShellTest, StartFileComesFromTheCommandLineOrTheRecentList)
         {{}, 0, {}, {}},
         {{}, 0, QStringLiteral("/r.kt"), {}},
         {{}, 1, {}, {}}, // nothing to reopen
-        {{}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/r.kt")}},
-        {{QStringLiteral("/a.kt")}, 0, {}, {true, QStringLiteral("/a.kt")}},
-        {{QStringLiteral("/a.kt")}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/a.kt")}},
+        {{}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/r.kt"), {}}},
+        {{QStringLiteral("/a.kt")}, 0, {}, {true, QStringLiteral("/a.kt"), {}}},
+        {{QStringLiteral("/a.kt")}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/a.kt"), {}}},
     };
     for (const Case& c : cases) {
         Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), c.openFile);
@@ -393,4 +398,47 @@ TEST_F(ShellTest, TheTipShowsAtStartWhileItsBoxIsTickedAndAlwaysFromTheHelpMenu)
     driver.Then<CTipOfDayDlg>(untick);
     EXPECT_TRUE(app->MainFrame()->Commands().Run(kTipOfTheDay));
     EXPECT_EQ(shown, 2);
+}
+
+TEST_F(ShellTest, TheAboutWindowIsTheSplashItsClickClosesItAndItsMailLinkMailsUs)
+{
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 0);
+    const auto visibleAbout = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CAboutDlg*>(widget) && widget->isVisible())
+                return true;
+        }
+        return false;
+    };
+    auto app = MakeApp();
+    bool splashShown = false;
+    app->SetFrameReadyHook([&](CMainFrame&) { splashShown = visibleAbout(); });
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("kestro")}, InstanceDir()));
+    EXPECT_TRUE(splashShown);
+    EXPECT_FALSE(visibleAbout()) << "gone once the window shows";
+
+    auto* commands = app->MainFrame()->findChild<CFrameCommands*>();
+    ASSERT_NE(commands, nullptr);
+    // A mail client that takes every mail.
+    struct SClient final : IMailTransport
+    {
+        bool IsAvailable(bool) const override { return true; }
+        quint32 Send(const SMailMessage&, bool, QString*) override { return SUCCESS_SUCCESS; }
+    };
+    int mails = 0;
+    commands->SetMailFactory([&] {
+        ++mails;
+        return std::make_unique<CBMMapiMail>(std::make_unique<SClient>());
+    });
+    testsupport::CModalDriver driver;
+    driver.Then<CAboutDlg>([&](CAboutDlg& about) {
+        EXPECT_TRUE(about.Link(CAboutDlg::IDC_WEB_LINK)->text().contains(CFrameCommands::kWebAddress));
+        QLabel* mail = about.Link(CAboutDlg::IDC_MAIL_LINK);
+        EXPECT_TRUE(mail->text().contains(CFrameCommands::kSuggestionAddress));
+        emit mail->linkActivated(QStringLiteral("mailto:") + CFrameCommands::kSuggestionAddress);
+        QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    EXPECT_TRUE(app->MainFrame()->Commands().Run(kAbout));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(mails, 1);
 }
