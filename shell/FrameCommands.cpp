@@ -13,6 +13,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SysOptPropDlg.h"
 #include "shell/SystemOptions.h"
+#include "shell/ViewStyleDlg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,6 +58,10 @@ void CFrameCommands::Register()
     t.SetHandler(kMailUs, [this] { MailSuggestion(); });
     t.SetHandler(kTellFriends, [this] { MailRecommendation(); });
     t.SetHandler(kOptions, [this] { ShowOptions(); });
+    t.SetHandler(kViewStyle, [this] {
+        CViewStyleDlg dialog(m_settings, [this] { m_frame.ApplyViewStyle(); });
+        dialog.exec();
+    });
     t.SetHandler(kShortcutDesktop, [this] { CreateShortcut(true); });
     t.SetHandler(kShortcutStartMenu, [this] { CreateShortcut(false); });
     t.SetHandler(kClearIEFavorite, [this] { RunCleanTool(&CCleanTools::ClearIEFavorites); });

@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "foundation/ui/BMListView.h"
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMStatusBar.h"
@@ -11,6 +12,7 @@
 #include "shell/MainMenu.h"
 #include "shell/StatusPanes.h"
 #include "shell/TrayIcon.h"
+#include "shell/ViewStyle.h"
 #include "store/BMDBTreeView.h"
 #include "store/FileGuards.h"
 #include "store/GoToMenu.h"
@@ -21,12 +23,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -45,7 +50,6 @@ const QString kBarStateValue = QStringLiteral("State");
 const QString kPlacementSection = QStringLiteral("Settings");
 const QString kPlacementValue = QStringLiteral("Window Position");
 const QString kSystemOption = QStringLiteral("SystemOption");
-const QString kViewStyleSection = QStringLiteral("KTViewStyle");
 constexpr int kCaptionHeight = 22;
 constexpr int kWorkspaceWidth = 200;
 constexpr int kUrlInfoWidth = 175;
@@ -82,17 +86,6 @@ QPixmap StatusBitmap()
     painter.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
     painter.drawEllipse(QRectF(5, 1.5, 6, 13));
     return pixmap;
-}
-
-// A COLORREF kept as a DWORD: 0x00BBGGRR.
-QColor FromColorRef(int value)
-{
-    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
-}
-
-int ToColorRef(const QColor& colour)
-{
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
 }
 
 } // namespace
@@ -500,6 +493,7 @@ QString CMainFrame::CaptionText() const
 void CMainFrame::SetUrlListPane(QWidget* pane)
 {
     ReplacePane(m_wndSplitterRight, 0, pane);
+    ApplyViewStyle();
 }
 
 void CMainFrame::SetPreviewPane(QWidget* pane)
@@ -559,19 +553,31 @@ bool CMainFrame::IsWorkspaceVisible() const
 
 void CMainFrame::ApplyViewStyle()
 {
-    CSettingsStore& settings = m_host.Settings();
-    QPalette palette = m_pFolderView->palette();
-    const QColor back = palette.color(QPalette::Base);
-    const QColor text = palette.color(QPalette::Text);
-    palette.setColor(QPalette::Base, FromColorRef(settings.GetProfileInt(
-                                         kViewStyleSection, QStringLiteral("clrTWBack"), ToColorRef(back))));
-    palette.setColor(QPalette::Text, FromColorRef(settings.GetProfileInt(
-                                         kViewStyleSection, QStringLiteral("clrTWText"), ToColorRef(text))));
-    m_pFolderView->setPalette(palette);
+    const SViewStyle style = SViewStyle::Load(m_host.Settings(), QApplication::palette());
+    const auto colour = [](QWidget* view, const QColor& back, const QColor& text) {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Base, back);
+        palette.setColor(QPalette::Text, text);
+        view->setPalette(palette);
+    };
+    colour(m_pFolderView, style.twBack, style.twText);
     // Hot tracking: the row under the mouse is highlighted.
-    const bool track = settings.GetProfileInt(kViewStyleSection, QStringLiteral("TWMouseTrack"), 0) != 0;
+    const bool track = style.twMouseTrack != 0;
     m_pFolderView->setMouseTracking(track);
     m_pFolderView->viewport()->setAttribute(Qt::WA_Hover, track);
+    if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
+        view->SetAutoExpandCollapse(style.twAutoExpCol != 0);
+
+    auto* list = qobject_cast<CBMListView*>(UrlListPane());
+    if (!list)
+        return;
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list->GetDetailsView()),
+                                    static_cast<QAbstractItemView*>(list->GetIconView())})
+        colour(view, style.uwBack, style.uwText);
+    QHeaderView* header = list->GetDetailsView()->horizontalHeader();
+    QFont font = header->font();
+    font.setBold(style.uwBoldText != 0);
+    header->setFont(font);
 }
 
 // Showing, hiding and closing.
