@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -60,8 +61,11 @@ CCleanTools::CCleanTools(CBMRegistry& registry, CSettingsStore& settings, CSecre
 QString CCleanTools::FavoritesFolder() const
 {
     QString folder;
-    m_registry.ReadString(kShellFolders, QStringLiteral("Favorites"), folder);
-    return folder;
+    if (m_registry.ReadString(kShellFolders, QStringLiteral("Favorites"), folder))
+        return folder;
+    // The folder of Internet shortcuts while the registry names none.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Kestro/Favorites");
 }
 
 bool CCleanTools::ClearIEFavorites()

@@ -32,7 +32,7 @@ public:
     // Each must outlive this object.
     CCleanTools(CBMRegistry& registry, CSettingsStore& settings, CSecretStore& secrets);
 
-    // The Favorites folder of the Shell Folders value.
+    // The Favorites folder of the Shell Folders value; ~/.local/share/Kestro/Favorites while there is none.
     QString FavoritesFolder() const;
     // False when nothing was done: no folder, the answer was No, or files could not be deleted
     // (said once, with their number).

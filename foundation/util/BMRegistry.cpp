@@ -3,8 +3,6 @@
 #include "platform/registry/FileRegistry.h"
 #include "platform/shell/Desktop.h"
 
-#include <QStandardPaths>
-
 namespace {
 
 constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -45,10 +43,6 @@ QString CBMRegistry::DesktopValue(const QString& subKey, const QString& valueNam
             return m_pDesktop->UserDirectory(QStringLiteral("DESKTOP"));
         if (valueName.compare(QLatin1String("Start Menu"), Qt::CaseInsensitive) == 0)
             return m_pDesktop->ApplicationsDirectory();
-        // The folder of Internet shortcuts that the shortcut import, export and clean-up share.
-        if (valueName.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0)
-            return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                   QStringLiteral("/Kestro/Favorites");
     }
     if (Is(HKEY_LOCAL_MACHINE, subKey, kHttpOpenKey) && valueName.isEmpty())
         return m_pDesktop->BrowserOpenCommand();
