@@ -4,6 +4,7 @@
 #include "foundation/ui/BMSkin.h"
 #include "shell/FrameCommands.h"
 #include "shell/MainMenu.h"
+#include "store/PropPageControls.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -48,7 +49,7 @@ QPixmap Picture(const QSize& size)
 QLabel* MakeLink(QWidget* parent, int id, const QString& href, const QString& text)
 {
     auto* label = new QLabel(parent);
-    label->setProperty("controlId", id);
+    label->setProperty(kestro::pages::kControlId, id);
     label->setText(QStringLiteral("<a href=\"%1\" style=\"color:white\">%2</a>")
                        .arg(href.toHtmlEscaped(), text.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);
@@ -82,11 +83,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 
 QLabel* CAboutDlg::Link(int id) const
 {
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->property("controlId") == id)
-            return label;
-    }
-    return nullptr;
+    return kestro::pages::FindControl<QLabel>(this, id);
 }
 
 void CAboutDlg::paintEvent(QPaintEvent*)
