@@ -52,6 +52,28 @@ void CImpExpTask::ShowProgressNow()
         m_pProgressDlg->SetPos(static_cast<int>(qint64(m_nCounter) * 100 / total));
 }
 
+void CImpExpTask::StartAdds(IBookmarkSink* sink)
+{
+    m_pAddSink = sink;
+    m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
+}
+
+void CImpExpTask::RowAdded()
+{
+    if (++m_nAddedSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
+        CommitAdds();
+}
+
+void CImpExpTask::CommitAdds()
+{
+    m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
+    QString error;
+    if (m_pAddSink && !m_pAddSink->Commit(&error))
+        SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
+}
+
 void CImpExpTask::SetFailure(const QString& text)
 {
     if (m_strFailure.isEmpty())

@@ -41,6 +41,12 @@ public:
     // Empty when everything went well (a cancel is not a failure).
     QString GetOutcomeMessage() const;
 
+    // An import's adds are made to stay every this many rows once this long went by since the
+    // last time, and at the end: a crash loses at most about that much work, and a large file
+    // still costs about one transaction.
+    static constexpr int kCommitEvery = 1000;
+    int m_nCommitIntervalMs = 1000;
+
     ITaskContext* m_pProgressDlg = nullptr; // not owned; none when a task runs without a dialog
     TFolderItem m_hStartItem = kNoFolderItem;
     int m_nTargetFolderId = -1;
@@ -55,6 +61,12 @@ protected:
     // Shows the last item's texts and bar whatever the time.
     void ShowProgressNow();
 
+    // An import's grouped adds into the sink: StartAdds before the first, RowAdded after each
+    // folder or bookmark that was added, CommitAdds at the end (also after a cancel).
+    void StartAdds(IBookmarkSink* sink);
+    void RowAdded();
+    void CommitAdds();
+
     // The outcome, gathered while running.
     void SetFailure(const QString& text);
     void CountFailedRow(const QString& reason);
@@ -68,6 +80,9 @@ private:
     bool Due();
 
     QElapsedTimer m_pumpTimer;
+    IBookmarkSink* m_pAddSink = nullptr; // not owned
+    int m_nAddedSinceCommit = 0;
+    QElapsedTimer m_commitTimer;
     std::function<QString()> m_pendingFolderPath;
     QString m_strPendingItem;
     bool m_bPending = false;

@@ -299,10 +299,9 @@ int CImportNetscape::Parse(const QByteArray& utf8)
     QByteArray header;
     bool folderPending = false; // a header was read and its list may follow
     TFolderItem pendingFolder = kNoFolderItem;
-    m_nAddedSinceCommit = 0;
     m_hLinksFolder = kNoFolderItem;
     m_bLinksFolderTried = false;
-    m_commitTimer.start();
+    StartAdds(m_pSink);
 
     const auto current = [&frames] { return frames.empty() ? kNoFolderItem : frames.back().m_hItem; };
     const auto finishHeader = [&] {
@@ -425,7 +424,7 @@ int CImportNetscape::Parse(const QByteArray& utf8)
             finishHeader();
         AddLink(link, current());
     }
-    CommitBatch();
+    CommitAdds();
     if (IsCancelled())
         return 0;
     if (!topSeen) {
@@ -484,19 +483,4 @@ void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
     }
     ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
     link = SLink();
-}
-
-void CImportNetscape::RowAdded()
-{
-    if (++m_nAddedSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
-        CommitBatch();
-}
-
-void CImportNetscape::CommitBatch()
-{
-    m_nAddedSinceCommit = 0;
-    m_commitTimer.start();
-    QString error;
-    if (!m_pSink->Commit(&error))
-        SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
 }

@@ -65,6 +65,8 @@ public:
     }
     bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                 QString* error) override;
+    bool AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                       QString* error) override;
     bool Commit(QString* error) override
     {
         ++commits;
