@@ -4,7 +4,6 @@
 #include "foundation/util/HtmlEntities.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <vector>
@@ -12,8 +11,6 @@
 using kestro::EscapeHtml;
 
 namespace {
-
-constexpr qsizetype kFlushBytes = 256 * 1024;
 
 const char* const kHeader = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                             "<!-- This is an automatically generated file.\n"
@@ -52,24 +49,13 @@ QString EscapeLine(const QString& text)
 
 int CExportNetscape::Run()
 {
-    QSaveFile file(GetPath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(GetPath(), file.errorString()));
-        return 0;
-    }
-    Export(file);
     // A cancelled export is kept as far as it got, every list closed.
-    if (m_bWriteFailed || !file.commit()) {
-        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(GetPath(), file.errorString()));
-        return 0;
-    }
-    return 1;
+    return WriteExportFile([this](QIODevice& device) { return Export(device) == 1; });
 }
 
 int CExportNetscape::Export(QIODevice& device)
 {
-    m_bWriteFailed = false;
-    m_buffer.clear();
+    m_pWriter = std::make_unique<CCrlfWriter>(device);
     if (m_pProgressDlg) {
         m_pProgressDlg->EnableCancel(false);
         m_pProgressDlg->Pump();
@@ -83,9 +69,9 @@ int CExportNetscape::Export(QIODevice& device)
     Write(device, QString::fromLatin1(kHeader));
     ExportFolder(device, m_hStartItem, 0);
     Write(device, QStringLiteral("</DL><p>\n"));
-    Flush(device);
+    const bool written = m_pWriter->Flush();
     ShowProgressNow();
-    return m_bWriteFailed ? 0 : 1;
+    return written ? 1 : 0;
 }
 
 int CExportNetscape::ExportFolder(QIODevice& device, TFolderItem item, int indent)
@@ -146,7 +132,7 @@ void CExportNetscape::ExportLinks(QIODevice& device, TFolderItem item, const QSt
                     Write(device, blanks + QStringLiteral("\t\t\t<DD>") + EscapeHtml(row.m_strNotes) + u'\n');
             }
             ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
-            return !m_bWriteFailed;
+            return !m_pWriter->Failed();
         },
         &error);
     if (!read)
@@ -156,16 +142,7 @@ void CExportNetscape::ExportLinks(QIODevice& device, TFolderItem item, const QSt
 
 void CExportNetscape::Write(QIODevice& device, const QString& text)
 {
-    m_buffer += kestro::ToCrlfUtf8(text);
-    if (m_buffer.size() >= kFlushBytes)
-        Flush(device);
-}
-
-void CExportNetscape::Flush(QIODevice& device)
-{
-    if (m_buffer.isEmpty() || m_bWriteFailed)
-        return;
-    if (device.write(m_buffer) != m_buffer.size())
-        m_bWriteFailed = true;
-    m_buffer.clear();
+    if (!m_pWriter)
+        m_pWriter = std::make_unique<CCrlfWriter>(device);
+    m_pWriter->Write(text);
 }

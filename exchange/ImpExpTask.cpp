@@ -1,5 +1,8 @@
 #include "exchange/ImpExpTask.h"
 
+#include "exchange/ExchangeText.h"
+
+#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -50,6 +53,35 @@ void CImpExpTask::ShowProgressNow()
     const int total = m_pProgressDlg->GetTotal();
     if (total != 0)
         m_pProgressDlg->SetPos(static_cast<int>(qint64(m_nCounter) * 100 / total));
+}
+
+bool CImpExpTask::ReadImportFile(QByteArray& bytes)
+{
+    QString error;
+    const bool read = kestro::ReadFileBytes(
+        GetPath(), bytes,
+        [this] {
+            Pump();
+            return !IsCancelled();
+        },
+        &error);
+    if (!read && !IsCancelled())
+        SetFailure(QStringLiteral("Cannot read the file \"%1\": %2").arg(GetPath(), error));
+    return read;
+}
+
+int CImpExpTask::WriteExportFile(const std::function<bool(QIODevice&)>& write)
+{
+    QSaveFile file(GetPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(GetPath(), file.errorString()));
+        return 0;
+    }
+    if (!write(file) || !file.commit()) {
+        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(GetPath(), file.errorString()));
+        return 0;
+    }
+    return 1;
 }
 
 void CImpExpTask::StartAdds(IBookmarkSink* sink)

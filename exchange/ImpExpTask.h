@@ -6,8 +6,11 @@
 
 #include "exchange/ExchangeInterfaces.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+
+class QIODevice;
 
 // What a running task reports to: the progress dialog, or a headless stand-in.
 class ITaskContext
@@ -60,6 +63,13 @@ protected:
     void ItemDone(const std::function<QString()>& folderPath, const QString& itemText);
     // Shows the last item's texts and bar whatever the time.
     void ShowProgressNow();
+
+    // Reads the file at the path for an import, pumping and looking at Cancel meanwhile; false
+    // when cancelled or, having set the failure, when it can't be read.
+    bool ReadImportFile(QByteArray& bytes);
+    // Writes the file at the path through write, all or nothing; 0, having set the failure, when
+    // the file can't be created or written, else 1. A cancelled export keeps what it wrote.
+    int WriteExportFile(const std::function<bool(QIODevice&)>& write);
 
     // An import's grouped adds into the sink: StartAdds before the first, RowAdded after each
     // folder or bookmark that was added, CommitAdds at the end (also after a cancel).

@@ -250,19 +250,8 @@ int CImportNetscape::Run()
     if (m_pProgressDlg)
         m_pProgressDlg->EnableCancel(true);
     QByteArray bytes;
-    QString error;
-    const bool read = kestro::ReadFileBytes(
-        GetPath(), bytes,
-        [this] {
-            Pump();
-            return !IsCancelled();
-        },
-        &error);
-    if (!read) {
-        if (!IsCancelled())
-            SetFailure(QStringLiteral("Cannot read the file \"%1\": %2").arg(GetPath(), error));
+    if (!ReadImportFile(bytes))
         return 0;
-    }
     return Import(bytes);
 }
 
