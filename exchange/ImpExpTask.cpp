@@ -84,6 +84,20 @@ int CImpExpTask::WriteExportFile(const std::function<bool(QIODevice&)>& write)
     return 1;
 }
 
+void CImpExpTask::SetExportTotal(IFolderSource& source)
+{
+    if (!m_pProgressDlg)
+        return;
+    m_pProgressDlg->EnableCancel(false);
+    m_pProgressDlg->Pump();
+    QHash<int, int> counts;
+    QString error;
+    if (!source.GetUrlCounts(counts, &error))
+        SetFailure(QStringLiteral("Cannot count the bookmarks: %1").arg(error.trimmed()));
+    m_pProgressDlg->SetTotal(kestro::CountFolderUrls(source, m_hStartItem, counts));
+    m_pProgressDlg->EnableCancel(true);
+}
+
 void CImpExpTask::StartAdds(IBookmarkSink* sink)
 {
     m_pAddSink = sink;

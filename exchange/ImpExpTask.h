@@ -71,6 +71,10 @@ protected:
     // the file can't be created or written, else 1. A cancelled export keeps what it wrote.
     int WriteExportFile(const std::function<bool(QIODevice&)>& write);
 
+    // An export's start: with Cancel off, the progress total becomes the number of bookmarks of
+    // the start folder and of every folder below it.
+    void SetExportTotal(IFolderSource& source);
+
     // An import's grouped adds into the sink: StartAdds before the first, RowAdded after each
     // folder or bookmark that was added, CommitAdds at the end (also after a cancel).
     void StartAdds(IBookmarkSink* sink);
