@@ -37,6 +37,24 @@ EEntry KindOf(const QString& trimmed)
     return EEntry::Other;
 }
 
+// The browser names its encoding on the line after the header ("Options: encoding = utf8, ...").
+QByteArray DeclaredCharset(const QByteArray& bytes)
+{
+    for (const QByteArray& line : bytes.left(512).split('\n')) {
+        const QByteArray options = line.trimmed().toLower();
+        if (!options.startsWith("options:"))
+            continue;
+        const qsizetype at = options.indexOf("encoding");
+        const qsizetype equals = at < 0 ? -1 : options.indexOf('=', at);
+        if (equals < 0)
+            return {};
+        QByteArray name = options.mid(equals + 1);
+        const qsizetype comma = name.indexOf(',');
+        return (comma < 0 ? name : name.left(comma)).trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 struct CImportOpera::SEntry
@@ -75,8 +93,8 @@ CImportOpera::SEntry CImportOpera::ReadEntry(const QStringList& lines, qsizetype
 
 int CImportOpera::Import(const QByteArray& fileBytes)
 {
-    const QStringList lines = kestro::SplitLines(
-        QString::fromUtf8(kestro::ToUtf8(fileBytes, kestro::FindDeclaredCharset(fileBytes))));
+    const QStringList lines =
+        kestro::SplitLines(QString::fromUtf8(kestro::ToUtf8(fileBytes, DeclaredCharset(fileBytes))));
     if (m_pProgressDlg) {
         int entries = 0;
         for (const QString& line : lines) {
