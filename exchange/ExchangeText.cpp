@@ -156,6 +156,15 @@ QByteArray ToCrlfUtf8(const QString& text)
     return utf8;
 }
 
+QString OneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(u'\r', u' ');
+    line.replace(u'\n', u' ');
+    return line;
+}
+
 QStringList SplitLines(const QString& text)
 {
     QStringList lines;

@@ -30,6 +30,9 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset);
 // The text as UTF-8 with every line end (CR LF, LF or a lone CR) stored as CR LF.
 QByteArray ToCrlfUtf8(const QString& text);
 
+// The text on one line: each line end (CR LF, LF or a lone CR) a blank.
+QString OneLine(const QString& text);
+
 // The file's text split at its line ends (CR LF, LF or a lone CR), the line ends dropped; a line
 // end at the very end gives no empty last line.
 QStringList SplitLines(const QString& text);

@@ -77,25 +77,14 @@ int CExportCsv::Export(QIODevice& device)
 
 void CExportCsv::ExportBookmarks(CCrlfWriter& writer, TFolderItem item, const QList<EUrlColumn>& columns)
 {
-    Pump();
     const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
-    QString error;
-    const bool read = m_pSource->ForEachUrl(
-        m_pSource->GetFolderId(item),
-        [&](const SUrlRow& row) {
-            Pump();
-            if (IsCancelled())
-                return false;
-            QStringList fields;
-            for (EUrlColumn column : columns)
-                fields << kestro::CsvField(kestro::CsvValueOf(row, column));
-            const QString line = fields.join(u',');
-            writer.Write(line + u'\n');
-            ItemDone(folderPath, line);
-            return !writer.Failed();
-        },
-        &error);
-    if (!read)
-        SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
-                       .arg(m_pSource->GetItemPath(item), error.trimmed()));
+    ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+        QStringList fields;
+        for (EUrlColumn column : columns)
+            fields << kestro::CsvField(kestro::CsvValueOf(row, column));
+        const QString line = fields.join(u',');
+        writer.Write(line + u'\n');
+        ItemDone(folderPath, line);
+        return !writer.Failed();
+    });
 }

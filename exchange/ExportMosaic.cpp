@@ -8,18 +8,6 @@
 
 #include <vector>
 
-namespace {
-
-QString OneLine(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
-
-} // namespace
-
 namespace kestro {
 
 QString MosaicTimeText(const QDateTime& time)
@@ -75,32 +63,19 @@ void CExportMosaic::ExportMenu(TFolderItem start)
         const qsizetype menu = m_menus.size();
         m_menus.append(SMenu());
         QStringList& lines = m_menus.back().m_lines;
-        lines << QStringLiteral("Menu_Name=") + OneLine(m_pSource->GetItemText(item));
+        lines << QStringLiteral("Menu_Name=") + kestro::OneLine(m_pSource->GetItemText(item));
         if (menu == 0)
             lines << QStringLiteral("Menu_Type=TOPLEVEL");
         int number = 0;
-        Pump();
-        if (!IsCancelled()) {
-            const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
-            QString error;
-            const bool read = m_pSource->ForEachUrl(
-                m_pSource->GetFolderId(item),
-                [&](const SUrlRow& row) {
-                    Pump();
-                    if (IsCancelled())
-                        return false;
-                    QString address = OneLine(row.m_strAddress);
-                    address.replace(u',', QStringLiteral("%2C"));
-                    const QString value = OneLine(row.m_strName) + u',' + address + u',' + m_strTimeText;
-                    m_menus[menu].m_lines << QStringLiteral("Item%1=").arg(number++) + value;
-                    ItemDone(folderPath, value);
-                    return true;
-                },
-                &error);
-            if (!read)
-                SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
-                               .arg(m_pSource->GetItemPath(item), error.trimmed()));
-        }
+        const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
+        ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+            QString address = kestro::OneLine(row.m_strAddress);
+            address.replace(u',', QStringLiteral("%2C"));
+            const QString value = kestro::OneLine(row.m_strName) + u',' + address + u',' + m_strTimeText;
+            m_menus[menu].m_lines << QStringLiteral("Item%1=").arg(number++) + value;
+            ItemDone(folderPath, value);
+            return true;
+        });
         levels.push_back({menu, m_pSource->GetChildren(item), 0, number});
     };
 

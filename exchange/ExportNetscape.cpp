@@ -104,31 +104,18 @@ int CExportNetscape::ExportFolder(QIODevice& device, TFolderItem item, int inden
 
 void CExportNetscape::ExportLinks(QIODevice& device, TFolderItem item, const QString& blanks)
 {
-    Pump();
-    if (IsCancelled())
-        return;
     const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
-    QString error;
-    const bool read = m_pSource->ForEachUrl(
-        m_pSource->GetFolderId(item),
-        [&](const SUrlRow& row) {
-            Pump();
-            if (IsCancelled())
-                return false;
-            if (!row.m_strAddress.isEmpty()) {
-                Write(device, blanks + QStringLiteral("\t\t<DT><A HREF=\"") + EscapeLine(row.m_strAddress) +
-                                  QStringLiteral("\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">") +
-                                  EscapeLine(NameOrUntitled(row.m_strName)) + QStringLiteral("</A>\n"));
-                if (!row.m_strNotes.isEmpty())
-                    Write(device, blanks + QStringLiteral("\t\t\t<DD>") + EscapeHtml(row.m_strNotes) + u'\n');
-            }
-            ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
-            return !m_pWriter->Failed();
-        },
-        &error);
-    if (!read)
-        SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
-                       .arg(m_pSource->GetItemPath(item), error.trimmed()));
+    ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+        if (!row.m_strAddress.isEmpty()) {
+            Write(device, blanks + QStringLiteral("\t\t<DT><A HREF=\"") + EscapeLine(row.m_strAddress) +
+                              QStringLiteral("\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">") +
+                              EscapeLine(NameOrUntitled(row.m_strName)) + QStringLiteral("</A>\n"));
+            if (!row.m_strNotes.isEmpty())
+                Write(device, blanks + QStringLiteral("\t\t\t<DD>") + EscapeHtml(row.m_strNotes) + u'\n');
+        }
+        ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
+        return !m_pWriter->Failed();
+    });
 }
 
 void CExportNetscape::Write(QIODevice& device, const QString& text)

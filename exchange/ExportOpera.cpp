@@ -11,19 +11,9 @@ namespace {
 const char* const kHeader = "Opera Hotlist version 2.0\n"
                             "Options: encoding = utf8, version=3\n";
 
-// A value sits on one line of the file.
-QString OneLine(const QString& text)
-{
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    line.replace(u'\r', u' ');
-    line.replace(u'\n', u' ');
-    return line;
-}
-
 QString NameOrUntitled(const QString& name)
 {
-    return name.isEmpty() ? QStringLiteral("Untitled") : OneLine(name);
+    return name.isEmpty() ? QStringLiteral("Untitled") : kestro::OneLine(name);
 }
 
 // The browser keeps a note's line breaks as two 0x02 characters.
@@ -88,28 +78,17 @@ void CExportOpera::ExportFolder(CCrlfWriter& writer, TFolderItem item)
 
 void CExportOpera::ExportBookmarks(CCrlfWriter& writer, TFolderItem item)
 {
-    Pump();
-    if (IsCancelled() || writer.Failed())
+    if (writer.Failed())
         return;
     const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
-    QString error;
-    const bool read = m_pSource->ForEachUrl(
-        m_pSource->GetFolderId(item),
-        [&](const SUrlRow& row) {
-            Pump();
-            if (IsCancelled())
-                return false;
-            // A bookmark without an address is not written, but counts.
-            if (!row.m_strAddress.isEmpty())
-                writer.Write(QStringLiteral("\n#URL\n\tNAME=") + NameOrUntitled(row.m_strName) +
-                             QStringLiteral("\n\tURL=") + OneLine(row.m_strAddress) +
-                             QStringLiteral("\n\tCREATED=0\n\tVISITED=0\n\tORDER=0\n\tDESCRIPTION=") +
-                             NoteLine(row.m_strNotes) + QStringLiteral("\n\tSHORT NAME=\n"));
-            ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
-            return !writer.Failed();
-        },
-        &error);
-    if (!read)
-        SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
-                       .arg(m_pSource->GetItemPath(item), error.trimmed()));
+    ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+        // A bookmark without an address is not written, but counts.
+        if (!row.m_strAddress.isEmpty())
+            writer.Write(QStringLiteral("\n#URL\n\tNAME=") + NameOrUntitled(row.m_strName) +
+                         QStringLiteral("\n\tURL=") + kestro::OneLine(row.m_strAddress) +
+                         QStringLiteral("\n\tCREATED=0\n\tVISITED=0\n\tORDER=0\n\tDESCRIPTION=") +
+                         NoteLine(row.m_strNotes) + QStringLiteral("\n\tSHORT NAME=\n"));
+        ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
+        return !writer.Failed();
+    });
 }

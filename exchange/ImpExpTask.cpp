@@ -57,6 +57,8 @@ void CImpExpTask::ShowProgressNow()
 
 bool CImpExpTask::ReadImportFile(QByteArray& bytes)
 {
+    if (m_pProgressDlg)
+        m_pProgressDlg->EnableCancel(true);
     QString error;
     const bool read = kestro::ReadFileBytes(
         GetPath(), bytes,
@@ -98,6 +100,25 @@ void CImpExpTask::SetExportTotal(IFolderSource& source)
     m_pProgressDlg->EnableCancel(true);
 }
 
+void CImpExpTask::ForEachExportUrl(IFolderSource& source, TFolderItem item,
+                                   const std::function<bool(const SUrlRow&)>& visit)
+{
+    Pump();
+    if (IsCancelled())
+        return;
+    QString error;
+    const bool read = source.ForEachUrl(
+        source.GetFolderId(item),
+        [&](const SUrlRow& row) {
+            Pump();
+            return !IsCancelled() && visit(row);
+        },
+        &error);
+    if (!read)
+        SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
+                       .arg(source.GetItemPath(item), error.trimmed()));
+}
+
 void CImpExpTask::StartAdds(IBookmarkSink* sink)
 {
     m_pAddSink = sink;
@@ -118,6 +139,32 @@ void CImpExpTask::CommitAdds()
     QString error;
     if (m_pAddSink && !m_pAddSink->Commit(&error))
         SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
+}
+
+TFolderItem CImpExpTask::AddFolderCounted(const QString& name, TFolderItem parent)
+{
+    QString error;
+    const TFolderItem folder =
+        parent == kNoFolderItem || !m_pAddSink ? kNoFolderItem : m_pAddSink->AddFolder(name, parent, &error);
+    if (folder == kNoFolderItem)
+        CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added") : error);
+    else
+        RowAdded();
+    return folder;
+}
+
+void CImpExpTask::AddUrlCounted(const QString& name, const QString& address, TFolderItem folder,
+                                const QString* note)
+{
+    const int folderId = folder == kNoFolderItem || !m_pAddSink ? -1 : m_pAddSink->GetFolderId(folder);
+    QString error;
+    if (folderId == -1)
+        CountFailedRow(folder == kNoFolderItem ? QStringLiteral("its folder could not be added")
+                                               : QStringLiteral("the target is not a folder"));
+    else if (m_pAddSink->AddUrl(name, address, folderId, note, &error))
+        RowAdded();
+    else
+        CountFailedRow(error);
 }
 
 void CImpExpTask::SetFailure(const QString& text)

@@ -64,8 +64,8 @@ protected:
     // Shows the last item's texts and bar whatever the time.
     void ShowProgressNow();
 
-    // Reads the file at the path for an import, pumping and looking at Cancel meanwhile; false
-    // when cancelled or, having set the failure, when it can't be read.
+    // Reads the file at the path for an import, Cancel on, pumping and looking at Cancel
+    // meanwhile; false when cancelled or, having set the failure, when it can't be read.
     bool ReadImportFile(QByteArray& bytes);
     // Writes the file at the path through write, all or nothing; 0, having set the failure, when
     // the file can't be created or written, else 1. A cancelled export keeps what it wrote.
@@ -74,12 +74,21 @@ protected:
     // An export's start: with Cancel off, the progress total becomes the number of bookmarks of
     // the start folder and of every folder below it.
     void SetExportTotal(IFolderSource& source);
+    // An export's walk over the folder's bookmarks, one pumped message before each, up to a
+    // cancel or until visit returns false; the failure is set when they can't be read.
+    void ForEachExportUrl(IFolderSource& source, TFolderItem item,
+                          const std::function<bool(const SUrlRow&)>& visit);
 
     // An import's grouped adds into the sink: StartAdds before the first, RowAdded after each
     // folder or bookmark that was added, CommitAdds at the end (also after a cancel).
     void StartAdds(IBookmarkSink* sink);
     void RowAdded();
     void CommitAdds();
+    // A folder under parent through the adds' sink, counted when it can't be added (also under a
+    // parent that is none); none then.
+    TFolderItem AddFolderCounted(const QString& name, TFolderItem parent);
+    // A bookmark into the folder item through the adds' sink, counted when it can't be added.
+    void AddUrlCounted(const QString& name, const QString& address, TFolderItem folder, const QString* note);
 
     // The outcome, gathered while running.
     void SetFailure(const QString& text);

@@ -102,12 +102,8 @@ QList<SCsvRecord> ParseCsv(const QString& text)
 
 int CImportCsv::Run()
 {
-    if (m_pProgressDlg)
-        m_pProgressDlg->EnableCancel(true);
     QByteArray bytes;
-    if (!ReadImportFile(bytes))
-        return IsCancelled() ? 1 : 0;
-    return Import(bytes);
+    return ReadImportFile(bytes) ? Import(bytes) : 0;
 }
 
 int CImportCsv::Import(const QByteArray& fileBytes)

@@ -68,14 +68,7 @@ int CImportMosaic::ImportMenus(CBMIniFile& ini, const QStringList& sections, TFo
         if (IsCancelled())
             return 0;
         const QString name = ini.GetString(section, QStringLiteral("Menu_Name")).value_or(QString());
-        QString error;
-        const TFolderItem folder =
-            parent == kNoFolderItem ? kNoFolderItem : m_pSink->AddFolder(name, parent, &error);
-        if (folder == kNoFolderItem)
-            CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
-                                                      : error);
-        else
-            RowAdded();
+        const TFolderItem folder = AddFolderCounted(name, parent);
 
         QList<CBMIniPair> pairs;
         QStringList submenus;
@@ -130,16 +123,6 @@ void CImportMosaic::AddItem(const QString& value, TFolderItem folder)
         ItemDone(folderPath, name);
         return;
     }
-    const int folderId = folder == kNoFolderItem ? -1 : m_pSink->GetFolderId(folder);
-    if (folderId == -1) {
-        CountFailedRow(folder == kNoFolderItem ? QStringLiteral("its folder could not be added")
-                                               : QStringLiteral("the target is not a folder"));
-    } else {
-        QString error;
-        if (m_pSink->AddUrl(name, address, folderId, nullptr, &error))
-            RowAdded();
-        else
-            CountFailedRow(error);
-    }
+    AddUrlCounted(name, address, folder, nullptr);
     ItemDone(folderPath, name);
 }

@@ -247,8 +247,6 @@ struct CImportNetscape::SLink
 
 int CImportNetscape::Run()
 {
-    if (m_pProgressDlg)
-        m_pProgressDlg->EnableCancel(true);
     QByteArray bytes;
     if (!ReadImportFile(bytes))
         return 0;

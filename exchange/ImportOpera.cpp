@@ -65,12 +65,8 @@ struct CImportOpera::SEntry
 
 int CImportOpera::Run()
 {
-    if (m_pProgressDlg)
-        m_pProgressDlg->EnableCancel(true);
     QByteArray bytes;
-    if (!ReadImportFile(bytes))
-        return IsCancelled() ? 1 : 0;
-    return Import(bytes);
+    return ReadImportFile(bytes) ? Import(bytes) : 0;
 }
 
 CImportOpera::SEntry CImportOpera::ReadEntry(const QStringList& lines, qsizetype& at)
@@ -140,14 +136,7 @@ int CImportOpera::Import(const QByteArray& fileBytes)
                 ItemDone({}, name);
                 continue;
             }
-            QString error;
-            const TFolderItem folder =
-                parent == kNoFolderItem ? kNoFolderItem : m_pSink->AddFolder(name, parent, &error);
-            if (folder == kNoFolderItem)
-                CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
-                                                          : error);
-            else
-                RowAdded();
+            const TFolderItem folder = AddFolderCounted(name, parent);
             frames.push_back(folder);
             ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
         } else if (entry.m_eKind == EEntry::Url) {
@@ -176,18 +165,8 @@ void CImportOpera::AddBookmark(const SEntry& entry, TFolderItem parent)
         ItemDone(folderPath, name);
         return;
     }
-    const int folderId = parent == kNoFolderItem ? -1 : m_pSink->GetFolderId(parent);
-    if (folderId == -1) {
-        CountFailedRow(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
-                                               : QStringLiteral("the target is not a folder"));
-    } else {
-        QString note = entry.m_values.value(QStringLiteral("DESCRIPTION"));
-        note.replace(QStringLiteral("\x02\x02"), QStringLiteral("\n"));
-        QString error;
-        if (m_pSink->AddUrl(name, address, folderId, note.isEmpty() ? nullptr : &note, &error))
-            RowAdded();
-        else
-            CountFailedRow(error);
-    }
+    QString note = entry.m_values.value(QStringLiteral("DESCRIPTION"));
+    note.replace(QStringLiteral("\x02\x02"), QStringLiteral("\n"));
+    AddUrlCounted(name, address, parent, note.isEmpty() ? nullptr : &note);
     ItemDone(folderPath, name);
 }

@@ -230,12 +230,18 @@ TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem p
 bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address, int folderId,
                                     const QString* note, QString* error)
 {
+    return AddUrlData(kestro::NewUrlData(CUrlDefaults(), name, address, folderId, note), note != nullptr,
+                      error);
+}
+
+bool CDocumentExchangeStore::AddUrlData(const UrlPropData& data, bool withNotes, QString* error)
+{
     if (!m_pAdds) {
         SetError(error, DbError());
         return false;
     }
     const bool fresh = !m_pAdds->IsOpen();
-    const bool ok = m_pAdds->Add(name, address, folderId, note, error) >= 0;
+    const bool ok = m_pAdds->Add(data, withNotes, error) >= 0;
     if (fresh)
         m_nNextTypeId = -1;
     return ok;
@@ -244,17 +250,9 @@ bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address,
 bool CDocumentExchangeStore::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
                                            QString* error)
 {
-    if (!m_pAdds) {
-        SetError(error, DbError());
-        return false;
-    }
     bool withNotes = false;
     const UrlPropData data = kestro::UrlDataOfColumns(row, columns, folderId, &withNotes);
-    const bool fresh = !m_pAdds->IsOpen();
-    const bool ok = m_pAdds->Add(data, withNotes, error) >= 0;
-    if (fresh)
-        m_nNextTypeId = -1;
-    return ok;
+    return AddUrlData(data, withNotes, error);
 }
 
 bool CDocumentExchangeStore::Commit(QString* error)

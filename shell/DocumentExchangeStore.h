@@ -57,6 +57,7 @@ private:
     };
 
     const SNode* Node(TFolderItem item) const;
+    bool AddUrlData(const UrlPropData& data, bool withNotes, QString* error);
     TFolderItem AddNode(int typeId, const QString& name, TFolderItem parent);
     bool Prepare(sqlite3_stmt*& statement, const char* sql, QString* error);
     // Runs an insert once; false with the database's reason.
