@@ -88,17 +88,8 @@ TEST_F(OperaTest, WritesTheGoldenFileAndCountsEveryRow)
 
 TEST_F(OperaTest, ACancelledExportStillEndsEveryFolder)
 {
-    struct CCancelAt : CDocumentExchangeStore
-    {
-        bool ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit,
-                        QString* error) override
-        {
-            if (folderId == 1000003)
-                task->SetCancel(true);
-            return CDocumentExchangeStore::ForEachUrl(folderId, visit, error);
-        }
-        CImpExpTask* task = nullptr;
-    } store;
+    CCancelAtFolderStore store;
+    store.cancelAt = 1000003;
     ASSERT_TRUE(store.Open(MakeSample(), nullptr));
     CExportOpera task(&store);
     store.task = &task;
