@@ -2,6 +2,7 @@
 #include "tests/support/DocumentChecks.h"
 
 #include "exchange/ExportNetscape.h"
+#include "exchange/ImportCsv.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
 #include "foundation/db/DocumentPassword.h"
@@ -339,6 +340,37 @@ TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheE
     EXPECT_EQ(ModifyTimes(m_document), before + 16);
     EXPECT_EQ(adapter.AddedUrls(), 15);
     EXPECT_FALSE(m_view->GetTree().GetConnection()->InTransaction());
+}
+
+TEST_F(ExchangeCommandsTest, ACsvImportWritesOnlyItsColumnsAndCountsOnce)
+{
+    // Saved defaults that a CSV row does not take: its other columns keep the table's.
+    UrlPropData defaults;
+    defaults.level = 3;
+    defaults.keywords = QStringLiteral("saved");
+    ASSERT_TRUE(CUrlDefaults::Save(defaults, Settings()));
+    StartOn();
+    const int before = ModifyTimes(m_document);
+
+    CExchangeAdapter adapter(*m_view, Settings());
+    CImportCsv task(&adapter);
+    task.m_hStartItem = adapter.ItemOf(Folder(kInbox));
+    task.m_nTargetFolderId = kInbox;
+    task.m_columns = {QStringLiteral("url_address"), QStringLiteral("url_name"), QStringLiteral("url_notes")};
+    adapter.BeginImport();
+    EXPECT_EQ(task.Import("URL,Name,note\r\nhttps://a.example/,\"Alpha, A\",first\r\nhttps://b.example/\r\n"),
+              1);
+    QString error;
+    EXPECT_TRUE(adapter.EndImport(&error)) << qPrintable(error);
+
+    EXPECT_EQ(task.GetOutcomeMessage(), QString());
+    EXPECT_EQ(Query(m_document,
+                    QStringLiteral("select url_name, url_address, ifnull(url_notes, '<null>'), url_level, "
+                                   "url_keywords, edit_flag from kt_url where url_type_id = %1 "
+                                   "order by url_id")
+                        .arg(kInbox)),
+              (QStringList{"Alpha, A|https://a.example/|first|0||A", "|https://b.example/|<null>|0||A"}));
+    EXPECT_EQ(ModifyTimes(m_document), before + 3);
 }
 
 TEST_F(ExchangeCommandsTest, ABatchThatCannotBeCommittedLeavesNoFolderInTheTree)
