@@ -2,8 +2,7 @@
 
 #include "exchange/ExchangeText.h"
 
-#include <QHash>
-
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,7 +14,8 @@ enum class EEntry
     Other
 };
 
-QString LeftTrimmed(const QString& line)
+// Views, not copies: a hotlist of 50,000 bookmarks has half a million lines.
+QStringView LeftTrimmed(QStringView line)
 {
     qsizetype start = 0;
     while (start < line.size() && (line[start] == u' ' || line[start] == u'\t'))
@@ -23,12 +23,12 @@ QString LeftTrimmed(const QString& line)
     return line.mid(start);
 }
 
-bool StartsEntry(const QString& trimmed)
+bool StartsEntry(QStringView trimmed)
 {
     return trimmed.startsWith(u'#') || trimmed.startsWith(u'-');
 }
 
-EEntry KindOf(const QString& trimmed)
+EEntry KindOf(QStringView trimmed)
 {
     if (trimmed.startsWith(QLatin1String("#FOLDER"), Qt::CaseInsensitive))
         return EEntry::Folder;
@@ -57,10 +57,28 @@ QByteArray DeclaredCharset(const QByteArray& bytes)
 
 } // namespace
 
+// The keys the import reads; the first value of each counts.
 struct CImportOpera::SEntry
 {
     EEntry m_eKind = EEntry::Other;
-    QHash<QString, QString> m_values; // upper-case key -> the first value given
+    std::optional<QString> m_name, m_url, m_description, m_created, m_trash;
+
+    void Take(QStringView key, QStringView value)
+    {
+        std::optional<QString>* slot = nullptr;
+        if (key.compare(u"NAME", Qt::CaseInsensitive) == 0)
+            slot = &m_name;
+        else if (key.compare(u"URL", Qt::CaseInsensitive) == 0)
+            slot = &m_url;
+        else if (key.compare(u"DESCRIPTION", Qt::CaseInsensitive) == 0)
+            slot = &m_description;
+        else if (key.compare(u"CREATED", Qt::CaseInsensitive) == 0)
+            slot = &m_created;
+        else if (key.compare(u"TRASH FOLDER", Qt::CaseInsensitive) == 0)
+            slot = &m_trash;
+        if (slot && !*slot)
+            *slot = value.toString();
+    }
 };
 
 int CImportOpera::Run()
@@ -74,15 +92,12 @@ CImportOpera::SEntry CImportOpera::ReadEntry(const QStringList& lines, qsizetype
     SEntry entry;
     entry.m_eKind = KindOf(LeftTrimmed(lines[at]));
     for (++at; at < lines.size(); ++at) {
-        const QString line = LeftTrimmed(lines[at]);
+        const QStringView line = LeftTrimmed(lines[at]);
         if (StartsEntry(line))
             break;
         const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            continue; // a name's second line, or anything else: not a key
-        const QString key = line.left(equals).trimmed().toUpper();
-        if (!entry.m_values.contains(key))
-            entry.m_values.insert(key, line.mid(equals + 1));
+        if (equals >= 0) // else a name's second line, or anything else: not a key
+            entry.Take(line.left(equals).trimmed(), line.mid(equals + 1));
     }
     return entry;
 }
@@ -109,7 +124,7 @@ int CImportOpera::Import(const QByteArray& fileBytes)
         Pump();
         if (IsCancelled())
             break;
-        const QString line = LeftTrimmed(lines[at]);
+        const QStringView line = LeftTrimmed(lines[at]);
         if (line.startsWith(u'-')) {
             ++at;
             if (trashDepth > 0)
@@ -126,12 +141,11 @@ int CImportOpera::Import(const QByteArray& fileBytes)
         }
         const SEntry entry = ReadEntry(lines, at);
         const TFolderItem parent = frames.back();
-        const QString name = entry.m_values.value(QStringLiteral("NAME"));
+        const QString name = entry.m_name.value_or(QString());
         if (entry.m_eKind == EEntry::Folder) {
             // What was deleted in the browser is not brought back.
-            if (trashDepth > 0 || entry.m_values.value(QStringLiteral("TRASH FOLDER"))
-                                          .trimmed()
-                                          .compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0) {
+            if (trashDepth > 0 || entry.m_trash.value_or(QString()).trimmed().compare(
+                                      QLatin1String("YES"), Qt::CaseInsensitive) == 0) {
                 ++trashDepth;
                 ItemDone({}, name);
                 continue;
@@ -153,10 +167,9 @@ int CImportOpera::Import(const QByteArray& fileBytes)
 
 void CImportOpera::AddBookmark(const SEntry& entry, TFolderItem parent)
 {
-    QString name = entry.m_values.value(QStringLiteral("NAME"));
-    QString address = entry.m_values.value(QStringLiteral("URL"));
-    const auto created = entry.m_values.constFind(QStringLiteral("CREATED"));
-    if (created != entry.m_values.constEnd() && created->isEmpty() && name.contains(QLatin1String("://")) &&
+    QString name = entry.m_name.value_or(QString());
+    QString address = entry.m_url.value_or(QString());
+    if (entry.m_created && entry.m_created->isEmpty() && name.contains(QLatin1String("://")) &&
         !address.contains(QLatin1String("://")))
         std::swap(name, address);
     const auto folderPath = [sink = m_pSink, parent] { return sink->GetItemPath(parent); };
@@ -165,7 +178,7 @@ void CImportOpera::AddBookmark(const SEntry& entry, TFolderItem parent)
         ItemDone(folderPath, name);
         return;
     }
-    QString note = entry.m_values.value(QStringLiteral("DESCRIPTION"));
+    QString note = entry.m_description.value_or(QString());
     note.replace(QStringLiteral("\x02\x02"), QStringLiteral("\n"));
     AddUrlCounted(name, address, parent, note.isEmpty() ? nullptr : &note);
     ItemDone(folderPath, name);
