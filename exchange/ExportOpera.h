@@ -10,8 +10,9 @@
 //                ORDER=0, DESCRIPTION= the note, SHORT NAME=
 //
 // CREATED=0 in bookmark entries too: an empty one marks the older files whose NAME= and URL=
-// are swapped (see ImportOpera.h). An empty name is written as "Untitled". Nothing is escaped in the format: line breaks in names
-// and addresses become blanks, in notes the browser's own two 0x02 characters. UTF-8, CR LF.
+// are swapped (see ImportOpera.h). An empty name is written as "Untitled". Nothing is escaped in the format:
+// line breaks in names and addresses become blanks, in notes the browser's own two 0x02 characters. UTF-8, CR
+// LF.
 
 #include "exchange/ImpExpTask.h"
 
