@@ -10,6 +10,7 @@
 #include "shell/ExchangeCommands.h"
 #include "shell/FrameCommands.h"
 #include "shell/MainMenu.h"
+#include "shell/MonitorCommands.h"
 #include "shell/StatusPanes.h"
 #include "shell/TrayIcon.h"
 #include "shell/ViewStyle.h"
@@ -111,6 +112,7 @@ CMainFrame::CMainFrame(IMainFrameHost& host, const FolderViewFactory& folderView
     RegisterFrameCommands();
     CExchangeCommands::Install(*this, m_host.Settings());
     CFrameCommands::Install(*this, m_host.Settings());
+    CMonitorCommands::Install(*this, m_host.Settings());
     // The URL history's entries show once the list gives them their texts.
     for (int i = 1; i < kExploreHistoryCount; ++i)
         m_pCommands->Action(kExploreHistory + i)->setVisible(false);
