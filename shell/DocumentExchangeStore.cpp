@@ -230,15 +230,13 @@ TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem p
 bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address, int folderId,
                                     const QString* note, QString* error)
 {
-    if (!m_pAdds) {
-        SetError(error, DbError());
-        return false;
-    }
-    const bool fresh = !m_pAdds->IsOpen();
-    const bool ok = m_pAdds->Add(name, address, folderId, note, error) >= 0;
-    if (fresh)
-        m_nNextTypeId = -1;
-    return ok;
+    return AddUrlData(kestro::NewUrlData(CUrlDefaults(), name, address, folderId, note), note != nullptr,
+                      error);
+}
+
+bool CDocumentExchangeStore::AddUrlData(const UrlPropData& data, bool withNotes, QString* error)
+{
+    return AddUrlRow(data, withNotes, error) >= 0;
 }
 
 CNXDBConnect* CDocumentExchangeStore::BatchConnection(QString* error)
@@ -269,7 +267,19 @@ long CDocumentExchangeStore::AddUrlRow(const UrlPropData& data, bool withNotes, 
         SetError(error, DbError());
         return -1;
     }
-    return m_pAdds->Add(data, withNotes, error);
+    const bool fresh = !m_pAdds->IsOpen();
+    const long key = m_pAdds->Add(data, withNotes, error);
+    if (fresh)
+        m_nNextTypeId = -1;
+    return key;
+}
+
+bool CDocumentExchangeStore::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                                           QString* error)
+{
+    bool withNotes = false;
+    const UrlPropData data = kestro::UrlDataOfColumns(row, columns, folderId, &withNotes);
+    return AddUrlData(data, withNotes, error);
 }
 
 bool CDocumentExchangeStore::Commit(QString* error)
@@ -288,3 +298,39 @@ bool CDocumentExchangeStore::Commit(QString* error)
     }
     return m_pAdds->Commit(error);
 }
+
+namespace kestro {
+
+UrlPropData UrlDataOfColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                             bool* withNotes)
+{
+    UrlPropData data;
+    data.typeId = folderId;
+    *withNotes = false;
+    for (EUrlColumn column : columns) {
+        switch (column) {
+        case EUrlColumn::Name:
+            data.name = row.m_strName;
+            break;
+        case EUrlColumn::Address:
+            data.address = row.m_strAddress;
+            break;
+        case EUrlColumn::Level:
+            data.level = row.m_nLevel;
+            break;
+        case EUrlColumn::Notes:
+            data.notes = row.m_strNotes;
+            *withNotes = true;
+            break;
+        case EUrlColumn::Keywords:
+            data.keywords = row.m_strKeywords;
+            break;
+        case EUrlColumn::LastAccTime:
+            data.lastAccTime = row.m_strLastAccTime;
+            break;
+        }
+    }
+    return data;
+}
+
+} // namespace kestro
