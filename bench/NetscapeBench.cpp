@@ -196,6 +196,38 @@ QString NewDocument(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
+// The time a task takes to import the source into the document, checked for the number of
+// bookmarks it holds afterwards; wall -1 on failure.
+STimes TimedImport(const QString& document, const QString& name, int expectedLinks, const QString& source,
+                   const std::function<std::unique_ptr<CImpExpTask>(CDocumentExchangeStore&)>& makeTask)
+{
+    const CStopwatch stopwatch;
+    {
+        CDocumentExchangeStore store;
+        if (!store.Open(document, nullptr))
+            return {};
+        CPumpingContext context;
+        const std::unique_ptr<CImpExpTask> task = makeTask(store);
+        task->m_pProgressDlg = &context;
+        task->m_strPath = source;
+        if (task->Run() != 1 || !task->GetOutcomeMessage().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(task->GetOutcomeMessage()));
+            return {};
+        }
+    }
+    const STimes times = stopwatch.Stop();
+    CNXDBConnect db;
+    CNXDBRecordset rs(&db);
+    int count = 0;
+    if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
+        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
+        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+        return {};
+    }
+    return times;
+}
+
 // The time to import the file into a new document; wall -1 on failure.
 STimes Import(const QTemporaryDir& dir, const QString& name, const QByteArray& file, int expectedLinks,
               QString* document)
@@ -207,33 +239,11 @@ STimes Import(const QTemporaryDir& dir, const QString& name, const QByteArray& f
     html.close();
     *document = NewDocument(dir, name + QStringLiteral(".kt"));
 
-    const CStopwatch stopwatch;
-    {
-        CDocumentExchangeStore store;
-        QString error;
-        if (!store.Open(*document, &error))
-            return {};
-        CPumpingContext context;
-        CImportNetscape task(&store);
-        task.m_pProgressDlg = &context;
-        task.m_hStartItem = store.FindFolder(1000000);
-        task.m_strPath = htmlPath;
-        if (task.Run() != 1 || !task.GetOutcomeMessage().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(task.GetOutcomeMessage()));
-            return {};
-        }
-    }
-    const STimes times = stopwatch.Stop();
-    CNXDBConnect db;
-    CNXDBRecordset rs(&db);
-    int count = 0;
-    if (!db.OpenJet(*document, QString(), GetDocumentDatabasePassword()) ||
-        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
-        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
-        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
-        return {};
-    }
-    return times;
+    return TimedImport(*document, name, expectedLinks, htmlPath, [](CDocumentExchangeStore& store) {
+        auto task = std::make_unique<CImportNetscape>(&store);
+        task->m_hStartItem = store.FindFolder(1000000);
+        return task;
+    });
 }
 
 // The floor: the rows an import wrote (folders and bookmarks, the same values), read back and
@@ -327,32 +337,11 @@ STimes RawInsert(const QTemporaryDir& dir, const QString& imported)
 STimes ImportDocument(const QTemporaryDir& dir, const QString& source, const QString& name, int expectedLinks)
 {
     const QString document = NewDocument(dir, name + QStringLiteral(".kt"));
-    const CStopwatch stopwatch;
-    {
-        CDocumentExchangeStore store;
-        if (!store.Open(document, nullptr))
-            return {};
-        CPumpingContext context;
-        CImportDocFile task(&store);
-        task.m_pProgressDlg = &context;
-        task.m_hStartItem = store.GetRootItem();
-        task.m_strPath = source;
-        if (task.Run() != 1 || !task.GetOutcomeMessage().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(task.GetOutcomeMessage()));
-            return {};
-        }
-    }
-    const STimes times = stopwatch.Stop();
-    CNXDBConnect db;
-    CNXDBRecordset rs(&db);
-    int count = 0;
-    if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
-        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
-        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
-        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
-        return {};
-    }
-    return times;
+    return TimedImport(document, name, expectedLinks, source, [](CDocumentExchangeStore& store) {
+        auto task = std::make_unique<CImportDocFile>(&store);
+        task->m_hStartItem = store.GetRootItem();
+        return task;
+    });
 }
 
 // Seconds the engine takes over the bytes alone.

@@ -120,6 +120,35 @@ const QByteArray kBrowserFile =
     "    <DT><A HREF=\"https://bad.example/2\">Bad</A>\r\n"
     "</DL><p>\r\n";
 
+// Answers the password dialog whenever it shows: refused while answer is empty.
+class CPasswordAnswerer final
+{
+public:
+    CPasswordAnswerer()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++asked;
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->Edit(CPasswordDlg::IDC_ENTERED)->setText(answer);
+            dialog->accept();
+        });
+        m_timer.start();
+    }
+
+    QString answer;
+    int asked = 0;
+
+private:
+    QTimer m_timer;
+};
+
 class ExchangeCommandsTest : public ShellTest
 {
 protected:
@@ -421,24 +450,9 @@ TEST_F(ExchangeCommandsTest, TheModifyPasswordIsAskedOnceAndACancelledDialogChan
     ASSERT_TRUE(testsupport::WriteFile(m_path, kBrowserFile));
     const int before = ModifyTimes(m_document);
 
-    // Answers the password dialog whenever it shows: refused while answer is empty.
-    QString answer;
-    int asked = 0;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        ++asked;
-        if (answer.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->Edit(CPasswordDlg::IDC_ENTERED)->setText(answer);
-        dialog->accept();
-    });
-    answerer.start();
+    CPasswordAnswerer answerer;
+    QString& answer = answerer.answer;
+    const int& asked = answerer.asked;
 
     EXPECT_FALSE(m_commands->ImportNetscape());
     EXPECT_EQ(asked, 1);
@@ -836,23 +850,9 @@ TEST_F(ExchangeCommandsTest, AnotherDocumentLandsInTheTreeAfterItsOpenPasswordAn
         Query(m_path, statement);
     const int before = ModifyTimes(m_document);
 
-    QString answer;
-    int asked = 0;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        ++asked;
-        if (answer.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->Edit(CPasswordDlg::IDC_ENTERED)->setText(answer);
-        dialog->accept();
-    });
-    answerer.start();
+    CPasswordAnswerer answerer;
+    QString& answer = answerer.answer;
+    const int& asked = answerer.asked;
 
     ASSERT_TRUE(m_frame->Commands().IsEnabled(kImportKestro));
     EXPECT_TRUE(m_frame->Commands().Run(kImportKestro));
