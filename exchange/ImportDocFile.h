@@ -26,17 +26,12 @@ public:
     ~CImportDocFile() override;
 
     // 0 when the source can't be opened or read, its open password is not given, or it is the
-    // file written into; else 1. Only a failure to read the rows ends the copy early.
+    // file written into; else 1. A failure to read the rows or to save a batch ends the copy early.
     int Run() override;
 
     // Asks for the open password of the source until it matches the stored digest; false when
     // the user gave none. Without it a source with an open password is not read.
     std::function<bool(const QString& storedDigest)> m_askOpenPassword;
-
-    // Writes are made to stay every this many rows once this long went by since the last time,
-    // and at the end, as the other imports do.
-    static constexpr int kCommitEvery = 1000;
-    int m_nCommitIntervalMs = 1000;
 
 private:
     struct SFolder
@@ -59,6 +54,7 @@ private:
     // item is no longer a folder.
     int ParentId(TFolderItem item) const;
     bool Stopped() const { return IsCancelled() || m_bCommitFailed; }
+    // Writes are grouped as the other imports group their adds (kCommitEvery, the interval).
     void RowWritten();
     void CommitBatch();
 
