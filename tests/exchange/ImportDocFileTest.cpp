@@ -236,6 +236,44 @@ TEST_F(ImportDocFileTest, AFolderThatCannotBeWrittenIsReportedWithItsSubtree)
         QStringLiteral("Failed to add new URL! (3 bookmarks were not added: its folder could not be added)"));
 }
 
+TEST_F(ImportDocFileTest, ASourceTheUserMayOnlyReadIsCopiedAndOneHeMayNotReadIsReported)
+{
+    const QString source = MakeSource();
+    const QString hidden = m_dir.FilePath(QStringLiteral("hidden.kt"));
+    ASSERT_TRUE(QFile::copy(source, hidden));
+    const QString target = MakeTarget();
+    ASSERT_TRUE(QFile::setPermissions(m_dir.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::WriteOther |
+                                                        QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(hidden, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), testsupport::kNobody, testsupport::kNobody), 0);
+
+    const int code = testsupport::RunAsNobody([&] {
+        const auto run = [&](const QString& path, QString* outcome) {
+            CDocumentExchangeStore store;
+            if (!store.Open(target, nullptr))
+                return -1;
+            CImportDocFile task(&store);
+            task.m_strPath = path;
+            task.m_hStartItem = store.FindFolder(kTarget);
+            task.m_askOpenPassword = [](const QString&) { return true; };
+            const int result = task.Run();
+            *outcome = task.GetOutcomeMessage();
+            return result;
+        };
+        QString outcome;
+        if (run(source, &outcome) != 1 || !outcome.isEmpty())
+            return 1;
+        if (run(hidden, &outcome) != 0 || !outcome.startsWith(QStringLiteral("Cannot open the file")))
+            return 2;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(BookmarkTable(target, kTarget), kCopiedUrls);
+    EXPECT_FALSE(QFile::exists(source + QStringLiteral("-wal"))) << "nothing is made beside a file read only";
+}
+
 TEST_F(ImportDocFileTest, CancelKeepsWhatWasCopied)
 {
     const QString source = MakeSource();
