@@ -120,6 +120,8 @@ void CSearchOptionsView::Build()
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form takes the bar's width; only a short bar scrolls it.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* form = new QWidget(scroll);
     scroll->setWidget(form);
@@ -146,6 +148,7 @@ void CSearchOptionsView::Build()
 
     auto* textLabel = new QLabel(QStringLiteral("Containing all the &words:"), form);
     m_pText = new QLineEdit(form);
+    m_pText->setMinimumWidth(0);
     SetId(m_pText, IDC_TEXT);
     textLabel->setBuddy(m_pText);
     layout->addWidget(textLabel);
@@ -153,6 +156,7 @@ void CSearchOptionsView::Build()
 
     auto* fieldsLabel = new QLabel(QStringLiteral("include &fields:"), form);
     m_pFields = new QListWidget(form);
+    m_pFields->setMinimumWidth(0);
     SetId(m_pFields, IDC_FIELDS);
     for (const char* field : {"name", "URL", "Note", "Keywords"}) {
         auto* item = new QListWidgetItem(QString::fromLatin1(field), m_pFields);
@@ -165,7 +169,7 @@ void CSearchOptionsView::Build()
     layout->addWidget(m_pFields);
 
     auto* scope = new QGroupBox(QStringLiteral("Search option"), form);
-    auto* scopeRow = new QHBoxLayout(scope);
+    auto* scopeRow = new QVBoxLayout(scope);
     m_pSelectedFolder = new QRadioButton(QStringLiteral("selected f&older"), scope);
     SetId(m_pSelectedFolder, IDC_SELECTED_FOLDER);
     m_pEntireFile = new QRadioButton(QStringLiteral("&Entire file"), scope);
@@ -195,8 +199,12 @@ void CSearchOptionsView::Build()
         SetId(m_pDateFrom, IDC_DATE_FROM);
         m_pDateTo = new QDateEdit(QDate::currentDate(), m_pDateGroup->Body());
         SetId(m_pDateTo, IDC_DATE_TO);
-        for (QDateEdit* edit : {m_pDateFrom, m_pDateTo})
+        for (QDateEdit* edit : {m_pDateFrom, m_pDateTo}) {
             edit->setCalendarPopup(true);
+            edit->setMinimumWidth(0);
+        }
+        m_pDateKind->setMinimumContentsLength(8);
+        m_pDateKind->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         grid->addWidget(m_pDateKind, 0, 0, 1, 2);
         grid->addWidget(new QLabel(QStringLiteral("between"), m_pDateGroup->Body()), 1, 0);
         grid->addWidget(m_pDateFrom, 1, 1);
