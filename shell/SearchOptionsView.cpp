@@ -303,6 +303,8 @@ void CSearchOptionsView::OnSearchNow()
     CBMFolderNode* start = tree.GetSelectedItem();
     if (criteria.scope == UrlSearchCriteria::kEntireFile)
         start = tree.GetFileRootItem(start);
+    if (!start)
+        return;
     // The file searched is named before anything can wait; its hits are read and shown from it,
     // whatever the list showed before.
     const SFileRef file = tree.FileRefOf(start);
@@ -311,7 +313,8 @@ void CSearchOptionsView::OnSearchNow()
 
     CUrlSearch search;
     search.SetCriteria(criteria);
-    search.SetFolderIds(kestro::SearchFolderIds(start, criteria.includeSubfolders));
+    search.SetFolderIds(kestro::SearchFolderIds(start, criteria.includeSubfolders),
+                        start->IsFileRoot() && criteria.includeSubfolders);
     search.SetOutputColumns(m_pList->GetShownColumnNames());
 
     m_bSearching = true;

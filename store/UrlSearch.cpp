@@ -194,8 +194,14 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     };
     std::vector<SFound> order;
     int rc = SQLITE_ROW;
+    const UrlSearchCriteria& c = m_criteria;
+    const bool anyText = !c.text.isEmpty() && (c.inName || c.inUrl || c.inNotes || c.inKeywords);
+    // A text is read from its column only when something looks at it.
+    const auto fieldOf = [statement, anyText](bool chosen, int column) {
+        return anyText && chosen ? Text(statement, column) : QString();
+    };
     while (!m_bCancel && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const QString name = Text(statement, kName);
+        const QString name = m_observer ? Text(statement, kName) : fieldOf(c.inName, kName);
         if (m_observer) {
             m_observer(name);
             // The observer may have let the file go: its connection is then no longer ours to read.
@@ -210,7 +216,8 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
         }
         if (dateColumn >= 0 && !IsDateInRange(Text(statement, dateColumn)))
             continue;
-        if (!MatchText(name, Text(statement, kAddress), Text(statement, kNotes), Text(statement, kKeywords)))
+        if (anyText && !MatchText(name, fieldOf(c.inUrl, kAddress), fieldOf(c.inNotes, kNotes),
+                                  fieldOf(c.inKeywords, kKeywords)))
             continue;
         SBMListRow row;
         row.itemData = sqlite3_column_int64(statement, kId);

@@ -84,8 +84,13 @@ public:
 
     void SetCriteria(const UrlSearchCriteria& criteria);
     const UrlSearchCriteria& GetCriteria() const { return m_criteria; }
-    // The folders to read (kestro::SearchFolderIds); none finds nothing.
-    void SetFolderIds(std::vector<int> ids) { m_folderIds = std::move(ids); }
+    // The folders to read (kestro::SearchFolderIds); none finds nothing. wholeFile: they are all
+    // the file's folders, so the table is read straight through rather than folder by folder.
+    void SetFolderIds(std::vector<int> ids, bool wholeFile = false)
+    {
+        m_folderIds = std::move(ids);
+        m_bWholeFile = wholeFile;
+    }
     // What each hit carries, in order: the columns the list shows. Its item data is url_id.
     void SetOutputColumns(const QStringList& columns) { m_outputColumns = columns; }
     // Called with each row's name before the row is matched; it may pump events and cancel.
@@ -116,5 +121,6 @@ private:
     std::vector<int> m_folderIds;
     QStringList m_outputColumns;
     std::function<void(const QString&)> m_observer;
+    bool m_bWholeFile = false;
     bool m_bCancel = false;
 };
