@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -50,6 +51,23 @@ inline bool MakeDocument(const QString& path)
             return false;
     }
     return db.CommitTrans();
+}
+
+// The document made in dir: its path, or empty (said on stderr) when it cannot be made.
+inline QString MakeDocumentIn(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("bookmarks.kt"));
+    if (MakeDocument(path))
+        return path;
+    std::fprintf(stderr, "cannot make the document\n");
+    return {};
+}
+
+// The views draw offscreen unless a platform is asked for; before the application is made.
+inline void DefaultToOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 // The floor of a listing: the same SELECT, every field read as text. Its time in ms, -1 on failure;

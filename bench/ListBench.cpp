@@ -29,15 +29,12 @@ constexpr int kRuns = 5;
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    DefaultToOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bookmarks.kt"));
-    if (!MakeDocument(path)) {
-        std::fprintf(stderr, "cannot make the document\n");
+    const QString path = MakeDocumentIn(dir);
+    if (path.isEmpty())
         return 1;
-    }
     const auto connection = std::make_shared<CNXDBConnect>();
     const SFileRef file{1, connection};
     if (!connection->OpenJet(path, QString(), GetDocumentDatabasePassword()))

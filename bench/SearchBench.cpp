@@ -30,15 +30,12 @@ struct SCase
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    DefaultToOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bookmarks.kt"));
-    if (!MakeDocument(path)) {
-        std::fprintf(stderr, "cannot make the document\n");
+    const QString path = MakeDocumentIn(dir);
+    if (path.isEmpty())
         return 1;
-    }
     CBMDBTree tree(nullptr, nullptr);
     if (!tree.OpenFile(path))
         return 1;

@@ -56,14 +56,7 @@ protected:
 
     template <class T> T* Control(int id) { return qobject_cast<T*>(m_pane->Control(id)); }
 
-    QStringList Names() const
-    {
-        QStringList names;
-        const CBMListModel& model = m_list->GetModel();
-        for (int row = 0; row < model.rowCount(); ++row)
-            names << model.index(row, model.GetLabelColumn()).data().toString();
-        return names;
-    }
+    QStringList Names() const { return ListNames(*m_list); }
 
     void SearchFor(const QString& text, bool entireFile)
     {
