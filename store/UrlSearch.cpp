@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace {
@@ -34,7 +35,19 @@ enum
 QString Text(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+    if (!text)
+        return {};
+    const int bytes = sqlite3_column_bytes(statement, column);
+    // Flags and levels are one character: shared copies spare tens of thousands of allocations.
+    static const std::array<QString, 128> kOneChar = [] {
+        std::array<QString, 128> texts;
+        for (int c = 0; c < 128; ++c)
+            texts[size_t(c)] = QString(QChar(c));
+        return texts;
+    }();
+    if (bytes == 1 && static_cast<unsigned char>(text[0]) < 128)
+        return kOneChar[size_t(static_cast<unsigned char>(text[0]))];
+    return QString::fromUtf8(text, bytes);
 }
 
 QString FlagCondition(const char* column, EStatusFilter filter)
@@ -116,8 +129,9 @@ QString CUrlSearch::BuildSql() const
                        "url_lastacctime, url_lastchktime, url_lastmfytime");
     for (const QString& column : m_outputColumns)
         sql += QStringLiteral(", ") + column;
-    sql += QStringLiteral(" from kt_url where url_type_id in (%1) and edit_flag not in ('D', 'X')")
-               .arg(ids.join(u','));
+    // "+" keeps the folder index out: row by row through it costs more than the whole table.
+    sql += QStringLiteral(" from kt_url where %1url_type_id in (%2) and edit_flag not in ('D', 'X')")
+               .arg(m_bWholeFile ? QStringLiteral("+") : QString(), ids.join(u','));
     sql += FlagCondition("url_isvalid", m_criteria.valid);
     sql += FlagCondition("url_isduplicated", m_criteria.duplicated);
     sql += FlagCondition("url_isupdated", m_criteria.updated);
