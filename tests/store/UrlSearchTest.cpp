@@ -23,6 +23,7 @@ struct SRow
 };
 
 // Three levels (1 > 2 > 3) and a sibling (4); folder 1 holds the eight flag combinations.
+// Folder 99 does not exist.
 const SRow kRows[] = {
     {1, 1, "YYY", "YYY"},
     {2, 1, "YYN", "YYN"},
@@ -41,6 +42,7 @@ const SRow kRows[] = {
     {14, 3, "Deep page", "YNN", "2003-03-07 00:00:00", "A", "http://deep.test/", "", "KESTRO,gamma"},
     {15, 3, "5 percent offsale", "YNN", "2003-03- 6 10:00:00"},
     {16, 4, "Other page", "YNN"},
+    {17, 99, "Orphan page", "YNN"}, // its folder is not in the tree
 };
 
 class UrlSearchTest : public StoreTest
@@ -85,7 +87,9 @@ protected:
     {
         CUrlSearch search;
         search.SetCriteria(criteria);
-        search.SetFolderIds(kestro::SearchFolderIds(Node(start), criteria.includeSubfolders));
+        // From the file root with subfolders the table is scanned whole: the same rows come back.
+        search.SetFolderIds(kestro::SearchFolderIds(Node(start), criteria.includeSubfolders),
+                            start == 0 && criteria.includeSubfolders);
         search.SetOutputColumns({QStringLiteral("url_name"), QStringLiteral("url_isvalid")});
         const SUrlSearchResult result = search.Run(m_tree.GetConnection());
         EXPECT_TRUE(result.ok) << qPrintable(result.error);
