@@ -3,14 +3,17 @@
 #include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/SearchOptionsView.h"
+#include "shell/SearchWaitDlg.h"
 #include "shell/StorePanes.h"
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -173,6 +176,29 @@ TEST_F(SearchPaneTest, AFailedSearchShowsItsErrorNotAnEmptyResult)
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_NE(m_frame->CaptionText(), QStringLiteral("Result of searching   Total 0 URLs"));
     EXPECT_TRUE(m_frame->CaptionText().contains(m_messages.front()));
+}
+
+TEST_F(SearchPaneTest, CancelInTheWaitWindowKeepsTheHitsFoundSoFar)
+{
+    const QString a = MakeFile(QStringLiteral("a.kt"), {});
+    Sql(a, QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) with recursive "
+                          "n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                          "select 1000000 + i, 'page ' || i, 'http://h/' || i, 1 from n"));
+    ASSERT_NO_FATAL_FAILURE(StartOn({a}));
+    testsupport::CModalDriver driver;
+    QString label;
+    driver.Then<CSearchWaitDlg>([&label](CSearchWaitDlg& wait) {
+        label = wait.NameLabel()->text();
+        wait.CancelButton()->click();
+    });
+    SearchFor(QStringLiteral("page"), true);
+    EXPECT_EQ(driver.Pending(), 0) << "the wait window showed";
+    EXPECT_TRUE(label.startsWith(QStringLiteral("page "))) << qPrintable(label);
+    const int found = m_list->GetModel().rowCount();
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, 100000);
+    EXPECT_EQ(m_frame->CaptionText(), kestro::SearchResultCaption(found));
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 } // namespace
