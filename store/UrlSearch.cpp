@@ -201,12 +201,11 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     default:
         break;
     }
-    struct SFound
-    {
-        qint64 rowId;
-        size_t folderOrder;
-    };
-    std::vector<SFound> order;
+    // Where each hit stands: its folder's place in the tree, then its place in the table.
+    std::unordered_map<int, size_t> folderOrder;
+    for (size_t i = 0; i < m_folderIds.size(); ++i)
+        folderOrder.emplace(m_folderIds[i], i);
+    std::vector<std::pair<size_t, qint64>> order;
     int rc = SQLITE_ROW;
     const UrlSearchCriteria& c = m_criteria;
     const bool anyText = !c.text.isEmpty() && (c.inName || c.inUrl || c.inNotes || c.inKeywords);
@@ -222,6 +221,7 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
             if (connection->GetHandle() != db) {
                 result.ok = false;
                 result.error = kestro::FileClosedText();
+                result.hits.clear();         // rows of a file no longer shown
                 sqlite3_finalize(statement); // a closed connection lingers until its statements go
                 return result;
             }
@@ -239,8 +239,9 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
         for (int i = 0; i < m_outputColumns.size(); ++i)
             row.values.push_back(Text(statement, kFixedColumns + i));
         result.hits.push_back(std::move(row));
-        order.push_back(
-            {sqlite3_column_int64(statement, kRowId), size_t(sqlite3_column_int(statement, kFolder))});
+        const auto folder = folderOrder.find(sqlite3_column_int(statement, kFolder));
+        order.emplace_back(folder != folderOrder.end() ? folder->second : 0,
+                           sqlite3_column_int64(statement, kRowId));
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         result.ok = false;
@@ -250,18 +251,10 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     result.cancelled = m_bCancel;
 
     // Folder by folder in the tree's order, each folder's rows as stored.
-    std::unordered_map<int, size_t> position;
-    for (size_t i = 0; i < m_folderIds.size(); ++i)
-        position.emplace(m_folderIds[i], i);
     std::vector<size_t> index(result.hits.size());
-    for (size_t i = 0; i < index.size(); ++i) {
-        order[i].folderOrder = position[int(order[i].folderOrder)];
+    for (size_t i = 0; i < index.size(); ++i)
         index[i] = i;
-    }
-    std::sort(index.begin(), index.end(), [&order](size_t a, size_t b) {
-        return order[a].folderOrder != order[b].folderOrder ? order[a].folderOrder < order[b].folderOrder
-                                                            : order[a].rowId < order[b].rowId;
-    });
+    std::sort(index.begin(), index.end(), [&order](size_t a, size_t b) { return order[a] < order[b]; });
     std::vector<SBMListRow> sorted;
     sorted.reserve(index.size());
     for (size_t i : index)
