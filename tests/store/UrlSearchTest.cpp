@@ -1,6 +1,7 @@
 #include "store/UrlSearch.h"
 
 #include "foundation/db/DocumentPassword.h"
+#include "store/DBTreeFile.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QSet>
@@ -327,6 +328,21 @@ TEST_F(UrlSearchTest, AFileThatCannotBeReadIsAnErrorNotAnEmptyResult)
     CNXDBConnect closed;
     result = search.Run(&closed);
     EXPECT_FALSE(result.ok);
+
+    // The file closes while the search waits on the window between rows.
+    CNXDBConnect own;
+    ASSERT_TRUE(own.OpenJet(m_path, QString(), GetDocumentDatabasePassword()));
+    int rows = 0;
+    search.SetRowObserver([&](const QString&) {
+        if (++rows == 2)
+            own.Close();
+    });
+    result = search.Run(&own);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, kestro::FileClosedText());
+    EXPECT_TRUE(result.hits.empty());
+    EXPECT_EQ(rows, 2);
+    search.SetRowObserver({});
 
     ExecOn(m_path, {QStringLiteral("drop table kt_url")});
     result = search.Run(m_tree.GetConnection());
