@@ -6,6 +6,7 @@
 #include "tests/support/ModalDriver.h"
 
 #include <QFile>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QRegularExpression>
@@ -87,6 +88,15 @@ TEST_F(PrintCommandsTest, TheMenuCommandsArePrintSetupAndPreview)
     commands->Printer().setOutputFormat(QPrinter::PdfFormat);
     ASSERT_TRUE(table.Run(kPrintPreview));
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+    // Print: the dialog, then the list's one page on the printer it leaves set up.
+    const QString pdf = m_dir.FilePath(QStringLiteral("printed.pdf"));
+    commands->Printer().setOutputFileName(pdf);
+    driver.Then<QPrintDialog>([](QPrintDialog& dialog) { dialog.accept(); });
+    ASSERT_TRUE(table.Run(kPrint));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(PdfPages(pdf), 1);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
