@@ -50,6 +50,7 @@ public:
     bool ChooseFolder(CNXDBConnect*, SFolderChoice&) override { return false; }
     bool RunUrlSheet(CNXDBConnect*, UrlPropData&, bool) override { return false; }
     void PutOnClipboard(const QByteArray&, quint32) override {}
+    bool RunUrlStatusDialog(bool*, bool*, bool*) override { return false; }
 };
 
 QString Name(int i)

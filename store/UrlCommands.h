@@ -49,6 +49,8 @@ public:
     virtual bool RunUrlSheet(CNXDBConnect* connection, UrlPropData& data, bool editExisting) = 0;
     // Replaces the clipboard with bytes under a format (CF_TEXT or the "HTML Format" id).
     virtual void PutOnClipboard(const QByteArray& bytes, quint32 format) = 0;
+    // The URL status dialog over the three flags, modal; true after "&Ok", with the flags set.
+    virtual bool RunUrlStatusDialog(bool* valid, bool* duplicated, bool* updated) = 0;
 };
 
 class CUrlCommands final
@@ -96,6 +98,14 @@ public:
 
     void CopyUrlsAsText(SFileRef file, const QList<qint64>& ids);
     void CopyUrlsAsHtml(SFileRef file, const QList<qint64>& ids);
+
+    // The status dialog preset from the first row, then its three flags on every row, in one
+    // transaction.
+    void EditUrlStatus(SFileRef file, const QList<qint64>& ids);
+    // The whole current file: its invalid bookmarks deleted after a question, and the duplicate
+    // marks set again. Both reload the list.
+    bool DeleteInvalidUrls();
+    bool ScanForDuplicates();
 
 private:
     struct SBatch;
