@@ -491,6 +491,11 @@ void CKestroView::EditUrlStatus()
         m_pCommands->EditUrlStatus(GetFile(), GetSelectedIds());
 }
 
+bool CKestroView::AddPageAsBookmark(const QString& address)
+{
+    return m_pCommands && m_pCommands->AddPageToCurFolder(address);
+}
+
 bool CKestroView::DeleteInvalidUrls()
 {
     return m_pCommands && m_pCommands->DeleteInvalidUrls();

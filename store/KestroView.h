@@ -117,6 +117,8 @@ public:
     void SetPreviewSink(std::function<void(const QString& address)> preview);
     bool PreviewSelectedUrl();
     void EditUrlStatus();
+    // The preview's page as a bookmark in the tree's folder.
+    bool AddPageAsBookmark(const QString& address);
     // The whole current file; the wait cursor shows while the scan runs.
     bool DeleteInvalidUrls();
     bool ScanForDuplicates();

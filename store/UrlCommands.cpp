@@ -82,7 +82,12 @@ bool CUrlCommands::AddUrl(const QString& name, const QString& address, long fold
         m_pBatch->failed = true;
         return false;
     }
-    const SFileRef file = m_host.GetCurFile();
+    return AddOne(m_host.GetCurFile(), name, address, folderId, note);
+}
+
+bool CUrlCommands::AddOne(const SFileRef& file, const QString& name, const QString& address, long folderId,
+                          const QString* note)
+{
     std::shared_ptr<CNXDBConnect> connection;
     if (!Held(file, &connection))
         return false;
@@ -93,6 +98,19 @@ bool CUrlCommands::AddUrl(const QString& name, const QString& address, long fold
     }
     m_host.IncrementModifyTimes(1, file);
     return true;
+}
+
+bool CUrlCommands::AddPageToCurFolder(const QString& address)
+{
+    // The folder and its file as they are now: the password box may wait.
+    const SFileRef file = m_host.GetCurFile();
+    const int folderId = m_host.GetCurFolderId();
+    if (address.isEmpty() || folderId <= 0 || !AllowChange(file))
+        return false;
+    const bool added = AddOne(file, address, address, folderId, nullptr);
+    if (added)
+        Reload();
+    return added;
 }
 
 void CUrlCommands::BeginAddBatch()

@@ -73,6 +73,9 @@ public:
     // the first failure of a batch is shown; once the file has dropped the transaction, the rest
     // of the batch fails. End commits; false when the commit failed (nothing of the batch is then
     // stored).
+    // The page of the preview as a bookmark (its address as its name too) in the folder selected
+    // in the tree, through that file's gate; the list reloads.
+    bool AddPageToCurFolder(const QString& address);
     void BeginAddBatch();
     bool EndAddBatch();
     bool InAddBatch() const { return m_pBatch != nullptr; }
@@ -113,6 +116,8 @@ private:
     // once it has left the list: then nothing is written.
     bool Held(const SFileRef& file, std::shared_ptr<CNXDBConnect>* connection);
     bool Reload();
+    bool AddOne(const SFileRef& file, const QString& name, const QString& address, long folderId,
+                const QString* note);
 
     IUrlListHost& m_host;
     IUrlListUi& m_ui;

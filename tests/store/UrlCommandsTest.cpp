@@ -915,3 +915,26 @@ TEST_F(UrlCommandsTest, UrlStatusIsPresetFromTheFirstRowAndWrittenToAllInOneComm
     EXPECT_EQ(m_ui.errors.size(), 2);
     EXPECT_EQ(m_ui.statusShown.size(), 3);
 }
+
+TEST_F(UrlCommandsTest, APreviewedPageIsAddedToTheTreesFolderThroughItsGate)
+{
+    m_host.folder = 2;
+    m_host.gateOpen = false;
+    EXPECT_FALSE(m_commands.AddPageToCurFolder(QStringLiteral("http://shown.test/")));
+    EXPECT_EQ(m_host.gateAsked, 1);
+    m_host.gateOpen = true;
+    EXPECT_FALSE(m_commands.AddPageToCurFolder(QString()));
+    EXPECT_EQ(Count(), 4);
+
+    ASSERT_TRUE(m_commands.AddPageToCurFolder(QStringLiteral("http://shown.test/it's")));
+    EXPECT_EQ(Scalar("select url_name || '|' || url_address || '|' || url_type_id from kt_url "
+                     "where url_id = (select max(url_id) from kt_url)"),
+              "http://shown.test/it's|http://shown.test/it's|2");
+    EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{1, m_path}}));
+    EXPECT_EQ(m_refreshes, 1);
+
+    // A file root is no folder to add to.
+    m_host.folder = -1;
+    EXPECT_FALSE(m_commands.AddPageToCurFolder(QStringLiteral("http://shown.test/")));
+    EXPECT_EQ(Count(), 5);
+}
