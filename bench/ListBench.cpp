@@ -3,12 +3,12 @@
 // beside the floor measured in the same run: the folder's SELECT stepped through raw SQLite, and
 // a plain sort of the same texts.
 
+#include "bench/BenchDocument.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
-#include "resources/TemplateDatabase.h"
 #include "store/KestroView.h"
 
 #include <QApplication>
@@ -29,37 +29,6 @@ constexpr int kFolders = 5;
 constexpr int kPerFolder = 10000;
 constexpr int kListedFolder = 3;
 constexpr int kRuns = 5;
-
-bool MakeDocument(const QString& path)
-{
-    CNXDBConnect db;
-    if (!WriteTemplateDatabase(path) || !db.OpenJet(path, QString(), GetDocumentDatabasePassword()) ||
-        !db.BeginTrans())
-        return false;
-    CNXDBRecordset rs(&db);
-    for (int folder = 1; folder <= kFolders; ++folder) {
-        if (!rs.Open(
-                QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'F%1', 0)")
-                    .arg(folder)))
-            return false;
-    }
-    // Folders interleaved, as bookmarks added over time would be.
-    for (int i = 0; i < kFolders * kPerFolder; ++i) {
-        const int id = 1000000 + i;
-        if (!rs.Open(QStringLiteral(
-                         "insert into kt_url (url_id, url_name, url_address, url_type_id, url_level, "
-                         "url_notes, url_keywords, url_authname) values (%1, 'Bookmark %2 about topic %3', "
-                         "'http://www.example%3.test/page/%2.html', %4, %5, 'A note on page %2', "
-                         "'news,tech,%3', 'user%5')")
-                         .arg(id)
-                         .arg((i * 7919) % 100000)
-                         .arg(i % 97)
-                         .arg(i % kFolders + 1)
-                         .arg(i % 6)))
-            return false;
-    }
-    return db.CommitTrans();
-}
 
 // The floor of a listing: the same SELECT, every field read as text.
 double RawSelect(const QString& path, const QString& sql)
@@ -104,7 +73,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bookmarks.kt"));
-    if (!MakeDocument(path)) {
+    if (!benchdoc::MakeDocument(path, kFolders, kPerFolder)) {
         std::fprintf(stderr, "cannot make the document\n");
         return 1;
     }

@@ -416,13 +416,14 @@ bool MarkDuplicateUrls(CNXDBConnect* connection, int* changed, QString* error)
     if (NoConnection(connection, error))
         return false;
     sqlite3* db = connection->GetHandle();
-    std::vector<std::pair<sqlite3_int64, bool>> marks; // the rows whose mark must change
+    // The rows whose mark must change, by rowid: one lookup fewer for each write than by url_id.
+    std::vector<std::pair<sqlite3_int64, bool>> marks;
     const bool ok = InOneTransaction(
         connection,
         [&] {
             sqlite3_stmt* select = nullptr;
             if (sqlite3_prepare_v2(db,
-                                   "select url_id, url_address, url_isduplicated from kt_url "
+                                   "select rowid, url_address, url_isduplicated from kt_url "
                                    "where edit_flag not in ('D', 'X') order by url_id",
                                    -1, &select, nullptr) != SQLITE_OK) {
                 SetError(error, nxdb::FormatError(nxdb::kMsgExecute, db));
@@ -454,7 +455,7 @@ bool MarkDuplicateUrls(CNXDBConnect* connection, int* changed, QString* error)
                 return false;
             }
             sqlite3_stmt* update = nullptr;
-            if (sqlite3_prepare_v2(db, "update kt_url set url_isduplicated = ? where url_id = ?", -1, &update,
+            if (sqlite3_prepare_v2(db, "update kt_url set url_isduplicated = ? where rowid = ?", -1, &update,
                                    nullptr) != SQLITE_OK) {
                 SetError(error, nxdb::FormatError(nxdb::kMsgExecute, db));
                 return false;
