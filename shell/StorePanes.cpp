@@ -232,6 +232,7 @@ void CStorePanes::RegisterOpenCommands()
         });
         // The row clicked is selected by now: the preview follows the new selection.
         connect(view, &QAbstractItemView::clicked, this, [this, &settings] {
+            UpdateListEditable();
             if (m_pList && m_frame.IsPreviewPaneVisible() && SUrlOpenOptions::Load(settings).previewOnClick)
                 m_pList->PreviewSelectedUrl();
         });
