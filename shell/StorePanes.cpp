@@ -167,8 +167,7 @@ void CStorePanes::RegisterListCommands()
         if (list)
             list->MoveSelectedUrls();
     });
-    // The drag of selected rows is the list's own; the folder tree takes the drop. Still to
-    // register: kMonitorClipboard and kAddFromBrowser.
+    // The drag of selected rows is the list's own; the folder tree takes the drop.
 }
 
 void CStorePanes::RegisterOpenCommands()
