@@ -5,6 +5,8 @@
 #include "foundation/db/NXDBRecordset.h"
 #include "resources/TemplateDatabase.h"
 
+#include <algorithm>
+
 namespace benchdoc {
 
 bool MakeDocument(const QString& path, int folders, int perFolder)
@@ -35,6 +37,12 @@ bool MakeDocument(const QString& path, int folders, int perFolder)
             return false;
     }
     return db.CommitTrans();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace benchdoc

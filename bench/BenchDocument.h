@@ -4,8 +4,13 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace benchdoc {
 
 bool MakeDocument(const QString& path, int folders, int perFolder);
+
+// The middle value of a benchmark's runs.
+double Median(std::vector<double> values);
 
 } // namespace benchdoc

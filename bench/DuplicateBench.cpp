@@ -98,12 +98,6 @@ double Scan(const QString& path)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -135,8 +129,8 @@ int main(int argc, char* argv[])
             plain.push_back(stated);
         }
     }
-    const double ms = Median(scans);
-    const double floor = Median(plain);
+    const double ms = benchdoc::Median(scans);
+    const double floor = benchdoc::Median(plain);
     std::printf("Scan for Duplicates, 50,000 bookmarks (10,000 repeats), median of %d runs\n", kRuns);
     std::printf("%-28s %7.1f ms   %-26s %7.1f ms   ratio %5.2f   goal <= %.0f ms: %s\n",
                 "duplicate scan:", ms, "one plain UPDATE:", floor, floor > 0 ? ms / floor : 0.0, kGoalMs,

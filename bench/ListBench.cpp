@@ -52,12 +52,6 @@ double RawSelect(const QString& path, const QString& sql)
     return ms;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void Report(const char* what, double ms, const char* floorName, double floorMs, double goal)
 {
     std::printf("%-34s %7.1f ms   %-26s %7.1f ms   ratio %5.1f   goal <= %.0f ms: %s\n", what, ms, floorName,
@@ -129,7 +123,9 @@ int main(int argc, char* argv[])
     }
 
     std::printf("10,000-bookmark folder of a 50,000-bookmark file, median of %d runs\n", kRuns);
-    Report("folder listed (model + layout):", Median(listing), "raw SQLite SELECT:", Median(raw), 100);
-    Report("header sort by name:", Median(sorting), "plain sort of the texts:", Median(plainSorts), 100);
+    Report("folder listed (model + layout):", benchdoc::Median(listing),
+           "raw SQLite SELECT:", benchdoc::Median(raw), 100);
+    Report("header sort by name:", benchdoc::Median(sorting),
+           "plain sort of the texts:", benchdoc::Median(plainSorts), 100);
     return 0;
 }

@@ -112,12 +112,7 @@ void CStorePanes::RegisterListCommands()
 {
     CCommandTable& t = m_frame.Commands();
     QPointer<CKestroView> list = m_pList;
-    const auto on = [&t, list](int id, void (*run)(CKestroView&)) {
-        t.SetHandler(id, [list, run] {
-            if (list)
-                run(*list);
-        });
-    };
+    const auto on = [this](int id, void (*run)(CKestroView&)) { OnList(id, run); };
     on(kSelectAll, [](CKestroView& l) { l.SelectAll(); });
     on(kInvertSelection, [](CKestroView& l) { l.InvertSelection(); });
     on(kSwitchViewStyle, [](CKestroView& l) { l.CycleViewMode(); });
@@ -174,12 +169,7 @@ void CStorePanes::RegisterOpenCommands()
 {
     CCommandTable& t = m_frame.Commands();
     QPointer<CKestroView> list = m_pList;
-    const auto on = [&t, list](int id, void (*run)(CKestroView&)) {
-        t.SetHandler(id, [list, run] {
-            if (list)
-                run(*list);
-        });
-    };
+    const auto on = [this](int id, void (*run)(CKestroView&)) { OnList(id, run); };
     on(kExploreUrl, [](CKestroView& l) { l.ExploreSelectedUrl(); });
     on(kPreviewUrl, [](CKestroView& l) { l.PreviewSelectedUrl(); });
     on(kUrlStatus, [](CKestroView& l) { l.EditUrlStatus(); });
@@ -236,6 +226,14 @@ void CStorePanes::RegisterOpenCommands()
                 m_pList->PreviewSelectedUrl();
         });
     }
+}
+
+void CStorePanes::OnList(int id, void (*run)(CKestroView&))
+{
+    m_frame.Commands().SetHandler(id, [list = QPointer<CKestroView>(m_pList), run] {
+        if (list)
+            run(*list);
+    });
 }
 
 void CStorePanes::UpdateHistoryMenu()

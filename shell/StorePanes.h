@@ -58,6 +58,8 @@ private:
     void RegisterFolderCommands();
     void RegisterListCommands();
     void RegisterOpenCommands();
+    // Gives the command id a handler that runs on the list while it exists.
+    void OnList(int id, void (*run)(CKestroView&));
     void UpdateHistoryMenu();
     // The list's rename follows the file's kept read-only state.
     void UpdateListEditable();
