@@ -204,7 +204,8 @@ void CStorePanes::RegisterOpenCommands()
     });
     m_pPreview->SetBookmarkAdder(
         [tree] {
-            return tree && tree->GetTree().GetSelectedFolderId() > 0 && !tree->GetGuards().CheckReadOnly();
+            // The file as it is now, not as the last command found it.
+            return tree && tree->GetTree().GetSelectedFolderId() > 0 && !tree->GetGuards().RefreshReadOnly();
         },
         [list](const QString& address) {
             if (list)

@@ -4,6 +4,7 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/ui/BMDBTreeCtrl.h"
+#include "foundation/ui/BMSmallControls.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
 #include "platform/shell/BrowserLauncher.h"
@@ -14,6 +15,7 @@
 #include "store/FilePropPages.h"
 #include "store/FolderCommands.h"
 #include "store/GoToMenu.h"
+#include "store/HtmlPreView.h"
 #include "store/KestroView.h"
 #include "store/PasswordDlg.h"
 #include "store/SelectTypeDlg.h"
@@ -871,4 +873,68 @@ TEST_F(StorePanesTest, DeleteInvalidUrlsTakesTheDeletedRowsOffTheList)
     ASSERT_TRUE(m_frame->Commands().Run(kDeleteInvalid));
     EXPECT_EQ(Names(), QStringList{"good"});
     EXPECT_EQ(Sql(path, "select count(*) from kt_url"), "1");
+}
+
+namespace {
+
+// A browser that shows whatever it is sent to.
+class CShowingBrowser final : public IWebBrowser
+{
+public:
+    explicit CShowingBrowser(QWidget* parent) : m_widget(new QWidget(parent)) {}
+    QWidget* Widget() override { return m_widget; }
+    void Navigate(const QUrl& url) override
+    {
+        m_url = url;
+        if (m_changed)
+            m_changed(url);
+    }
+    void GoHome() override {}
+    void GoBack() override {}
+    void GoForward() override {}
+    void Stop() override {}
+    void Refresh() override {}
+    QUrl CurrentUrl() const override { return m_url; }
+    void SetUrlChanged(std::function<void(const QUrl&)> changed) override { m_changed = std::move(changed); }
+
+private:
+    QWidget* m_widget;
+    QUrl m_url;
+    std::function<void(const QUrl&)> m_changed;
+};
+
+} // namespace
+
+TEST_F(StorePanesTest, APreviewedRowsPageIsAddedToTheSelectedFolder)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "one", 1}});
+    StartOn({path});
+    m_panes->SetPreviewBrowserFactory(
+        [](QWidget* parent) { return std::make_unique<CShowingBrowser>(parent); });
+    Select(Folder(0, 1));
+    CHtmlPreView* preview = m_panes->PreviewPane();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(m_frame->PreviewPane(), preview);
+
+    m_frame->ShowPreviewPane(false);
+    m_list->GetSelectionModel()->select(m_list->GetModel().index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(m_frame->Commands().Run(kPreviewUrl));
+    EXPECT_TRUE(m_frame->IsPreviewPaneVisible());
+    EXPECT_EQ(preview->AddressBox()->currentText(), "http://h/1");
+
+    QAction* add = preview->Action(CHtmlPreView::ID_ADD_URL);
+    preview->UpdateCommandStates();
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+    EXPECT_EQ(Names(), (QStringList{"one", "http://h/1"}));
+    EXPECT_EQ(Sql(path, "select url_type_id from kt_url where url_name = 'http://h/1'"), "1");
+
+    // A file root, or a file that may not be written, takes no bookmark.
+    Select(Tree().FindFileRoot(0));
+    EXPECT_FALSE(add->isEnabled());
+    Select(Folder(0, 1));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    preview->UpdateCommandStates();
+    EXPECT_FALSE(add->isEnabled());
 }
