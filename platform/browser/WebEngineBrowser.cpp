@@ -4,10 +4,16 @@
 
 CWebEngineBrowser::CWebEngineBrowser(QWidget* parent) : m_pView(new QWebEngineView(parent))
 {
-    QObject::connect(m_pView, &QWebEngineView::urlChanged, m_pView, [this](const QUrl& url) {
+    m_urlChanged = QObject::connect(m_pView, &QWebEngineView::urlChanged, m_pView, [this](const QUrl& url) {
         if (m_changed)
             m_changed(url);
     });
+}
+
+CWebEngineBrowser::~CWebEngineBrowser()
+{
+    // The view may outlive this object for a moment (its parent deletes it).
+    QObject::disconnect(m_urlChanged);
 }
 
 std::unique_ptr<IWebBrowser> CWebEngineBrowser::Create(QWidget* parent)

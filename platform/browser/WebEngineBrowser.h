@@ -12,6 +12,9 @@ class CWebEngineBrowser final : public IWebBrowser
 public:
     // The view is a child of parent, which owns it.
     explicit CWebEngineBrowser(QWidget* parent);
+    ~CWebEngineBrowser() override;
+    CWebEngineBrowser(const CWebEngineBrowser&) = delete;
+    CWebEngineBrowser& operator=(const CWebEngineBrowser&) = delete;
     static std::unique_ptr<IWebBrowser> Create(QWidget* parent);
 
     QWidget* Widget() override;
@@ -28,4 +31,5 @@ public:
 private:
     QPointer<QWebEngineView> m_pView;
     std::function<void(const QUrl&)> m_changed;
+    QMetaObject::Connection m_urlChanged;
 };
