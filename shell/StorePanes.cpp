@@ -9,6 +9,7 @@
 #include "store/HtmlPreView.h"
 #include "store/KestroView.h"
 #include "store/PropSheetAdapters.h"
+#include "store/UrlInfoFrmView.h"
 #include "store/UrlOpener.h"
 
 #include <QAbstractItemView>

@@ -5,20 +5,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kToolBarHeight = 23;
 constexpr int kAddressWidth = 350;
-constexpr int kCaptionHeight = 19;
 
 QIcon Standard(QStyle::StandardPixmap pixmap)
 {
@@ -187,32 +183,4 @@ void CHtmlPreView::OnUrlChanged(const QUrl& url)
 {
     // The box shows the page on screen, also after a link or Back; its list stays as typed.
     m_pAddress->setEditText(url.toString());
-}
-
-CUrlInfoFrmView::CUrlInfoFrmView(QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* header = new QWidget(this);
-    header->setFixedHeight(kCaptionHeight);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 2, 0);
-    auto* caption = new QLabel(QStringLiteral("URL info"), header);
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setFrameShape(QFrame::StyledPanel);
-    row->addWidget(caption, 1);
-    m_pClose = new QAction(Standard(QStyle::SP_TitleBarCloseButton), QString(), this);
-    m_pClose->setData(ID_CLOSE);
-    connect(m_pClose, &QAction::triggered, this, [this] {
-        if (m_close)
-            m_close();
-    });
-    auto* button = new QToolButton(header);
-    button->setDefaultAction(m_pClose);
-    button->setAutoRaise(true);
-    button->setFixedSize(16, 15);
-    row->addWidget(button);
-    layout->addWidget(header);
-    layout->addStretch(1);
 }

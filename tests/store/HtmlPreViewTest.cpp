@@ -1,4 +1,5 @@
 #include "store/HtmlPreView.h"
+#include "store/UrlInfoFrmView.h"
 
 #include "foundation/ui/BMSmallControls.h"
 #include "tests/store/MessageBoxRecorder.h"
