@@ -23,20 +23,20 @@ namespace bench {
 inline constexpr int kFolders = 5;
 inline constexpr int kPerFolder = 10000;
 
-inline bool MakeDocument(const QString& path)
+inline bool MakeDocument(const QString& path, int folders = kFolders, int perFolder = kPerFolder)
 {
     CNXDBConnect db;
     if (!WriteTemplateDatabase(path) || !db.OpenJet(path, QString(), GetDocumentDatabasePassword()) ||
         !db.BeginTrans())
         return false;
     CNXDBRecordset rs(&db);
-    for (int folder = 1; folder <= kFolders; ++folder) {
+    for (int folder = 1; folder <= folders; ++folder) {
         if (!rs.Open(
                 QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'F%1', 0)")
                     .arg(folder)))
             return false;
     }
-    for (int i = 0; i < kFolders * kPerFolder; ++i) {
+    for (int i = 0; i < folders * perFolder; ++i) {
         const int id = 1000000 + i;
         if (!rs.Open(QStringLiteral(
                          "insert into kt_url (url_id, url_name, url_address, url_type_id, url_level, "
@@ -46,7 +46,7 @@ inline bool MakeDocument(const QString& path)
                          .arg(id)
                          .arg((i * 7919) % 100000)
                          .arg(i % 97)
-                         .arg(i % kFolders + 1)
+                         .arg(i % folders + 1)
                          .arg(i % 6)))
             return false;
     }
