@@ -70,16 +70,7 @@ int CExportNetscape::Export(QIODevice& device)
 {
     m_bWriteFailed = false;
     m_buffer.clear();
-    if (m_pProgressDlg) {
-        m_pProgressDlg->EnableCancel(false);
-        m_pProgressDlg->Pump();
-        QHash<int, int> counts;
-        QString error;
-        if (!m_pSource->GetUrlCounts(counts, &error))
-            SetFailure(QStringLiteral("Cannot count the bookmarks: %1").arg(error.trimmed()));
-        m_pProgressDlg->SetTotal(kestro::CountFolderUrls(*m_pSource, m_hStartItem, counts));
-        m_pProgressDlg->EnableCancel(true);
-    }
+    SetTotalFromCounts(*m_pSource);
     Write(device, QString::fromLatin1(kHeader));
     ExportFolder(device, m_hStartItem, 0);
     Write(device, QStringLiteral("</DL><p>\n"));

@@ -52,6 +52,20 @@ void CImpExpTask::ShowProgressNow()
         m_pProgressDlg->SetPos(static_cast<int>(qint64(m_nCounter) * 100 / total));
 }
 
+void CImpExpTask::SetTotalFromCounts(IFolderSource& source)
+{
+    if (!m_pProgressDlg)
+        return;
+    m_pProgressDlg->EnableCancel(false);
+    m_pProgressDlg->Pump();
+    QHash<int, int> counts;
+    QString error;
+    if (!source.GetUrlCounts(counts, &error))
+        SetFailure(QStringLiteral("Cannot count the bookmarks: %1").arg(error.trimmed()));
+    m_pProgressDlg->SetTotal(kestro::CountFolderUrls(source, m_hStartItem, counts));
+    m_pProgressDlg->EnableCancel(true);
+}
+
 void CImpExpTask::SetFailure(const QString& text)
 {
     if (m_strFailure.isEmpty())

@@ -54,6 +54,9 @@ protected:
     void ItemDone(const std::function<QString()>& folderPath, const QString& itemText);
     // Shows the last item's texts and bar whatever the time.
     void ShowProgressNow();
+    // Before an export: the bar's total, the bookmarks of the start folder's subtree, counted
+    // with Cancel off.
+    void SetTotalFromCounts(IFolderSource& source);
 
     // The outcome, gathered while running.
     void SetFailure(const QString& text);

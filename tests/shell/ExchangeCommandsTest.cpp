@@ -752,18 +752,18 @@ TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuil
     ASSERT_NO_FATAL_FAILURE(StartOn());
     const QStringList imports = {"&Kestro File... (off)",
                                  "-",
-                                 "&Internet Explorer... (off)",
+                                 "&Internet Explorer...",
                                  "&Netscape Navigator...",
                                  "&Opera Hotlist... (off)",
                                  "&Mosaic Hotlist... (off)",
                                  "-",
-                                 "&HTML File... (off)",
+                                 "&HTML File...",
                                  "&CSV(Delimited) File... (off)",
                                  "-",
                                  "IE Hi&story"};
-    const QStringList exports = {"&HTML File... (off)",           "CHM &File... (off)",
+    const QStringList exports = {"&HTML File...",                 "CHM &File...",
                                  "&CSV(Delimited) File... (off)", "-",
-                                 "&Internet Explorer... (off)",   "&Netscape Navigator...",
+                                 "&Internet Explorer...",         "&Netscape Navigator...",
                                  "&Opera Hotlist(&O)... (off)",   "&Mosaic Hotlist ... (off)"};
     const auto submenu = [](const QList<QAction*>& actions, const QString& text) -> QMenu* {
         for (QAction* action : actions) {
