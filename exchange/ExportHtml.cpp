@@ -90,7 +90,7 @@ int CExportHtml::Run()
             QStringLiteral("The directory %1 does not exist.").arg(QDir::toNativeSeparators(m_strPath)));
         return 0;
     }
-    SetTotalFromCounts(*m_pSource);
+    SetExportTotal(*m_pSource);
     const int result = WritePage(m_hStartItem, 0);
     ShowProgressNow();
     return result;
@@ -156,39 +156,26 @@ bool CExportHtml::BeginPage(TFolderItem item, int n, SPage& page)
 
 void CExportHtml::WriteLinks(SPage& page)
 {
-    Pump();
     int c = 0;
-    if (!IsCancelled()) {
-        const TFolderItem item = page.m_hItem;
-        const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
-        QString error;
-        const bool read = m_pSource->ForEachUrl(
-            m_pSource->GetFolderId(item),
-            [&](const SUrlRow& row) {
-                Pump();
-                if (IsCancelled())
-                    return false;
-                if (c % 5 == 0)
-                    page.m_text += QString::fromUtf8(kRowStart);
-                const QString address = row.m_strAddress.trimmed();
-                QString name = row.m_strName.trimmed();
-                if (!address.isEmpty())
-                    name = NameOrUntitled(name);
-                page.m_text += QStringLiteral("<td width=\"20%\" align=\"center\"><a href=\"%1\"  "
-                                              "target=\"_blank\">%2</a></td>\n")
-                                   .arg(EscapeHtml(address), EscapeHtml(name));
-                if (++c == 5) {
-                    page.m_text += QString::fromUtf8(kRowEnd);
-                    c = 0;
-                }
-                ItemDone(folderPath, name + QStringLiteral(".url"));
-                return true;
-            },
-            &error);
-        if (!read)
-            SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
-                           .arg(m_pSource->GetItemPath(item), error.trimmed()));
-    }
+    const TFolderItem item = page.m_hItem;
+    const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
+    ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+        if (c % 5 == 0)
+            page.m_text += QString::fromUtf8(kRowStart);
+        const QString address = row.m_strAddress.trimmed();
+        QString name = row.m_strName.trimmed();
+        if (!address.isEmpty())
+            name = NameOrUntitled(name);
+        page.m_text += QStringLiteral("<td width=\"20%\" align=\"center\"><a href=\"%1\"  "
+                                      "target=\"_blank\">%2</a></td>\n")
+                           .arg(EscapeHtml(address), EscapeHtml(name));
+        if (++c == 5) {
+            page.m_text += QString::fromUtf8(kRowEnd);
+            c = 0;
+        }
+        ItemDone(folderPath, name + QStringLiteral(".url"));
+        return true;
+    });
     page.m_text += Padding(c);
 }
 

@@ -90,7 +90,7 @@ int CExportIE::Run()
             QStringLiteral("The directory %1 does not exist.").arg(QDir::toNativeSeparators(m_strPath)));
         return 0;
     }
-    SetTotalFromCounts(*m_pSource);
+    SetExportTotal(*m_pSource);
     ExportFolder(m_hStartItem, directory);
     ShowProgressNow();
     if (m_nFailedWrites > 0)
@@ -130,36 +130,24 @@ int CExportIE::ExportFolder(TFolderItem item, const QString& directory)
 
 void CExportIE::ExportLinks(TFolderItem item, const QString& directory, CUniqueFileNames& names)
 {
-    if (IsCancelled())
-        return;
     const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
     int unnamed = 0;
-    QString error;
-    const bool read = m_pSource->ForEachUrl(
-        m_pSource->GetFolderId(item),
-        [&](const SUrlRow& row) {
-            Pump();
-            if (IsCancelled())
-                return false;
-            if (!row.m_strAddress.isEmpty()) {
-                QString base = kestro::SafeFileName(row.m_strName, kExtension.size());
-                if (base.isEmpty())
-                    base = Untitled(unnamed);
-                QString name = names.Take(base, kExtension);
-                while (InTheWay(directory + name, false))
-                    name = names.Take(base, kExtension);
-                name.chop(kExtension.size());
-                QString reason;
-                if (!kestro::WriteUrlFile(directory, name, row.m_strAddress, &reason))
-                    CountFailedWrite(QStringLiteral("\"%1\": %2").arg(directory + name + kExtension, reason));
-            }
-            ItemDone(folderPath, row.m_strName + kExtension);
-            return true;
-        },
-        &error);
-    if (!read)
-        SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
-                       .arg(m_pSource->GetItemPath(item), error.trimmed()));
+    ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+        if (!row.m_strAddress.isEmpty()) {
+            QString base = kestro::SafeFileName(row.m_strName, kExtension.size());
+            if (base.isEmpty())
+                base = Untitled(unnamed);
+            QString name = names.Take(base, kExtension);
+            while (InTheWay(directory + name, false))
+                name = names.Take(base, kExtension);
+            name.chop(kExtension.size());
+            QString reason;
+            if (!kestro::WriteUrlFile(directory, name, row.m_strAddress, &reason))
+                CountFailedWrite(QStringLiteral("\"%1\": %2").arg(directory + name + kExtension, reason));
+        }
+        ItemDone(folderPath, row.m_strName + kExtension);
+        return true;
+    });
 }
 
 void CExportIE::CountFailedWrite(const QString& reason)
@@ -177,6 +165,7 @@ CImportIE::CImportIE(IBookmarkSink* sink, const QString& root)
 int CImportIE::Run()
 {
     m_strRoot = WithTrailingSlash(m_strRoot);
+    StartAdds(m_pSink);
     QList<ImportDirEntry> queue{{m_strRoot, m_hStartItem}};
     int result = -1;
     // One level at a time, breadth first.
@@ -189,9 +178,7 @@ int CImportIE::Run()
             break;
         queue = std::move(next);
     }
-    QString error;
-    if (!m_pSink->Commit(&error))
-        SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
+    CommitAdds();
     ShowProgressNow();
     return result < 0 ? 0 : result;
 }
@@ -228,12 +215,9 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
                 continue;
             Pump();
             ++m_nDirCount;
-            QString error;
-            const TFolderItem folder = m_pSink->AddFolder(directory.name, entry.m_hItem, &error);
-            if (folder == kNoFolderItem) {
-                CountFailedFolder(error);
+            const TFolderItem folder = AddFolderCounted(directory.name, entry.m_hItem);
+            if (folder == kNoFolderItem)
                 break;
-            }
             nextLevel.append({entry.m_strDirectory + directory.name + u'/', folder});
         }
     }
@@ -247,11 +231,8 @@ int CImportIE::ImportUrlFile(const QString& directory, const QString& fileName, 
     ItemDone([sink = m_pSink, item] { return sink->GetItemPath(item); }, fileName);
     if (name.isEmpty() && address.isEmpty())
         return 1;
-    const int folderId = m_pSink->GetFolderId(item);
-    if (folderId == -1)
+    if (m_pSink->GetFolderId(item) == -1)
         return 1;
-    QString error;
-    if (!m_pSink->AddUrl(name, address, folderId, nullptr, &error))
-        CountFailedRow(error);
+    AddUrlCounted(name, address, item, nullptr);
     return 1;
 }

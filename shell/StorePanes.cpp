@@ -119,6 +119,8 @@ void CStorePanes::RegisterListCommands()
     on(kInvertSelection, [](CKestroView& l) { l.InvertSelection(); });
     on(kSwitchViewStyle, [](CKestroView& l) { l.CycleViewMode(); });
     on(kCustomizeColumns, [](CKestroView& l) { l.CustomizeColumns(); });
+    // A new layout of the icons drops the places they were dragged to: back on the grid.
+    on(kArrangeIcons, [](CKestroView& l) { l.GetIconView()->doItemsLayout(); });
     t.SetHandler(kRefresh, [this] { RefreshUrlList(); });
     const struct
     {

@@ -1,7 +1,9 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/DocumentChecks.h"
 
+#include "exchange/CsvFieldDlg.h"
 #include "exchange/ExportNetscape.h"
+#include "exchange/ImportCsv.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
 #include "exchange/SelDirDlg.h"
@@ -31,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace kestro::cmd;
 
@@ -348,6 +351,37 @@ TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheE
     EXPECT_EQ(ModifyTimes(m_document), before + 16);
     EXPECT_EQ(adapter.AddedUrls(), 15);
     EXPECT_FALSE(m_view->GetTree().GetConnection()->InTransaction());
+}
+
+TEST_F(ExchangeCommandsTest, ACsvImportWritesOnlyItsColumnsAndCountsOnce)
+{
+    // Saved defaults that a CSV row does not take: its other columns keep the table's.
+    UrlPropData defaults;
+    defaults.level = 3;
+    defaults.keywords = QStringLiteral("saved");
+    ASSERT_TRUE(CUrlDefaults::Save(defaults, Settings()));
+    StartOn();
+    const int before = ModifyTimes(m_document);
+
+    CExchangeAdapter adapter(*m_view, Settings());
+    CImportCsv task(&adapter);
+    task.m_hStartItem = adapter.ItemOf(Folder(kInbox));
+    task.m_nTargetFolderId = kInbox;
+    task.m_columns = {QStringLiteral("url_address"), QStringLiteral("url_name"), QStringLiteral("url_notes")};
+    adapter.BeginImport();
+    EXPECT_EQ(task.Import("URL,Name,note\r\nhttps://a.example/,\"Alpha, A\",first\r\nhttps://b.example/\r\n"),
+              1);
+    QString error;
+    EXPECT_TRUE(adapter.EndImport(&error)) << qPrintable(error);
+
+    EXPECT_EQ(task.GetOutcomeMessage(), QString());
+    EXPECT_EQ(Query(m_document,
+                    QStringLiteral("select url_name, url_address, ifnull(url_notes, '<null>'), url_level, "
+                                   "url_keywords, edit_flag from kt_url where url_type_id = %1 "
+                                   "order by url_id")
+                        .arg(kInbox)),
+              (QStringList{"Alpha, A|https://a.example/|first|0||A", "|https://b.example/|<null>|0||A"}));
+    EXPECT_EQ(ModifyTimes(m_document), before + 3);
 }
 
 TEST_F(ExchangeCommandsTest, ABatchThatCannotBeCommittedLeavesNoFolderInTheTree)
@@ -756,21 +790,16 @@ TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuil
                                  "-",
                                  "&Internet Explorer...",
                                  "&Netscape Navigator...",
-                                 "&Opera Hotlist... (off)",
-                                 "&Mosaic Hotlist... (off)",
+                                 "&Opera Hotlist...",
+                                 "&Mosaic Hotlist...",
                                  "-",
                                  "&HTML File...",
-                                 "&CSV(Delimited) File... (off)",
+                                 "&CSV(Delimited) File...",
                                  "-",
                                  "IE Hi&story"};
-    const QStringList exports = {"&HTML File...",
-                                 "CHM &File...",
-                                 "&CSV(Delimited) File... (off)",
-                                 "-",
-                                 "&Internet Explorer...",
-                                 "&Netscape Navigator...",
-                                 "&Opera Hotlist(&O)... (off)",
-                                 "&Mosaic Hotlist ... (off)"};
+    const QStringList exports = {
+        "&HTML File...",         "CHM &File...",           "&CSV(Delimited) File...", "-",
+        "&Internet Explorer...", "&Netscape Navigator...", "&Opera Hotlist(&O)...",   "&Mosaic Hotlist ..."};
     const auto submenu = [](const QList<QAction*>& actions, const QString& text) -> QMenu* {
         for (QAction* action : actions) {
             if (action->text() == text && action->menu())
@@ -791,6 +820,74 @@ TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuil
         EXPECT_EQ(Entries(importMenu), imports);
         EXPECT_EQ(Entries(exportMenu), exports);
     }
+}
+
+TEST_F(ExchangeCommandsTest, HotlistAndCsvCommandsRunTheirEnginesAndTheFieldDialogComesFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    Select(kArchive);
+    struct SCase
+    {
+        int exportId, importId;
+        const char* file;
+        const char* filter;
+    };
+    const SCase cases[] = {{kExportOpera, kImportOpera, "out.adr", "Opera hotlists (*.adr)"},
+                           {kExportMosaic, kImportMosaic, "out.hot", "Mosaic hotlists (*.hot)"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        Select(kArchive);
+        m_path = m_dir.FilePath(QString::fromLatin1(c.file));
+        m_asked.clear();
+        ASSERT_TRUE(m_frame->Commands().IsEnabled(c.exportId));
+        EXPECT_TRUE(m_frame->Commands().Run(c.exportId));
+        EXPECT_TRUE(QFile::exists(m_path));
+        Select(kInbox);
+        EXPECT_TRUE(m_frame->Commands().Run(c.importId));
+        EXPECT_EQ(m_asked.size(), 2);
+        EXPECT_TRUE(m_asked.value(1).startsWith(QStringLiteral("open|Import ")));
+        EXPECT_TRUE(m_asked.value(1).endsWith(QLatin1String(c.filter))) << qPrintable(m_asked.value(1));
+    }
+    // Each import brought Archive back under Inbox: the hotlist writes no row without an address,
+    // the Mosaic one keeps it.
+    EXPECT_EQ(
+        Query(m_document, QStringLiteral("select t.type_name, u.url_name from kt_url u join kt_type t on "
+                                         "t.type_id = u.url_type_id where t.parent_id = %1 order by u.url_id")
+                              .arg(kInbox)),
+        (QStringList{"Archive|Old <one> & \"quoted\"", "Archive|Old <one> & \"quoted\"", "Archive|Vide"}));
+
+    // The CSV commands ask for their fields after the file; a cancelled field dialog runs nothing.
+    const auto answerFields = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<CCsvFieldDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->FieldList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            dialog->FieldList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+            accept ? dialog->accept() : dialog->reject();
+        });
+    };
+    Select(kArchive);
+    m_path = m_dir.FilePath(QStringLiteral("out.csv"));
+    answerFields(true);
+    EXPECT_TRUE(m_frame->Commands().Run(kExportCsv));
+    EXPECT_EQ(
+        testsupport::ReadFile(m_path),
+        QByteArray("Name,URL\r\n\"Old <one> & \"\"quoted\"\"\",https://old.example/?a=1&b=2\r\nVide,\r\n"));
+    Select(kInbox);
+    const int before = ModifyTimes(m_document);
+    answerFields(false);
+    EXPECT_FALSE(m_commands->Run(kImportCsv));
+    EXPECT_EQ(ModifyTimes(m_document), before);
+    answerFields(true);
+    EXPECT_TRUE(m_frame->Commands().Run(kImportCsv));
+    EXPECT_EQ(
+        Query(m_document, QStringLiteral("select url_name, url_address from kt_url where url_type_id = %1 "
+                                         "order by url_id")
+                              .arg(kInbox)),
+        (QStringList{"Old <one> & \"quoted\"|https://old.example/?a=1&b=2", "Vide|"}));
+    EXPECT_EQ(ModifyTimes(m_document), before + 3);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
 // Records when the file's other users are asked to let go, and what the file held then.

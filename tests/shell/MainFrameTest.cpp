@@ -205,8 +205,8 @@ TEST_F(ShellTest, OneRuleHoldsInTheMenuTheToolbarAndTheTreesContextMenu)
     QFile::setPermissions(tree->GetTree().GetCurFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // A command that no piece has built yet stays in the menu, disabled.
-    EXPECT_EQ(menuActions.count(table.Action(kImportOpera)), 1);
-    EXPECT_FALSE(table.Action(kImportOpera)->isEnabled());
+    EXPECT_EQ(menuActions.count(table.Action(kImportHtml)), 1);
+    EXPECT_FALSE(table.Action(kImportHtml)->isEnabled());
     EXPECT_EQ(contextAction(folder), action);
 }
 
@@ -303,4 +303,22 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheWindow)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(menu->defaultAction(), table.Action(kExit));
     EXPECT_FALSE(table.Action(kMainWindow)->isEnabled());
+}
+
+TEST_F(ShellTest, MinimisingGoesToTheTrayOnlyWhereThereIsOne)
+{
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_FALSE(frame->Tray().IsAvailable());
+    frame->showMinimized();
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->isVisible()) << "without a tray the window stays on the task bar";
+
+    frame->showNormal();
+    frame->Tray().SetTrayProbe([] { return true; });
+    ASSERT_TRUE(frame->Tray().Create());
+    frame->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 1000)) << "into the tray";
+    frame->ShowMainWindow();
+    EXPECT_TRUE(frame->isVisible());
 }

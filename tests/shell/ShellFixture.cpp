@@ -17,6 +17,8 @@ void ShellTest::SetUp()
     m_pSettings = std::make_unique<CSettingsStore>(m_registry);
     // The splash would only flash by.
     m_pSettings->WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 1);
+    // Nor the tip of the day, which would wait for an answer.
+    m_pSettings->WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 1);
     SetMessageBoxHandler(
         [this](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
             m_messages << text;

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -797,4 +798,26 @@ TEST_F(StorePanesTest, AListRenameGoesToTheRowsFileWhileAnotherFileAsksForItsPas
         EXPECT_EQ(Scalar(m_pathB, name), id == 1 ? QStringLiteral("b1") : QStringLiteral("b2"));
         m_app.reset();
     }
+}
+
+TEST_F(StorePanesTest, ArrangeIconsPutsDraggedIconsBackOnTheGrid)
+{
+    const QString path =
+        MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "first", 1}, {2, "second", 1}});
+    ASSERT_NO_FATAL_FAILURE(StartOn({path}));
+    Select(Folder(0, 1));
+    CCommandTable& table = m_frame->Commands();
+    ASSERT_TRUE(table.Run(kLargeIcons));
+    QListView* icons = m_list->GetIconView();
+    const QModelIndex second = icons->model()->index(1, icons->modelColumn());
+    const QRect placed = icons->visualRect(second);
+    // Where a drag would leave it: the view's own setter, reached as a drop reaches it.
+    struct SMove : QListView
+    {
+        static auto Setter() { return &SMove::setPositionForIndex; }
+    };
+    (icons->*SMove::Setter())(QPoint(300, 200), second);
+    ASSERT_NE(icons->visualRect(second).topLeft(), placed.topLeft());
+    ASSERT_TRUE(table.Run(kArrangeIcons));
+    EXPECT_EQ(icons->visualRect(second), placed);
 }
