@@ -43,9 +43,22 @@ QByteArray ProjectText(const QString& text)
     return gb18030.isValid() ? QByteArray(gb18030(crlf)) : crlf.toUtf8();
 }
 
-QString FileTitle(const QString& page)
+// One sitemap entry a page, named by its title and file name; the contents leave out the index,
+// which has an entry of its own.
+QString PageEntries(const QString& item, const QString& gap, const QStringList& pages,
+                    const QStringList& titles, bool withIndex)
 {
-    return QFileInfo(page).completeBaseName();
+    QString text;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (!withIndex && QFileInfo(pages[i]).completeBaseName() == QLatin1String("index"))
+            continue;
+        text += item + QStringLiteral(" <OBJECT type=\"Text/sitemap\">\n"
+                                      "        <param name=\"Name\" value=\"%1%3(%2)\">\n"
+                                      "        <param name=\"Local\" value=\"%2\">\n"
+                                      "        </OBJECT>\n")
+                           .arg(titles.value(i), pages[i], gap);
+    }
+    return text;
 }
 
 } // namespace
@@ -163,15 +176,7 @@ QByteArray CExportChm::ContentsFile(const QString& folderName, const QStringList
                            "            <param name=\"Local\" value=\"index.htm\">\n"
                            "            </OBJECT>\n    <UL>\n")
                 .arg(kestro::EscapeHtml(folderName));
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (FileTitle(pages[i]) == QLatin1String("index"))
-            continue;
-        text += QStringLiteral("   <LI> <OBJECT type=\"Text/sitemap\">\n"
-                               "        <param name=\"Name\" value=\"%1   (%2)\">\n"
-                               "        <param name=\"Local\" value=\"%2\">\n"
-                               "        </OBJECT>\n")
-                    .arg(titles.value(i), pages[i]);
-    }
+    text += PageEntries(QStringLiteral("   <LI>"), QStringLiteral("   "), pages, titles, false);
     text += QStringLiteral("    </UL>\n</UL>\n</BODY>\n</HTML>");
     return ProjectText(text);
 }
@@ -179,12 +184,7 @@ QByteArray CExportChm::ContentsFile(const QString& folderName, const QStringList
 QByteArray CExportChm::IndexFile(const QStringList& pages, const QStringList& titles)
 {
     QString text = QString::fromUtf8(kIndexHead);
-    for (qsizetype i = 0; i < pages.size(); ++i)
-        text += QStringLiteral("    <LI> <OBJECT type=\"Text/sitemap\">\n"
-                               "        <param name=\"Name\" value=\"%1    (%2)\">\n"
-                               "        <param name=\"Local\" value=\"%2\">\n"
-                               "        </OBJECT>\n")
-                    .arg(titles.value(i), pages[i]);
+    text += PageEntries(QStringLiteral("    <LI>"), QStringLiteral("    "), pages, titles, true);
     text += QStringLiteral("</UL>\n</BODY>\n</HTML>");
     return ProjectText(text);
 }
