@@ -138,11 +138,10 @@ bool CExportHtml::BeginPage(TFolderItem item, int n, SPage& page)
     Pump();
     // Made (or emptied) now, so a page that can't be written skips its subtree at once.
     QFile file(PagePath(n));
-    if (QFileInfo(file.fileName()).isSymLink() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const bool link = QFileInfo(file.fileName()).isSymLink();
+    if (link || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         SetFailure(QStringLiteral("Cannot create the file \"%1\": %2")
-                       .arg(file.fileName(), file.isOpen() || file.error() == QFileDevice::NoError
-                                                 ? QStringLiteral("it is a link")
-                                                 : file.errorString()));
+                       .arg(file.fileName(), link ? QStringLiteral("it is a link") : file.errorString()));
         return false;
     }
     const QString name = EscapeHtml(NameOrUntitled(m_pSource->GetItemText(item)));

@@ -21,6 +21,7 @@ int CImportHtmlDlg::Run()
 
 void CImportHtmlDlg::LoadRows()
 {
+    // Run read the file already; a dialog shown without it reads it now.
     if (!m_bRead)
         ReadLinks(m_strPath);
     for (const SHtmlLink& link : m_links)
@@ -30,9 +31,9 @@ void CImportHtmlDlg::LoadRows()
 void CImportHtmlDlg::LoadLinks(const QString& path)
 {
     List()->clear();
-    ReadLinks(path);
-    for (const SHtmlLink& link : m_links)
-        AddRow(link.m_strName, link.m_strAddress);
+    m_strPath = path;
+    m_bRead = false;
+    LoadRows();
 }
 
 bool CImportHtmlDlg::ReadLinks(const QString& path)

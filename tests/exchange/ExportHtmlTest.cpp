@@ -101,11 +101,20 @@ TEST_F(ExportHtmlTest, TheLinkImportReadsTheExportedPagesBack)
         (QList<SHtmlLink>{{QStringLiteral("Deep"), QStringLiteral("http://deep.test/")}}));
 }
 
-TEST_F(ExportHtmlTest, AMissingDestinationIsRefused)
+TEST_F(ExportHtmlTest, AMissingDestinationIsRefusedAndAPageThatCanNotBeWrittenIsTold)
 {
     QString outcome;
     EXPECT_EQ(Export(MakeSample(), m_dir.FilePath(QStringLiteral("missing")), &outcome), 0);
     EXPECT_TRUE(outcome.contains(QStringLiteral("does not exist"))) << qPrintable(outcome);
+
+    // The first subfolder's page is taken by a directory: its subtree is skipped (and takes no
+    // numbers), the rest is written.
+    const QString out = m_dir.FilePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/1.htm")));
+    QStringList pages;
+    EXPECT_EQ(Export(MakeSample(), out, &outcome, &pages), 1);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot create the file"))) << qPrintable(outcome);
+    EXPECT_EQ(pages, (QStringList{"index.htm", "2.htm", "3.htm", "4.htm", "5.htm", "6.htm"}));
 }
 
 TEST(HtmlLinksTest, FindsEveryAnchorAsBrowsersAndSitesWriteThem)
