@@ -276,6 +276,31 @@ TEST_F(ShortcutTreeTest, ImportReadsLevelsAsAskedAndMatchesTheExtensionInAnyCase
     EXPECT_EQ(FolderPaths(all, kTarget), (QStringList{"Sub", "Sub/Deeper"}));
 }
 
+TEST_F(ShortcutTreeTest, ACancelledImportAddsNoFurtherFileNorFolder)
+{
+    const QString in = MakeDirectory(QStringLiteral("in"));
+    ASSERT_TRUE(QDir(in).mkpath(QStringLiteral("Sub")));
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(testsupport::WriteFile(in + u'/' + QLatin1String(name) + QStringLiteral(".url"),
+                                           "[InternetShortcut]\nURL=http://x.test/\n"));
+    const QString document =
+        MakeDocument(QStringLiteral("cancel.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+    {
+        CDocumentExchangeStore store;
+        ASSERT_TRUE(store.Open(document, nullptr));
+        CTestSink sink(store);
+        CImportIE task(&sink, in);
+        sink.task = &task;
+        sink.cancelAfter = 1;
+        task.m_nIncludeSubdir = 1;
+        task.m_hStartItem = store.FindFolder(kTarget);
+        task.Run();
+        EXPECT_EQ(task.GetOutcomeMessage(), QString());
+    }
+    EXPECT_EQ(BookmarkTable(document, kTarget), QStringList{"|a|http://x.test/|<null>"});
+    EXPECT_EQ(FolderPaths(document, kTarget), QStringList());
+}
+
 TEST(SafeFileNameTest, CleansCutsAndNumbers)
 {
     struct SCase
