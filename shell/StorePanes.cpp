@@ -3,6 +3,8 @@
 #include "platform/registry/SettingsStore.h"
 #include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
+#include "shell/PrintCommands.h"
+#include "shell/SearchOptionsView.h"
 #include "store/FileCommands.h"
 #include "store/FileGuards.h"
 #include "store/FolderCommands.h"
@@ -32,6 +34,8 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
     m_pList = new CKestroView(nullptr, &settings);
     m_pList->setObjectName(QStringLiteral("UrlList"));
     frame.SetUrlListPane(m_pList);
+    frame.SetSearchPane(new CSearchOptionsView(folderView, *m_pList));
+    new CPrintCommands(frame.Commands(), *m_pList, &frame, this);
     connect(m_pList, &CKestroView::CaptionTextChanged, &frame, &CMainFrame::SetCaptionText);
     CCommandTable& table = frame.Commands();
     m_pList->SetActionProvider([&table](int id) { return table.Action(id); });

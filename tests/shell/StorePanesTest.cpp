@@ -115,14 +115,7 @@ protected:
         QApplication::processEvents();
     }
     // The names the list shows, in its order.
-    QStringList Names() const
-    {
-        QStringList names;
-        const CBMListModel& model = m_list->GetModel();
-        for (int row = 0; row < model.rowCount(); ++row)
-            names << model.index(row, model.GetLabelColumn()).data().toString();
-        return names;
-    }
+    QStringList Names() const { return ListNames(*m_list); }
     // The list shows rows only of the file the tree's connection is on.
     void ExpectListAgreesWithConnection()
     {
