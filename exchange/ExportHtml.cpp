@@ -3,6 +3,7 @@
 #include "exchange/ExchangeText.h"
 #include "foundation/util/FileListing.h"
 #include "foundation/util/HtmlEntities.h"
+#include "foundation/util/MakerAddresses.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,6 @@
 #include <vector>
 
 using kestro::EscapeHtml;
-
-#ifndef KESTRO_MAKER_WEB_ADDRESS
-#define KESTRO_MAKER_WEB_ADDRESS "https://kestro.example.org/"
-#endif
 
 namespace {
 
@@ -212,5 +209,5 @@ QStringList CExportHtml::WrittenPages() const
 
 QString CExportHtml::MakerWebAddress()
 {
-    return QStringLiteral(KESTRO_MAKER_WEB_ADDRESS);
+    return kestro::MakerWebAddress();
 }
