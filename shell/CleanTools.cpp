@@ -58,10 +58,16 @@ CCleanTools::CCleanTools(CBMRegistry& registry, CSettingsStore& settings, CSecre
 {
 }
 
-QString CCleanTools::FavoritesFolder() const
+QString kestro::FavoritesFolderSetting(const CBMRegistry& registry)
 {
     QString folder;
-    if (m_registry.ReadString(kShellFolders, QStringLiteral("Favorites"), folder))
+    registry.ReadString(kShellFolders, QStringLiteral("Favorites"), folder);
+    return folder;
+}
+
+QString CCleanTools::FavoritesFolder() const
+{
+    if (QString folder = kestro::FavoritesFolderSetting(m_registry); !folder.isEmpty())
         return folder;
     // The folder of Internet shortcuts while the registry names none.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -26,6 +26,13 @@ private:
     QStringList m_failures;
 };
 
+namespace kestro {
+
+// The Favorites folder the Shell Folders value names; empty while it names none.
+QString FavoritesFolderSetting(const CBMRegistry& registry);
+
+} // namespace kestro
+
 class CCleanTools final
 {
 public:

@@ -7,7 +7,9 @@
 #include "exchange/SynPropDlg.h"
 #include "exchange/TypedUrls.h"
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/util/BMRegistry.h"
 #include "foundation/util/MessageBox.h"
+#include "shell/CleanTools.h"
 #include "shell/CommandIds.h"
 #include "shell/ExchangeAdapter.h"
 #include "shell/MainFrame.h"
@@ -195,6 +197,8 @@ bool CExchangeCommands::Choose(const SExchangeFormat& format, QString* path, boo
     chooser.m_strFilter = QString::fromLatin1(format.filter);
     if (format.filterName)
         chooser.m_strFilterName = QString::fromLatin1(format.filterName);
+    if (format.startAtFavorites)
+        chooser.m_strPath = kestro::FavoritesFolderSetting(CBMRegistry(HKEY_CURRENT_USER));
     const int answer = m_chooser ? m_chooser(chooser) : chooser.DoModal();
     if (answer != CSelDirDlg::IDC_OK)
         return false;

@@ -2,6 +2,7 @@
 
 #include "foundation/util/BMRegistry.h"
 #include "foundation/util/BMShortcut.h"
+#include "foundation/util/MakerAddresses.h"
 #include "foundation/util/MessageBox.h"
 #include "platform/mail/BMMapiMail.h"
 #include "platform/registry/SettingsStore.h"
@@ -31,8 +32,8 @@ const QString kBrowseProg = QStringLiteral("BrowseProg");
 
 } // namespace
 
-const QString CFrameCommands::kWebAddress = QStringLiteral("https://www.belmoro.example/kestro/");
-const QString CFrameCommands::kSuggestionAddress = QStringLiteral("kestro@belmoro.example");
+const QString CFrameCommands::kWebAddress = kestro::MakerWebAddress();
+const QString CFrameCommands::kSuggestionAddress = kestro::MakerMailAddress();
 
 CFrameCommands* CFrameCommands::Install(CMainFrame& frame, CSettingsStore& settings)
 {

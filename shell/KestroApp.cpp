@@ -170,6 +170,7 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     RegisterCommands();
     if (auto* folderView = qobject_cast<CTabClassView*>(m_pMainFrame->FolderView())) {
         m_pStorePanes = new CStorePanes(*m_pMainFrame, *folderView, *m_pSettings, m_strUserName);
+        m_pStorePanes->SetPreviewBrowserFactory(m_previewBrowser);
         if (!m_closeFile)
             m_closeFile = [view = QPointer<CTabClassView>(folderView)] {
                 return view && view->GetFileCommands().CloseFile();

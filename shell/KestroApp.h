@@ -4,6 +4,7 @@
 // tree view of the main frame's Workspace bar.
 
 #include "foundation/util/BMClipboard.h"
+#include "platform/browser/WebBrowser.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/MainFrame.h"
 #include "shell/RecentFileList.h"
@@ -61,6 +62,8 @@ public:
         m_folderViewFactory = std::move(factory);
     }
     void SetFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
+    // What makes the preview pane's browser; without one the pane shows no page (tests).
+    void SetPreviewBrowserFactory(WebBrowserFactory factory) { m_previewBrowser = std::move(factory); }
     // Runs once the frame exists, before the start file opens: where the other pieces put their
     // views in the panes and give their commands handlers.
     void SetFrameReadyHook(std::function<void(CMainFrame&)> hook) { m_frameReady = std::move(hook); }
@@ -142,6 +145,7 @@ private:
     CRecentFileList m_recentFiles;
     CMainFrame::FolderViewFactory m_folderViewFactory;
     FileDialog m_fileDialog;
+    WebBrowserFactory m_previewBrowser;
     CloseFileHandler m_closeFile;
     std::function<void(CMainFrame&)> m_frameReady;
     QString m_strDefaultDocument;

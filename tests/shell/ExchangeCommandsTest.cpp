@@ -25,7 +25,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -799,21 +801,13 @@ QStringList Entries(const QMenu* menu)
 TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuiltOnesRun)
 {
     ASSERT_NO_FATAL_FAILURE(StartOn());
-    const QStringList imports = {"&Kestro File...",
-                                 "-",
-                                 "&Internet Explorer... (off)",
-                                 "&Netscape Navigator...",
-                                 "&Opera Hotlist...",
-                                 "&Mosaic Hotlist...",
-                                 "-",
-                                 "&HTML File... (off)",
-                                 "&CSV(Delimited) File...",
-                                 "-",
-                                 "IE Hi&story"};
-    const QStringList exports = {"&HTML File... (off)",         "CHM &File... (off)",
-                                 "&CSV(Delimited) File...",     "-",
-                                 "&Internet Explorer... (off)", "&Netscape Navigator...",
-                                 "&Opera Hotlist(&O)...",       "&Mosaic Hotlist ..."};
+    const QStringList imports = {
+        "&Kestro File...",    "-", "&Internet Explorer...", "&Netscape Navigator...",  "&Opera Hotlist...",
+        "&Mosaic Hotlist...", "-", "&HTML File...",         "&CSV(Delimited) File...", "-",
+        "IE Hi&story"};
+    const QStringList exports = {
+        "&HTML File...",         "CHM &File...",           "&CSV(Delimited) File...", "-",
+        "&Internet Explorer...", "&Netscape Navigator...", "&Opera Hotlist(&O)...",   "&Mosaic Hotlist ..."};
     const auto submenu = [](const QList<QAction*>& actions, const QString& text) -> QMenu* {
         for (QAction* action : actions) {
             if (action->text() == text && action->menu())
@@ -996,6 +990,42 @@ TEST_F(ExchangeCommandsTest, CompressFileLetsTheCheckGoFirstAndGoesOnWithTheNewF
     EXPECT_TRUE(m_commands->ImportNetscape());
     EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_url")), QStringList{"8"});
     EXPECT_EQ(testsupport::IntegrityCheck(m_document), QStringList{QStringLiteral("ok")});
+}
+
+TEST_F(ExchangeCommandsTest, TheDirectoryExportsWriteTheFolderAndTheShortcutsComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    Select(kArchive);
+    m_answer = QMessageBox::No; // the compiled file is not opened
+    struct SCase
+    {
+        int command;
+        const char* directory;
+        const char* file;
+    };
+    const QList<SCase> cases = {{kExportIE, "shortcuts", "Old _one_ & _quoted_.url"},
+                                {kExportHtml, "pages", "index.htm"},
+                                {kExportChm, "help", "Archive.chm"}};
+    for (const SCase& c : cases) {
+        m_path = m_dir.FilePath(QLatin1String(c.directory));
+        ASSERT_TRUE(QDir().mkpath(m_path));
+        ASSERT_TRUE(m_frame->Commands().IsEnabled(c.command)) << c.directory;
+        EXPECT_TRUE(m_frame->Commands().Run(c.command));
+        EXPECT_TRUE(QFileInfo(m_path + u'/' + QLatin1String(c.file)).isFile()) << c.file;
+    }
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_TRUE(m_messages.value(0).contains(QStringLiteral("Archive.chm has been created")));
+
+    // Read back into Inbox, gated and counted like every import.
+    Select(kInbox);
+    const int before = ModifyTimes(m_document);
+    m_path = m_dir.FilePath(QStringLiteral("shortcuts"));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportIE));
+    EXPECT_EQ(
+        Query(m_document,
+              QStringLiteral("select url_name, url_address from kt_url where url_type_id = %1").arg(kInbox)),
+        QStringList{"Old _one_ & _quoted_|https://old.example/?a=1&b=2"});
+    EXPECT_EQ(ModifyTimes(m_document), before + 2);
 }
 
 } // namespace

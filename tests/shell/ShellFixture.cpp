@@ -6,6 +6,7 @@
 #include "foundation/util/MessageBox.h"
 #include "resources/TemplateDatabase.h"
 #include "store/BMDBTreeView.h"
+#include "store/KestroView.h"
 
 #include <QFileInfo>
 
@@ -96,4 +97,13 @@ QString ShellTest::Sql(const QString& path, const QString& sql)
     if (rs.GetFieldCount() > 0 && !rs.IsEOF())
         rs.GetFieldString(0, value);
     return value;
+}
+
+QStringList ShellTest::ListNames(const CKestroView& list)
+{
+    QStringList names;
+    const CBMListModel& model = list.GetModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.index(row, model.GetLabelColumn()).data().toString();
+    return names;
 }
