@@ -1,14 +1,34 @@
 #include "platform/browser/WebEngineBrowser.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QLabel>
 #include <QSignalSpy>
 #include <QWebEngineView>
 #include <QWidget>
 
 namespace {
+
+// Started as root with its sandbox on, the engine would abort the whole program.
+TEST(WebEngineBrowserTest, AsRootWithTheSandboxOnTheEngineIsNotStarted)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only as root";
+    CScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", QByteArray());
+    QWidget parent;
+    std::unique_ptr<IWebBrowser> browser = CWebEngineBrowser::Create(&parent);
+    auto* note = qobject_cast<QLabel*>(browser->Widget());
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->parent(), &parent);
+    EXPECT_EQ(note->text(), CWebEngineBrowser::WhyUnavailable());
+    browser->Navigate(QUrl(QStringLiteral("http://127.0.0.1:1/")));
+    EXPECT_TRUE(browser->CurrentUrl().isEmpty());
+}
 
 TEST(WebEngineBrowserTest, LoadsALocalPageAndTellsItsAddress)
 {
