@@ -6,6 +6,7 @@
 #include "foundation/util/DateTimeText.h"
 #include "platform/http/CurlHttpClient.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QVariant>
 
@@ -14,6 +15,10 @@
 namespace {
 
 constexpr int kMaxTextLength = 255;
+constexpr int kWriteEveryMs = 50; // the longest a finished row waits for its write
+// How many rows may be started past the oldest unwritten one: a page that hangs holds the rows
+// after it (they are written in url_id order), and this bounds what they keep in memory.
+constexpr size_t kAheadBatches = 4;
 
 QString Cut(const QString& text)
 {
@@ -147,12 +152,22 @@ void CCheckUrlThread::CountRows()
     m_progress.total = total;
 }
 
-void CCheckUrlThread::Log(const QString& line)
+void CCheckUrlThread::Log(const QString& line, bool endsRun)
 {
+    m_bFailed = m_bFailed || endsRun;
     qWarning("kestro: URL check: %s", qPrintable(line));
     std::lock_guard lock(m_logMutex);
     m_runLog << line;
 }
+
+// A row between the start of its request and its write.
+struct CCheckUrlThread::SSlot
+{
+    SCheckUrlItem item;
+    std::unique_ptr<CUrlChecker> checker;
+    quint64 tag = 0;
+    bool ended = false; // its check is done: its actions and its write are left
+};
 
 bool CCheckUrlThread::InitInstance()
 {
@@ -163,20 +178,15 @@ bool CCheckUrlThread::InitInstance()
         return false;
     }
     m_statements = std::make_unique<SStatements>(m_pConnection->GetHandle());
-    // One client for the run: it sends a batch's requests side by side and keeps the
-    // connections alive from one batch to the next.
+    // One client for the run: it keeps its connections alive from one request to the next.
     m_client = std::make_unique<CCurlHttpClient>();
-    for (int i = 0; i < qMax(1, m_settings.batchSize); ++i) {
-        auto checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
-        checker->SetLimits(m_settings.limits);
-        checker->SetAbortFlag(&m_bAbort);
-        m_checkers.push_back(std::move(checker));
-    }
 
     CountRows();
     m_bRunning = true;
-    while (ProcessBatch()) {
-    }
+    RunChecks();
+    m_client->CancelAll();
+    m_order.clear();
+    m_ahead.clear();
     const bool ok = GetRunLog().isEmpty();
     m_bRunning = false;
 
@@ -188,18 +198,37 @@ bool CCheckUrlThread::InitInstance()
     return ok;
 }
 
-bool CCheckUrlThread::ProcessBatch()
+void CCheckUrlThread::RunChecks()
 {
-    if (!FetchBatch())
-        return false;
-    if (m_bAbort)
-        return false;
-    return CheckBatch() && !m_bKeysEnd;
+    const size_t width = size_t(qMax(1, m_settings.batchSize));
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    while (!m_bAbort && !m_bFailed) {
+        // Keep the connections busy: a new request as soon as one ends.
+        while (m_client->Running() < width && m_order.size() < width * kAheadBatches && !m_bAbort) {
+            if (m_ahead.empty() && (m_bRowsEnd || !FetchBatch()))
+                break;
+            StartNext();
+        }
+        if (m_bFailed || m_bAbort || m_order.empty())
+            break;
+        size_t ready = ReadyRows();
+        const bool nothingElse = ready == m_order.size() && m_client->Running() == 0;
+        if (ready >= width || (ready > 0 && (nothingElse || sinceWrite.elapsed() >= kWriteEveryMs))) {
+            if (!WriteReady(qMin(ready, width)))
+                break;
+            sinceWrite.restart();
+            continue;
+        }
+        const int wait =
+            ready > 0 ? int(qMax<qint64>(0, kWriteEveryMs - sinceWrite.elapsed())) : kWriteEveryMs;
+        for (auto& [tag, response] : m_client->Wait(wait))
+            EndRequest(tag, std::move(response));
+    }
 }
 
 bool CCheckUrlThread::FetchBatch()
 {
-    m_batch.clear();
     CNXDBRecordset rs(m_pConnection.get());
     const QString sql =
         QStringLiteral("select url_id, url_name, url_address, url_authname, url_authpwd, "
@@ -214,6 +243,7 @@ bool CCheckUrlThread::FetchBatch()
         Log(QStringLiteral("the bookmarks could not be read: ") + rs.GetLastError());
         return false;
     }
+    std::vector<SCheckUrlItem> batch;
     QStringList ids;
     for (rs.MoveFirst(); !rs.IsEOF() && !m_bAbort; rs.MoveNext()) {
         SCheckUrlItem item;
@@ -245,15 +275,18 @@ bool CCheckUrlThread::FetchBatch()
         if (!isNumber || item.id <= m_nLastId) {
             Log(QStringLiteral("the check ends early: the bookmark key \"%1\" after %2 does not grow")
                     .arg(key)
-                    .arg(m_nLastId));
-            m_bKeysEnd = true;
+                    .arg(m_nLastId),
+                false);
+            m_bRowsEnd = true;
             break;
         }
         m_nLastId = item.id;
         ids << QString::number(item.id);
-        m_batch.push_back(std::move(item));
+        batch.push_back(std::move(item));
     }
-    if (m_batch.empty() || m_bAbort)
+    if (batch.empty())
+        m_bRowsEnd = true;
+    if (batch.empty() || m_bAbort)
         return false;
     QString error;
     if (!Run(
@@ -263,51 +296,91 @@ bool CCheckUrlThread::FetchBatch()
         Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
         return false;
     }
+    for (SCheckUrlItem& item : batch)
+        m_ahead.push_back(std::move(item));
     return true;
 }
 
-bool CCheckUrlThread::CheckBatch()
+void CCheckUrlThread::StartNext()
 {
-    // The pages at once...
-    std::vector<SHttpRequest> requests;
-    std::vector<size_t> sent;
-    for (size_t i = 0; i < m_batch.size(); ++i) {
-        const SCheckUrlItem& item = m_batch[i];
-        SUrlCheckInput input;
-        input.address = item.address;
-        input.addressUpdate = Yes(item.updateAddress);
-        input.titleUpdate = Yes(item.updateTitle);
-        input.needsAuth = Yes(item.needsAuth);
-        input.loginName = item.loginName;
-        input.loginPassword = item.loginPassword;
-        input.docLength = item.docLength;
-        // Each row compares with its own stored time; an empty one was never seen.
-        const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
-        input.lastModified = stored == kInvalidTime ? 0 : stored;
-        input.actions = item.actions;
-        input.proxy = m_settings.proxy;
-        SHttpRequest request;
-        if (m_checkers[i]->BeginFetch(input, &request)) {
-            requests.push_back(std::move(request));
-            sent.push_back(i);
+    auto slot = std::make_unique<SSlot>();
+    slot->item = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    slot->tag = ++m_nNextTag;
+    if (!m_freeCheckers.empty()) {
+        slot->checker = std::move(m_freeCheckers.back());
+        m_freeCheckers.pop_back();
+    } else {
+        slot->checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
+        slot->checker->SetLimits(m_settings.limits);
+        slot->checker->SetAbortFlag(&m_bAbort);
+    }
+    const SCheckUrlItem& item = slot->item;
+    SUrlCheckInput input;
+    input.address = item.address;
+    input.addressUpdate = Yes(item.updateAddress);
+    input.titleUpdate = Yes(item.updateTitle);
+    input.needsAuth = Yes(item.needsAuth);
+    input.loginName = item.loginName;
+    input.loginPassword = item.loginPassword;
+    input.docLength = item.docLength;
+    // Each row compares with its own stored time; an empty one was never seen.
+    const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
+    input.lastModified = stored == kInvalidTime ? 0 : stored;
+    input.actions = item.actions;
+    input.proxy = m_settings.proxy;
+    SHttpRequest request;
+    if (!slot->checker->BeginFetch(input, &request)) {
+        slot->ended = true; // failed before a request, the result says why
+    } else if (!m_client->Start(request, slot->tag)) {
+        SHttpResult failed;
+        failed.error = EHttpError::Session;
+        failed.errorText = QStringLiteral("the HTTP library could not be set up");
+        slot->checker->EndFetch(std::move(failed));
+        slot->ended = true;
+    }
+    m_order.push_back(std::move(slot));
+}
+
+void CCheckUrlThread::EndRequest(quint64 tag, SHttpResult response)
+{
+    for (auto& slot : m_order) {
+        if (slot->tag == tag && !slot->ended) {
+            slot->checker->EndFetch(std::move(response));
+            slot->ended = true;
+            return;
         }
     }
-    std::vector<SHttpResult> responses = m_client->PerformAll(requests);
-    for (size_t k = 0; k < sent.size(); ++k)
-        m_checkers[sent[k]]->EndFetch(std::move(responses[k]));
+}
 
-    // ...then, in url_id order, each row's actions; a stop leaves the rest of the batch alone.
+size_t CCheckUrlThread::ReadyRows() const
+{
+    size_t ready = 0;
+    while (ready < m_order.size() && m_order[ready]->ended)
+        ++ready;
+    return ready;
+}
+
+bool CCheckUrlThread::WriteReady(size_t count)
+{
+    // In url_id order, each row's actions; a stop leaves the rest alone, and a row whose actions
+    // it cut short is left for the next run.
     size_t done = 0;
-    for (; done < m_batch.size() && !m_bAbort; ++done) {
-        SCheckUrlItem& item = m_batch[done];
-        CUrlChecker& checker = *m_checkers[done];
-        checker.RunActions();
-        item.result = checker.GetResult();
-        item.log = checker.GetLogText();
+    for (; done < count && !m_bAbort; ++done) {
+        SSlot& slot = *m_order[done];
+        slot.checker->RunActions();
+        if (m_bAbort)
+            break;
+        slot.item.result = slot.checker->GetResult();
+        slot.item.log = slot.checker->GetLogText();
     }
-    // Every row whose actions ran is written, in order, in one transaction; it is begun only now,
-    // so a box left open never holds the file's write lock.
-    return SaveBatch(done) && !m_bAbort;
+    // The transaction is begun only now, so a box left open never holds the file's write lock.
+    const bool ok = SaveBatch(done);
+    for (size_t i = 0; i < done; ++i) {
+        m_freeCheckers.push_back(std::move(m_order.front()->checker));
+        m_order.pop_front();
+    }
+    return ok && !m_bAbort;
 }
 
 bool CCheckUrlThread::SaveBatch(size_t count)
@@ -323,7 +396,7 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     bool ok = true;
     size_t written = 0;
     for (size_t i = 0; i < count && ok; ++i) {
-        ok = SaveItem(m_batch[i]);
+        ok = SaveItem(m_order[i]->item);
         written += ok ? 1 : 0;
         // A row that failed was undone by itself and the rows before it stay, unless the file
         // ended the whole transaction: then none of them is stored, and the run stops here.
@@ -338,7 +411,7 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     }
     std::lock_guard lock(m_logMutex);
     for (size_t i = 0; i < written; ++i) {
-        const SUrlCheckResult& result = m_batch[i].result;
+        const SUrlCheckResult& result = m_order[i]->item.result;
         ++m_progress.checked;
         ++(result.valid ? m_progress.valid : m_progress.failed);
         if (result.valid && result.changed)

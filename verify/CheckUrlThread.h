@@ -1,8 +1,9 @@
 #pragma once
-// One URL check run over a document file: its bookmarks in batches of ten, in url_id order, over
-// a connection of the run's own, opened on the worker. The pages of a batch are fetched at once;
-// their actions run and their rows are written one after the other, in order, before the next
-// batch is read. The run object is shared by the UI thread, which stops it, and the worker.
+// One URL check run over a document file: its bookmarks in url_id order, over a connection of
+// the run's own, opened on the worker. Rows are read and marked ten at a time; up to ten pages are
+// fetched at once, and as one ends the next row's request starts. Results are taken in url_id
+// order: each row's actions run, then up to ten rows are written in one transaction (sooner when
+// 50 ms have passed). The run object is shared by the UI thread, which stops it, and the worker.
 
 #include "platform/http/HttpClient.h"
 #include "verify/UrlChecker.h"
@@ -11,11 +12,13 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class CNXDBConnect;
+class CCurlHttpClient;
 
 // One row under check: what was read, then what the check found.
 struct SCheckUrlItem
@@ -52,7 +55,7 @@ struct SCheckRunSettings
     QString databasePassword;
     SProxySettings proxy;
     SHttpLimits limits;
-    int batchSize = 10;
+    int batchSize = 10; // rows read at once, requests in flight at once and rows a write holds
 };
 
 class CCheckUrlThread final
@@ -78,27 +81,36 @@ public:
     SCheckProgress GetProgress() const;
 
 private:
-    bool ProcessBatch();
+    struct SSlot;
+
+    void RunChecks();
     bool FetchBatch();
-    bool CheckBatch();
+    void StartNext();
+    void EndRequest(quint64 tag, SHttpResult response);
+    size_t ReadyRows() const;
+    bool WriteReady(size_t count);
     bool SaveBatch(size_t count);
     bool SaveItem(const SCheckUrlItem& item);
     void ClearCheckingFlags();
     void CountRows();
-    void Log(const QString& line);
+    // endsRun false: the rows already read are still checked.
+    void Log(const QString& line, bool endsRun = true);
 
     SCheckRunSettings m_settings;
     ICheckActions* m_pActions = nullptr;
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bRunning{false};
     qint64 m_nLastId = -1;
-    bool m_bKeysEnd = false; // a key did not grow: the rows read before it are the last
-    std::vector<SCheckUrlItem> m_batch;
+    bool m_bRowsEnd = false;                    // no row is left to read (or a key did not grow)
+    bool m_bFailed = false;                     // the run ends on a failure
+    std::deque<SCheckUrlItem> m_ahead;          // read and marked, not started yet
+    std::deque<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until written
+    quint64 m_nNextTag = 0;
     struct SStatements;
     std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
     std::unique_ptr<SStatements> m_statements;   // on m_pConnection
-    std::unique_ptr<IHttpClient> m_client;
-    std::vector<std::unique_ptr<CUrlChecker>> m_checkers; // one a row of the batch
+    std::unique_ptr<CCurlHttpClient> m_client;
+    std::vector<std::unique_ptr<CUrlChecker>> m_freeCheckers; // kept for the next rows
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
     SCheckProgress m_progress; // under m_logMutex

@@ -305,7 +305,7 @@ TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
     }
 }
 
-TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
+TEST_F(CheckUrlThreadTest, ASlowPageHoldsOnlyTheWritesAfterItAndStopEndsTheRun)
 {
     QStringList addresses;
     for (int i = 1; i <= 30; ++i)
@@ -313,7 +313,11 @@ TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
     host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
     auto commands = MakeCommands(&actions);
     ASSERT_TRUE(commands->CheckAll());
-    ASSERT_TRUE(PumpUntil([&] { return slowSeen.load(); }));
+    // The other connections go on past the slow page; its followers wait for it to be written.
+    ASSERT_TRUE(PumpUntil([&] { return slowSeen && server.Requests().size() == 30; }));
+    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 14; }));
+    QThread::msleep(100);
+    EXPECT_EQ(commands->GetProgress().checked, 14) << "results are written in url_id order";
 
     EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
     EXPECT_EQ(host.counter, 1);
@@ -325,8 +329,8 @@ TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
 
     const QStringList rows = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], i < 10 ? QStringLiteral("N|19") : QStringLiteral("N|")) << i;
-    EXPECT_EQ(actions.Boxes().size(), 10) << "no action for the stopped batch";
+        EXPECT_EQ(rows[i], i < 14 ? QStringLiteral("N|19") : QStringLiteral("N|")) << i;
+    EXPECT_EQ(actions.Boxes().size(), 14) << "no action for the rows not written";
 
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
