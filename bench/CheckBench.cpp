@@ -197,6 +197,7 @@ int main(int argc, char* argv[])
         response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n",
                              "text/html");
     });
+    server.SetRecording(false);
     if (!server.Start()) {
         std::fprintf(stderr, "the local server did not start\n");
         return 1;
@@ -224,6 +225,7 @@ int main(int argc, char* argv[])
     const long rssBefore = PeakRssKb();
     const double smallRun = CheckAll(quickSmall, kSmall);
     const double largeRun = CheckAll(quickLarge, kLarge);
+    const long rssAfter = PeakRssKb();
     if (smallRun < 0 || largeRun < 0) {
         std::printf("  a run did not write every row\n");
         return 1;

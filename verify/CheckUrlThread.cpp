@@ -10,6 +10,10 @@
 #include <QHash>
 #include <QVariant>
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 #include <sqlite3.h>
 
 namespace {
@@ -166,7 +170,10 @@ struct CCheckUrlThread::SSlot
     SCheckUrlItem item;
     std::unique_ptr<CUrlChecker> checker;
     quint64 tag = 0;
-    bool ended = false; // its check is done: its actions and its write are left
+    bool sent = false;  // the request went out: response is its answer
+    bool ended = false; // under m_mutex: the network thread is done with it
+    SUrlCheckInput input;
+    SHttpResult response;
 };
 
 bool CCheckUrlThread::InitInstance()
@@ -184,9 +191,9 @@ bool CCheckUrlThread::InitInstance()
     CountRows();
     m_bRunning = true;
     RunChecks();
-    m_client->CancelAll();
     m_order.clear();
     m_ahead.clear();
+    m_client.reset();
     const bool ok = GetRunLog().isEmpty();
     m_bRunning = false;
 
@@ -201,30 +208,131 @@ bool CCheckUrlThread::InitInstance()
 void CCheckUrlThread::RunChecks()
 {
     const size_t width = size_t(qMax(1, m_settings.batchSize));
+    std::thread network;
+    try {
+        network = std::thread([this] { RunRequests(); });
+    } catch (const std::system_error& error) {
+        Log(QStringLiteral("the check could not be started: ") + QString::fromLocal8Bit(error.what()));
+        return;
+    }
     QElapsedTimer sinceWrite;
     sinceWrite.start();
     while (!m_bAbort && !m_bFailed) {
-        // Keep the connections busy: a new request as soon as one ends.
-        while (m_client->Running() < width && m_order.size() < width * kAheadBatches && !m_bAbort) {
-            if (m_ahead.empty() && (m_bRowsEnd || !FetchBatch()))
-                break;
-            StartNext();
+        bool needRows = false;
+        {
+            std::lock_guard lock(m_mutex);
+            needRows = !m_bRowsEnd && m_ahead.size() < 2 * width;
         }
-        if (m_bFailed || m_bAbort || m_order.empty())
-            break;
-        size_t ready = ReadyRows();
-        const bool nothingElse = ready == m_order.size() && m_client->Running() == 0;
-        if (ready >= width || (ready > 0 && (nothingElse || sinceWrite.elapsed() >= kWriteEveryMs))) {
-            if (!WriteReady(qMin(ready, width)))
-                break;
-            sinceWrite.restart();
+        if (needRows) {
+            if (!FetchBatch())
+                continue; // the end of the rows, a stop or a failure: the loop's test tells
+            m_client->Wakeup();
             continue;
         }
-        const int wait =
-            ready > 0 ? int(qMax<qint64>(0, kWriteEveryMs - sinceWrite.elapsed())) : kWriteEveryMs;
-        for (auto& [tag, response] : m_client->Wait(wait))
-            EndRequest(tag, std::move(response));
+        size_t ready = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            ready = ReadyRows();
+            if (ready < width && !m_bNetworkDone && (ready == 0 || sinceWrite.elapsed() < kWriteEveryMs)) {
+                // Until there is a write to make or rows to read.
+                const qint64 wait = ready > 0 ? kWriteEveryMs - sinceWrite.elapsed() : kWriteEveryMs;
+                m_changed.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, wait)));
+                continue;
+            }
+        }
+        // With the network thread gone, nothing is left once these are written.
+        if (ready == 0 || !WriteReady(qMin(ready, width)))
+            break;
+        sinceWrite.restart();
     }
+    m_bHalt = true;
+    m_client->Wakeup();
+    network.join();
+}
+
+void CCheckUrlThread::RunRequests()
+{
+    const size_t width = size_t(qMax(1, m_settings.batchSize));
+    quint64 nextTag = 0;
+    std::vector<SSlot*> running; // of m_order: the worker takes a row only once it has ended
+    while (!m_bAbort && !m_bHalt) {
+        std::vector<SSlot*> started;
+        bool rowsLeft = true;
+        {
+            std::lock_guard lock(m_mutex);
+            while (running.size() + started.size() < width && m_order.size() < width * kAheadBatches &&
+                   !m_ahead.empty()) {
+                m_order.push_back(MakeSlot(std::move(m_ahead.front())));
+                m_ahead.pop_front();
+                m_order.back()->tag = ++nextTag;
+                started.push_back(m_order.back().get());
+            }
+            rowsLeft = !m_bRowsEnd || !m_ahead.empty();
+            if (!started.empty() && m_ahead.size() < width)
+                m_changed.notify_one(); // more rows to read
+        }
+        std::vector<SSlot*> ended;
+        for (SSlot* slot : started) {
+            SHttpRequest request;
+            // A check that fails before its request has its reason in the checker's result.
+            if (slot->checker->BeginFetch(slot->input, &request)) {
+                slot->sent = true;
+                if (m_client->Start(request, slot->tag)) {
+                    running.push_back(slot);
+                    continue;
+                }
+                slot->response.error = EHttpError::Session;
+                slot->response.errorText = QStringLiteral("the HTTP library could not be set up");
+            }
+            ended.push_back(slot);
+        }
+        if (running.empty() && ended.empty() && !rowsLeft)
+            break;
+        if (ended.empty()) {
+            for (auto& [tag, response] : m_client->Wait(kWriteEveryMs)) {
+                const auto it = std::find_if(running.begin(), running.end(),
+                                             [tag = tag](const SSlot* slot) { return slot->tag == tag; });
+                if (it == running.end())
+                    continue;
+                (*it)->response = std::move(response);
+                ended.push_back(*it);
+                running.erase(it);
+            }
+        }
+        if (!ended.empty()) {
+            std::lock_guard lock(m_mutex);
+            for (SSlot* slot : ended)
+                slot->ended = true;
+            m_changed.notify_one();
+        }
+    }
+    m_client->CancelAll();
+    std::lock_guard lock(m_mutex);
+    m_bNetworkDone = true;
+    m_changed.notify_one();
+}
+
+std::unique_ptr<CCheckUrlThread::SSlot> CCheckUrlThread::MakeSlot(SCheckUrlItem item)
+{
+    auto slot = std::make_unique<SSlot>();
+    slot->checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
+    slot->checker->SetLimits(m_settings.limits);
+    slot->checker->SetAbortFlag(&m_bAbort);
+    SUrlCheckInput& input = slot->input;
+    input.address = item.address;
+    input.addressUpdate = Yes(item.updateAddress);
+    input.titleUpdate = Yes(item.updateTitle);
+    input.needsAuth = Yes(item.needsAuth);
+    input.loginName = item.loginName;
+    input.loginPassword = item.loginPassword;
+    input.docLength = item.docLength;
+    // Each row compares with its own stored time; an empty one was never seen.
+    const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
+    input.lastModified = stored == kInvalidTime ? 0 : stored;
+    input.actions = item.actions;
+    input.proxy = m_settings.proxy;
+    slot->item = std::move(item);
+    return slot;
 }
 
 bool CCheckUrlThread::FetchBatch()
@@ -245,6 +353,7 @@ bool CCheckUrlThread::FetchBatch()
     }
     std::vector<SCheckUrlItem> batch;
     QStringList ids;
+    bool last = false;
     for (rs.MoveFirst(); !rs.IsEOF() && !m_bAbort; rs.MoveNext()) {
         SCheckUrlItem item;
         item.address = TextOf(rs, "url_address");
@@ -277,17 +386,18 @@ bool CCheckUrlThread::FetchBatch()
                     .arg(key)
                     .arg(m_nLastId),
                 false);
-            m_bRowsEnd = true;
+            last = true;
             break;
         }
         m_nLastId = item.id;
         ids << QString::number(item.id);
         batch.push_back(std::move(item));
     }
-    if (batch.empty())
-        m_bRowsEnd = true;
-    if (batch.empty() || m_bAbort)
+    if (batch.empty() || m_bAbort) {
+        std::lock_guard lock(m_mutex);
+        m_bRowsEnd = m_bRowsEnd || last || batch.empty();
         return false;
+    }
     QString error;
     if (!Run(
             m_pConnection->GetHandle(),
@@ -296,61 +406,12 @@ bool CCheckUrlThread::FetchBatch()
         Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
         return false;
     }
+    // The end is told with the last rows, so the network thread does not stop before them.
+    std::lock_guard lock(m_mutex);
     for (SCheckUrlItem& item : batch)
         m_ahead.push_back(std::move(item));
+    m_bRowsEnd = last;
     return true;
-}
-
-void CCheckUrlThread::StartNext()
-{
-    auto slot = std::make_unique<SSlot>();
-    slot->item = std::move(m_ahead.front());
-    m_ahead.pop_front();
-    slot->tag = ++m_nNextTag;
-    if (!m_freeCheckers.empty()) {
-        slot->checker = std::move(m_freeCheckers.back());
-        m_freeCheckers.pop_back();
-    } else {
-        slot->checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
-        slot->checker->SetLimits(m_settings.limits);
-        slot->checker->SetAbortFlag(&m_bAbort);
-    }
-    const SCheckUrlItem& item = slot->item;
-    SUrlCheckInput input;
-    input.address = item.address;
-    input.addressUpdate = Yes(item.updateAddress);
-    input.titleUpdate = Yes(item.updateTitle);
-    input.needsAuth = Yes(item.needsAuth);
-    input.loginName = item.loginName;
-    input.loginPassword = item.loginPassword;
-    input.docLength = item.docLength;
-    // Each row compares with its own stored time; an empty one was never seen.
-    const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
-    input.lastModified = stored == kInvalidTime ? 0 : stored;
-    input.actions = item.actions;
-    input.proxy = m_settings.proxy;
-    SHttpRequest request;
-    if (!slot->checker->BeginFetch(input, &request)) {
-        slot->ended = true; // failed before a request, the result says why
-    } else if (!m_client->Start(request, slot->tag)) {
-        SHttpResult failed;
-        failed.error = EHttpError::Session;
-        failed.errorText = QStringLiteral("the HTTP library could not be set up");
-        slot->checker->EndFetch(std::move(failed));
-        slot->ended = true;
-    }
-    m_order.push_back(std::move(slot));
-}
-
-void CCheckUrlThread::EndRequest(quint64 tag, SHttpResult response)
-{
-    for (auto& slot : m_order) {
-        if (slot->tag == tag && !slot->ended) {
-            slot->checker->EndFetch(std::move(response));
-            slot->ended = true;
-            return;
-        }
-    }
 }
 
 size_t CCheckUrlThread::ReadyRows() const
@@ -363,11 +424,22 @@ size_t CCheckUrlThread::ReadyRows() const
 
 bool CCheckUrlThread::WriteReady(size_t count)
 {
+    std::vector<std::unique_ptr<SSlot>> rows;
+    {
+        std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < count; ++i) {
+            rows.push_back(std::move(m_order.front()));
+            m_order.pop_front();
+        }
+    }
+    m_client->Wakeup(); // room for more requests
     // In url_id order, each row's actions; a stop leaves the rest alone, and a row whose actions
     // it cut short is left for the next run.
     size_t done = 0;
-    for (; done < count && !m_bAbort; ++done) {
-        SSlot& slot = *m_order[done];
+    for (; done < rows.size() && !m_bAbort; ++done) {
+        SSlot& slot = *rows[done];
+        if (slot.sent)
+            slot.checker->EndFetch(std::move(slot.response));
         slot.checker->RunActions();
         if (m_bAbort)
             break;
@@ -375,15 +447,10 @@ bool CCheckUrlThread::WriteReady(size_t count)
         slot.item.log = slot.checker->GetLogText();
     }
     // The transaction is begun only now, so a box left open never holds the file's write lock.
-    const bool ok = SaveBatch(done);
-    for (size_t i = 0; i < done; ++i) {
-        m_freeCheckers.push_back(std::move(m_order.front()->checker));
-        m_order.pop_front();
-    }
-    return ok && !m_bAbort;
+    return SaveBatch(rows, done) && !m_bAbort;
 }
 
-bool CCheckUrlThread::SaveBatch(size_t count)
+bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count)
 {
     if (count == 0)
         return true;
@@ -396,7 +463,7 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     bool ok = true;
     size_t written = 0;
     for (size_t i = 0; i < count && ok; ++i) {
-        ok = SaveItem(m_order[i]->item);
+        ok = SaveItem(rows[i]->item);
         written += ok ? 1 : 0;
         // A row that failed was undone by itself and the rows before it stay, unless the file
         // ended the whole transaction: then none of them is stored, and the run stops here.
@@ -411,7 +478,7 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     }
     std::lock_guard lock(m_logMutex);
     for (size_t i = 0; i < written; ++i) {
-        const SUrlCheckResult& result = m_order[i]->item.result;
+        const SUrlCheckResult& result = rows[i]->item.result;
         ++m_progress.checked;
         ++(result.valid ? m_progress.valid : m_progress.failed);
         if (result.valid && result.changed)

@@ -1,9 +1,10 @@
 #pragma once
 // One URL check run over a document file: its bookmarks in url_id order, over a connection of
-// the run's own, opened on the worker. Rows are read and marked ten at a time; up to ten pages are
-// fetched at once, and as one ends the next row's request starts. Results are taken in url_id
-// order: each row's actions run, then up to ten rows are written in one transaction (sooner when
-// 50 ms have passed). The run object is shared by the UI thread, which stops it, and the worker.
+// the run's own, opened on the worker. The worker reads and marks rows ten at a time; a network
+// thread of the run keeps up to ten pages in flight, starting the next row's request as one ends.
+// The worker takes the results in url_id order: each row's actions run, then up to ten rows are
+// written in one transaction (sooner when 50 ms have passed). The run object is shared by the UI
+// thread, which stops it, and the worker.
 
 #include "platform/http/HttpClient.h"
 #include "verify/UrlChecker.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -84,12 +86,12 @@ private:
     struct SSlot;
 
     void RunChecks();
+    void RunRequests(); // the network thread
     bool FetchBatch();
-    void StartNext();
-    void EndRequest(quint64 tag, SHttpResult response);
-    size_t ReadyRows() const;
+    std::unique_ptr<SSlot> MakeSlot(SCheckUrlItem item);
+    size_t ReadyRows() const; // under m_mutex
     bool WriteReady(size_t count);
-    bool SaveBatch(size_t count);
+    bool SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count);
     bool SaveItem(const SCheckUrlItem& item);
     void ClearCheckingFlags();
     void CountRows();
@@ -101,16 +103,19 @@ private:
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bRunning{false};
     qint64 m_nLastId = -1;
+    bool m_bFailed = false;           // the run ends on a failure
+    std::atomic<bool> m_bHalt{false}; // the worker ends the run: the network thread stops
+    // Between the worker and the network thread.
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // a request ended, rows were taken, or the network thread ended
+    std::deque<SCheckUrlItem> m_ahead; // read and marked, not started yet
+    std::deque<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until taken to write
     bool m_bRowsEnd = false;                    // no row is left to read (or a key did not grow)
-    bool m_bFailed = false;                     // the run ends on a failure
-    std::deque<SCheckUrlItem> m_ahead;          // read and marked, not started yet
-    std::deque<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until written
-    quint64 m_nNextTag = 0;
+    bool m_bNetworkDone = false;
     struct SStatements;
     std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
     std::unique_ptr<SStatements> m_statements;   // on m_pConnection
-    std::unique_ptr<CCurlHttpClient> m_client;
-    std::vector<std::unique_ptr<CUrlChecker>> m_freeCheckers; // kept for the next rows
+    std::unique_ptr<CCurlHttpClient> m_client;   // used on the network thread, woken from the worker
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
     SCheckProgress m_progress; // under m_logMutex

@@ -332,6 +332,12 @@ void CCurlHttpClient::Remove(STransfer& transfer)
     m_idleEasy.push_back(transfer.easy);
 }
 
+void CCurlHttpClient::Wakeup()
+{
+    if (m_pMulti)
+        curl_multi_wakeup(m_pMulti);
+}
+
 void CCurlHttpClient::CancelAll()
 {
     for (auto& transfer : m_running) {
@@ -354,10 +360,10 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
         transfer->started += away;
     }
     const Clock::time_point deadline = entered + std::chrono::milliseconds(qMax(0, timeoutMs));
-    std::vector<STransfer*> done;
-    while (!m_running.empty()) {
+    // One wait for the sockets at most, so that a wakeup returns to the caller.
+    for (int round = 0;; ++round) {
         int running = 0;
-        if (curl_multi_perform(m_pMulti, &running) != CURLM_OK) {
+        if (!m_running.empty() && curl_multi_perform(m_pMulti, &running) != CURLM_OK) {
             for (auto& transfer : m_running) {
                 if (!transfer->done)
                     transfer->End(EHttpError::Connect, QStringLiteral("the transfer could not be run"));
@@ -393,7 +399,7 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
             any = any || transfer->done;
         }
         const Clock::time_point now = Clock::now();
-        if (any || now >= deadline)
+        if (any || now >= deadline || round > 0)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         curl_multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, kPollMs)), nullptr);

@@ -196,13 +196,13 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeResultsInUrlIdOrder)
         EXPECT_EQ(row.checkTime, QString()) << row.id << ": a result past the first unchecked row";
         EXPECT_EQ(row.valid + row.updated + u'|' + row.title + u'|' + row.log, QStringLiteral("YN||"))
             << row.id;
-        // The rows read ahead of the written ones were marked as under check, ten at a time;
+        // The rows read ahead of the written ones (a few batches) were marked as under check;
         // nothing cleared them, a later run or open does.
         if (i > checked && row.checking == QStringLiteral("Y")) {
             EXPECT_EQ(rows[i - 1].checking, QStringLiteral("Y"))
                 << row.id << ": marks only ahead of the writes";
         }
-        if (i >= checked + 6 * kBatch) {
+        if (i >= checked + 10 * kBatch) {
             EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
         }
     }
