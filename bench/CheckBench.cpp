@@ -238,6 +238,6 @@ int main(int argc, char* argv[])
     std::printf("  time a link, %d against %d: ratio %.2f (goal: flat, <= 1.25): %s\n", kLarge, kSmall,
                 perLinkLarge / perLinkSmall, perLinkLarge / perLinkSmall <= 1.25 ? "met" : "NOT met");
     std::printf("  peak RSS: %ld kB before the runs, %ld kB after the %d-bookmark run\n", rssBefore,
-                PeakRssKb(), kLarge);
+                rssAfter, kLarge);
     return ok ? 0 : 1;
 }
