@@ -89,10 +89,16 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void Report(const char* what, double ms, const char* floorName, double floorMs, double goal)
+void Report(const char* what, double ms, const char* floorName, double floorMs, double goal,
+            double goalRatio = 0)
 {
-    std::printf("%-34s %7.1f ms   %-26s %7.1f ms   ratio %5.1f   goal <= %.0f ms: %s\n", what, ms, floorName,
-                floorMs, floorMs > 0 ? ms / floorMs : 0.0, goal, ms <= goal ? "met" : "MISSED");
+    const double ratio = floorMs > 0 ? ms / floorMs : 0.0;
+    const bool met = ms <= goal && (goalRatio <= 0 || ratio <= goalRatio);
+    std::printf("%-34s %7.1f ms   %-26s %7.1f ms   ratio %5.1f   goal <= %.0f ms", what, ms, floorName,
+                floorMs, ratio, goal);
+    if (goalRatio > 0)
+        std::printf(", ratio <= %.1f", goalRatio);
+    std::printf(": %s\n", met ? "met" : "MISSED");
 }
 
 } // namespace
@@ -160,7 +166,7 @@ int main(int argc, char* argv[])
     }
 
     std::printf("10,000-bookmark folder of a 50,000-bookmark file, median of %d runs\n", kRuns);
-    Report("folder listed (model + layout):", Median(listing), "raw SQLite SELECT:", Median(raw), 100);
+    Report("folder listed (model + layout):", Median(listing), "raw SQLite SELECT:", Median(raw), 100, 1.3);
     Report("header sort by name:", Median(sorting), "plain sort of the texts:", Median(plainSorts), 100);
     return 0;
 }

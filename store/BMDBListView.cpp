@@ -2,6 +2,8 @@
 
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/db/NXDBStatement.h"
+#include "foundation/db/NXDBValue.h"
 #include "foundation/ui/BMListTip.h"
 #include "foundation/util/MessageBox.h"
 #include "store/UrlPropData.h"
@@ -10,6 +12,8 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -169,4 +173,51 @@ std::vector<SBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
+                             const QStringList& fields)
+{
+    if (!connection)
+        return false;
+    CNXDBStatement statement(connection, sql.toUtf8());
+    sqlite3_stmt* stmt = statement.Get();
+    if (!stmt)
+        return false;
+    auto Position = [stmt](const QString& name) {
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            if (name.compare(QString::fromUtf8(sqlite3_column_name(stmt, i)), Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    const int key = Position(keyField);
+    std::vector<int> positions;
+    positions.reserve(size_t(fields.size()));
+    for (const QString& field : fields)
+        positions.push_back(Position(field));
+
+    const CBMListModel& model = GetModel();
+    std::vector<SBMListRow> rows;
+    int rc = SQLITE_ROW;
+    // Without a first field no row can be read, as with ReadRows.
+    while (!positions.empty() && positions.front() >= 0 && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        SBMListRow row;
+        row.values.resize(positions.size());
+        if (key >= 0)
+            row.itemData = sqlite3_column_type(stmt, key) == SQLITE_INTEGER
+                               ? sqlite3_column_int64(stmt, key)
+                               : nxdb::ColumnText(stmt, key).toLongLong();
+        for (size_t j = 0; j < positions.size(); ++j) {
+            if (positions[j] >= 0)
+                row.values[j] = model.FormatText(int(j), nxdb::ColumnText(stmt, positions[j]));
+            else
+                row.values[j] = model.FormatText(int(j), QString());
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return false;
+    GetModel().SetShownRows(std::move(rows));
+    return true;
 }
