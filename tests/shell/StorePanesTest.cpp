@@ -634,14 +634,15 @@ TEST_F(StorePanesTest, TheWritableRuleAndTheCloseFollowTheOneRuleForRootAndForAn
     table.UpdateAll();
     EXPECT_TRUE(table.Action(kNewBookmark)->isEnabled()) << "root may write it";
 
-    // Root, a read-only file: made read-only while open, seen without a click in the tree; closed
-    // quietly and left as it was.
+    // Root, a read-only file: made read-only while open, seen after the next command with no
+    // click in the tree; closed quietly and left as it was.
     Select(Folder(1, 1));
     table.UpdateAll();
     ASSERT_TRUE(table.Action(kNewBookmark)->isEnabled());
     const QString readOnlyBefore = modifier(readOnly);
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    table.UpdateAll();
+    ASSERT_TRUE(table.Run(kStatusBar));
+    ASSERT_TRUE(table.Run(kStatusBar));
     EXPECT_FALSE(table.Action(kNewBookmark)->isEnabled());
     ASSERT_TRUE(table.Run(kCloseFile));
     EXPECT_EQ(modifier(readOnly), readOnlyBefore);
