@@ -21,10 +21,13 @@
 #include "store/UrlPropPages.h"
 #include "tests/support/ModalDriver.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +37,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 using namespace kestro::cmd;
 
@@ -797,5 +802,38 @@ TEST_F(StorePanesTest, AListRenameGoesToTheRowsFileWhileAnotherFileAsksForItsPas
         EXPECT_EQ(Scalar(m_pathA, name), QStringLiteral("renamed"));
         EXPECT_EQ(Scalar(m_pathB, name), id == 1 ? QStringLiteral("b1") : QStringLiteral("b2"));
         m_app.reset();
+    }
+}
+
+TEST_F(StorePanesTest, CommandStatesFollowTheTreeAndTheListWithNoIdlePass)
+{
+    StartWithTwoFiles();
+    CCommandTable& table = m_frame->Commands();
+    // Each change below is followed by one pass of the queued events only: the states must come
+    // from the change itself, the idle hook updates nothing.
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        int id;
+        bool enabled;
+    } steps[] = {
+        {"a folder selected", [&] { m_view->SelectItem(Folder(0, 1)); }, kNewFolder, true},
+        {"the list's first row selected",
+         [&] {
+             m_list->GetSelectionModel()->select(m_list->GetModel().index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+         },
+         kCopyAsText, true},
+        {"the list's selection cleared", [&] { m_list->GetSelectionModel()->clearSelection(); }, kCopyAsText,
+         false},
+        {"the file root selected", [&] { m_view->SelectItem(Tree().FindFileRoot(0)); }, kNewFolder, true},
+        {"the other file's folder", [&] { m_view->SelectItem(Folder(1, 1)); }, kCopyAsText, false},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table.Action(s.id)->isEnabled(), s.enabled) << s.step;
     }
 }
