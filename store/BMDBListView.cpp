@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 const QString kFailedUpdate = QStringLiteral("Failed to update record!");
@@ -38,6 +40,29 @@ public:
 private:
     CBMDBListView* m_pView = nullptr; // owns this delegate
 };
+
+// Where the key and each field are among a result's columns (-1 when missing), looked up once,
+// not once a row; names compare without regard to case.
+std::vector<int> FieldPositions(int count, const std::function<QString(int)>& nameAt, const QString& keyField,
+                                const QStringList& fields, int* key)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << nameAt(i);
+    auto Position = [&names](const QString& name) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    *key = Position(keyField);
+    std::vector<int> positions;
+    positions.reserve(size_t(fields.size()));
+    for (const QString& field : fields)
+        positions.push_back(Position(field));
+    return positions;
+}
 
 } // namespace
 
@@ -141,19 +166,10 @@ bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
 std::vector<SBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const QString& keyField,
                                                 const QStringList& fields)
 {
-    // Field positions are looked up once, not once a row.
-    auto Position = [&recordset](const QString& name) {
-        for (int i = 0; i < recordset.GetFieldCount(); ++i) {
-            if (recordset.GetFieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    };
-    const int key = Position(keyField);
-    std::vector<int> positions;
-    positions.reserve(size_t(fields.size()));
-    for (const QString& field : fields)
-        positions.push_back(Position(field));
+    int key = -1;
+    const std::vector<int> positions = FieldPositions(
+        recordset.GetFieldCount(), [&recordset](int i) { return recordset.GetFieldName(i); }, keyField,
+        fields, &key);
 
     std::vector<SBMListRow> rows;
     const int count = recordset.GetRecordCount();
@@ -184,18 +200,10 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
     sqlite3_stmt* stmt = statement.Get();
     if (!stmt)
         return false;
-    auto Position = [stmt](const QString& name) {
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            if (name.compare(QString::fromUtf8(sqlite3_column_name(stmt, i)), Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    };
-    const int key = Position(keyField);
-    std::vector<int> positions;
-    positions.reserve(size_t(fields.size()));
-    for (const QString& field : fields)
-        positions.push_back(Position(field));
+    int key = -1;
+    const std::vector<int> positions = FieldPositions(
+        sqlite3_column_count(stmt), [stmt](int i) { return QString::fromUtf8(sqlite3_column_name(stmt, i)); },
+        keyField, fields, &key);
 
     const CBMListModel& model = GetModel();
     std::vector<SBMListRow> rows;
