@@ -22,7 +22,7 @@ constexpr int kMaxTextLength = 255;
 constexpr int kWriteEveryMs = 50; // the longest a finished row waits for its write
 // How many rows may be started past the oldest unwritten one: a page that hangs holds the rows
 // after it (they are written in url_id order), and this bounds what they keep in memory.
-constexpr size_t kAheadBatches = 4;
+constexpr size_t kAheadBatches = 10;
 
 QString Cut(const QString& text)
 {
@@ -185,15 +185,18 @@ bool CCheckUrlThread::InitInstance()
         return false;
     }
     m_statements = std::make_unique<SStatements>(m_pConnection->GetHandle());
-    // One client for the run: it keeps its connections alive from one request to the next.
-    m_client = std::make_unique<CCurlHttpClient>();
+    // A client a connection, each keeping its connection alive from one request to the next;
+    // they share name lookups and secure sessions.
+    const auto share = std::make_shared<CHttpShare>();
+    for (int i = 0; i < qMax(1, m_settings.batchSize); ++i)
+        m_clients.push_back(std::make_unique<CCurlHttpClient>(share));
 
     CountRows();
     m_bRunning = true;
     RunChecks();
     m_order.clear();
     m_ahead.clear();
-    m_client.reset();
+    m_clients.clear();
     const bool ok = GetRunLog().isEmpty();
     m_bRunning = false;
 
@@ -208,12 +211,20 @@ bool CCheckUrlThread::InitInstance()
 void CCheckUrlThread::RunChecks()
 {
     const size_t width = size_t(qMax(1, m_settings.batchSize));
-    std::thread network;
+    std::vector<std::thread> connections;
     try {
-        network = std::thread([this] { RunRequests(); });
+        for (size_t i = 0; i < width; ++i) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_nConnections; // before the thread, which counts itself off at its end
+            }
+            connections.emplace_back([this, client = m_clients[i].get()] { RunRequests(*client); });
+        }
     } catch (const std::system_error& error) {
+        std::lock_guard lock(m_mutex);
+        --m_nConnections;
+        m_bHalt = true;
         Log(QStringLiteral("the check could not be started: ") + QString::fromLocal8Bit(error.what()));
-        return;
     }
     QElapsedTimer sinceWrite;
     sinceWrite.start();
@@ -224,100 +235,80 @@ void CCheckUrlThread::RunChecks()
             needRows = !m_bRowsEnd && m_ahead.size() < 2 * width;
         }
         if (needRows) {
-            if (!FetchBatch())
+            const bool fetched = FetchBatch();
+            m_rowsReady.notify_all(); // rows to start, or the end of them
+            if (!fetched)
                 continue; // the end of the rows, a stop or a failure: the loop's test tells
-            m_client->Wakeup();
             continue;
         }
         size_t ready = 0;
         {
             std::unique_lock lock(m_mutex);
             ready = ReadyRows();
-            if (ready < width && !m_bNetworkDone && (ready == 0 || sinceWrite.elapsed() < kWriteEveryMs)) {
+            const bool connectionsDone = m_nConnections == 0;
+            if (ready < width && !connectionsDone && (ready == 0 || sinceWrite.elapsed() < kWriteEveryMs)) {
                 // Until there is a write to make or rows to read.
                 const qint64 wait = ready > 0 ? kWriteEveryMs - sinceWrite.elapsed() : kWriteEveryMs;
                 m_changed.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, wait)));
                 continue;
             }
         }
-        // With the network thread gone, nothing is left once these are written.
+        // With the connections' threads gone, nothing is left once these are written.
         if (ready == 0 || !WriteReady(qMin(ready, width)))
             break;
+        m_rowsReady.notify_all(); // room for more requests
         sinceWrite.restart();
     }
     m_bHalt = true;
-    m_client->Wakeup();
-    network.join();
+    m_bEndRequests = true;
+    m_rowsReady.notify_all();
+    for (std::thread& connection : connections)
+        connection.join();
 }
 
-void CCheckUrlThread::RunRequests()
+void CCheckUrlThread::RunRequests(CCurlHttpClient& client)
 {
     const size_t width = size_t(qMax(1, m_settings.batchSize));
-    quint64 nextTag = 0;
-    std::vector<SSlot*> running; // of m_order: the worker takes a row only once it has ended
-    while (!m_bAbort && !m_bHalt) {
-        std::vector<SSlot*> started;
-        bool rowsLeft = true;
+    for (;;) {
+        SSlot* slot = nullptr;
         {
-            std::lock_guard lock(m_mutex);
-            while (running.size() + started.size() < width && m_order.size() < width * kAheadBatches &&
-                   !m_ahead.empty()) {
-                m_order.push_back(MakeSlot(std::move(m_ahead.front())));
-                m_ahead.pop_front();
-                m_order.back()->tag = ++nextTag;
-                started.push_back(m_order.back().get());
-            }
-            rowsLeft = !m_bRowsEnd || !m_ahead.empty();
-            if (!started.empty() && m_ahead.size() < width)
+            std::unique_lock lock(m_mutex);
+            // A stop is set without the lock: it is seen within a tenth of a second.
+            const auto canGo = [&] {
+                return m_bHalt || m_bAbort || (m_ahead.empty() && m_bRowsEnd) ||
+                       (!m_ahead.empty() && m_order.size() < width * kAheadBatches);
+            };
+            while (!canGo())
+                m_rowsReady.wait_for(lock, std::chrono::milliseconds(kWriteEveryMs));
+            if (m_bHalt || m_bAbort || m_ahead.empty())
+                break;
+            m_order.push_back(MakeSlot(std::move(m_ahead.front()), client));
+            m_ahead.pop_front();
+            slot = m_order.back().get();
+            if (m_ahead.size() < width)
                 m_changed.notify_one(); // more rows to read
         }
-        std::vector<SSlot*> ended;
-        for (SSlot* slot : started) {
-            SHttpRequest request;
-            // A check that fails before its request has its reason in the checker's result.
-            if (slot->checker->BeginFetch(slot->input, &request)) {
-                slot->sent = true;
-                if (m_client->Start(request, slot->tag)) {
-                    running.push_back(slot);
-                    continue;
-                }
-                slot->response.error = EHttpError::Session;
-                slot->response.errorText = QStringLiteral("the HTTP library could not be set up");
-            }
-            ended.push_back(slot);
+        SHttpRequest request;
+        // A check that fails before its request has its reason in the checker's result.
+        if (slot->checker->BeginFetch(slot->input, &request)) {
+            slot->sent = true;
+            slot->response = client.Perform(request);
         }
-        if (running.empty() && ended.empty() && !rowsLeft)
-            break;
-        if (ended.empty()) {
-            for (auto& [tag, response] : m_client->Wait(kWriteEveryMs)) {
-                const auto it = std::find_if(running.begin(), running.end(),
-                                             [tag = tag](const SSlot* slot) { return slot->tag == tag; });
-                if (it == running.end())
-                    continue;
-                (*it)->response = std::move(response);
-                ended.push_back(*it);
-                running.erase(it);
-            }
-        }
-        if (!ended.empty()) {
-            std::lock_guard lock(m_mutex);
-            for (SSlot* slot : ended)
-                slot->ended = true;
-            m_changed.notify_one();
-        }
+        std::lock_guard lock(m_mutex);
+        slot->ended = true;
+        m_changed.notify_one();
     }
-    m_client->CancelAll();
     std::lock_guard lock(m_mutex);
-    m_bNetworkDone = true;
+    --m_nConnections;
     m_changed.notify_one();
 }
 
-std::unique_ptr<CCheckUrlThread::SSlot> CCheckUrlThread::MakeSlot(SCheckUrlItem item)
+std::unique_ptr<CCheckUrlThread::SSlot> CCheckUrlThread::MakeSlot(SCheckUrlItem item, IHttpClient& client)
 {
     auto slot = std::make_unique<SSlot>();
-    slot->checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
+    slot->checker = std::make_unique<CUrlChecker>(client, m_pActions);
     slot->checker->SetLimits(m_settings.limits);
-    slot->checker->SetAbortFlag(&m_bAbort);
+    slot->checker->SetAbortFlag(&m_bEndRequests);
     SUrlCheckInput& input = slot->input;
     input.address = item.address;
     input.addressUpdate = Yes(item.updateAddress);
@@ -432,7 +423,6 @@ bool CCheckUrlThread::WriteReady(size_t count)
             m_order.pop_front();
         }
     }
-    m_client->Wakeup(); // room for more requests
     // In url_id order, each row's actions; a stop leaves the rest alone, and a row whose actions
     // it cut short is left for the next run.
     size_t done = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // One URL check run over a document file: its bookmarks in url_id order, over a connection of
-// the run's own, opened on the worker. The worker reads and marks rows ten at a time; a network
-// thread of the run keeps up to ten pages in flight, starting the next row's request as one ends.
+// the run's own, opened on the worker. The worker reads and marks rows ten at a time; ten
+// threads of the run, one an HTTP connection, keep up to ten pages in flight, each taking the
+// next row as its page ends.
 // The worker takes the results in url_id order: each row's actions run, then up to ten rows are
 // written in one transaction (sooner when 50 ms have passed). The run object is shared by the UI
 // thread, which stops it, and the worker.
@@ -72,7 +73,11 @@ public:
     // The whole run, on the worker; false when it ended on a failure (see GetRunLog).
     bool InitInstance();
 
-    void Stop() { m_bAbort = true; }
+    void Stop()
+    {
+        m_bAbort = true;
+        m_bEndRequests = true;
+    }
     bool IsAborted() const { return m_bAbort; }
     // True from the moment the connection is open until the batch loop ends.
     bool IsRunning() const { return m_bRunning; }
@@ -86,9 +91,9 @@ private:
     struct SSlot;
 
     void RunChecks();
-    void RunRequests(); // the network thread
+    void RunRequests(CCurlHttpClient& client); // on a connection's thread
     bool FetchBatch();
-    std::unique_ptr<SSlot> MakeSlot(SCheckUrlItem item);
+    std::unique_ptr<SSlot> MakeSlot(SCheckUrlItem item, IHttpClient& client);
     size_t ReadyRows() const; // under m_mutex
     bool WriteReady(size_t count);
     bool SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count);
@@ -103,19 +108,21 @@ private:
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bRunning{false};
     qint64 m_nLastId = -1;
-    bool m_bFailed = false;           // the run ends on a failure
-    std::atomic<bool> m_bHalt{false}; // the worker ends the run: the network thread stops
-    // Between the worker and the network thread.
+    bool m_bFailed = false;                  // the run ends on a failure
+    std::atomic<bool> m_bHalt{false};        // the worker ends the run: the connections' threads stop
+    std::atomic<bool> m_bEndRequests{false}; // a stop or the end of the run: requests under way end
+    // Between the worker and the connections' threads.
     std::mutex m_mutex;
-    std::condition_variable m_changed; // a request ended, rows were taken, or the network thread ended
+    std::condition_variable m_changed; // a request ended, rows were taken, or a connection's thread ended
     std::deque<SCheckUrlItem> m_ahead; // read and marked, not started yet
     std::deque<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until taken to write
     bool m_bRowsEnd = false;                    // no row is left to read (or a key did not grow)
-    bool m_bNetworkDone = false;
+    std::condition_variable m_rowsReady;        // rows to start, room for them, or the end
+    int m_nConnections = 0;                     // threads of connections still running
     struct SStatements;
-    std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
-    std::unique_ptr<SStatements> m_statements;   // on m_pConnection
-    std::unique_ptr<CCurlHttpClient> m_client;   // used on the network thread, woken from the worker
+    std::unique_ptr<CNXDBConnect> m_pConnection;             // made, used and closed on the worker
+    std::unique_ptr<SStatements> m_statements;               // on m_pConnection
+    std::vector<std::unique_ptr<CCurlHttpClient>> m_clients; // one a connection's thread
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
     SCheckProgress m_progress; // under m_logMutex

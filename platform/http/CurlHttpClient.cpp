@@ -332,12 +332,6 @@ void CCurlHttpClient::Remove(STransfer& transfer)
     m_idleEasy.push_back(transfer.easy);
 }
 
-void CCurlHttpClient::Wakeup()
-{
-    if (m_pMulti)
-        curl_multi_wakeup(m_pMulti);
-}
-
 void CCurlHttpClient::CancelAll()
 {
     for (auto& transfer : m_running) {
@@ -360,7 +354,7 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
         transfer->started += away;
     }
     const Clock::time_point deadline = entered + std::chrono::milliseconds(qMax(0, timeoutMs));
-    // One wait for the sockets at most, so that a wakeup returns to the caller.
+    // One wait for the sockets at most: the caller looks at its own state between calls.
     for (int round = 0;; ++round) {
         int running = 0;
         if (!m_running.empty() && curl_multi_perform(m_pMulti, &running) != CURLM_OK) {

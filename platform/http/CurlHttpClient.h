@@ -45,14 +45,11 @@ public:
     // Requests that run while the caller does other work between calls, all on the calling
     // thread. Start hands one over (false when the library could not take it); Wait moves the
     // transfers on for up to timeoutMs (returning early on activity) and gives back those that
-    // ended, with their tags. Time
-    // spent outside Wait does not count against a transfer's receive or total limit.
+    // ended, with their tags. Time spent outside Wait does not count against a transfer's
+    // receive or total limit. PerformAll is built on these.
     bool Start(const SHttpRequest& request, quint64 tag);
     std::vector<std::pair<quint64, SHttpResult>> Wait(int timeoutMs);
     size_t Running() const { return m_running.size(); }
-    // From any thread: a Wait under way returns now (it waits, even with nothing running, until
-    // a transfer ends, its time is up or this is called).
-    void Wakeup();
     // Ends every running transfer; their results are dropped.
     void CancelAll();
 

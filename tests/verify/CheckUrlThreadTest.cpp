@@ -397,18 +397,22 @@ TEST_F(CheckUrlThreadTest, AFailedWriteStopsTheRunWithItsReason)
     QStringList addresses;
     for (int i = 1; i <= 6; ++i)
         addresses << QStringLiteral("/page/%1").arg(i);
+    addresses << QStringLiteral("/slow"); // still under way when the write fails
     host.path = MakeDocument(
         QStringLiteral("a.kt"), addresses,
         {QStringLiteral("create trigger refuse before update of url_isvalid on kt_url "
                         "when new.url_id = 1000003 begin select raise(abort, 'disk says no'); end")});
     auto commands = MakeCommands(&actions);
+    QElapsedTimer timer;
+    timer.start();
     ASSERT_TRUE(commands->CheckAll());
     ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_LT(timer.elapsed(), 1500) << "the slow page's request ends with the run";
     ASSERT_EQ(commands->GetLastRunLog().size(), 1);
     EXPECT_TRUE(commands->GetLastRunLog()[0].contains(QLatin1String("1000003")));
     EXPECT_TRUE(commands->GetLastRunLog()[0].contains(QLatin1String("disk says no")));
     EXPECT_EQ(Rows(host.path, QStringLiteral("url_isvalid,url_ischecking,length(url_lastchktime)")),
-              (QStringList{"Y|N|19", "Y|N|19", "Y|N|", "Y|N|", "Y|N|", "Y|N|"}));
+              (QStringList{"Y|N|19", "Y|N|19", "Y|N|", "Y|N|", "Y|N|", "Y|N|", "Y|N|"}));
 }
 
 TEST_F(CheckUrlThreadTest, TheRunWritesOnlyItsFile)

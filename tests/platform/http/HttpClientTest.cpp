@@ -100,19 +100,6 @@ TEST_F(HttpClientTest, StartedRequestsEndOneByOneAndTimeAwayFromWaitIsNotCounted
     EXPECT_EQ(results[0].second.body, QByteArray("5"));
 }
 
-TEST_F(HttpClientTest, AWakeupEndsAWaitWithNothingRunning)
-{
-    std::thread waker([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        client.Wakeup();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(client.Wait(5000).empty());
-    EXPECT_LT(timer.elapsed(), 2000);
-    waker.join();
-}
-
 TEST_F(HttpClientTest, FollowsRedirectsToTheFinalResponse)
 {
     const SHttpResult result = client.Perform(Get(server.Url("/moved")));
