@@ -22,7 +22,7 @@ constexpr int kMaxTextLength = 255;
 constexpr int kWriteEveryMs = 50; // the longest a finished row waits for its write
 // How many rows may be started past the oldest unwritten one: a page that hangs holds the rows
 // after it (they are written in url_id order), and this bounds what they keep in memory.
-constexpr size_t kAheadBatches = 10;
+constexpr size_t kAheadBatches = 5;
 
 QString Cut(const QString& text)
 {
@@ -169,11 +169,8 @@ struct CCheckUrlThread::SSlot
 {
     SCheckUrlItem item;
     std::unique_ptr<CUrlChecker> checker;
-    quint64 tag = 0;
-    bool sent = false;  // the request went out: response is its answer
-    bool ended = false; // under m_mutex: the network thread is done with it
+    bool ended = false; // under m_mutex: checked, its actions and its write are left
     SUrlCheckInput input;
-    SHttpResult response;
 };
 
 bool CCheckUrlThread::InitInstance()
@@ -290,10 +287,12 @@ void CCheckUrlThread::RunRequests(CCurlHttpClient& client)
         }
         SHttpRequest request;
         // A check that fails before its request has its reason in the checker's result.
-        if (slot->checker->BeginFetch(slot->input, &request)) {
-            slot->sent = true;
-            slot->response = client.Perform(request);
-        }
+        if (slot->checker->BeginFetch(slot->input, &request))
+            slot->checker->EndFetch(client.Perform(request));
+        // The rows waiting for their write keep only what they write, unless a download needs
+        // the page itself.
+        if (slot->input.actions.download != 'Y')
+            slot->checker->ReleasePageText();
         std::lock_guard lock(m_mutex);
         slot->ended = true;
         m_changed.notify_one();
@@ -397,7 +396,7 @@ bool CCheckUrlThread::FetchBatch()
         Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
         return false;
     }
-    // The end is told with the last rows, so the network thread does not stop before them.
+    // The end is told with the last rows, so no connection stops before them.
     std::lock_guard lock(m_mutex);
     for (SCheckUrlItem& item : batch)
         m_ahead.push_back(std::move(item));
@@ -428,8 +427,6 @@ bool CCheckUrlThread::WriteReady(size_t count)
     size_t done = 0;
     for (; done < rows.size() && !m_bAbort; ++done) {
         SSlot& slot = *rows[done];
-        if (slot.sent)
-            slot.checker->EndFetch(std::move(slot.response));
         slot.checker->RunActions();
         if (m_bAbort)
             break;

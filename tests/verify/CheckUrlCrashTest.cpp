@@ -202,7 +202,7 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeResultsInUrlIdOrder)
             EXPECT_EQ(rows[i - 1].checking, QStringLiteral("Y"))
                 << row.id << ": marks only ahead of the writes";
         }
-        if (i >= checked + 15 * kBatch) {
+        if (i >= checked + 10 * kBatch) {
             EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
         }
     }

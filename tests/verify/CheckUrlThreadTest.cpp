@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <optional>
@@ -455,6 +457,32 @@ TEST_F(CheckUrlThreadTest, RowsLeftUnderCheckAreFreedOnOpen)
     QString error;
     EXPECT_TRUE(kestro::verify::ClearCheckingFlags(db, &error)) << error.toStdString();
     EXPECT_EQ(Rows(host.path, QStringLiteral("url_ischecking")), (QStringList{"N", "N"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CheckUrlThreadTest, OnlyTheRowWithADownloadHasItsPageSaved)
+{
+    const QString downloads = dir.FilePath(QStringLiteral("downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QStringList addresses;
+    for (int i = 1; i <= 12; ++i)
+        addresses << QStringLiteral("/page/%1").arg(i);
+    host.path =
+        MakeDocument(QStringLiteral("a.kt"), addresses,
+                     {QStringLiteral("update kt_url set url_downld_file = 'Y', url_downld_path = '%1' "
+                                     "where url_id = 1000011")
+                          .arg(downloads)});
+    auto commands = MakeCommands(&actions);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    const QStringList files = QDir(downloads).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    QFile file(QDir(downloads).filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<title>Page 11</title>\r\n"));
 }
 
 } // namespace
