@@ -237,7 +237,7 @@ int main(int argc, char* argv[])
                 largeRun, perLinkLarge, plainLarge, 1e6 * plainLarge / kLarge);
     std::printf("  time a link, %d against %d: ratio %.2f (goal: flat, <= 1.25): %s\n", kLarge, kSmall,
                 perLinkLarge / perLinkSmall, perLinkLarge / perLinkSmall <= 1.25 ? "met" : "NOT met");
-    std::printf("  peak RSS: %ld kB before the runs, %ld kB after the %d-bookmark run\n", rssBefore,
-                rssAfter, kLarge);
+    std::printf("  peak RSS: %ld kB before the runs, %ld kB after the %d-bookmark run\n", rssBefore, rssAfter,
+                kLarge);
     return ok ? 0 : 1;
 }
