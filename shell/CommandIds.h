@@ -113,5 +113,8 @@ inline constexpr int kMainWindow = 32867;
 
 // In no menu
 inline constexpr int kProgramLog = 32857;
+// The browser that opens bookmarks: the desktop's default, then the three named ones.
+inline constexpr int kBrowserChoice = 32909;
+inline constexpr int kBrowserChoiceCount = 4;
 
 } // namespace kestro::cmd

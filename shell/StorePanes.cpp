@@ -3,6 +3,8 @@
 #include "platform/registry/SettingsStore.h"
 #include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
+#include "shell/PrintCommands.h"
+#include "shell/SearchOptionsView.h"
 #include "store/FileCommands.h"
 #include "store/FileGuards.h"
 #include "store/FolderCommands.h"
@@ -33,6 +35,8 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
     m_pList = new CKestroView(nullptr, &settings);
     m_pList->setObjectName(QStringLiteral("UrlList"));
     frame.SetUrlListPane(m_pList);
+    frame.SetSearchPane(new CSearchOptionsView(folderView, *m_pList));
+    new CPrintCommands(frame.Commands(), *m_pList, &frame, this);
     connect(m_pList, &CKestroView::CaptionTextChanged, &frame, &CMainFrame::SetCaptionText);
     CCommandTable& table = frame.Commands();
     m_pList->SetActionProvider([&table](int id) { return table.Action(id); });
@@ -126,6 +130,8 @@ void CStorePanes::RegisterListCommands()
     on(kInvertSelection, [](CKestroView& l) { l.InvertSelection(); });
     on(kSwitchViewStyle, [](CKestroView& l) { l.CycleViewMode(); });
     on(kCustomizeColumns, [](CKestroView& l) { l.CustomizeColumns(); });
+    // A new layout of the icons drops the places they were dragged to: back on the grid.
+    on(kArrangeIcons, [](CKestroView& l) { l.GetIconView()->doItemsLayout(); });
     t.SetHandler(kRefresh, [this] { RefreshUrlList(); });
     const struct
     {

@@ -198,6 +198,15 @@ bool CKestroView::ShowUrlById(long urlId)
     return true;
 }
 
+void CKestroView::ShowRows(const SFileRef& file, std::vector<SBMListRow> rows)
+{
+    SetFile(file);
+    m_loaded = file;
+    GetModel().SetRows(std::move(rows));
+    GetDetailsView()->scrollToTop();
+    GetIconView()->scrollToTop();
+}
+
 CKestroView::SViewState CKestroView::SaveState() const
 {
     SViewState state;

@@ -58,6 +58,11 @@ public:
     bool LoadFolder(SFileRef file, long folderId);
     // Puts one bookmark, found by id, on top of the list.
     bool ShowUrlById(long urlId);
+    // The columns of the rows the list shows, by name, in the model's order.
+    QStringList GetShownColumnNames() const { return ShownColumnNames(); }
+    // Shows rows read elsewhere (a search's hits, GetShownColumnNames in order) from the file in
+    // one model reset. The folder followed stays, so a refresh lists it again.
+    void ShowRows(const SFileRef& file, std::vector<SBMListRow> rows);
     bool Refresh() override;
     void CustomizeColumns() override;
 

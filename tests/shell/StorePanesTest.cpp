@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -37,8 +38,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
 
 using namespace kestro::cmd;
 
@@ -119,14 +118,7 @@ protected:
         QApplication::processEvents();
     }
     // The names the list shows, in its order.
-    QStringList Names() const
-    {
-        QStringList names;
-        const CBMListModel& model = m_list->GetModel();
-        for (int row = 0; row < model.rowCount(); ++row)
-            names << model.index(row, model.GetLabelColumn()).data().toString();
-        return names;
-    }
+    QStringList Names() const { return ListNames(*m_list); }
     // The list shows rows only of the file the tree's connection is on.
     void ExpectListAgreesWithConnection()
     {
@@ -836,4 +828,26 @@ TEST_F(StorePanesTest, CommandStatesFollowTheTreeAndTheListWithNoIdlePass)
         QCoreApplication::processEvents();
         EXPECT_EQ(table.Action(s.id)->isEnabled(), s.enabled) << s.step;
     }
+}
+
+TEST_F(StorePanesTest, ArrangeIconsPutsDraggedIconsBackOnTheGrid)
+{
+    const QString path =
+        MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "first", 1}, {2, "second", 1}});
+    ASSERT_NO_FATAL_FAILURE(StartOn({path}));
+    Select(Folder(0, 1));
+    CCommandTable& table = m_frame->Commands();
+    ASSERT_TRUE(table.Run(kLargeIcons));
+    QListView* icons = m_list->GetIconView();
+    const QModelIndex second = icons->model()->index(1, icons->modelColumn());
+    const QRect placed = icons->visualRect(second);
+    // Where a drag would leave it: the view's own setter, reached as a drop reaches it.
+    struct SMove : QListView
+    {
+        static auto Setter() { return &SMove::setPositionForIndex; }
+    };
+    (icons->*SMove::Setter())(QPoint(300, 200), second);
+    ASSERT_NE(icons->visualRect(second).topLeft(), placed.topLeft());
+    ASSERT_TRUE(table.Run(kArrangeIcons));
+    EXPECT_EQ(icons->visualRect(second), placed);
 }
