@@ -2,13 +2,10 @@
 // alone for 10 s. Its CPU time over those seconds (in clock ticks) is printed beside a bare event
 // loop's over the same time, measured in the same run.
 
-#include "foundation/db/DocumentPassword.h"
-#include "foundation/db/NXDBConnect.h"
-#include "foundation/db/NXDBRecordset.h"
+#include "bench/BenchDocument.h"
 #include "foundation/util/MessageBox.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
-#include "resources/TemplateDatabase.h"
 #include "shell/KestroApp.h"
 #include "shell/StorePanes.h"
 #include "store/KestroView.h"
@@ -27,31 +24,8 @@
 
 namespace {
 
-constexpr int kBookmarks = 50000;
-constexpr int kFolders = 5;
 constexpr int kListedFolder = 3;
 constexpr int kIdleMs = 10000;
-
-bool MakeDocument(const QString& path)
-{
-    CNXDBConnect db;
-    if (!WriteTemplateDatabase(path) || !db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
-        return false;
-    CNXDBRecordset rs(&db);
-    for (int folder = 1; folder <= kFolders; ++folder) {
-        if (!rs.Open(
-                QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'F%1', 0)")
-                    .arg(folder)))
-            return false;
-    }
-    return rs.Open(
-        QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) "
-                       "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
-                       "select 1000000 + i, 'Bookmark ' || i, 'http://www.example.test/' || i, "
-                       "i % %2 + 1 from n")
-            .arg(kBookmarks - 1)
-            .arg(kFolders));
-}
 
 // CPU ticks (user and system) of this process while a bare event loop runs for ms.
 long TicksOver(int ms)
@@ -74,17 +48,14 @@ long TicksOver(int ms)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DefaultToOffscreen();
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
     qputenv("KESTRO_SECRET_BACKEND", "file");
     QApplication qtApp(argc, argv);
-    const QString path = dir.filePath(QStringLiteral("bookmarks.kt"));
-    if (!MakeDocument(path)) {
-        std::fprintf(stderr, "cannot make the document\n");
+    const QString path = bench::MakeDocumentIn(dir);
+    if (path.isEmpty())
         return 1;
-    }
     SetMessageBoxHandler(
         [](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
             std::fprintf(stderr, "message: %s\n", qPrintable(text));
@@ -113,9 +84,9 @@ int main(int argc, char* argv[])
     app.reset();
     const long bareTicks = TicksOver(kIdleMs);
 
-    std::printf("Idle, %d-bookmark file open, a folder of %d bookmarks listed, %d s\n", kBookmarks, listed,
-                kIdleMs / 1000);
+    std::printf("Idle, %d-bookmark file open, a folder of %d bookmarks listed, %d s\n",
+                bench::kFolders * bench::kPerFolder, listed, kIdleMs / 1000);
     std::printf("  CPU ticks: program %ld, bare event loop %ld (goal: 0 beside it): %s\n", programTicks,
                 bareTicks, programTicks <= bareTicks ? "met" : "NOT met");
-    return listed == kBookmarks / kFolders ? 0 : 1;
+    return listed == bench::kPerFolder ? 0 : 1;
 }
