@@ -65,6 +65,7 @@ int main(int argc, char* argv[])
     CMemoryRegistry registry;
     auto settings = std::make_unique<CSettingsStore>(registry);
     settings->WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 1);
+    settings->WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 1); // no tip box
     auto app = std::make_unique<CKestroApp>(std::move(settings));
     app->SetRegisterDocumentType(false);
     app->SetDefaultDocumentPath(path);
