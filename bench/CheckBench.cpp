@@ -1,6 +1,9 @@
-// A whole Check All of 2,000 bookmarks on a local server that answers each request after 20 ms,
-// timed from the start to the last row written; beside it, the same 2,000 requests made by a plain
-// client on 10 connections at once (the limit a run can reach).
+// Check All timed from the start to the last row written, beside the limit measured in the same
+// run: the same requests made by a plain client on 10 connections at once.
+//  - 2,000 bookmarks on a server that answers after 20 ms, first on the machine as it is, then
+//    with every core kept busy by child processes this program starts (and kills at the end);
+//  - 2,000 and 50,000 bookmarks on a server that answers at once: the time a link must not grow
+//    with the file; the peak memory of the process.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -15,16 +18,23 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kBookmarks = 2000;
 constexpr int kConnections = 10;
 constexpr int kAnswerMs = 20;
+constexpr int kSmall = 2000;
+constexpr int kLarge = 50000;
 
 class CBenchHost final : public ICheckUrlHost
 {
@@ -35,23 +45,20 @@ public:
     QString path;
 };
 
-bool MakeDocument(const QString& path, const testsupport::CLocalHttpServer& server)
+// count bookmarks whose addresses are <prefix><n>.
+bool MakeDocument(const QString& path, int count, const QByteArray& prefix)
 {
     if (!WriteTemplateDatabase(path))
         return false;
     CNXDBConnect db;
-    if (!db.OpenJet(path, QString(), GetDocumentDatabasePassword()) || !db.BeginTrans())
-        return false;
     CNXDBRecordset rs(&db);
-    for (int i = 0; i < kBookmarks; ++i) {
-        const QString sql = QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) "
-                                           "values (%1, 'Page %1', '%2', 1000000)")
-                                .arg(1000001 + i)
-                                .arg(QString::fromUtf8(server.Url("/p/" + QByteArray::number(i))));
-        if (!rs.Open(sql))
-            return false;
-    }
-    return db.CommitTrans();
+    return db.OpenJet(path, QString(), GetDocumentDatabasePassword()) &&
+           rs.Open(
+               QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) "
+                              "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
+                              "select 1000001 + i, 'Page ' || i, '%2' || i, 1000000 from n")
+                   .arg(count - 1)
+                   .arg(QString::fromUtf8(prefix)));
 }
 
 int CheckedRows(const QString& path)
@@ -66,43 +73,112 @@ int CheckedRows(const QString& path)
     return count;
 }
 
-double PlainClient(const testsupport::CLocalHttpServer& server, int* ok)
+// Seconds for count requests to <prefix><n> on kConnections connections at once.
+double PlainClient(const QByteArray& prefix, int count)
 {
-    std::atomic<int> next{0}, good{0};
+    std::atomic<int> next{0};
     QElapsedTimer timer;
     timer.start();
     std::vector<std::thread> threads;
     for (int t = 0; t < kConnections; ++t) {
         threads.emplace_back([&] {
             CCurlHttpClient client;
-            for (int i = next++; i < kBookmarks; i = next++) {
+            for (int i = next++; i < count; i = next++) {
                 SHttpRequest request;
-                request.url = server.Url("/p/" + QByteArray::number(i));
-                if (client.Perform(request).status == 200)
-                    ++good;
+                request.url = prefix + QByteArray::number(i);
+                client.Perform(request);
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
-    *ok = good;
     return timer.elapsed() / 1000.0;
 }
 
-// The same requests ten at a time, each ten waiting for the slowest of them: what the rule
-// "each batch written before the next is read" leaves at best.
-double LockStepClient(const testsupport::CLocalHttpServer& server)
+// Seconds for a whole Check All of the file; -1 when a row was not written.
+double CheckAll(const QString& path, int count)
 {
-    CCurlHttpClient client;
+    CBenchHost host;
+    host.path = path;
+    CCheckUrlCommands commands(host, nullptr, [](const QString& documentPath) {
+        SCheckRunSettings settings;
+        settings.documentPath = documentPath;
+        settings.databasePassword = GetDocumentDatabasePassword();
+        return settings;
+    });
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kBookmarks; i += kConnections) {
-        std::vector<SHttpRequest> requests(kConnections);
-        for (int k = 0; k < kConnections; ++k)
-            requests[size_t(k)].url = server.Url("/p/" + QByteArray::number(i + k));
-        client.PerformAll(requests);
+    QEventLoop wait;
+    QObject::connect(&commands, &CCheckUrlCommands::checkFinished, &wait, &QEventLoop::quit);
+    commands.CheckAll();
+    if (commands.IsChecking())
+        wait.exec();
+    const double seconds = timer.elapsed() / 1000.0;
+    for (const QString& line : commands.GetLastRunLog())
+        std::printf("  run log: %s\n", qPrintable(line));
+    return CheckedRows(path) == count ? seconds : -1;
+}
+
+// One busy-looping child a core, for at most maxSeconds even if this program dies first.
+class CBusyCores final
+{
+public:
+    explicit CBusyCores(unsigned maxSeconds)
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(maxSeconds);
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                m_children.push_back(pid);
+        }
     }
-    return timer.elapsed() / 1000.0;
+    ~CBusyCores()
+    {
+        for (const pid_t pid : m_children)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : m_children)
+            ::waitpid(pid, nullptr, 0);
+    }
+    CBusyCores(const CBusyCores&) = delete;
+    CBusyCores& operator=(const CBusyCores&) = delete;
+    size_t Count() const { return m_children.size(); }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// Check All beside the plain client, plain before and after so that a drift of the machine's load
+// meets both alike; false when a run lost rows.
+bool CompareWithPlain(const char* label, const QString& path, const QByteArray& prefix, double goal)
+{
+    const double plainBefore = PlainClient(prefix, kSmall);
+    const double run = CheckAll(path, kSmall);
+    const double plainAfter = PlainClient(prefix, kSmall);
+    if (run < 0) {
+        std::printf("  %s: the run did not write every row\n", label);
+        return false;
+    }
+    const double plain = (plainBefore + plainAfter) / 2;
+    const double ratio = plain / run;
+    std::printf(
+        "  %s: Check All %.2f s (%.0f links/s); plain client, %d connections, %.2f s (%.0f links/s)\n", label,
+        run, kSmall / run, kConnections, plain, kSmall / plain);
+    std::printf("  %s: ratio %.1f%% of the plain client (goal >= %.0f%%): %s\n", label, 100 * ratio,
+                100 * goal, ratio >= goal ? "met" : "NOT met");
+    return true;
+}
+
+long PeakRssKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -115,57 +191,53 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
 
     testsupport::CLocalHttpServer server;
-    server.Routes().Get(R"(/p/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
-        response.set_content("<html><title>Page " + request.matches[1].str() + "</title></html>\n",
+    server.Routes().Get(R"(/(p|q)/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.matches[1] == "p")
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
+        response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n",
                              "text/html");
     });
+    server.SetRecording(false);
     if (!server.Start()) {
         std::fprintf(stderr, "the local server did not start\n");
         return 1;
     }
-
-    CBenchHost host;
-    host.path = home.filePath(QStringLiteral("bench.kt"));
-    if (!MakeDocument(host.path, server)) {
-        std::fprintf(stderr, "the document could not be made\n");
+    const QByteArray slow = server.Url("/p/"), quick = server.Url("/q/");
+    const QString small = home.filePath(QStringLiteral("small.kt"));
+    const QString quickSmall = home.filePath(QStringLiteral("quick-small.kt"));
+    const QString quickLarge = home.filePath(QStringLiteral("quick-large.kt"));
+    if (!MakeDocument(small, kSmall, slow) || !MakeDocument(quickSmall, kSmall, quick) ||
+        !MakeDocument(quickLarge, kLarge, quick)) {
+        std::fprintf(stderr, "the documents could not be made\n");
         return 1;
     }
 
-    int plainOk = 0;
-    const double plainSeconds = PlainClient(server, &plainOk);
-    const double lockStepSeconds = LockStepClient(server);
+    bool ok = true;
+    std::printf("URL check, %d bookmarks, server answers after %d ms\n", kSmall, kAnswerMs);
+    ok = CompareWithPlain("as the machine is", small, slow, 0.95) && ok;
+    {
+        const CBusyCores busy(120);
+        std::printf("  (%zu busy-looping processes started)\n", busy.Count());
+        ok = CompareWithPlain("every core busy", small, slow, 0.85) && ok;
+    }
 
-    CCheckUrlCommands commands(host, nullptr, [](const QString& path) {
-        SCheckRunSettings settings;
-        settings.documentPath = path;
-        settings.databasePassword = GetDocumentDatabasePassword();
-        return settings;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    QEventLoop wait;
-    QObject::connect(&commands, &CCheckUrlCommands::checkFinished, &wait, &QEventLoop::quit);
-    commands.CheckAll();
-    if (commands.IsChecking())
-        wait.exec();
-    const double runSeconds = timer.elapsed() / 1000.0;
-    const int written = CheckedRows(host.path);
-
-    const double runRate = kBookmarks / runSeconds;
-    const double plainRate = kBookmarks / plainSeconds;
-    std::printf("URL check, %d bookmarks, server answers after %d ms\n", kBookmarks, kAnswerMs);
-    std::printf("  Check All (start to last row written): %.2f s, %.0f links/s, %d rows written valid\n",
-                runSeconds, runRate, written);
-    std::printf("  plain client, %d connections:          %.2f s, %.0f links/s, %d answers 200\n",
-                kConnections, plainSeconds, plainRate, plainOk);
-    std::printf("  plain client, %d at a time in lock step: %.2f s, %.0f links/s\n", kConnections,
-                lockStepSeconds, kBookmarks / lockStepSeconds);
-    std::printf("  ratio: %.1f%% of the plain client (goal >= 90%%), %.1f%% of the lock-step client; "
-                "goal >= 450 links/s: %s\n",
-                100.0 * runRate / plainRate, 100.0 * lockStepSeconds / runSeconds,
-                runRate >= 450 ? "met" : "NOT met");
-    for (const QString& line : commands.GetLastRunLog())
-        std::printf("  run log: %s\n", qPrintable(line));
-    return written == kBookmarks ? 0 : 1;
+    std::printf("URL check, server answers at once\n");
+    const long rssBefore = PeakRssKb();
+    const double smallRun = CheckAll(quickSmall, kSmall);
+    const double largeRun = CheckAll(quickLarge, kLarge);
+    const long rssAfter = PeakRssKb();
+    if (smallRun < 0 || largeRun < 0) {
+        std::printf("  a run did not write every row\n");
+        return 1;
+    }
+    const double perLinkSmall = 1e6 * smallRun / kSmall, perLinkLarge = 1e6 * largeRun / kLarge;
+    const double plainLarge = PlainClient(quick, kLarge);
+    std::printf("  %d bookmarks: %.2f s, %.0f us a link\n", kSmall, smallRun, perLinkSmall);
+    std::printf("  %d bookmarks: %.2f s, %.0f us a link; plain client %.2f s (%.0f us a link)\n", kLarge,
+                largeRun, perLinkLarge, plainLarge, 1e6 * plainLarge / kLarge);
+    std::printf("  time a link, %d against %d: ratio %.2f (goal: flat, <= 1.25): %s\n", kLarge, kSmall,
+                perLinkLarge / perLinkSmall, perLinkLarge / perLinkSmall <= 1.25 ? "met" : "NOT met");
+    std::printf("  peak RSS: %ld kB before the runs, %ld kB after the %d-bookmark run\n", rssBefore, rssAfter,
+                kLarge);
+    return ok ? 0 : 1;
 }

@@ -116,6 +116,7 @@ void CCheckWiring::ShowProgress()
 void CCheckWiring::OnCheckFinished()
 {
     m_progressTimer.stop();
+    m_frame.OnCommandStateChanged();
     // Why a run ended early shows here and stays in the program log.
     m_frame.SetStatusText(kestro::status::CheckEndText(
         m_pCommands->GetProgress(), m_pCommands->GetLastRunLog(), m_pCommands->WasLastRunStopped()));

@@ -280,6 +280,20 @@ void CCommandTable::UpdateAll()
     }
 }
 
+void CCommandTable::Invalidate()
+{
+    if (m_bUpdatePending)
+        return;
+    m_bUpdatePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bUpdatePending = false;
+            UpdateAll();
+        },
+        Qt::QueuedConnection);
+}
+
 void CCommandTable::Watch(QMenu* menu)
 {
     connect(menu, &QMenu::aboutToShow, this, &CCommandTable::UpdateAll);

@@ -102,6 +102,9 @@ public:
     void UpdateAll();
     // Updates the states each time the menu opens (and its submenus, which share the snapshot).
     void Watch(QMenu* menu);
+    // Something the rules look at has changed: the states are updated once the events in hand
+    // are handled, one update for any number of calls. Nothing updates them on its own.
+    void Invalidate();
     // Runs the handler when the command may run now; false otherwise.
     bool Run(int id);
 
@@ -115,4 +118,5 @@ private:
     QHash<int, Rule> m_rules;
     QHash<int, Rule> m_checked;
     StateSource m_stateSource;
+    bool m_bUpdatePending = false;
 };

@@ -544,11 +544,8 @@ void CKestroApp::OnIdle()
     if (m_bInIdle || !m_pMainFrame)
         return;
     m_bInIdle = true;
-    // The hook runs inside modal loops as well; the hand-overs check for themselves.
+    // The hook runs inside modal loops as well; the hand-overs check for themselves. The command
+    // states are not updated here: they follow the changes they depend on.
     CarryOutHandOvers();
-    if (m_pMainFrame) {
-        m_pMainFrame->UpdateCheckAnimation();
-        m_pMainFrame->Commands().UpdateAll();
-    }
     m_bInIdle = false;
 }

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
@@ -119,7 +120,38 @@ CMainFrame::CMainFrame(IMainFrameHost& host, const FolderViewFactory& folderView
     SetStatusMode(status::kIdle, false);
     ShowUrlInfoPane(false);
     ApplyViewStyle();
+    WatchCommandState();
     m_pCommands->UpdateAll();
+}
+
+void CMainFrame::WatchCommandState()
+{
+    CCommandTable* table = m_pCommands;
+    const auto invalidate = [table] { table->Invalidate(); };
+    connect(qApp, &QApplication::focusChanged, table, invalidate);
+    // The tree's selection and rows (files opened and closed, folders added and removed).
+    connect(m_pFolderView->selectionModel(), &QItemSelectionModel::currentChanged, table, invalidate);
+    if (QAbstractItemModel* model = m_pFolderView->model()) {
+        connect(model, &QAbstractItemModel::modelReset, table, invalidate);
+        connect(model, &QAbstractItemModel::rowsInserted, table, invalidate);
+        connect(model, &QAbstractItemModel::rowsRemoved, table, invalidate);
+        connect(model, &QAbstractItemModel::dataChanged, table, invalidate);
+    }
+    connect(m_pToolBar, &QToolBar::visibilityChanged, table, invalidate);
+    connect(m_wndWorkspace, &QDockWidget::visibilityChanged, table, invalidate);
+    // After a command: the file it acted on may have turned read-only, and a check may have begun.
+    connect(table, &CCommandTable::CommandRan, this, [this] {
+        if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
+            view->GetGuards().RefreshReadOnly();
+        UpdateCheckAnimation();
+        m_pCommands->UpdateAll();
+    });
+}
+
+void CMainFrame::OnCommandStateChanged()
+{
+    UpdateCheckAnimation();
+    m_pCommands->Invalidate();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -341,10 +373,12 @@ void CMainFrame::UpdateCheckAnimation()
 bool CMainFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
-        // A menu prompt: back to the idle mode; a running check's pane comes back at the next idle.
+        // A menu prompt: back to the idle mode; a running check's pane comes back once the events
+        // in hand are handled.
         if (m_nStatusMode != status::kIdle)
             SetStatusMode(status::kIdle, false);
         SetStatusText(static_cast<QStatusTipEvent*>(event)->tip());
+        QMetaObject::invokeMethod(this, &CMainFrame::UpdateCheckAnimation, Qt::QueuedConnection);
         return true;
     }
     return CBMNeoFrmWnd::event(event);
@@ -360,10 +394,8 @@ SCommandState CMainFrame::CommandState() const
     state.folder = tree.IsFolderSelected();
     const CBMFolderNode* selected = tree.GetSelectedItem();
     state.folderHasChildren = selected && !selected->children.empty();
-    // The one rule of the database layer and the file guards, read again first so that a change
-    // of the file's permissions since the last click shows (a stat and an access call).
-    if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
-        view->GetGuards().RefreshReadOnly();
+    // As kept: read when the file opens and again after each command (one that failed on a file
+    // made read-only meanwhile among them), not by a stat on every update.
     state.writable = tree.IsCurFileWritable();
     if (m_listState) {
         const SListState list = m_listState();
@@ -635,6 +667,7 @@ void CMainFrame::showEvent(QShowEvent* event)
     CBMNeoFrmWnd::showEvent(event);
     m_pTray->SetWindowVisible(true);
     UpdateCheckAnimation();
+    m_pCommands->Invalidate();
 }
 
 void CMainFrame::hideEvent(QHideEvent* event)
@@ -642,6 +675,7 @@ void CMainFrame::hideEvent(QHideEvent* event)
     CBMNeoFrmWnd::hideEvent(event);
     m_pTray->SetWindowVisible(false);
     m_pTray->StopAnimation();
+    m_pCommands->Invalidate();
 }
 
 void CMainFrame::changeEvent(QEvent* event)

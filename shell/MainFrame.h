@@ -121,6 +121,9 @@ public:
     QString ProgressText() const;
     // The idle refresh: the check animation follows the check thread.
     void UpdateCheckAnimation();
+    // What the commands' rules look at changed outside the frame's sight (a check ended, a list's
+    // selection moved): the animation and the command states follow.
+    void OnCommandStateChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -139,6 +142,8 @@ private:
     void RegisterFrameCommands();
     void RouteByFocus(int id);
     bool CanRouteByFocus(int id, const SCommandState& state) const;
+    // Ties the command states' updates to the changes they depend on.
+    void WatchCommandState();
     QWidget* ReplacePane(QSplitter* splitter, int index, QWidget* pane);
     bool FocusIn(const QWidget* widget) const;
 

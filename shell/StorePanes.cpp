@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QTableView>
 
@@ -48,6 +49,12 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }
+    // The list's selection and rows rule the row commands.
+    connect(m_pList->GetSelectionModel(), &QItemSelectionModel::selectionChanged, &table,
+            &CCommandTable::Invalidate);
+    connect(&m_pList->GetModel(), &QAbstractItemModel::modelReset, &table, &CCommandTable::Invalidate);
+    connect(&m_pList->GetModel(), &QAbstractItemModel::rowsInserted, &table, &CCommandTable::Invalidate);
+    connect(&m_pList->GetModel(), &QAbstractItemModel::rowsRemoved, &table, &CCommandTable::Invalidate);
     frame.SetListStateSource([list = m_pList] {
         SListState state;
         if (list) {

@@ -2,6 +2,8 @@
 
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/db/NXDBStatement.h"
+#include "foundation/db/NXDBValue.h"
 #include "foundation/ui/BMListTip.h"
 #include "foundation/util/MessageBox.h"
 #include "store/UrlPropData.h"
@@ -10,6 +12,10 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
@@ -34,6 +40,29 @@ public:
 private:
     CBMDBListView* m_pView = nullptr; // owns this delegate
 };
+
+// Where the key and each field are among a result's columns (-1 when missing), looked up once,
+// not once a row; names compare without regard to case.
+std::vector<int> FieldPositions(int count, const std::function<QString(int)>& nameAt, const QString& keyField,
+                                const QStringList& fields, int* key)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << nameAt(i);
+    auto Position = [&names](const QString& name) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    *key = Position(keyField);
+    std::vector<int> positions;
+    positions.reserve(size_t(fields.size()));
+    for (const QString& field : fields)
+        positions.push_back(Position(field));
+    return positions;
+}
 
 } // namespace
 
@@ -137,19 +166,10 @@ bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
 std::vector<SBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const QString& keyField,
                                                 const QStringList& fields)
 {
-    // Field positions are looked up once, not once a row.
-    auto Position = [&recordset](const QString& name) {
-        for (int i = 0; i < recordset.GetFieldCount(); ++i) {
-            if (recordset.GetFieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    };
-    const int key = Position(keyField);
-    std::vector<int> positions;
-    positions.reserve(size_t(fields.size()));
-    for (const QString& field : fields)
-        positions.push_back(Position(field));
+    int key = -1;
+    const std::vector<int> positions = FieldPositions(
+        recordset.GetFieldCount(), [&recordset](int i) { return recordset.GetFieldName(i); }, keyField,
+        fields, &key);
 
     std::vector<SBMListRow> rows;
     const int count = recordset.GetRecordCount();
@@ -169,4 +189,43 @@ std::vector<SBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
+                             const QStringList& fields)
+{
+    if (!connection)
+        return false;
+    CNXDBStatement statement(connection, sql.toUtf8());
+    sqlite3_stmt* stmt = statement.Get();
+    if (!stmt)
+        return false;
+    int key = -1;
+    const std::vector<int> positions = FieldPositions(
+        sqlite3_column_count(stmt), [stmt](int i) { return QString::fromUtf8(sqlite3_column_name(stmt, i)); },
+        keyField, fields, &key);
+
+    const CBMListModel& model = GetModel();
+    std::vector<SBMListRow> rows;
+    int rc = SQLITE_ROW;
+    // Without a first field no row can be read, as with ReadRows.
+    while (!positions.empty() && positions.front() >= 0 && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        SBMListRow row;
+        row.values.resize(positions.size());
+        if (key >= 0)
+            row.itemData = sqlite3_column_type(stmt, key) == SQLITE_INTEGER
+                               ? sqlite3_column_int64(stmt, key)
+                               : nxdb::ColumnText(stmt, key).toLongLong();
+        for (size_t j = 0; j < positions.size(); ++j) {
+            if (positions[j] >= 0)
+                row.values[j] = model.FormatText(int(j), nxdb::ColumnText(stmt, positions[j]));
+            else
+                row.values[j] = model.FormatText(int(j), QString());
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return false;
+    GetModel().SetShownRows(std::move(rows));
+    return true;
 }

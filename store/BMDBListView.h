@@ -62,6 +62,10 @@ protected:
     // order. A row whose first field cannot be read is left out.
     static std::vector<SBMListRow> ReadRows(CNXDBRecordset& recordset, const QString& keyField,
                                             const QStringList& fields);
+    // The list's rows straight from a query, stepped into the model's rows with their texts as
+    // shown, the same rows ReadRows makes. False (and the list as it was) when the query fails.
+    bool LoadRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
+                  const QStringList& fields);
 
 private:
     SFileRef m_file; // an open file of the folder tree's

@@ -158,10 +158,8 @@ bool CKestroView::LoadFolder(SFileRef file, long folderId)
     m_loaded = {};
     bool ok = true;
     if (folderId > 0) {
-        CNXDBRecordset recordset(connection.get());
-        ok = connection && recordset.Open(GetSelectSql());
+        ok = LoadRows(connection.get(), GetSelectSql(), GetColumnName(0), ShownColumnNames());
         if (ok) {
-            GetModel().SetRows(ReadRows(recordset, GetColumnName(0), ShownColumnNames()));
             m_loaded = file;
             if (sameRows)
                 RestoreState(state);

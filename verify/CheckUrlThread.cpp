@@ -6,14 +6,23 @@
 #include "foundation/util/DateTimeText.h"
 #include "platform/http/CurlHttpClient.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QVariant>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kMaxTextLength = 255;
+constexpr int kWriteEveryMs = 50; // the longest a finished row waits for its write
+// How many rows may be started past the oldest unwritten one: a page that hangs holds the rows
+// after it (they are written in url_id order), and this bounds what they keep in memory.
+constexpr size_t kAheadBatches = 5;
 
 QString Cut(const QString& text)
 {
@@ -147,12 +156,22 @@ void CCheckUrlThread::CountRows()
     m_progress.total = total;
 }
 
-void CCheckUrlThread::Log(const QString& line)
+void CCheckUrlThread::Log(const QString& line, bool endsRun)
 {
+    m_bFailed = m_bFailed || endsRun;
     qWarning("kestro: URL check: %s", qPrintable(line));
     std::lock_guard lock(m_logMutex);
     m_runLog << line;
 }
+
+// A row between the start of its request and its write.
+struct CCheckUrlThread::SSlot
+{
+    SCheckUrlItem item;
+    std::unique_ptr<CUrlChecker> checker;
+    bool ended = false; // under m_mutex: checked, its actions and its write are left
+    SUrlCheckInput input;
+};
 
 bool CCheckUrlThread::InitInstance()
 {
@@ -163,20 +182,18 @@ bool CCheckUrlThread::InitInstance()
         return false;
     }
     m_statements = std::make_unique<SStatements>(m_pConnection->GetHandle());
-    // One client for the run: it sends a batch's requests side by side and keeps the
-    // connections alive from one batch to the next.
-    m_client = std::make_unique<CCurlHttpClient>();
-    for (int i = 0; i < qMax(1, m_settings.batchSize); ++i) {
-        auto checker = std::make_unique<CUrlChecker>(*m_client, m_pActions);
-        checker->SetLimits(m_settings.limits);
-        checker->SetAbortFlag(&m_bAbort);
-        m_checkers.push_back(std::move(checker));
-    }
+    // A client a connection, each keeping its connection alive from one request to the next;
+    // they share name lookups and secure sessions.
+    const auto share = std::make_shared<CHttpShare>();
+    for (int i = 0; i < qMax(1, m_settings.batchSize); ++i)
+        m_clients.push_back(std::make_unique<CCurlHttpClient>(share));
 
     CountRows();
     m_bRunning = true;
-    while (ProcessBatch()) {
-    }
+    RunChecks();
+    m_order.clear();
+    m_ahead.clear();
+    m_clients.clear();
     const bool ok = GetRunLog().isEmpty();
     m_bRunning = false;
 
@@ -188,18 +205,128 @@ bool CCheckUrlThread::InitInstance()
     return ok;
 }
 
-bool CCheckUrlThread::ProcessBatch()
+void CCheckUrlThread::RunChecks()
 {
-    if (!FetchBatch())
-        return false;
-    if (m_bAbort)
-        return false;
-    return CheckBatch() && !m_bKeysEnd;
+    const size_t width = size_t(qMax(1, m_settings.batchSize));
+    std::vector<std::thread> connections;
+    try {
+        for (size_t i = 0; i < width; ++i) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_nConnections; // before the thread, which counts itself off at its end
+            }
+            connections.emplace_back([this, client = m_clients[i].get()] { RunRequests(*client); });
+        }
+    } catch (const std::system_error& error) {
+        std::lock_guard lock(m_mutex);
+        --m_nConnections;
+        m_bHalt = true;
+        Log(QStringLiteral("the check could not be started: ") + QString::fromLocal8Bit(error.what()));
+    }
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    while (!m_bAbort && !m_bFailed) {
+        bool needRows = false;
+        {
+            std::lock_guard lock(m_mutex);
+            needRows = !m_bRowsEnd && m_ahead.size() < 2 * width;
+        }
+        if (needRows) {
+            const bool fetched = FetchBatch();
+            m_rowsReady.notify_all(); // rows to start, or the end of them
+            if (!fetched)
+                continue; // the end of the rows, a stop or a failure: the loop's test tells
+            continue;
+        }
+        size_t ready = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            ready = ReadyRows();
+            const bool connectionsDone = m_nConnections == 0;
+            if (ready < width && !connectionsDone && (ready == 0 || sinceWrite.elapsed() < kWriteEveryMs)) {
+                // Until there is a write to make or rows to read.
+                const qint64 wait = ready > 0 ? kWriteEveryMs - sinceWrite.elapsed() : kWriteEveryMs;
+                m_changed.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, wait)));
+                continue;
+            }
+        }
+        // With the connections' threads gone, nothing is left once these are written.
+        if (ready == 0 || !WriteReady(qMin(ready, width)))
+            break;
+        m_rowsReady.notify_all(); // room for more requests
+        sinceWrite.restart();
+    }
+    m_bHalt = true;
+    m_bEndRequests = true;
+    m_rowsReady.notify_all();
+    for (std::thread& connection : connections)
+        connection.join();
+}
+
+void CCheckUrlThread::RunRequests(CCurlHttpClient& client)
+{
+    const size_t width = size_t(qMax(1, m_settings.batchSize));
+    for (;;) {
+        SSlot* slot = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            // A stop is set without the lock: it is seen within a tenth of a second.
+            const auto canGo = [&] {
+                return m_bHalt || m_bAbort || (m_ahead.empty() && m_bRowsEnd) ||
+                       (!m_ahead.empty() && m_order.size() < width * kAheadBatches);
+            };
+            while (!canGo())
+                m_rowsReady.wait_for(lock, std::chrono::milliseconds(kWriteEveryMs));
+            if (m_bHalt || m_bAbort || m_ahead.empty())
+                break;
+            m_order.push_back(MakeSlot(std::move(m_ahead.front()), client));
+            m_ahead.pop_front();
+            slot = m_order.back().get();
+            if (m_ahead.size() < width)
+                m_changed.notify_one(); // more rows to read
+        }
+        SHttpRequest request;
+        // A check that fails before its request has its reason in the checker's result.
+        if (slot->checker->BeginFetch(slot->input, &request))
+            slot->checker->EndFetch(client.Perform(request));
+        // The rows waiting for their write keep only what they write, unless a download needs
+        // the page itself.
+        if (slot->input.actions.download != 'Y')
+            slot->checker->ReleasePageText();
+        std::lock_guard lock(m_mutex);
+        slot->ended = true;
+        m_changed.notify_one();
+    }
+    std::lock_guard lock(m_mutex);
+    --m_nConnections;
+    m_changed.notify_one();
+}
+
+std::unique_ptr<CCheckUrlThread::SSlot> CCheckUrlThread::MakeSlot(SCheckUrlItem item, IHttpClient& client)
+{
+    auto slot = std::make_unique<SSlot>();
+    slot->checker = std::make_unique<CUrlChecker>(client, m_pActions);
+    slot->checker->SetLimits(m_settings.limits);
+    slot->checker->SetAbortFlag(&m_bEndRequests);
+    SUrlCheckInput& input = slot->input;
+    input.address = item.address;
+    input.addressUpdate = Yes(item.updateAddress);
+    input.titleUpdate = Yes(item.updateTitle);
+    input.needsAuth = Yes(item.needsAuth);
+    input.loginName = item.loginName;
+    input.loginPassword = item.loginPassword;
+    input.docLength = item.docLength;
+    // Each row compares with its own stored time; an empty one was never seen.
+    const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
+    input.lastModified = stored == kInvalidTime ? 0 : stored;
+    input.actions = item.actions;
+    input.proxy = m_settings.proxy;
+    slot->item = std::move(item);
+    return slot;
 }
 
 bool CCheckUrlThread::FetchBatch()
 {
-    m_batch.clear();
     CNXDBRecordset rs(m_pConnection.get());
     const QString sql =
         QStringLiteral("select url_id, url_name, url_address, url_authname, url_authpwd, "
@@ -214,7 +341,9 @@ bool CCheckUrlThread::FetchBatch()
         Log(QStringLiteral("the bookmarks could not be read: ") + rs.GetLastError());
         return false;
     }
+    std::vector<SCheckUrlItem> batch;
     QStringList ids;
+    bool last = false;
     for (rs.MoveFirst(); !rs.IsEOF() && !m_bAbort; rs.MoveNext()) {
         SCheckUrlItem item;
         item.address = TextOf(rs, "url_address");
@@ -245,16 +374,20 @@ bool CCheckUrlThread::FetchBatch()
         if (!isNumber || item.id <= m_nLastId) {
             Log(QStringLiteral("the check ends early: the bookmark key \"%1\" after %2 does not grow")
                     .arg(key)
-                    .arg(m_nLastId));
-            m_bKeysEnd = true;
+                    .arg(m_nLastId),
+                false);
+            last = true;
             break;
         }
         m_nLastId = item.id;
         ids << QString::number(item.id);
-        m_batch.push_back(std::move(item));
+        batch.push_back(std::move(item));
     }
-    if (m_batch.empty() || m_bAbort)
+    if (batch.empty() || m_bAbort) {
+        std::lock_guard lock(m_mutex);
+        m_bRowsEnd = m_bRowsEnd || last || batch.empty();
         return false;
+    }
     QString error;
     if (!Run(
             m_pConnection->GetHandle(),
@@ -263,54 +396,48 @@ bool CCheckUrlThread::FetchBatch()
         Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
         return false;
     }
+    // The end is told with the last rows, so no connection stops before them.
+    std::lock_guard lock(m_mutex);
+    for (SCheckUrlItem& item : batch)
+        m_ahead.push_back(std::move(item));
+    m_bRowsEnd = last;
     return true;
 }
 
-bool CCheckUrlThread::CheckBatch()
+size_t CCheckUrlThread::ReadyRows() const
 {
-    // The pages at once...
-    std::vector<SHttpRequest> requests;
-    std::vector<size_t> sent;
-    for (size_t i = 0; i < m_batch.size(); ++i) {
-        const SCheckUrlItem& item = m_batch[i];
-        SUrlCheckInput input;
-        input.address = item.address;
-        input.addressUpdate = Yes(item.updateAddress);
-        input.titleUpdate = Yes(item.updateTitle);
-        input.needsAuth = Yes(item.needsAuth);
-        input.loginName = item.loginName;
-        input.loginPassword = item.loginPassword;
-        input.docLength = item.docLength;
-        // Each row compares with its own stored time; an empty one was never seen.
-        const std::time_t stored = item.lastModified.isEmpty() ? 0 : UtcStringToTime(item.lastModified);
-        input.lastModified = stored == kInvalidTime ? 0 : stored;
-        input.actions = item.actions;
-        input.proxy = m_settings.proxy;
-        SHttpRequest request;
-        if (m_checkers[i]->BeginFetch(input, &request)) {
-            requests.push_back(std::move(request));
-            sent.push_back(i);
-        }
-    }
-    std::vector<SHttpResult> responses = m_client->PerformAll(requests);
-    for (size_t k = 0; k < sent.size(); ++k)
-        m_checkers[sent[k]]->EndFetch(std::move(responses[k]));
-
-    // ...then, in url_id order, each row's actions; a stop leaves the rest of the batch alone.
-    size_t done = 0;
-    for (; done < m_batch.size() && !m_bAbort; ++done) {
-        SCheckUrlItem& item = m_batch[done];
-        CUrlChecker& checker = *m_checkers[done];
-        checker.RunActions();
-        item.result = checker.GetResult();
-        item.log = checker.GetLogText();
-    }
-    // Every row whose actions ran is written, in order, in one transaction; it is begun only now,
-    // so a box left open never holds the file's write lock.
-    return SaveBatch(done) && !m_bAbort;
+    size_t ready = 0;
+    while (ready < m_order.size() && m_order[ready]->ended)
+        ++ready;
+    return ready;
 }
 
-bool CCheckUrlThread::SaveBatch(size_t count)
+bool CCheckUrlThread::WriteReady(size_t count)
+{
+    std::vector<std::unique_ptr<SSlot>> rows;
+    {
+        std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < count; ++i) {
+            rows.push_back(std::move(m_order.front()));
+            m_order.pop_front();
+        }
+    }
+    // In url_id order, each row's actions; a stop leaves the rest alone, and a row whose actions
+    // it cut short is left for the next run.
+    size_t done = 0;
+    for (; done < rows.size() && !m_bAbort; ++done) {
+        SSlot& slot = *rows[done];
+        slot.checker->RunActions();
+        if (m_bAbort)
+            break;
+        slot.item.result = slot.checker->GetResult();
+        slot.item.log = slot.checker->GetLogText();
+    }
+    // The transaction is begun only now, so a box left open never holds the file's write lock.
+    return SaveBatch(rows, done) && !m_bAbort;
+}
+
+bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count)
 {
     if (count == 0)
         return true;
@@ -323,7 +450,7 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     bool ok = true;
     size_t written = 0;
     for (size_t i = 0; i < count && ok; ++i) {
-        ok = SaveItem(m_batch[i]);
+        ok = SaveItem(rows[i]->item);
         written += ok ? 1 : 0;
         // A row that failed was undone by itself and the rows before it stay, unless the file
         // ended the whole transaction: then none of them is stored, and the run stops here.
@@ -338,7 +465,7 @@ bool CCheckUrlThread::SaveBatch(size_t count)
     }
     std::lock_guard lock(m_logMutex);
     for (size_t i = 0; i < written; ++i) {
-        const SUrlCheckResult& result = m_batch[i].result;
+        const SUrlCheckResult& result = rows[i]->item.result;
         ++m_progress.checked;
         ++(result.valid ? m_progress.valid : m_progress.failed);
         if (result.valid && result.changed)

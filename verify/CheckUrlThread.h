@@ -1,8 +1,11 @@
 #pragma once
-// One URL check run over a document file: its bookmarks in batches of ten, in url_id order, over
-// a connection of the run's own, opened on the worker. The pages of a batch are fetched at once;
-// their actions run and their rows are written one after the other, in order, before the next
-// batch is read. The run object is shared by the UI thread, which stops it, and the worker.
+// One URL check run over a document file: its bookmarks in url_id order, over a connection of
+// the run's own, opened on the worker. The worker reads and marks rows ten at a time; ten
+// threads of the run, one an HTTP connection, keep up to ten pages in flight, each taking the
+// next row as its page ends.
+// The worker takes the results in url_id order: each row's actions run, then up to ten rows are
+// written in one transaction (sooner when 50 ms have passed). The run object is shared by the UI
+// thread, which stops it, and the worker.
 
 #include "platform/http/HttpClient.h"
 #include "verify/UrlChecker.h"
@@ -11,11 +14,14 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class CNXDBConnect;
+class CCurlHttpClient;
 
 // One row under check: what was read, then what the check found.
 struct SCheckUrlItem
@@ -52,7 +58,7 @@ struct SCheckRunSettings
     QString databasePassword;
     SProxySettings proxy;
     SHttpLimits limits;
-    int batchSize = 10;
+    int batchSize = 10; // rows read at once, requests in flight at once and rows a write holds
 };
 
 class CCheckUrlThread final
@@ -67,7 +73,11 @@ public:
     // The whole run, on the worker; false when it ended on a failure (see GetRunLog).
     bool InitInstance();
 
-    void Stop() { m_bAbort = true; }
+    void Stop()
+    {
+        m_bAbort = true;
+        m_bEndRequests = true;
+    }
     bool IsAborted() const { return m_bAbort; }
     // True from the moment the connection is open until the batch loop ends.
     bool IsRunning() const { return m_bRunning; }
@@ -78,27 +88,41 @@ public:
     SCheckProgress GetProgress() const;
 
 private:
-    bool ProcessBatch();
+    struct SSlot;
+
+    void RunChecks();
+    void RunRequests(CCurlHttpClient& client); // on a connection's thread
     bool FetchBatch();
-    bool CheckBatch();
-    bool SaveBatch(size_t count);
+    std::unique_ptr<SSlot> MakeSlot(SCheckUrlItem item, IHttpClient& client);
+    size_t ReadyRows() const; // under m_mutex
+    bool WriteReady(size_t count);
+    bool SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count);
     bool SaveItem(const SCheckUrlItem& item);
     void ClearCheckingFlags();
     void CountRows();
-    void Log(const QString& line);
+    // endsRun false: the rows already read are still checked.
+    void Log(const QString& line, bool endsRun = true);
 
     SCheckRunSettings m_settings;
     ICheckActions* m_pActions = nullptr;
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bRunning{false};
     qint64 m_nLastId = -1;
-    bool m_bKeysEnd = false; // a key did not grow: the rows read before it are the last
-    std::vector<SCheckUrlItem> m_batch;
+    bool m_bFailed = false;                  // the run ends on a failure
+    std::atomic<bool> m_bHalt{false};        // the worker ends the run: the connections' threads stop
+    std::atomic<bool> m_bEndRequests{false}; // a stop or the end of the run: requests under way end
+    // Between the worker and the connections' threads.
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // a request ended, rows were taken, or a connection's thread ended
+    std::deque<SCheckUrlItem> m_ahead; // read and marked, not started yet
+    std::deque<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until taken to write
+    bool m_bRowsEnd = false;                    // no row is left to read (or a key did not grow)
+    std::condition_variable m_rowsReady;        // rows to start, room for them, or the end
+    int m_nConnections = 0;                     // threads of connections still running
     struct SStatements;
-    std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
-    std::unique_ptr<SStatements> m_statements;   // on m_pConnection
-    std::unique_ptr<IHttpClient> m_client;
-    std::vector<std::unique_ptr<CUrlChecker>> m_checkers; // one a row of the batch
+    std::unique_ptr<CNXDBConnect> m_pConnection;             // made, used and closed on the worker
+    std::unique_ptr<SStatements> m_statements;               // on m_pConnection
+    std::vector<std::unique_ptr<CCurlHttpClient>> m_clients; // one a connection's thread
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
     SCheckProgress m_progress; // under m_logMutex

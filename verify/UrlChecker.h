@@ -88,6 +88,8 @@ public:
     bool BeginFetch(const SUrlCheckInput& input, SHttpRequest* request);
     bool EndFetch(SHttpResult response);
     const SUrlCheckResult& GetResult() const { return m_result; }
+    // Lets the page's bytes go once no download action will want them.
+    void ReleasePageText() { m_result.pageText = QByteArray(); }
     QString GetStatusText() const;
     // The status text of a failed check with its reason, and the lines of actions that failed.
     QString GetLogText() const;

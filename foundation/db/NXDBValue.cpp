@@ -13,6 +13,15 @@ bool IsTrailingSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
+QString TrimmedEnd(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && IsTrailingSpace(text[end - 1]))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 } // namespace
 
 namespace nxdb {
@@ -78,11 +87,33 @@ QString ValueText(const QVariant& value)
         text = value.toString();
         break;
     }
-    qsizetype end = text.size();
-    while (end > 0 && IsTrailingSpace(text[end - 1]))
-        --end;
-    text.truncate(end);
-    return text;
+    return TrimmedEnd(std::move(text));
+}
+
+QString ColumnText(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(stmt, column), 'g', 15);
+    case SQLITE_BLOB:
+        return TrimmedEnd(QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                            sqlite3_column_bytes(stmt, column)));
+    default: {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        // Qt's UTF-8 reader drops a leading U+FEFF as a byte-order mark: such a text is read as
+        // UTF-16 from SQLite itself, as ReadValue reads every text.
+        if (size >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF') {
+            const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, column));
+            return TrimmedEnd(QString(text, sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar))));
+        }
+        return TrimmedEnd(QString::fromUtf8(bytes, size));
+    }
+    }
 }
 
 int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray* keep)

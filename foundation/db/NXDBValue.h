@@ -15,6 +15,8 @@ int TypeClassOf(const char* declType, int storageType);
 QVariant ReadValue(sqlite3_stmt* stmt, int column);
 // The text a stored value reads as: NULL is "", trailing white space removed.
 QString ValueText(const QVariant& value);
+// The same text straight from a stepped statement's column, with no value in between.
+QString ColumnText(sqlite3_stmt* stmt, int column);
 // Null, integer, floating, text and byte-array variants; anything else binds as its text. Texts and
 // bytes are bound without a copy: *keep holds them and must live until the statement is reset.
 int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray* keep);

@@ -30,7 +30,29 @@ void CBMListModel::SetFormatter(Formatter formatter)
     m_formatter = std::move(formatter);
 }
 
+QString CBMListModel::FormatText(int column, const QString& stored) const
+{
+    return m_formatter && column >= 0 && column < columnCount()
+               ? m_formatter(m_columns[size_t(column)].id, stored)
+               : stored;
+}
+
+void CBMListModel::Format(SBMListRow& row) const
+{
+    if (!m_formatter)
+        return;
+    for (size_t column = 0; column < row.values.size() && column < m_columns.size(); ++column)
+        row.values[column] = m_formatter(m_columns[column].id, row.values[column]);
+}
+
 void CBMListModel::SetRows(std::vector<SBMListRow> rows)
+{
+    for (SBMListRow& row : rows)
+        Format(row);
+    SetShownRows(std::move(rows));
+}
+
+void CBMListModel::SetShownRows(std::vector<SBMListRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
@@ -44,6 +66,7 @@ void CBMListModel::InsertRow(int row, SBMListRow values)
 {
     row = std::clamp(row, 0, rowCount());
     values.values.resize(m_columns.size());
+    Format(values);
     beginInsertRows({}, row, row);
     m_rows.insert(m_rows.begin() + row, std::move(values));
     endInsertRows();
@@ -53,8 +76,7 @@ QString CBMListModel::CellText(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    const QString& stored = m_rows[size_t(row)].values[size_t(column)];
-    return m_formatter ? m_formatter(m_columns[size_t(column)].id, stored) : stored;
+    return m_rows[size_t(row)].values[size_t(column)];
 }
 
 int CBMListModel::rowCount(const QModelIndex& parent) const
@@ -127,7 +149,7 @@ bool CBMListModel::setData(const QModelIndex& index, const QVariant& value, int 
 {
     if (role != Qt::EditRole || !IsCell(index) || index.column() != GetLabelColumn())
         return false;
-    m_rows[size_t(index.row())].values[size_t(index.column())] = value.toString();
+    m_rows[size_t(index.row())].values[size_t(index.column())] = FormatText(index.column(), value.toString());
     emit dataChanged(index, index);
     return true;
 }
@@ -155,13 +177,11 @@ std::vector<int> CBMListModel::SortRows()
     std::iota(newToOld.begin(), newToOld.end(), 0);
     if (m_nSortColumn < 0 || m_nSortColumn >= columnCount())
         return newToOld;
-    // Each text is formatted once, not once a comparison.
-    std::vector<QString> keys(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        keys[i] = CellText(int(i), m_nSortColumn);
+    const size_t column = size_t(m_nSortColumn);
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
     std::stable_sort(newToOld.begin(), newToOld.end(), [&](int a, int b) {
-        const int c = keys[size_t(a)].compare(keys[size_t(b)], Qt::CaseInsensitive);
+        const int c =
+            m_rows[size_t(a)].values[column].compare(m_rows[size_t(b)].values[column], Qt::CaseInsensitive);
         return ascending ? c < 0 : c > 0;
     });
     std::vector<SBMListRow> sorted;

@@ -1,7 +1,7 @@
 #pragma once
-// The rows of a list view as plain values: per row its item data and one stored text per column.
-// Cell texts come from one formatting function over the stored texts, so tens of thousands of
-// rows cost a vector of strings, never a widget each.
+// The rows of a list view as plain values: per row its item data and one text per column, as
+// shown. Stored texts go through one formatting function once, when their row comes in, so tens
+// of thousands of rows cost a vector of strings, never a widget each, and painting formats nothing.
 
 #include "foundation/ui/BMColumnDefs.h"
 
@@ -14,7 +14,7 @@
 struct SBMListRow
 {
     qint64 itemData = 0;
-    std::vector<QString> values; // stored texts, one per column
+    std::vector<QString> values; // one per column: stored texts going in, shown texts in the model
 };
 
 class CBMListModel final : public QAbstractTableModel
@@ -31,7 +31,10 @@ public:
     void SetColumns(std::vector<CBMColumnDef> columns);
     const std::vector<CBMColumnDef>& GetColumns() const { return m_columns; }
     int FindColumn(int columnId) const;
+    // For the rows given from then on.
     void SetFormatter(Formatter formatter);
+    // The text a cell of the column shows for a stored text.
+    QString FormatText(int column, const QString& stored) const;
     // The column that carries the item icon and may be edited in place; -1 for none.
     void SetLabelColumnId(int columnId) { m_nLabelColumnId = columnId; }
     int GetLabelColumn() const { return FindColumn(m_nLabelColumnId); }
@@ -40,6 +43,8 @@ public:
 
     // Replaces every row in one reset; the sort in force is applied again.
     void SetRows(std::vector<SBMListRow> rows);
+    // The same for rows whose texts are already formatted (FormatText), as a loader makes them.
+    void SetShownRows(std::vector<SBMListRow> rows);
     void InsertRow(int row, SBMListRow values);
     void Clear() { SetRows({}); }
     const SBMListRow& Row(int row) const { return m_rows[size_t(row)]; }
@@ -62,6 +67,7 @@ public:
 
 private:
     bool IsCell(const QModelIndex& index) const;
+    void Format(SBMListRow& row) const;
     // Orders the rows by the sort in force; returns the old position of each new row.
     std::vector<int> SortRows();
 

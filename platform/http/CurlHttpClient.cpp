@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -66,14 +67,17 @@ EHttpError Classify(CURLcode code)
 
 struct CCurlHttpClient::STransfer
 {
-    explicit STransfer(const SHttpRequest& r) : request(r) {}
+    STransfer(const SHttpRequest& r, quint64 t) : request(r), tag(t) {}
 
-    const SHttpRequest& request;
+    const SHttpRequest request;
+    const quint64 tag;
     SHttpResult result;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Clock::time_point lastByte = Clock::now(); // or when the connection was made, if later
+    Clock::time_point started = Clock::now();
+    Clock::time_point lastWait = Clock::now(); // when Wait last left this transfer
     bool connected = false;
     bool bodyAsked = false;
     bool stoppedOnPurpose = false; // the write callback ended the transfer: cap or skip
@@ -171,7 +175,8 @@ CCurlHttpClient::CCurlHttpClient(std::shared_ptr<CHttpShare> share) : m_share(st
 
 CCurlHttpClient::~CCurlHttpClient()
 {
-    for (CURL* easy : m_easy)
+    CancelAll();
+    for (CURL* easy : m_idleEasy)
         curl_easy_cleanup(easy);
     if (m_pMulti)
         curl_multi_cleanup(m_pMulti);
@@ -198,7 +203,8 @@ void CCurlHttpClient::Setup(STransfer& transfer)
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST,
                      request.method == "GET" ? nullptr : request.method.constData());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(limits.totalTimeoutMs));
+    // The total limit is kept by the transfer loop, which leaves out the time a caller of Wait
+    // spends elsewhere.
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &STransfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &STransfer::OnBody);
@@ -274,36 +280,89 @@ SHttpResult CCurlHttpClient::Perform(const SHttpRequest& request)
 std::vector<SHttpResult> CCurlHttpClient::PerformAll(const std::vector<SHttpRequest>& requests)
 {
     std::vector<SHttpResult> results(requests.size());
-    while (m_pMulti && m_easy.size() < requests.size()) {
-        CURL* easy = curl_easy_init();
-        if (!easy)
-            break;
-        m_easy.push_back(easy);
+    std::vector<bool> started(requests.size(), false);
+    size_t remaining = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        started[i] = Start(requests[i], i);
+        remaining += started[i] ? 1 : 0;
     }
-    if (!m_pMulti || m_easy.size() < requests.size()) {
+    if (remaining < requests.size()) {
+        CancelAll();
         for (SHttpResult& result : results) {
             result.error = EHttpError::Session;
             result.errorText = QStringLiteral("the HTTP library could not be set up");
         }
         return results;
     }
-
-    std::vector<std::unique_ptr<STransfer>> transfers;
-    for (size_t i = 0; i < requests.size(); ++i) {
-        transfers.push_back(std::make_unique<STransfer>(requests[i]));
-        transfers.back()->easy = m_easy[i];
-        Setup(*transfers.back());
-        curl_multi_add_handle(m_pMulti, m_easy[i]);
-    }
-    size_t remaining = transfers.size();
-    auto end = [&](STransfer& transfer) {
-        curl_multi_remove_handle(m_pMulti, transfer.easy);
-        --remaining;
-    };
     while (remaining > 0) {
+        for (auto& [tag, result] : Wait(kPollMs)) {
+            results[size_t(tag)] = std::move(result);
+            --remaining;
+        }
+    }
+    return results;
+}
+
+bool CCurlHttpClient::Start(const SHttpRequest& request, quint64 tag)
+{
+    if (!m_pMulti)
+        return false;
+    CURL* easy = nullptr;
+    if (!m_idleEasy.empty()) {
+        easy = m_idleEasy.back();
+        m_idleEasy.pop_back();
+    } else if (!(easy = curl_easy_init())) {
+        return false;
+    }
+    auto transfer = std::make_unique<STransfer>(request, tag);
+    transfer->easy = easy;
+    Setup(*transfer);
+    if (curl_multi_add_handle(m_pMulti, easy) != CURLM_OK) {
+        curl_slist_free_all(transfer->headers);
+        m_idleEasy.push_back(easy);
+        return false;
+    }
+    m_running.push_back(std::move(transfer));
+    return true;
+}
+
+void CCurlHttpClient::Remove(STransfer& transfer)
+{
+    curl_multi_remove_handle(m_pMulti, transfer.easy);
+    m_idleEasy.push_back(transfer.easy);
+}
+
+void CCurlHttpClient::CancelAll()
+{
+    for (auto& transfer : m_running) {
+        Remove(*transfer);
+        curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, nullptr);
+        curl_slist_free_all(transfer->headers);
+    }
+    m_running.clear();
+}
+
+std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs)
+{
+    std::vector<std::pair<quint64, SHttpResult>> ended;
+    const Clock::time_point entered = Clock::now();
+    // The caller was busy elsewhere (an action's box, a write): nothing was read meanwhile,
+    // and the server is not to blame for it.
+    for (auto& transfer : m_running) {
+        const Clock::duration away = entered - transfer->lastWait;
+        transfer->lastByte += away;
+        transfer->started += away;
+    }
+    const Clock::time_point deadline = entered + std::chrono::milliseconds(qMax(0, timeoutMs));
+    // One wait for the sockets at most: the caller looks at its own state between calls.
+    for (int round = 0;; ++round) {
         int running = 0;
-        if (curl_multi_perform(m_pMulti, &running) != CURLM_OK)
-            break;
+        if (!m_running.empty() && curl_multi_perform(m_pMulti, &running) != CURLM_OK) {
+            for (auto& transfer : m_running) {
+                if (!transfer->done)
+                    transfer->End(EHttpError::Connect, QStringLiteral("the transfer could not be run"));
+            }
+        }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(m_pMulti, &queued)) {
             STransfer* transfer = nullptr;
@@ -313,36 +372,47 @@ std::vector<SHttpResult> CCurlHttpClient::PerformAll(const std::vector<SHttpRequ
                 continue;
             transfer->code = message->data.result;
             transfer->done = true;
-            end(*transfer);
         }
-        for (auto& transfer : transfers) {
-            if (transfer->done)
-                continue;
-            const SHttpRequest& request = transfer->request;
-            // Until the connection is made, libcurl's connect limit is the one that holds.
-            if (request.abort && request.abort->load()) {
-                transfer->End(EHttpError::Aborted, QStringLiteral("the check was stopped"));
-                end(*transfer);
-            } else if (transfer->connected && Elapsed(transfer->lastByte) > request.limits.receiveTimeoutMs) {
-                transfer->End(
-                    EHttpError::Timeout,
-                    QStringLiteral("no data received for %1 ms").arg(request.limits.receiveTimeoutMs));
-                end(*transfer);
+        bool any = false;
+        for (auto& transfer : m_running) {
+            if (!transfer->done) {
+                const SHttpRequest& request = transfer->request;
+                // Until the connection is made, libcurl's connect limit is the one that holds.
+                if (request.abort && request.abort->load()) {
+                    transfer->End(EHttpError::Aborted, QStringLiteral("the check was stopped"));
+                } else if (Elapsed(transfer->started) > request.limits.totalTimeoutMs) {
+                    transfer->End(EHttpError::Timeout, QStringLiteral("the request took longer than %1 ms")
+                                                           .arg(request.limits.totalTimeoutMs));
+                } else if (transfer->connected &&
+                           Elapsed(transfer->lastByte) > request.limits.receiveTimeoutMs) {
+                    transfer->End(
+                        EHttpError::Timeout,
+                        QStringLiteral("no data received for %1 ms").arg(request.limits.receiveTimeoutMs));
+                }
             }
+            any = any || transfer->done;
         }
-        if (remaining > 0)
-            curl_multi_poll(m_pMulti, nullptr, 0, kPollMs, nullptr);
+        const Clock::time_point now = Clock::now();
+        if (any || now >= deadline || round > 0)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        curl_multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, kPollMs)), nullptr);
     }
-    for (size_t i = 0; i < transfers.size(); ++i) {
-        STransfer& transfer = *transfers[i];
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        STransfer& transfer = **it;
         if (!transfer.done) {
-            curl_multi_remove_handle(m_pMulti, transfer.easy);
-            transfer.End(EHttpError::Connect, QStringLiteral("the transfer could not be run"));
+            ++it;
+            continue;
         }
+        Remove(transfer);
         Finish(transfer);
-        results[i] = std::move(transfer.result);
+        ended.emplace_back(transfer.tag, std::move(transfer.result));
+        it = m_running.erase(it);
     }
-    return results;
+    const Clock::time_point left = Clock::now();
+    for (auto& transfer : m_running)
+        transfer->lastWait = left;
+    return ended;
 }
 
 namespace kestro::http {

@@ -42,13 +42,26 @@ public:
     SHttpResult Perform(const SHttpRequest& request) override;
     std::vector<SHttpResult> PerformAll(const std::vector<SHttpRequest>& requests) override;
 
+    // Requests that run while the caller does other work between calls, all on the calling
+    // thread. Start hands one over (false when the library could not take it); Wait moves the
+    // transfers on for up to timeoutMs (returning early on activity) and gives back those that
+    // ended, with their tags. Time spent outside Wait does not count against a transfer's
+    // receive or total limit. PerformAll is built on these.
+    bool Start(const SHttpRequest& request, quint64 tag);
+    std::vector<std::pair<quint64, SHttpResult>> Wait(int timeoutMs);
+    size_t Running() const { return m_running.size(); }
+    // Ends every running transfer; their results are dropped.
+    void CancelAll();
+
 private:
     struct STransfer;
 
     void Setup(STransfer& transfer);
     void Finish(STransfer& transfer);
+    void Remove(STransfer& transfer);
 
     std::shared_ptr<CHttpShare> m_share;
-    CURLM* m_pMulti = nullptr; // keeps the connections alive between requests
-    std::vector<CURL*> m_easy; // one a request running at once, kept for the next
+    CURLM* m_pMulti = nullptr;     // keeps the connections alive between requests
+    std::vector<CURL*> m_idleEasy; // handles kept for the next requests, with their connections
+    std::vector<std::unique_ptr<STransfer>> m_running;
 };

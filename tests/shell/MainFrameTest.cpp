@@ -80,10 +80,12 @@ TEST_F(ShellTest, StatusModesRebuildThePanesAndAMenuPromptReturnsToIdle)
     frame->SetProgress(57);
     EXPECT_EQ(frame->ProgressText(), QStringLiteral("loading57%"));
 
-    // A check starts: the idle refresh adds the animation pane; a menu prompt takes it away
-    // and the next refresh brings it back.
+    // A check starts: the animation pane comes; a menu prompt takes it away and it comes back
+    // once the prompt is handled; the idle hook alone changes nothing.
     checking = true;
     app->OnIdle();
+    EXPECT_FALSE(frame->StatusAnimation());
+    frame->OnCommandStateChanged();
     EXPECT_TRUE(frame->StatusAnimation());
     EXPECT_EQ(frame->StatusPanes().size(), 5);
     QStatusTipEvent tip(QStringLiteral("Open a file"));
@@ -91,10 +93,10 @@ TEST_F(ShellTest, StatusModesRebuildThePanesAndAMenuPromptReturnsToIdle)
     EXPECT_EQ(frame->StatusMode(), 0);
     EXPECT_FALSE(frame->StatusAnimation());
     EXPECT_EQ(frame->StatusText(1), QStringLiteral("Open a file"));
-    app->OnIdle();
+    QApplication::processEvents();
     EXPECT_TRUE(frame->StatusAnimation());
     checking = false;
-    app->OnIdle();
+    frame->OnCommandStateChanged();
     EXPECT_FALSE(frame->StatusAnimation());
     EXPECT_FALSE(frame->Tray().IsAnimating()) << "no check, no moving icon";
 }
@@ -195,11 +197,13 @@ TEST_F(ShellTest, OneRuleHoldsInTheMenuTheToolbarAndTheTreesContextMenu)
     action->trigger();
     EXPECT_EQ(runs, 1);
 
-    // A read-only file turns it off in all three at once.
+    // A read-only file turns it off in all three at once. The attribute binds root as well (the
+    // database layer's rule); the state is read again after a command, not on every update.
     QFile::setPermissions(tree->GetTree().GetCurFilePath(), QFileDevice::ReadOwner);
     table.UpdateAll();
-    // The attribute binds root as well (the database layer's rule), and the state is read again
-    // when the commands' states are built, with no click in the tree in between.
+    EXPECT_TRUE(action->isEnabled()) << "no stat on an update";
+    action->trigger();
+    EXPECT_EQ(runs, 2);
     EXPECT_FALSE(action->isEnabled());
     EXPECT_FALSE(button->isEnabled());
     QFile::setPermissions(tree->GetTree().GetCurFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -24,10 +24,13 @@
 #include "store/UrlPropPages.h"
 #include "tests/support/ModalDriver.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -631,14 +634,15 @@ TEST_F(StorePanesTest, TheWritableRuleAndTheCloseFollowTheOneRuleForRootAndForAn
     table.UpdateAll();
     EXPECT_TRUE(table.Action(kNewBookmark)->isEnabled()) << "root may write it";
 
-    // Root, a read-only file: made read-only while open, seen without a click in the tree; closed
-    // quietly and left as it was.
+    // Root, a read-only file: made read-only while open, seen after the next command with no
+    // click in the tree; closed quietly and left as it was.
     Select(Folder(1, 1));
     table.UpdateAll();
     ASSERT_TRUE(table.Action(kNewBookmark)->isEnabled());
     const QString readOnlyBefore = modifier(readOnly);
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    table.UpdateAll();
+    ASSERT_TRUE(table.Run(kStatusBar));
+    ASSERT_TRUE(table.Run(kStatusBar));
     EXPECT_FALSE(table.Action(kNewBookmark)->isEnabled());
     ASSERT_TRUE(table.Run(kCloseFile));
     EXPECT_EQ(modifier(readOnly), readOnlyBefore);
@@ -793,6 +797,39 @@ TEST_F(StorePanesTest, AListRenameGoesToTheRowsFileWhileAnotherFileAsksForItsPas
         EXPECT_EQ(Scalar(m_pathA, name), QStringLiteral("renamed"));
         EXPECT_EQ(Scalar(m_pathB, name), id == 1 ? QStringLiteral("b1") : QStringLiteral("b2"));
         m_app.reset();
+    }
+}
+
+TEST_F(StorePanesTest, CommandStatesFollowTheTreeAndTheListWithNoIdlePass)
+{
+    StartWithTwoFiles();
+    CCommandTable& table = m_frame->Commands();
+    // Each change below is followed by one pass of the queued events only: the states must come
+    // from the change itself, the idle hook updates nothing.
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        int id;
+        bool enabled;
+    } steps[] = {
+        {"a folder selected", [&] { m_view->SelectItem(Folder(0, 1)); }, kNewFolder, true},
+        {"the list's first row selected",
+         [&] {
+             m_list->GetSelectionModel()->select(m_list->GetModel().index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+         },
+         kCopyAsText, true},
+        {"the list's selection cleared", [&] { m_list->GetSelectionModel()->clearSelection(); }, kCopyAsText,
+         false},
+        {"the file root selected", [&] { m_view->SelectItem(Tree().FindFileRoot(0)); }, kNewFolder, true},
+        {"the other file's folder", [&] { m_view->SelectItem(Folder(1, 1)); }, kCopyAsText, false},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table.Action(s.id)->isEnabled(), s.enabled) << s.step;
     }
 }
 

@@ -87,8 +87,9 @@ bool CLocalHttpServer::Start()
     // Kept before the answer goes out, so a client that has its answer finds its request here.
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back(
-            {request.method, request.target, request.version, request.headers, request.remote_port});
+        if (m_bRecording)
+            m_requests.push_back(
+                {request.method, request.target, request.version, request.headers, request.remote_port});
         return httplib::Server::HandlerResponse::Unhandled;
     });
     m_nPort = m_server->bind_to_any_port("127.0.0.1");

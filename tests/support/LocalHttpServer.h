@@ -56,6 +56,12 @@ public:
     // "http://127.0.0.1:<port><path>" (https for a secure server).
     QByteArray Url(const QByteArray& path) const;
     std::vector<SSeenRequest> Requests() const;
+    // Off for a benchmark, whose memory figure would count the kept requests.
+    void SetRecording(bool on)
+    {
+        std::lock_guard lock(m_mutex);
+        m_bRecording = on;
+    }
     // Set while the server shuts down; endless answers look at it.
     bool Stopping() const { return m_bStopping; }
 
@@ -67,6 +73,7 @@ private:
     std::atomic<bool> m_bStopping{false};
     mutable std::mutex m_mutex;
     std::vector<SSeenRequest> m_requests;
+    bool m_bRecording = true;
 };
 
 // A socket that listens but never accepts nor answers.

@@ -1,5 +1,5 @@
 // A URL check killed with SIGKILL part-way: the file must open whole, with the results of every
-// committed batch and nothing of the others.
+// committed transaction and nothing of the others.
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
@@ -127,7 +127,7 @@ protected:
     CLocalHttpServer server;
 };
 
-TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeBatchesOfResultsInUrlIdOrder)
+TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeResultsInUrlIdOrder)
 {
     const QString path = MakeDocument();
     SCheckRunSettings settings;
@@ -171,10 +171,9 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeBatchesOfResultsInUrlIdOrder)
     int checked = 0;
     while (checked < kRows && !rows[checked].checkTime.isEmpty())
         ++checked;
-    // Batches are read in url_id order and each one's results written in one transaction.
+    // Results are written in url_id order, a few rows a transaction.
     EXPECT_GE(checked, seen);
-    EXPECT_EQ(checked % kBatch, 0) << checked;
-    EXPECT_LT(checked, kRows) << "the held page's batch was never written";
+    EXPECT_LT(checked, kRows) << "the held page was never written";
 
     for (int i = 0; i < kRows; ++i) {
         const SRow& row = rows[i];
@@ -197,12 +196,15 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeBatchesOfResultsInUrlIdOrder)
         EXPECT_EQ(row.checkTime, QString()) << row.id << ": a result past the first unchecked row";
         EXPECT_EQ(row.valid + row.updated + u'|' + row.title + u'|' + row.log, QStringLiteral("YN||"))
             << row.id;
-        // The batch after the written ones may have been marked as under check before the kill
-        // (one statement, so all of it or none); nothing cleared it, a later run or open does.
-        if (i >= checked + kBatch)
+        // The rows read ahead of the written ones (a few batches) were marked as under check;
+        // nothing cleared them, a later run or open does.
+        if (i > checked && row.checking == QStringLiteral("Y")) {
+            EXPECT_EQ(rows[i - 1].checking, QStringLiteral("Y"))
+                << row.id << ": marks only ahead of the writes";
+        }
+        if (i >= checked + 10 * kBatch) {
             EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
-        else
-            EXPECT_EQ(row.checking, checked < kRows ? rows[checked].checking : QString()) << row.id;
+        }
     }
 }
 

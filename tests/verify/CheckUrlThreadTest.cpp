@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <optional>
@@ -305,7 +307,7 @@ TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
     }
 }
 
-TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
+TEST_F(CheckUrlThreadTest, ASlowPageHoldsOnlyTheWritesAfterItAndStopEndsTheRun)
 {
     QStringList addresses;
     for (int i = 1; i <= 30; ++i)
@@ -313,7 +315,11 @@ TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
     host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
     auto commands = MakeCommands(&actions);
     ASSERT_TRUE(commands->CheckAll());
-    ASSERT_TRUE(PumpUntil([&] { return slowSeen.load(); }));
+    // The other connections go on past the slow page; its followers wait for it to be written.
+    ASSERT_TRUE(PumpUntil([&] { return slowSeen && server.Requests().size() == 30; }));
+    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 14; }));
+    QThread::msleep(100);
+    EXPECT_EQ(commands->GetProgress().checked, 14) << "results are written in url_id order";
 
     EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
     EXPECT_EQ(host.counter, 1);
@@ -325,8 +331,8 @@ TEST_F(CheckUrlThreadTest, StopEndsTheRunWithinASecondAndFreesItsRows)
 
     const QStringList rows = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], i < 10 ? QStringLiteral("N|19") : QStringLiteral("N|")) << i;
-    EXPECT_EQ(actions.Boxes().size(), 10) << "no action for the stopped batch";
+        EXPECT_EQ(rows[i], i < 14 ? QStringLiteral("N|19") : QStringLiteral("N|")) << i;
+    EXPECT_EQ(actions.Boxes().size(), 14) << "no action for the rows not written";
 
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
@@ -393,18 +399,22 @@ TEST_F(CheckUrlThreadTest, AFailedWriteStopsTheRunWithItsReason)
     QStringList addresses;
     for (int i = 1; i <= 6; ++i)
         addresses << QStringLiteral("/page/%1").arg(i);
+    addresses << QStringLiteral("/slow"); // still under way when the write fails
     host.path = MakeDocument(
         QStringLiteral("a.kt"), addresses,
         {QStringLiteral("create trigger refuse before update of url_isvalid on kt_url "
                         "when new.url_id = 1000003 begin select raise(abort, 'disk says no'); end")});
     auto commands = MakeCommands(&actions);
+    QElapsedTimer timer;
+    timer.start();
     ASSERT_TRUE(commands->CheckAll());
     ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_LT(timer.elapsed(), 1500) << "the slow page's request ends with the run";
     ASSERT_EQ(commands->GetLastRunLog().size(), 1);
     EXPECT_TRUE(commands->GetLastRunLog()[0].contains(QLatin1String("1000003")));
     EXPECT_TRUE(commands->GetLastRunLog()[0].contains(QLatin1String("disk says no")));
     EXPECT_EQ(Rows(host.path, QStringLiteral("url_isvalid,url_ischecking,length(url_lastchktime)")),
-              (QStringList{"Y|N|19", "Y|N|19", "Y|N|", "Y|N|", "Y|N|", "Y|N|"}));
+              (QStringList{"Y|N|19", "Y|N|19", "Y|N|", "Y|N|", "Y|N|", "Y|N|", "Y|N|"}));
 }
 
 TEST_F(CheckUrlThreadTest, TheRunWritesOnlyItsFile)
@@ -447,6 +457,32 @@ TEST_F(CheckUrlThreadTest, RowsLeftUnderCheckAreFreedOnOpen)
     QString error;
     EXPECT_TRUE(kestro::verify::ClearCheckingFlags(db, &error)) << error.toStdString();
     EXPECT_EQ(Rows(host.path, QStringLiteral("url_ischecking")), (QStringList{"N", "N"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CheckUrlThreadTest, OnlyTheRowWithADownloadHasItsPageSaved)
+{
+    const QString downloads = dir.FilePath(QStringLiteral("downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QStringList addresses;
+    for (int i = 1; i <= 12; ++i)
+        addresses << QStringLiteral("/page/%1").arg(i);
+    host.path =
+        MakeDocument(QStringLiteral("a.kt"), addresses,
+                     {QStringLiteral("update kt_url set url_downld_file = 'Y', url_downld_path = '%1' "
+                                     "where url_id = 1000011")
+                          .arg(downloads)});
+    auto commands = MakeCommands(&actions);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    const QStringList files = QDir(downloads).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    QFile file(QDir(downloads).filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<title>Page 11</title>\r\n"));
 }
 
 } // namespace

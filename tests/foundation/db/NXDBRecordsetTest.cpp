@@ -2,8 +2,11 @@
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/FieldByKey.h"
+#include "foundation/db/NXDBValue.h"
 
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <set>
 
@@ -262,4 +265,33 @@ TEST_F(DbTest, ATextThatStartsWithAZeroWidthNoBreakSpaceKeepsIt)
     ASSERT_TRUE(rs.GetFieldString(QStringLiteral("type_name"), read));
     EXPECT_EQ(read, name);
     EXPECT_EQ(Scalar(QStringLiteral("select length(type_name) from kt_type")), QStringLiteral("5"));
+}
+
+TEST_F(RecordsetTest, AStatementsColumnReadsAsTheRecordsetReadsIt)
+{
+    // A list is stepped straight from its statement: each text must read as through a recordset.
+    const char* const values[] = {
+        "NULL",        "-42",
+        "4294967296",  "2.5",
+        "1e300",       "'padded  \t\r\n'",
+        "'  17 '",     "'中文标题'",
+        "''",          "x'414243'",
+        "x'41202020'", "char(65279) || 'bom'",
+        "char(65279)", "'a' || char(0) || 'b'",
+    };
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        const QString sql = QStringLiteral("select %1 as x").arg(QString::fromUtf8(value));
+        CNXDBRecordset rs(&m_db);
+        ASSERT_TRUE(rs.Open(sql)) << qPrintable(rs.GetLastError());
+        QString expected;
+        ASSERT_TRUE(rs.GetFieldString(QStringLiteral("x"), expected));
+
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_db.GetHandle(), sql.toUtf8().constData(), -1, &stmt, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(nxdb::ColumnText(stmt, 0), expected);
+        sqlite3_finalize(stmt);
+    }
 }

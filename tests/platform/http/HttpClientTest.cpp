@@ -68,6 +68,38 @@ protected:
     CCurlHttpClient client;
 };
 
+TEST_F(HttpClientTest, StartedRequestsEndOneByOneAndTimeAwayFromWaitIsNotCounted)
+{
+    // A quick page ends while a slow one goes on; each comes back once, with its tag.
+    ASSERT_TRUE(client.Start(Get(server.Url("/slow")), 7));
+    ASSERT_TRUE(client.Start(Get(server.Url("/page")), 8));
+    std::vector<quint64> ended;
+    QElapsedTimer timer;
+    timer.start();
+    while (ended.empty() && timer.elapsed() < 1000) {
+        for (auto& [tag, result] : client.Wait(50))
+            ended.push_back(tag);
+    }
+    EXPECT_EQ(ended, std::vector<quint64>{8});
+    EXPECT_EQ(client.Running(), 1u);
+    client.CancelAll();
+    EXPECT_EQ(client.Running(), 0u);
+    EXPECT_TRUE(client.Wait(0).empty()) << "a cancelled request never comes back";
+
+    // The caller is away (an action's box) for longer than every limit: the page that answered
+    // meanwhile is read as it stands, not timed out.
+    ASSERT_TRUE(client.Start(Get(server.Url("/wait/5")), 9));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ShortHttpLimits().totalTimeoutMs + 300));
+    std::vector<std::pair<quint64, SHttpResult>> results;
+    timer.restart();
+    while (results.empty() && timer.elapsed() < 1000)
+        results = client.Wait(50);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].first, 9u);
+    EXPECT_EQ(results[0].second.error, EHttpError::None) << results[0].second.errorText.toStdString();
+    EXPECT_EQ(results[0].second.body, QByteArray("5"));
+}
+
 TEST_F(HttpClientTest, FollowsRedirectsToTheFinalResponse)
 {
     const SHttpResult result = client.Perform(Get(server.Url("/moved")));
