@@ -1,5 +1,8 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +11,17 @@ namespace fuzzsupport {
 QByteArray Bytes(const std::uint8_t* data, std::size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+QString WriteTempFile(const std::uint8_t* data, std::size_t size, const QString& name)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    Expect(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size),
+           "the input file can't be written");
+    return path;
 }
 
 void Fail(const char* what)
@@ -52,6 +66,21 @@ bool CMemorySink::AddUrl(const QString& name, const QString& address, int folder
     Expect(error != nullptr, "no place for the reason");
     urls.append({name, address, note ? *note : QString(), note != nullptr, folderId});
     return true;
+}
+
+void CMemorySink::ExpectCleanItems(const QByteArray& input) const
+{
+    for (const SUrl& url : urls)
+        Expect(!url.address.isEmpty(), "a bookmark without an address");
+    if (input.contains('&'))
+        return;
+    for (const SFolder& folder : folders)
+        Expect(!folder.name.contains(u'\n') && !folder.name.contains(u'\r'), "a line break in a folder name");
+    for (const SUrl& url : urls) {
+        Expect(!url.name.contains(u'\n') && !url.name.contains(u'\r') && !url.address.contains(u'\n') &&
+                   !url.address.contains(u'\r'),
+               "a line break in a bookmark name or address");
+    }
 }
 
 bool CMemorySink::Commit(QString*)

@@ -16,6 +16,9 @@ namespace fuzzsupport {
 // A deep copy: the fuzzer's buffer ends exactly at size, so an overread is caught.
 QByteArray Bytes(const std::uint8_t* data, std::size_t size);
 
+// The bytes as the one file of the run, for readers that take a path; the same path each time.
+QString WriteTempFile(const std::uint8_t* data, std::size_t size, const QString& name);
+
 // Stops the run with a message; a broken promise of the code under test is a finding too.
 [[noreturn]] void Fail(const char* what);
 inline void Expect(bool condition, const char* what)
@@ -50,6 +53,11 @@ public:
     bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                 QString* error) override;
     bool Commit(QString* error) override;
+
+    // What every import reader promises of what it hands over: no bookmark without an address,
+    // and the file's own line breaks never in a name or an address (an entity such as &#10; may
+    // still make one, so that check needs an input without '&').
+    void ExpectCleanItems(const QByteArray& input) const;
 
     QList<SFolder> folders;
     QList<SUrl> urls;

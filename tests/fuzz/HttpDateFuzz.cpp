@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTimeZone>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::time_t time = kestro::http::ParseHttpDate(text);
     constexpr std::time_t kYear1900 = -2208988800;
     fuzzsupport::Expect(time == 0 || time >= kYear1900, "a time before 1900");
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(time, QTimeZone::UTC);
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(time, Qt::UTC);
     if (time != 0 && when.date().year() <= 9999) {
         const QByteArray again =
             QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();

@@ -3,9 +3,6 @@
 #include "foundation/util/BMIniFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 namespace {
 
 const QString kSection = QStringLiteral("Fuzz Written Section");
@@ -46,14 +43,7 @@ bool Same(const QList<QPair<QString, QList<CBMIniPair>>>& a,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
-    {
-        QFile file(path);
-        fuzzsupport::Expect(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
-                            "the file can't be written");
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = fuzzsupport::WriteTempFile(data, size, QStringLiteral("fuzz.ini"));
     const auto before = Sections(path);
     {
         CBMIniFile ini(path);

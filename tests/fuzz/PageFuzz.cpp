@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         split += 2;
     } else {
-        client.response.headers.append({"Content-Type", "text/html"});
+        client.response.headers.append({QByteArray("Content-Type"), QByteArray("text/html")});
         split = 0;
     }
     client.response.body = bytes.mid(split);
