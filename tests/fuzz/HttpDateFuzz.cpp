@@ -1,5 +1,5 @@
-// HTTP date headers: any text gives 0 or a time from 1900 on, and a date this program's checks
-// would store reads back to the same time.
+// HTTP date headers: any text gives 0 or a time from 1900 to 9999, and that date written again
+// reads back to the same time.
 #include "platform/http/HttpClient.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -11,9 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray text = fuzzsupport::Bytes(data, size);
     const std::time_t time = kestro::http::ParseHttpDate(text);
     constexpr std::time_t kYear1900 = -2208988800;
-    fuzzsupport::Expect(time == 0 || time >= kYear1900, "a time before 1900");
+    constexpr std::time_t kYear10000 = 253402300800;
+    fuzzsupport::Expect(time == 0 || (time >= kYear1900 && time < kYear10000), "a time outside 1900 to 9999");
     const QDateTime when = QDateTime::fromSecsSinceEpoch(time, Qt::UTC);
-    if (time != 0 && when.date().year() <= 9999) {
+    if (time != 0) {
         const QByteArray again =
             QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
         fuzzsupport::Expect(kestro::http::ParseHttpDate(again) == time, "a written date reads otherwise");
