@@ -171,12 +171,9 @@ protected:
                     .size();
             const int rows = int(names.size()) + folders;
             // Whole batches only, but the last one, which the end of the file commits.
-            if (finished)
-                EXPECT_EQ(rows, kImportFolders * (kImportPerFolder + 1));
-            else
-                EXPECT_TRUE(rows % CImportNetscape::kCommitEvery == 0 ||
-                            rows == kImportFolders * (kImportPerFolder + 1))
-                    << rows;
+            const int all = kImportFolders * (kImportPerFolder + 1);
+            EXPECT_TRUE(finished ? rows == all : rows % CImportNetscape::kCommitEvery == 0 || rows == all)
+                << rows;
             for (qsizetype i = 0; i < names.size(); ++i) {
                 if (names[i] != QStringLiteral("B %1").arg(i)) {
                     ADD_FAILURE() << "bookmark " << i << " is " << names[i].toStdString();
@@ -198,13 +195,15 @@ protected:
             int checked = 0;
             while (checked < kCheckRows && !rows[checked].startsWith(u'|'))
                 ++checked;
-            if (finished)
+            if (finished) {
                 EXPECT_EQ(checked, kCheckRows);
+            }
             EXPECT_TRUE(checked % 10 == 0 || checked == kCheckRows) << checked;
             for (int i = 0; i < kCheckRows; ++i) {
                 const QString rest = rows[i].section(u'|', 1);
-                if (i < checked)
+                if (i < checked) {
                     EXPECT_EQ(rows[i].section(u'|', 0, 0).size(), 19) << i;
+                }
                 EXPECT_EQ(rest, i < checked ? QStringLiteral("YY|Page %1").arg(i) : QStringLiteral("YN|"))
                     << i;
             }
@@ -218,10 +217,7 @@ protected:
                     QStringLiteral("select count(*) from kt_url where (url_id - %1) % 2 = 1").arg(kFirstUrl))
                     .toInt();
             EXPECT_EQ(oddLeft, kDeleteRows / 2);
-            if (finished)
-                EXPECT_EQ(left, kDeleteRows / 2);
-            else
-                EXPECT_TRUE(left == kDeleteRows || left == kDeleteRows / 2) << left;
+            EXPECT_TRUE(left == kDeleteRows / 2 || (!finished && left == kDeleteRows)) << left;
             break;
         }
         }
@@ -275,8 +271,9 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         const bool wasKilled = child.Kill();
         killed += int(wasKilled);
-        if (!wasKilled)
+        if (!wasKilled) {
             ASSERT_EQ(child.ExitCode(), 0);
+        }
         ExpectWhole(path, !wasKilled);
     }
     EXPECT_GE(killed, kRounds / 2) << "most kills should come before the end";
