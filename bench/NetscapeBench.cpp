@@ -3,10 +3,17 @@
 // icon on every link (the size browsers' files reach), and one folder of 16,000 links, each
 // imported into a new document; then the export of the first result. Each figure is printed
 // beside a floor measured in the same run: the same rows written by the same statements in one
-// transaction, or read in one query and written as bytes.
+// transaction, or read in one query and written as bytes. Then the same tree through the Opera,
+// Mosaic and CSV engines, each export and import beside the Netscape engine's figure.
 
+#include "exchange/ExportCsv.h"
+#include "exchange/ExportMosaic.h"
 #include "exchange/ExportNetscape.h"
+#include "exchange/ExportOpera.h"
+#include "exchange/ImportCsv.h"
+#include "exchange/ImportMosaic.h"
 #include "exchange/ImportNetscape.h"
+#include "exchange/ImportOpera.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/util/Utility.h"
@@ -22,6 +29,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -424,5 +432,79 @@ int main(int argc, char** argv)
     }
     const STimes rawExport = rawWatch.Stop();
     Report("export 2,000 folders / 50,000 links", exportTimes, rawExport, "one query + the same bytes", 0.5);
+
+    // The other formats over the same tree: each export of the imported tree, then its file
+    // imported into a new document, beside the Netscape engine's figures of this run.
+    const QStringList csvColumns = {QStringLiteral("url_name"), QStringLiteral("url_address"),
+                                    QStringLiteral("url_notes")};
+    struct SFormat
+    {
+        const char* name;
+        std::function<std::unique_ptr<CImpExpTask>(IFolderSource*)> makeExport;
+        std::function<std::unique_ptr<CImpExpTask>(IBookmarkSink*)> makeImport;
+    };
+    const QList<SFormat> formats = {
+        {"Opera", [](IFolderSource* source) { return std::make_unique<CExportOpera>(source); },
+         [](IBookmarkSink* sink) { return std::make_unique<CImportOpera>(sink); }},
+        {"Mosaic", [](IFolderSource* source) { return std::make_unique<CExportMosaic>(source); },
+         [](IBookmarkSink* sink) { return std::make_unique<CImportMosaic>(sink); }},
+        {"CSV",
+         [&csvColumns](IFolderSource* source) {
+             auto task = std::make_unique<CExportCsv>(source);
+             task->m_columns = csvColumns;
+             return task;
+         },
+         [&csvColumns](IBookmarkSink* sink) {
+             auto task = std::make_unique<CImportCsv>(sink);
+             task->m_columns = csvColumns;
+             return task;
+         }},
+    };
+    for (const SFormat& format : formats) {
+        const QString file = dir.filePath(QStringLiteral("export.%1").arg(QLatin1String(format.name)));
+        const CStopwatch formatExportWatch;
+        {
+            const std::unique_ptr<CImpExpTask> task = format.makeExport(&store);
+            task->m_pProgressDlg = &context;
+            task->m_hStartItem = imported.value(0);
+            task->m_strPath = file;
+            if (task->Run() != 1 || task->GetCounter() != tree.links) {
+                std::fprintf(stderr, "%s export: %s\n", format.name, qPrintable(task->GetOutcomeMessage()));
+                return 1;
+            }
+        }
+        const STimes formatExport = formatExportWatch.Stop();
+
+        const QString document = NewDocument(dir, QStringLiteral("%1.kt").arg(QLatin1String(format.name)));
+        const CStopwatch formatImportWatch;
+        {
+            CDocumentExchangeStore target;
+            if (!target.Open(document, nullptr))
+                return 1;
+            const std::unique_ptr<CImpExpTask> task = format.makeImport(&target);
+            task->m_pProgressDlg = &context;
+            task->m_hStartItem = target.FindFolder(1000000);
+            task->m_nTargetFolderId = 1000000;
+            task->m_strPath = file;
+            if (task->Run() != 1 || !task->GetOutcomeMessage().isEmpty()) {
+                std::fprintf(stderr, "%s import: %s\n", format.name, qPrintable(task->GetOutcomeMessage()));
+                return 1;
+            }
+        }
+        const STimes formatImport = formatImportWatch.Stop();
+        CNXDBConnect db;
+        CNXDBRecordset rs(&db);
+        int count = 0;
+        if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
+            !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
+            !rs.GetFieldInt(QStringLiteral("n"), count) || count != tree.links) {
+            std::fprintf(stderr, "%s import: %d rows, %d expected\n", format.name, count, tree.links);
+            return 1;
+        }
+        Report(qPrintable(QStringLiteral("%1 export of the same tree").arg(QLatin1String(format.name))),
+               formatExport, exportTimes, "Netscape export", 0.5);
+        Report(qPrintable(QStringLiteral("%1 import of that file").arg(QLatin1String(format.name))),
+               formatImport, treeTimes, "Netscape import", 1.0);
+    }
     return 0;
 }

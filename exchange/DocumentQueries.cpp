@@ -8,9 +8,10 @@ bool ForEachFolderUrl(CNXDBConnect& db, int folderId, const std::function<bool(c
                       QString* error)
 {
     CNXDBRecordset rs(&db);
-    if (!rs.Open(
-            QStringLiteral("select url_name, url_address, url_notes from kt_url \t\twhere url_type_id = %1")
-                .arg(folderId))) {
+    if (!rs.Open(QStringLiteral("select url_name, url_address, url_notes, url_level, url_keywords, "
+                                "url_lastacctime from kt_url "
+                                "where url_type_id = %1")
+                     .arg(folderId))) {
         if (error)
             *error = rs.GetLastError();
         return false;
@@ -20,6 +21,11 @@ bool ForEachFolderUrl(CNXDBConnect& db, int folderId, const std::function<bool(c
         rs.GetFieldString(0, row.m_strName);
         rs.GetFieldString(1, row.m_strAddress);
         rs.GetFieldString(2, row.m_strNotes);
+        QString level;
+        rs.GetFieldString(3, level);
+        row.m_nLevel = level.toInt();
+        rs.GetFieldString(4, row.m_strKeywords);
+        rs.GetFieldString(5, row.m_strLastAccTime);
         if (!visit(row))
             break;
     }

@@ -1,5 +1,12 @@
 #include "exchange/ExchangeInterfaces.h"
 
+bool IBookmarkSink::AddUrlColumns(const SUrlRow&, const QList<EUrlColumn>&, int, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("this store takes no bookmark columns");
+    return false;
+}
+
 namespace kestro {
 
 int CountFolderUrls(const IFolderSource& source, TFolderItem item, const QHash<int, int>& counts)

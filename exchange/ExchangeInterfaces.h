@@ -20,6 +20,20 @@ struct SUrlRow
     QString m_strName;
     QString m_strAddress;
     QString m_strNotes;
+    int m_nLevel = 0;
+    QString m_strKeywords;
+    QString m_strLastAccTime;
+};
+
+// The kt_url columns a row of SUrlRow carries, by name, for imports that fill only some of them.
+enum class EUrlColumn
+{
+    Name,
+    Address,
+    Level,
+    Notes,
+    Keywords,
+    LastAccTime
 };
 
 class IFolderSource
@@ -57,6 +71,10 @@ public:
     // column out. Raises the modify counter. False, with the reason, on failure; never a box.
     virtual bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                         QString* error) = 0;
+    // A new bookmark in the folder holding the row's given columns; the others keep the table's
+    // own defaults, not the saved bookmark defaults. Otherwise as AddUrl.
+    virtual bool AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                               QString* error);
     // Makes what was added so far stay, whatever happens later; adds are grouped between calls.
     virtual bool Commit(QString* error) = 0;
 };

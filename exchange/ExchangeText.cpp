@@ -1,6 +1,7 @@
 #include "exchange/ExchangeText.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr qint64 kReadPiece = 4 * 1024 * 1024;
 constexpr qsizetype kCharsetLookahead = 4096;
+constexpr qsizetype kFlushBytes = 256 * 1024;
 
 bool IsCharsetChar(char c)
 {
@@ -154,4 +156,47 @@ QByteArray ToCrlfUtf8(const QString& text)
     return utf8;
 }
 
+QString OneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(u'\r', u' ');
+    line.replace(u'\n', u' ');
+    return line;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines << text.mid(start);
+    return lines;
+}
+
 } // namespace kestro
+
+void CCrlfWriter::Write(const QString& text)
+{
+    m_buffer += kestro::ToCrlfUtf8(text);
+    if (m_buffer.size() >= kestro::kFlushBytes)
+        Flush();
+}
+
+bool CCrlfWriter::Flush()
+{
+    if (!m_buffer.isEmpty() && !m_bFailed && m_device.write(m_buffer) != m_buffer.size())
+        m_bFailed = true;
+    m_buffer.clear();
+    return !m_bFailed;
+}

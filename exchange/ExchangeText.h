@@ -6,8 +6,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+
+class QIODevice;
 
 namespace kestro {
 
@@ -27,4 +30,30 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset);
 // The text as UTF-8 with every line end (CR LF, LF or a lone CR) stored as CR LF.
 QByteArray ToCrlfUtf8(const QString& text);
 
+// The text on one line: each line end (CR LF, LF or a lone CR) a blank.
+QString OneLine(const QString& text);
+
+// The file's text split at its line ends (CR LF, LF or a lone CR), the line ends dropped; a line
+// end at the very end gives no empty last line.
+QStringList SplitLines(const QString& text);
+
 } // namespace kestro
+
+// Exports' text into a device as UTF-8 with CR LF line ends, in pieces of a quarter megabyte.
+class CCrlfWriter final
+{
+public:
+    explicit CCrlfWriter(QIODevice& device) : m_device(device) {}
+    CCrlfWriter(const CCrlfWriter&) = delete;
+    CCrlfWriter& operator=(const CCrlfWriter&) = delete;
+
+    void Write(const QString& text);
+    // Writes what is buffered; false once any write failed.
+    bool Flush();
+    bool Failed() const { return m_bFailed; }
+
+private:
+    QIODevice& m_device;
+    QByteArray m_buffer;
+    bool m_bFailed = false;
+};

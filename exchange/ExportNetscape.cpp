@@ -4,7 +4,6 @@
 #include "foundation/util/HtmlEntities.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <vector>
@@ -12,8 +11,6 @@
 using kestro::EscapeHtml;
 
 namespace {
-
-constexpr qsizetype kFlushBytes = 256 * 1024;
 
 const char* const kHeader = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                             "<!-- This is an automatically generated file.\n"
@@ -52,40 +49,20 @@ QString EscapeLine(const QString& text)
 
 int CExportNetscape::Run()
 {
-    QSaveFile file(GetPath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(GetPath(), file.errorString()));
-        return 0;
-    }
-    Export(file);
     // A cancelled export is kept as far as it got, every list closed.
-    if (m_bWriteFailed || !file.commit()) {
-        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(GetPath(), file.errorString()));
-        return 0;
-    }
-    return 1;
+    return WriteExportFile([this](QIODevice& device) { return Export(device) == 1; });
 }
 
 int CExportNetscape::Export(QIODevice& device)
 {
-    m_bWriteFailed = false;
-    m_buffer.clear();
-    if (m_pProgressDlg) {
-        m_pProgressDlg->EnableCancel(false);
-        m_pProgressDlg->Pump();
-        QHash<int, int> counts;
-        QString error;
-        if (!m_pSource->GetUrlCounts(counts, &error))
-            SetFailure(QStringLiteral("Cannot count the bookmarks: %1").arg(error.trimmed()));
-        m_pProgressDlg->SetTotal(kestro::CountFolderUrls(*m_pSource, m_hStartItem, counts));
-        m_pProgressDlg->EnableCancel(true);
-    }
+    m_pWriter = std::make_unique<CCrlfWriter>(device);
+    SetExportTotal(*m_pSource);
     Write(device, QString::fromLatin1(kHeader));
     ExportFolder(device, m_hStartItem, 0);
     Write(device, QStringLiteral("</DL><p>\n"));
-    Flush(device);
+    const bool written = m_pWriter->Flush();
     ShowProgressNow();
-    return m_bWriteFailed ? 0 : 1;
+    return written ? 1 : 0;
 }
 
 int CExportNetscape::ExportFolder(QIODevice& device, TFolderItem item, int indent)
@@ -127,45 +104,23 @@ int CExportNetscape::ExportFolder(QIODevice& device, TFolderItem item, int inden
 
 void CExportNetscape::ExportLinks(QIODevice& device, TFolderItem item, const QString& blanks)
 {
-    Pump();
-    if (IsCancelled())
-        return;
     const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
-    QString error;
-    const bool read = m_pSource->ForEachUrl(
-        m_pSource->GetFolderId(item),
-        [&](const SUrlRow& row) {
-            Pump();
-            if (IsCancelled())
-                return false;
-            if (!row.m_strAddress.isEmpty()) {
-                Write(device, blanks + QStringLiteral("\t\t<DT><A HREF=\"") + EscapeLine(row.m_strAddress) +
-                                  QStringLiteral("\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">") +
-                                  EscapeLine(NameOrUntitled(row.m_strName)) + QStringLiteral("</A>\n"));
-                if (!row.m_strNotes.isEmpty())
-                    Write(device, blanks + QStringLiteral("\t\t\t<DD>") + EscapeHtml(row.m_strNotes) + u'\n');
-            }
-            ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
-            return !m_bWriteFailed;
-        },
-        &error);
-    if (!read)
-        SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
-                       .arg(m_pSource->GetItemPath(item), error.trimmed()));
+    ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+        if (!row.m_strAddress.isEmpty()) {
+            Write(device, blanks + QStringLiteral("\t\t<DT><A HREF=\"") + EscapeLine(row.m_strAddress) +
+                              QStringLiteral("\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">") +
+                              EscapeLine(NameOrUntitled(row.m_strName)) + QStringLiteral("</A>\n"));
+            if (!row.m_strNotes.isEmpty())
+                Write(device, blanks + QStringLiteral("\t\t\t<DD>") + EscapeHtml(row.m_strNotes) + u'\n');
+        }
+        ItemDone(folderPath, row.m_strName + QStringLiteral(".url"));
+        return !m_pWriter->Failed();
+    });
 }
 
 void CExportNetscape::Write(QIODevice& device, const QString& text)
 {
-    m_buffer += kestro::ToCrlfUtf8(text);
-    if (m_buffer.size() >= kFlushBytes)
-        Flush(device);
-}
-
-void CExportNetscape::Flush(QIODevice& device)
-{
-    if (m_buffer.isEmpty() || m_bWriteFailed)
-        return;
-    if (device.write(m_buffer) != m_buffer.size())
-        m_bWriteFailed = true;
-    m_buffer.clear();
+    if (!m_pWriter)
+        m_pWriter = std::make_unique<CCrlfWriter>(device);
+    m_pWriter->Write(text);
 }

@@ -14,7 +14,9 @@
 
 #include "exchange/ImpExpTask.h"
 
-#include <QByteArray>
+#include "exchange/ExchangeText.h"
+
+#include <memory>
 
 class QIODevice;
 
@@ -38,9 +40,7 @@ private:
     // The folder's own bookmarks, each with its note.
     void ExportLinks(QIODevice& device, TFolderItem item, const QString& blanks);
     void Write(QIODevice& device, const QString& text);
-    void Flush(QIODevice& device);
 
     IFolderSource* m_pSource = nullptr; // not owned
-    QByteArray m_buffer;
-    bool m_bWriteFailed = false;
+    std::unique_ptr<CCrlfWriter> m_pWriter;
 };

@@ -1,5 +1,8 @@
 #include "exchange/ImpExpTask.h"
 
+#include "exchange/ExchangeText.h"
+
+#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -50,6 +53,118 @@ void CImpExpTask::ShowProgressNow()
     const int total = m_pProgressDlg->GetTotal();
     if (total != 0)
         m_pProgressDlg->SetPos(static_cast<int>(qint64(m_nCounter) * 100 / total));
+}
+
+bool CImpExpTask::ReadImportFile(QByteArray& bytes)
+{
+    if (m_pProgressDlg)
+        m_pProgressDlg->EnableCancel(true);
+    QString error;
+    const bool read = kestro::ReadFileBytes(
+        GetPath(), bytes,
+        [this] {
+            Pump();
+            return !IsCancelled();
+        },
+        &error);
+    if (!read && !IsCancelled())
+        SetFailure(QStringLiteral("Cannot read the file \"%1\": %2").arg(GetPath(), error));
+    return read;
+}
+
+int CImpExpTask::WriteExportFile(const std::function<bool(QIODevice&)>& write)
+{
+    QSaveFile file(GetPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(GetPath(), file.errorString()));
+        return 0;
+    }
+    if (!write(file) || !file.commit()) {
+        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(GetPath(), file.errorString()));
+        return 0;
+    }
+    return 1;
+}
+
+void CImpExpTask::SetExportTotal(IFolderSource& source)
+{
+    if (!m_pProgressDlg)
+        return;
+    m_pProgressDlg->EnableCancel(false);
+    m_pProgressDlg->Pump();
+    QHash<int, int> counts;
+    QString error;
+    if (!source.GetUrlCounts(counts, &error))
+        SetFailure(QStringLiteral("Cannot count the bookmarks: %1").arg(error.trimmed()));
+    m_pProgressDlg->SetTotal(kestro::CountFolderUrls(source, m_hStartItem, counts));
+    m_pProgressDlg->EnableCancel(true);
+}
+
+void CImpExpTask::ForEachExportUrl(IFolderSource& source, TFolderItem item,
+                                   const std::function<bool(const SUrlRow&)>& visit)
+{
+    Pump();
+    if (IsCancelled())
+        return;
+    QString error;
+    const bool read = source.ForEachUrl(
+        source.GetFolderId(item),
+        [&](const SUrlRow& row) {
+            Pump();
+            return !IsCancelled() && visit(row);
+        },
+        &error);
+    if (!read)
+        SetFailure(QStringLiteral("Cannot read the bookmarks of the folder \"%1\": %2")
+                       .arg(source.GetItemPath(item), error.trimmed()));
+}
+
+void CImpExpTask::StartAdds(IBookmarkSink* sink)
+{
+    m_pAddSink = sink;
+    m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
+}
+
+void CImpExpTask::RowAdded()
+{
+    if (++m_nAddedSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
+        CommitAdds();
+}
+
+void CImpExpTask::CommitAdds()
+{
+    m_nAddedSinceCommit = 0;
+    m_commitTimer.start();
+    QString error;
+    if (m_pAddSink && !m_pAddSink->Commit(&error))
+        SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
+}
+
+TFolderItem CImpExpTask::AddFolderCounted(const QString& name, TFolderItem parent)
+{
+    QString error;
+    const TFolderItem folder =
+        parent == kNoFolderItem || !m_pAddSink ? kNoFolderItem : m_pAddSink->AddFolder(name, parent, &error);
+    if (folder == kNoFolderItem)
+        CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added") : error);
+    else
+        RowAdded();
+    return folder;
+}
+
+void CImpExpTask::AddUrlCounted(const QString& name, const QString& address, TFolderItem folder,
+                                const QString* note)
+{
+    const int folderId = folder == kNoFolderItem || !m_pAddSink ? -1 : m_pAddSink->GetFolderId(folder);
+    QString error;
+    if (folderId == -1)
+        CountFailedRow(folder == kNoFolderItem ? QStringLiteral("its folder could not be added")
+                                               : QStringLiteral("the target is not a folder"));
+    else if (m_pAddSink->AddUrl(name, address, folderId, note, &error))
+        RowAdded();
+    else
+        CountFailedRow(error);
 }
 
 void CImpExpTask::SetFailure(const QString& text)

@@ -6,8 +6,11 @@
 
 #include "exchange/ExchangeInterfaces.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+
+class QIODevice;
 
 // What a running task reports to: the progress dialog, or a headless stand-in.
 class ITaskContext
@@ -41,6 +44,12 @@ public:
     // Empty when everything went well (a cancel is not a failure).
     QString GetOutcomeMessage() const;
 
+    // An import's adds are made to stay every this many rows once this long went by since the
+    // last time, and at the end: a crash loses at most about that much work, and a large file
+    // still costs about one transaction.
+    static constexpr int kCommitEvery = 1000;
+    int m_nCommitIntervalMs = 1000;
+
     ITaskContext* m_pProgressDlg = nullptr; // not owned; none when a task runs without a dialog
     TFolderItem m_hStartItem = kNoFolderItem;
     int m_nTargetFolderId = -1;
@@ -55,6 +64,32 @@ protected:
     // Shows the last item's texts and bar whatever the time.
     void ShowProgressNow();
 
+    // Reads the file at the path for an import, Cancel on, pumping and looking at Cancel
+    // meanwhile; false when cancelled or, having set the failure, when it can't be read.
+    bool ReadImportFile(QByteArray& bytes);
+    // Writes the file at the path through write, all or nothing; 0, having set the failure, when
+    // the file can't be created or written, else 1. A cancelled export keeps what it wrote.
+    int WriteExportFile(const std::function<bool(QIODevice&)>& write);
+
+    // An export's start: with Cancel off, the progress total becomes the number of bookmarks of
+    // the start folder and of every folder below it.
+    void SetExportTotal(IFolderSource& source);
+    // An export's walk over the folder's bookmarks, one pumped message before each, up to a
+    // cancel or until visit returns false; the failure is set when they can't be read.
+    void ForEachExportUrl(IFolderSource& source, TFolderItem item,
+                          const std::function<bool(const SUrlRow&)>& visit);
+
+    // An import's grouped adds into the sink: StartAdds before the first, RowAdded after each
+    // folder or bookmark that was added, CommitAdds at the end (also after a cancel).
+    void StartAdds(IBookmarkSink* sink);
+    void RowAdded();
+    void CommitAdds();
+    // A folder under parent through the adds' sink, counted when it can't be added (also under a
+    // parent that is none); none then.
+    TFolderItem AddFolderCounted(const QString& name, TFolderItem parent);
+    // A bookmark into the folder item through the adds' sink, counted when it can't be added.
+    void AddUrlCounted(const QString& name, const QString& address, TFolderItem folder, const QString* note);
+
     // The outcome, gathered while running.
     void SetFailure(const QString& text);
     void CountFailedRow(const QString& reason);
@@ -68,6 +103,9 @@ private:
     bool Due();
 
     QElapsedTimer m_pumpTimer;
+    IBookmarkSink* m_pAddSink = nullptr; // not owned
+    int m_nAddedSinceCommit = 0;
+    QElapsedTimer m_commitTimer;
     std::function<QString()> m_pendingFolderPath;
     QString m_strPendingItem;
     bool m_bPending = false;

@@ -247,22 +247,9 @@ struct CImportNetscape::SLink
 
 int CImportNetscape::Run()
 {
-    if (m_pProgressDlg)
-        m_pProgressDlg->EnableCancel(true);
     QByteArray bytes;
-    QString error;
-    const bool read = kestro::ReadFileBytes(
-        GetPath(), bytes,
-        [this] {
-            Pump();
-            return !IsCancelled();
-        },
-        &error);
-    if (!read) {
-        if (!IsCancelled())
-            SetFailure(QStringLiteral("Cannot read the file \"%1\": %2").arg(GetPath(), error));
+    if (!ReadImportFile(bytes))
         return 0;
-    }
     return Import(bytes);
 }
 
@@ -299,10 +286,9 @@ int CImportNetscape::Parse(const QByteArray& utf8)
     QByteArray header;
     bool folderPending = false; // a header was read and its list may follow
     TFolderItem pendingFolder = kNoFolderItem;
-    m_nAddedSinceCommit = 0;
     m_hLinksFolder = kNoFolderItem;
     m_bLinksFolderTried = false;
-    m_commitTimer.start();
+    StartAdds(m_pSink);
 
     const auto current = [&frames] { return frames.empty() ? kNoFolderItem : frames.back().m_hItem; };
     const auto finishHeader = [&] {
@@ -425,7 +411,7 @@ int CImportNetscape::Parse(const QByteArray& utf8)
             finishHeader();
         AddLink(link, current());
     }
-    CommitBatch();
+    CommitAdds();
     if (IsCancelled())
         return 0;
     if (!topSeen) {
@@ -484,19 +470,4 @@ void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
     }
     ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
     link = SLink();
-}
-
-void CImportNetscape::RowAdded()
-{
-    if (++m_nAddedSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
-        CommitBatch();
-}
-
-void CImportNetscape::CommitBatch()
-{
-    m_nAddedSinceCommit = 0;
-    m_commitTimer.start();
-    QString error;
-    if (!m_pSink->Commit(&error))
-        SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
 }

@@ -12,7 +12,6 @@
 #include "exchange/ImpExpTask.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 class CImportNetscape final : public CImpExpTask
 {
@@ -25,12 +24,6 @@ public:
     // The same from the file's bytes.
     int Import(const QByteArray& fileBytes);
 
-    // Adds are made to stay every this many rows once this long went by since the last time,
-    // and at the end: a crash loses at most about that much work, and a large file still costs
-    // about one transaction.
-    static constexpr int kCommitEvery = 1000;
-    int m_nCommitIntervalMs = 1000;
-
 private:
     struct SLink;
     int Parse(const QByteArray& utf8);
@@ -38,12 +31,8 @@ private:
     // The folder, named after the imported file, that takes the top-level links when the start
     // is a file root; made with the first of them.
     TFolderItem LinksFolder();
-    void RowAdded();
-    void CommitBatch();
 
     IBookmarkSink* m_pSink = nullptr; // not owned
-    int m_nAddedSinceCommit = 0;
     TFolderItem m_hLinksFolder = kNoFolderItem;
     bool m_bLinksFolderTried = false;
-    QElapsedTimer m_commitTimer;
 };

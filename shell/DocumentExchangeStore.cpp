@@ -230,15 +230,29 @@ TFolderItem CDocumentExchangeStore::AddFolder(const QString& name, TFolderItem p
 bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address, int folderId,
                                     const QString* note, QString* error)
 {
+    return AddUrlData(kestro::NewUrlData(CUrlDefaults(), name, address, folderId, note), note != nullptr,
+                      error);
+}
+
+bool CDocumentExchangeStore::AddUrlData(const UrlPropData& data, bool withNotes, QString* error)
+{
     if (!m_pAdds) {
         SetError(error, DbError());
         return false;
     }
     const bool fresh = !m_pAdds->IsOpen();
-    const bool ok = m_pAdds->Add(name, address, folderId, note, error) >= 0;
+    const bool ok = m_pAdds->Add(data, withNotes, error) >= 0;
     if (fresh)
         m_nNextTypeId = -1;
     return ok;
+}
+
+bool CDocumentExchangeStore::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                                           QString* error)
+{
+    bool withNotes = false;
+    const UrlPropData data = kestro::UrlDataOfColumns(row, columns, folderId, &withNotes);
+    return AddUrlData(data, withNotes, error);
 }
 
 bool CDocumentExchangeStore::Commit(QString* error)
@@ -257,3 +271,39 @@ bool CDocumentExchangeStore::Commit(QString* error)
     }
     return m_pAdds->Commit(error);
 }
+
+namespace kestro {
+
+UrlPropData UrlDataOfColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                             bool* withNotes)
+{
+    UrlPropData data;
+    data.typeId = folderId;
+    *withNotes = false;
+    for (EUrlColumn column : columns) {
+        switch (column) {
+        case EUrlColumn::Name:
+            data.name = row.m_strName;
+            break;
+        case EUrlColumn::Address:
+            data.address = row.m_strAddress;
+            break;
+        case EUrlColumn::Level:
+            data.level = row.m_nLevel;
+            break;
+        case EUrlColumn::Notes:
+            data.notes = row.m_strNotes;
+            *withNotes = true;
+            break;
+        case EUrlColumn::Keywords:
+            data.keywords = row.m_strKeywords;
+            break;
+        case EUrlColumn::LastAccTime:
+            data.lastAccTime = row.m_strLastAccTime;
+            break;
+        }
+    }
+    return data;
+}
+
+} // namespace kestro

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CUrlAddBatch;
+struct UrlPropData;
 
 struct sqlite3_stmt;
 
@@ -42,6 +43,8 @@ public:
     TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override;
     bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                 QString* error) override;
+    bool AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                       QString* error) override;
     bool Commit(QString* error) override;
 
 private:
@@ -54,6 +57,7 @@ private:
     };
 
     const SNode* Node(TFolderItem item) const;
+    bool AddUrlData(const UrlPropData& data, bool withNotes, QString* error);
     TFolderItem AddNode(int typeId, const QString& name, TFolderItem parent);
     bool Prepare(sqlite3_stmt*& statement, const char* sql, QString* error);
     // Runs an insert once; false with the database's reason.
@@ -70,3 +74,12 @@ private:
     sqlite3_stmt* m_pMaxTypeId = nullptr; // owned, finalised with the store
     sqlite3_stmt* m_pInsertFolder = nullptr;
 };
+
+namespace kestro {
+
+// A new bookmark row of the folder with the given columns of row and the record's initial values
+// (the table's defaults) elsewhere; withNotes tells whether url_notes is among them.
+UrlPropData UrlDataOfColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                             bool* withNotes);
+
+} // namespace kestro

@@ -2,6 +2,7 @@
 
 #include "exchange/DocumentQueries.h"
 #include "foundation/db/NXDBConnect.h"
+#include "shell/DocumentExchangeStore.h"
 #include "store/BMDBTree.h"
 #include "store/FileGuards.h"
 #include "store/FolderCommands.h"
@@ -167,6 +168,14 @@ bool CExchangeAdapter::AddUrl(const QString& name, const QString& address, int f
 {
     // The row the URL list's AddUrl writes, but the modify counter is left to EndImport.
     return EnsureBatch(error) && m_pAdds->Add(name, address, folderId, note, error) >= 0;
+}
+
+bool CExchangeAdapter::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                                     QString* error)
+{
+    bool withNotes = false;
+    const UrlPropData data = kestro::UrlDataOfColumns(row, columns, folderId, &withNotes);
+    return EnsureBatch(error) && m_pAdds->Add(data, withNotes, error) >= 0;
 }
 
 bool CExchangeAdapter::Commit(QString* error)

@@ -62,6 +62,8 @@ public:
     TFolderItem AddFolder(const QString& name, TFolderItem parent, QString* error) override;
     bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                 QString* error) override;
+    bool AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                       QString* error) override;
     bool Commit(QString* error) override;
 
 private:

@@ -1,9 +1,11 @@
 #include "shell/ExchangeCommands.h"
 
-#include "exchange/ExportNetscape.h"
-#include "exchange/ImportNetscape.h"
+#include "exchange/CompressTask.h"
+#include "exchange/ImpExpTask.h"
 #include "exchange/ProgressDlg.h"
-#include "foundation/ui/BMFileDialog.h"
+#include "exchange/SelDirDlg.h"
+#include "exchange/TypedUrls.h"
+#include "foundation/db/DocumentPassword.h"
 #include "foundation/util/MessageBox.h"
 #include "shell/CommandIds.h"
 #include "shell/ExchangeAdapter.h"
@@ -13,6 +15,8 @@
 #include "store/TabClassView.h"
 
 #include <QDir>
+
+using namespace kestro::cmd;
 
 namespace {
 
@@ -25,11 +29,11 @@ CKestroView* UrlList(const CMainFrame& frame)
     return pane ? pane->findChild<CKestroView*>() : nullptr;
 }
 
-// Runs the task under the progress dialog, which shows its outcome. The start is the tree's
-// selection, which must lie in the adapter's file: false, having said so, when that file has
-// left the list.
-bool RunTask(CImpExpTask& task, const CExchangeAdapter& adapter, CBMDBTree& tree, const QString& path,
-             QWidget* parent)
+// Runs the task under the progress dialog, which shows its outcome (or alone, for a format whose
+// task shows its own dialog). The start is the tree's selection, which must lie in the adapter's
+// file: false, having said so, when that file has left the list.
+bool RunTask(CImpExpTask& task, const SExchangeFormat& format, const CExchangeAdapter& adapter,
+             CBMDBTree& tree, const QString& path, QWidget* parent)
 {
     const SFileRef selected = tree.FileRefOf(tree.GetSelectedItem());
     if (!tree.FindFile(adapter.GetFile().handle) || (!selected.IsNone() && selected != adapter.GetFile())) {
@@ -39,12 +43,53 @@ bool RunTask(CImpExpTask& task, const CExchangeAdapter& adapter, CBMDBTree& tree
     task.m_strPath = path;
     task.m_hStartItem = adapter.ItemOf(tree.GetSelectedItem());
     task.m_nTargetFolderId = tree.GetSelectedFolderId();
+    if (!format.progressDialog) {
+        task.Run();
+        if (const QString outcome = task.GetOutcomeMessage(); !outcome.isEmpty())
+            ShowMessageBox(outcome, QString(), QMessageBox::Warning);
+        return true;
+    }
     CProgressDlg dialog(parent);
     dialog.m_pTask = &task;
+    dialog.m_bPreCount = format.preCount;
     task.m_pProgressDlg = &dialog;
     dialog.DoModal();
     return true;
 }
+
+// The folder pane's hold on one open file, let go and taken again around its compaction.
+class CFileConnections final : public IDocumentConnections
+{
+public:
+    CFileConnections(CBMDBTree& tree, CFileGuards& guards, SFileRef file)
+        : m_tree(tree), m_guards(guards), m_file(std::move(file))
+    {
+    }
+
+    void CloseDocument() override
+    {
+        if (DBTreeFile* entry = m_tree.FindFile(m_file.handle))
+            entry->connection->Close();
+    }
+    bool ReopenDocument(QString* error) override
+    {
+        DBTreeFile* entry = m_tree.FindFile(m_file.handle);
+        if (!entry) {
+            *error = kestro::FileClosedText();
+            return false;
+        }
+        const bool opened = entry->connection->OpenJet(entry->path, QString(), GetDocumentDatabasePassword());
+        if (!opened)
+            *error = entry->connection->GetLastError();
+        m_guards.RefreshReadOnly(m_file);
+        return opened;
+    }
+
+private:
+    CBMDBTree& m_tree;
+    CFileGuards& m_guards;
+    const SFileRef m_file;
+};
 
 } // namespace
 
@@ -54,14 +99,70 @@ CExchangeCommands* CExchangeCommands::Install(CMainFrame& frame, CSettingsStore&
     if (!view)
         return nullptr;
     auto* commands = new CExchangeCommands(frame, *view, settings);
-    frame.Commands().SetHandler(kestro::cmd::kImportNetscape, [commands] { commands->ImportNetscape(); });
-    frame.Commands().SetHandler(kestro::cmd::kExportNetscape, [commands] { commands->ExportNetscape(); });
+    for (const SExchangeFormat& format : kestro::ExchangeFormats())
+        commands->RegisterFormat(format);
+    CCommandTable& table = frame.Commands();
+    table.SetHandler(kImportIEHistory, [commands] { commands->ImportIETypedUrls(); });
+    table.SetHandler(kCompressFile, [commands] { commands->CompressFile(); });
+    // The kept read-only state as well: the frame's cheap test misses a file whose owner may not
+    // write it when the program runs with more rights than the owner.
+    table.SetEnabledRule(kCompressFile, [view](const SCommandState& state) {
+        return CCommandTable::Evaluate(ECommandRule::FileItemWritable, state) &&
+               !view->GetGuards().CheckReadOnly();
+    });
     return commands;
 }
 
 CExchangeCommands::CExchangeCommands(CMainFrame& frame, CTabClassView& view, CSettingsStore& settings)
-    : QObject(&frame), m_frame(frame), m_view(view), m_settings(settings)
+    : QObject(&frame), m_frame(frame), m_view(view), m_settings(settings),
+      m_pTypedUrls(std::make_unique<CRegistryTypedUrls>())
 {
+}
+
+CExchangeCommands::~CExchangeCommands() = default;
+
+void CExchangeCommands::RegisterFormat(const SExchangeFormat& format)
+{
+    m_formats.insert(format.id, format);
+    if (format.makeTask)
+        m_frame.Commands().SetHandler(format.id, [this, id = format.id] { Run(id); });
+    else
+        m_frame.Commands().SetHandler(format.id, {});
+}
+
+void CExchangeCommands::SetPathDialog(PathDialog dialog)
+{
+    if (!dialog) {
+        m_chooser = {};
+        return;
+    }
+    m_chooser = [dialog = std::move(dialog)](CSelDirDlg& chooser) {
+        chooser.m_strPath = dialog(chooser.m_bExportMode, chooser.GetCaptionText(), chooser.FilterText());
+        return chooser.m_strPath.isEmpty() ? CSelDirDlg::IDC_CANCEL : CSelDirDlg::IDC_OK;
+    };
+}
+
+void CExchangeCommands::SetTypedUrlSource(std::unique_ptr<ITypedUrlSource> source)
+{
+    m_pTypedUrls = std::move(source);
+}
+
+bool CExchangeCommands::Run(int id)
+{
+    const auto format = m_formats.constFind(id);
+    if (format == m_formats.constEnd() || !format->makeTask)
+        return false;
+    return RunFormat(*format);
+}
+
+bool CExchangeCommands::ImportNetscape()
+{
+    return Run(kImportNetscape);
+}
+
+bool CExchangeCommands::ExportNetscape()
+{
+    return Run(kExportNetscape);
 }
 
 bool CExchangeCommands::RefuseDocumentFile(const QString& path)
@@ -76,47 +177,53 @@ bool CExchangeCommands::RefuseDocumentFile(const QString& path)
     return true;
 }
 
-QString CExchangeCommands::AskPath(bool save, const QString& caption)
+bool CExchangeCommands::Choose(const SExchangeFormat& format, QString* path, bool* includeSubdirectories)
 {
-    const QString filter = QStringLiteral("Netscape bookmarks (%1)").arg(QLatin1String(kNetscapeFileFilter));
-    if (m_pathDialog)
-        return m_pathDialog(save, caption, filter);
-    return save ? kestro::GetSaveFileName(&m_frame, caption, QString(), filter)
-                : kestro::GetOpenFileName(&m_frame, caption, QString(), filter);
-}
-
-bool CExchangeCommands::ImportNetscape()
-{
-    // Named before the gate and the dialog can wait.
-    const SFileRef file = m_view.GetTree().GetCurFileRef();
-    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
+    CSelDirDlg chooser(&m_frame);
+    chooser.SetCaptionText(QString::fromUtf8(format.caption));
+    chooser.m_bExportMode = !format.import;
+    chooser.m_bBrowseForFolder = format.chooser != SExchangeFormat::File;
+    chooser.m_bShowIncludeSubdir = format.chooser == SExchangeFormat::FolderWithSubdirectories;
+    chooser.m_strFilter = QString::fromLatin1(format.filter);
+    if (format.filterName)
+        chooser.m_strFilterName = QString::fromLatin1(format.filterName);
+    const int answer = m_chooser ? m_chooser(chooser) : chooser.DoModal();
+    if (answer != CSelDirDlg::IDC_OK)
         return false;
-    const QString path = AskPath(false, QStringLiteral("Import Netscape bookmarks"));
-    if (path.isEmpty() || RefuseDocumentFile(path))
+    // What the chooser took may be gone since, or come from elsewhere than its OK.
+    const QString refusal =
+        CSelDirDlg::CheckPath(chooser.m_strPath, chooser.m_bExportMode, chooser.m_bBrowseForFolder);
+    if (!refusal.isEmpty()) {
+        ShowMessageBox(refusal, QString(), QMessageBox::Warning);
         return false;
-    ImportNetscapeFile(file, path);
+    }
+    if (!format.documentFile && RefuseDocumentFile(chooser.m_strPath))
+        return false;
+    *path = chooser.m_strPath;
+    *includeSubdirectories = chooser.m_bIncludeSubdir;
     return true;
 }
 
-bool CExchangeCommands::ExportNetscape()
+bool CExchangeCommands::RunFormat(const SExchangeFormat& format)
 {
+    // Named before the gate and the dialogs can wait; only an import passes the gate.
     const SFileRef file = m_view.GetTree().GetCurFileRef();
-    const QString path = AskPath(true, QStringLiteral("Export with Netscape bookmarks"));
-    if (path.isEmpty() || RefuseDocumentFile(path))
+    if (file.IsNone() || (format.import && !m_view.GetGuards().CheckModifyPassword(file)))
         return false;
-    ExportNetscapeFile(file, path);
-    return true;
-}
-
-void CExchangeCommands::ImportNetscapeFile(const QString& path)
-{
-    ImportNetscapeFile(m_view.GetTree().GetCurFileRef(), path);
-}
-
-void CExchangeCommands::ImportNetscapeFile(const SFileRef& file, const QString& path)
-{
+    QString path;
+    bool includeSubdirectories = false;
+    if (!Choose(format, &path, &includeSubdirectories))
+        return false;
     CExchangeAdapter adapter(m_view, m_settings, file);
-    CImportNetscape task(&adapter);
+    SExchangeTaskContext context{adapter, m_settings, &m_frame, path, includeSubdirectories};
+    const std::unique_ptr<CImpExpTask> task = format.makeTask(context);
+    if (!task)
+        return false;
+    if (!format.import) {
+        RunTask(*task, format, adapter, m_view.GetTree(), path, &m_frame);
+        return true;
+    }
+
     CKestroView* list = UrlList(m_frame);
     // Neither view repaints for every folder and row the task adds.
     const bool treeUpdates = m_view.updatesEnabled();
@@ -126,7 +233,8 @@ void CExchangeCommands::ImportNetscapeFile(const SFileRef& file, const QString& 
         list->setUpdatesEnabled(false);
 
     adapter.BeginImport();
-    const bool ran = RunTask(task, adapter, m_view.GetTree(), path, &m_frame);
+    const bool ran = RunTask(*task, format, adapter, m_view.GetTree(), path, &m_frame);
+    // The counter rises however the task ended.
     QString error;
     if (!adapter.EndImport(&error) && ran)
         ShowErrorBox(QStringLiteral("Failed to add new URL! (%1)").arg(error));
@@ -137,16 +245,57 @@ void CExchangeCommands::ImportNetscapeFile(const SFileRef& file, const QString& 
         list->setUpdatesEnabled(listUpdates);
         list->Refresh();
     }
+    return true;
 }
 
-void CExchangeCommands::ExportNetscapeFile(const QString& path)
+bool CExchangeCommands::ImportIETypedUrls()
 {
-    ExportNetscapeFile(m_view.GetTree().GetCurFileRef(), path);
-}
-
-void CExchangeCommands::ExportNetscapeFile(const SFileRef& file, const QString& path)
-{
+    CBMDBTree& tree = m_view.GetTree();
+    const SFileRef file = tree.GetCurFileRef();
+    const int folderId = tree.GetSelectedFolderId();
+    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
+        return false;
     CExchangeAdapter adapter(m_view, m_settings, file);
-    CExportNetscape task(&adapter);
-    RunTask(task, adapter, m_view.GetTree(), path, &m_frame);
+    adapter.BeginImport();
+    int failed = 0;
+    QString reason;
+    if (m_pTypedUrls)
+        kestro::ImportTypedUrls(*m_pTypedUrls, adapter, folderId, &failed, &reason);
+    QString error;
+    if (!adapter.EndImport(&error))
+        ShowErrorBox(QStringLiteral("Failed to add new URL! (%1)").arg(error));
+    else if (failed > 0)
+        ShowErrorBox(QStringLiteral("Failed to add new URL! (%1 not added: %2)")
+                         .arg(failed == 1 ? QStringLiteral("1 bookmark was")
+                                          : QStringLiteral("%1 bookmarks were").arg(failed),
+                              reason.trimmed()));
+    if (CKestroView* list = UrlList(m_frame))
+        list->Refresh();
+    return true;
+}
+
+bool CExchangeCommands::CompressFile()
+{
+    CBMDBTree& tree = m_view.GetTree();
+    const SFileRef file = tree.GetCurFileRef();
+    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
+        return false;
+    const DBTreeFile* entry = tree.FindFile(file.handle);
+    if (!entry) {
+        ShowErrorBox(kestro::FileClosedText());
+        return false;
+    }
+    // A check running on the file ends first: it writes through a connection of its own.
+    tree.ReleaseFileUsers(entry->path);
+    CFileConnections connections(tree, m_view.GetGuards(), file);
+    CCompressTask task(&connections);
+    task.m_strPath = entry->path;
+    CProgressDlg dialog(&m_frame);
+    dialog.m_strLabel1 = QStringLiteral("Directory:");
+    dialog.m_strLabel2 = QStringLiteral("Filename:");
+    dialog.m_strLabel3 = QStringLiteral("Progress:");
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    dialog.DoModal();
+    return true;
 }

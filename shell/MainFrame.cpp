@@ -8,6 +8,7 @@
 #include "shell/CommandIds.h"
 #include "shell/ExchangeCommands.h"
 #include "shell/MainMenu.h"
+#include "shell/MonitorCommands.h"
 #include "shell/StatusPanes.h"
 #include "shell/TrayIcon.h"
 #include "store/BMDBTreeView.h"
@@ -116,6 +117,7 @@ CMainFrame::CMainFrame(IMainFrameHost& host, const FolderViewFactory& folderView
     connect(m_pTray, &CTrayIcon::Activated, this, [this] { m_pCommands->Run(kMainWindow); });
     RegisterFrameCommands();
     CExchangeCommands::Install(*this, m_host.Settings());
+    CMonitorCommands::Install(*this, m_host.Settings());
     // The URL history's entries show once the list gives them their texts.
     for (int i = 1; i < kExploreHistoryCount; ++i)
         m_pCommands->Action(kExploreHistory + i)->setVisible(false);

@@ -170,7 +170,7 @@ void CStorePanes::RegisterListCommands()
         connect(view, &QAbstractItemView::doubleClicked, this, [this] { m_frame.Commands().Run(kProperty); });
     }
     // The drag of selected rows is the list's own; the folder tree takes the drop. Still to
-    // register: kPreviewUrl, kExploreUrl, kUrlStatus, kMonitorClipboard and kAddFromBrowser.
+    // register: kPreviewUrl, kExploreUrl and kUrlStatus.
 }
 
 bool CStorePanes::eventFilter(QObject* watched, QEvent* event)

@@ -540,6 +540,10 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
         return false;
     std::vector<CBMFolderNode*> subtree;
     CBMFolderTree::CollectSubtree(item, subtree);
+    // A clipboard monitor aimed at a folder that goes would fill rows no view shows: it goes off.
+    const bool monitorInside = std::any_of(subtree.begin(), subtree.end(), [file](const CBMFolderNode* node) {
+        return node->typeId == file->monitorFolder;
+    });
 
     // All of it or nothing: a half-done delete would leave bookmarks and subfolders orphaned.
     const bool ok = kestro::InOneTransaction(
@@ -550,14 +554,22 @@ bool CBMDBTree::DeleteFolderTree(CBMFolderNode* item)
                     !DeleteRow(*file, (*it)->typeId))
                     return false;
             }
-            return true;
+            CNXDBRecordset recordset(connection);
+            return !monitorInside || recordset.Open(QStringLiteral(
+                                         "update kt_file set monitor_type_id = 0, enable_monitor_cb = 'N'"));
         },
         nullptr);
     if (!ok) {
         ShowError(kFailedName);
         return false;
     }
+    if (monitorInside) {
+        file->monitor = false;
+        file->monitorFolder = 0;
+    }
     RemoveSubtree(item);
+    if (monitorInside && m_pHooks)
+        m_pHooks->OnMonitorChanged(false);
     return true;
 }
 

@@ -19,9 +19,11 @@ namespace {
 
 struct SMenuEntry
 {
-    int id; // 0 opens a submenu, -1 ends one
+    int id; // 0 opens a submenu, -1 ends one, kSeparator draws a line
     const char* text;
 };
+
+constexpr int kSeparator = -2;
 
 const SMenuEntry kContextMenu[] = {
     {CTabClassView::ID_NEW_FOLDER, "New &Folder..."},
@@ -29,18 +31,22 @@ const SMenuEntry kContextMenu[] = {
     {CTabClassView::ID_RENAME, "Re&name"},
     {0, "&Import Bookmarks"},
     {CTabClassView::ID_IMPORT_KESTRO, "&Kestro File..."},
+    {kSeparator, nullptr},
     {CTabClassView::ID_IMPORT_IE, "&Internet Explorer..."},
     {CTabClassView::ID_IMPORT_NETSCAPE, "&Netscape Navigator..."},
     {CTabClassView::ID_IMPORT_OPERA, "&Opera Hotlist..."},
     {CTabClassView::ID_IMPORT_MOSAIC, "&Mosaic Hotlist..."},
+    {kSeparator, nullptr},
     {CTabClassView::ID_IMPORT_HTML, "&HTML File..."},
     {CTabClassView::ID_IMPORT_CSV, "&CSV(Delimited) File..."},
+    {kSeparator, nullptr},
     {CTabClassView::ID_IMPORT_IE_HISTORY, "IE Hi&story"},
     {-1, nullptr},
     {0, "&Export Bookmarks"},
     {CTabClassView::ID_EXPORT_HTML, "&HTML File..."},
     {CTabClassView::ID_EXPORT_CHM, "CHM &File..."},
     {CTabClassView::ID_EXPORT_CSV, "&CSV(Delimited) File..."},
+    {kSeparator, nullptr},
     {CTabClassView::ID_EXPORT_IE, "&Internet Explorer..."},
     {CTabClassView::ID_EXPORT_NETSCAPE, "&Netscape Navigator..."},
     {CTabClassView::ID_EXPORT_OPERA, "&Opera Hotlist(&O)..."},
@@ -126,6 +132,10 @@ std::unique_ptr<QMenu> CTabClassView::BuildContextMenu(CBMFolderNode* item)
         }
         if (entry.id == -1) {
             current = menu.get();
+            continue;
+        }
+        if (entry.id == kSeparator) {
+            current->addSeparator();
             continue;
         }
         if (QAction* shared = SharedAction(entry.id)) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <filesystem>
 
@@ -30,6 +31,12 @@ bool HasLineBreak(const QString& text)
 CBMIniFile::CBMIniFile(const QString& path)
 {
     SetFileName(path);
+}
+
+void CBMIniFile::SetLegacyEncoding(const QByteArray& encoding)
+{
+    m_legacyEncoding = encoding;
+    m_bParsed = false;
 }
 
 bool CBMIniFile::SetFileName(const QString& path)
@@ -76,8 +83,10 @@ void CBMIniFile::Parse(const QByteArray& bytes)
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
     m_bLatin1 = utf8.hasError();
-    if (m_bLatin1)
-        text = QString::fromLatin1(bytes);
+    if (m_bLatin1) {
+        QStringDecoder legacy(m_legacyEncoding.isEmpty() ? "ISO-8859-1" : m_legacyEncoding.constData());
+        text = legacy.isValid() ? legacy(bytes) : QString::fromLatin1(bytes);
+    }
     m_bCrLf = text.contains(QLatin1String("\r\n"));
     QStringList rawLines = text.split(u'\n');
     if (!rawLines.isEmpty() && rawLines.back().isEmpty())
@@ -199,7 +208,12 @@ bool CBMIniFile::Save()
         texts.append(line.text);
     const QString eol = m_bCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const QString text = texts.join(eol) + eol;
-    const QByteArray bytes = m_bLatin1 ? text.toLatin1() : text.toUtf8();
+    QByteArray bytes = m_bLatin1 ? text.toLatin1() : text.toUtf8();
+    if (m_bLatin1 && !m_legacyEncoding.isEmpty()) {
+        QStringEncoder legacy(m_legacyEncoding.constData());
+        if (legacy.isValid())
+            bytes = legacy(text);
+    }
 
     // Written beside the file and renamed over it: a failed write leaves the old file whole.
     // No sync per write, since an export writes one key at a time.

@@ -24,6 +24,9 @@ class CBMIniFile final
 public:
     explicit CBMIniFile(const QString& path = {});
 
+    // A file that is not valid UTF-8 is read, and written back, in this encoding instead of
+    // Latin-1 (for a format whose old files came in another 8-bit encoding).
+    void SetLegacyEncoding(const QByteArray& encoding);
     // False for an empty path.
     bool SetFileName(const QString& path);
 
@@ -77,5 +80,6 @@ private:
     CFileStamp m_stamp;
     bool m_bParsed = false;
     bool m_bCrLf = false;
-    bool m_bLatin1 = false;
+    bool m_bLatin1 = false; // the file is in the 8-bit encoding: Latin-1 or m_legacyEncoding
+    QByteArray m_legacyEncoding;
 };

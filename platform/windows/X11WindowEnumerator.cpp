@@ -1,8 +1,15 @@
 #include "platform/windows/X11WindowEnumerator.h"
 
+#include <xcb/xcbext.h>
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <poll.h>
 
 namespace {
 
@@ -14,17 +21,44 @@ template <class T> using XcbReply = std::unique_ptr<T, CFreeDeleter>;
 
 } // namespace
 
-CX11WindowEnumerator::CX11WindowEnumerator(xcb_connection_t* connection) : m_pConnection(connection)
+CX11WindowEnumerator::CX11WindowEnumerator(xcb_connection_t* connection, int replyTimeoutMs)
+    : m_pConnection(connection), m_nReplyTimeoutMs(replyTimeoutMs)
 {
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     if (screens.rem > 0)
         m_root = screens.data->root;
 }
 
+void* CX11WindowEnumerator::WaitReply(unsigned int sequence) const
+{
+    // A server that stopped answering gets no further requests from this lister.
+    if (m_bStalled || xcb_connection_has_error(m_pConnection)) {
+        xcb_discard_reply(m_pConnection, sequence);
+        return nullptr;
+    }
+    xcb_flush(m_pConnection);
+    const QDeadlineTimer deadline(m_nReplyTimeoutMs);
+    while (true) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(m_pConnection, sequence, &reply, &error)) {
+            std::free(error);
+            return reply;
+        }
+        if (deadline.hasExpired()) {
+            xcb_discard_reply(m_pConnection, sequence);
+            m_bStalled = true;
+            return nullptr;
+        }
+        pollfd socket = {xcb_get_file_descriptor(m_pConnection), POLLIN, 0};
+        ::poll(&socket, 1, int(std::clamp<qint64>(deadline.remainingTime(), 1, 10)));
+    }
+}
+
 xcb_atom_t CX11WindowEnumerator::Atom(const char* name) const
 {
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        m_pConnection, xcb_intern_atom(m_pConnection, 1, uint16_t(std::strlen(name)), name), nullptr));
+    XcbReply<xcb_intern_atom_reply_t> reply(static_cast<xcb_intern_atom_reply_t*>(
+        WaitReply(xcb_intern_atom(m_pConnection, 1, uint16_t(std::strlen(name)), name).sequence)));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -33,8 +67,8 @@ QByteArray CX11WindowEnumerator::Property(xcb_window_t window, xcb_atom_t proper
     if (property == XCB_ATOM_NONE)
         return {};
     // Up to 64 KiB of a property, enough for titles, classes and client lists.
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        m_pConnection, xcb_get_property(m_pConnection, 0, window, property, type, 0, 16384), nullptr));
+    XcbReply<xcb_get_property_reply_t> reply(static_cast<xcb_get_property_reply_t*>(
+        WaitReply(xcb_get_property(m_pConnection, 0, window, property, type, 0, 16384).sequence)));
     if (!reply || reply->type == XCB_ATOM_NONE)
         return {};
     const int length = xcb_get_property_value_length(reply.get());
@@ -45,7 +79,7 @@ QList<xcb_window_t> CX11WindowEnumerator::Children(xcb_window_t window) const
 {
     QList<xcb_window_t> children;
     XcbReply<xcb_query_tree_reply_t> reply(
-        xcb_query_tree_reply(m_pConnection, xcb_query_tree(m_pConnection, window), nullptr));
+        static_cast<xcb_query_tree_reply_t*>(WaitReply(xcb_query_tree(m_pConnection, window).sequence)));
     if (!reply)
         return children;
     const xcb_window_t* ids = xcb_query_tree_children(reply.get());

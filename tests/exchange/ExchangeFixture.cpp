@@ -172,3 +172,17 @@ bool CTestSink::AddUrl(const QString& name, const QString& address, int folderId
         task->SetCancel(true);
     return true;
 }
+
+bool CTestSink::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                              QString* error)
+{
+    if (refuse.contains(row.m_strName)) {
+        *error = QStringLiteral("refused by the test");
+        return false;
+    }
+    if (!m_store.AddUrlColumns(row, columns, folderId, error))
+        return false;
+    if (++added == cancelAfter && task)
+        task->SetCancel(true);
+    return true;
+}

@@ -50,6 +50,21 @@ public:
     QStringList texts;
 };
 
+// A document store that sets the task's cancel flag when an export reaches the bookmarks of a folder.
+class CCancelAtFolderStore : public CDocumentExchangeStore
+{
+public:
+    bool ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit, QString* error) override
+    {
+        if (folderId == cancelAt && task)
+            task->SetCancel(true);
+        return CDocumentExchangeStore::ForEachUrl(folderId, visit, error);
+    }
+
+    CImpExpTask* task = nullptr;
+    int cancelAt = -1;
+};
+
 // Passes everything to the document store; sets the task's cancel flag after a number of
 // bookmarks, and refuses the bookmarks whose name is listed.
 class CTestSink : public IBookmarkSink
@@ -65,6 +80,8 @@ public:
     }
     bool AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                 QString* error) override;
+    bool AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
+                       QString* error) override;
     bool Commit(QString* error) override
     {
         ++commits;

@@ -56,17 +56,8 @@ TEST_F(ExportNetscapeTest, WritesTheGoldenFileAndCountsEveryRow)
 
 TEST_F(ExportNetscapeTest, ACancelledExportStillClosesEveryList)
 {
-    struct CCancelAt : CDocumentExchangeStore
-    {
-        bool ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit,
-                        QString* error) override
-        {
-            if (folderId == 1000003)
-                task->SetCancel(true);
-            return CDocumentExchangeStore::ForEachUrl(folderId, visit, error);
-        }
-        CImpExpTask* task = nullptr;
-    } store;
+    CCancelAtFolderStore store;
+    store.cancelAt = 1000003;
     ASSERT_TRUE(store.Open(MakeSample(), nullptr));
     CExportNetscape task(&store);
     store.task = &task;

@@ -2,14 +2,18 @@
 
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
+#include "exchange/RunProgramTask.h"
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/util/MessageBox.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -168,6 +172,43 @@ TEST_F(ProgressDlgTest, TextsAreElidedToWhatTheirLabelsShow)
     }
     EXPECT_TRUE(dialog.Label(CProgressDlg::IDC_VALUE2)->text().startsWith(QStringLiteral("start")));
     EXPECT_TRUE(dialog.Label(CProgressDlg::IDC_VALUE3)->text().startsWith(emoji + QStringLiteral("start")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProgressDlgTest, TheDialogsCancelEndsARunningProgramAndAFailedOneIsSaidOnce)
+{
+    const QString pidFile = m_dir.FilePath(QStringLiteral("pid"));
+    CRunProgramTask task({QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("echo $$ > pid; exec sleep 60")},
+                          m_dir.Path()});
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    // Pressed once the program runs: the dialog must be taking clicks meanwhile.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        if (QFileInfo(pidFile).size() > 0)
+            dialog.CancelButton()->click();
+    });
+    poll.start(20);
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_TRUE(task.GetResult().cancelled);
+    const pid_t pid = testsupport::ReadFile(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1) << "the program still runs";
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
+
+    CRunProgramTask failing({QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), QStringLiteral("echo bad input; exit 2")},
+                             QString()});
+    CProgressDlg second;
+    second.m_pTask = &failing;
+    failing.m_pProgressDlg = &second;
+    second.DoModal();
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("/bin/sh failed with exit code 2.\nbad input")});
 }
 
 } // namespace

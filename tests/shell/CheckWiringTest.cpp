@@ -11,6 +11,7 @@
 #include "store/KestroView.h"
 #include "store/PasswordDlg.h"
 #include "store/TabClassView.h"
+#include "tests/support/DocumentChecks.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QStringPrinter.h"
 #include "verify/LogDlg.h"
@@ -350,6 +351,24 @@ TEST_F(CheckWiringTest, CloseFileAndSaveAsOfTheFileUnderCheckEndTheRunFirst)
     EXPECT_FALSE(check.IsChecking());
     EXPECT_TRUE(tree.GetFiles().empty());
     EXPECT_EQ(Column(copy, QStringLiteral("url_ischecking")), QStringLiteral("N"));
+}
+
+TEST_F(CheckWiringTest, CompressFileOfTheFileUnderCheckEndsTheRunFirst)
+{
+    const QString path = MakeCheckDocument(QStringLiteral("checked.kt"), {QStringLiteral("/slow")});
+    auto app = StartOn(path);
+    CCommandTable& table = app->MainFrame()->Commands();
+    ASSERT_TRUE(table.Run(kCheckAll));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_nSlowSeen == 1; }, 5000));
+
+    ASSERT_TRUE(table.IsEnabled(kCompressFile));
+    ASSERT_TRUE(table.Run(kCompressFile));
+    EXPECT_FALSE(m_pWiring->Commands().IsChecking());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    // The new file holds what the ended run wrote, and no mark of a run still going on.
+    EXPECT_EQ(Column(path, QStringLiteral("url_ischecking")), QStringLiteral("N"));
+    EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
+    EXPECT_TRUE(ViewOf(*app).GetTree().GetConnection()->IsOpen());
 }
 
 TEST_F(CheckWiringTest, TheModifyPasswordGatesTheRunAndEachRunCountsOnce)

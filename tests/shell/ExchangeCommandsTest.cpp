@@ -1,9 +1,13 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/DocumentChecks.h"
 
+#include "exchange/CsvFieldDlg.h"
 #include "exchange/ExportNetscape.h"
+#include "exchange/ImportCsv.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
+#include "exchange/SelDirDlg.h"
+#include "exchange/TypedUrls.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
@@ -12,6 +16,7 @@
 #include "shell/ExchangeAdapter.h"
 #include "shell/ExchangeCommands.h"
 #include "store/BMFolderTree.h"
+#include "store/FileGuards.h"
 #include "store/FolderCommands.h"
 #include "store/KestroView.h"
 #include "store/PasswordDlg.h"
@@ -19,9 +24,14 @@
 #include "store/UrlPropData.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace kestro::cmd;
 
@@ -341,6 +351,37 @@ TEST_F(ExchangeCommandsTest, CancelKeepsWhatWasAddedAndTheCounterRisesOnceAtTheE
     EXPECT_FALSE(m_view->GetTree().GetConnection()->InTransaction());
 }
 
+TEST_F(ExchangeCommandsTest, ACsvImportWritesOnlyItsColumnsAndCountsOnce)
+{
+    // Saved defaults that a CSV row does not take: its other columns keep the table's.
+    UrlPropData defaults;
+    defaults.level = 3;
+    defaults.keywords = QStringLiteral("saved");
+    ASSERT_TRUE(CUrlDefaults::Save(defaults, Settings()));
+    StartOn();
+    const int before = ModifyTimes(m_document);
+
+    CExchangeAdapter adapter(*m_view, Settings());
+    CImportCsv task(&adapter);
+    task.m_hStartItem = adapter.ItemOf(Folder(kInbox));
+    task.m_nTargetFolderId = kInbox;
+    task.m_columns = {QStringLiteral("url_address"), QStringLiteral("url_name"), QStringLiteral("url_notes")};
+    adapter.BeginImport();
+    EXPECT_EQ(task.Import("URL,Name,note\r\nhttps://a.example/,\"Alpha, A\",first\r\nhttps://b.example/\r\n"),
+              1);
+    QString error;
+    EXPECT_TRUE(adapter.EndImport(&error)) << qPrintable(error);
+
+    EXPECT_EQ(task.GetOutcomeMessage(), QString());
+    EXPECT_EQ(Query(m_document,
+                    QStringLiteral("select url_name, url_address, ifnull(url_notes, '<null>'), url_level, "
+                                   "url_keywords, edit_flag from kt_url where url_type_id = %1 "
+                                   "order by url_id")
+                        .arg(kInbox)),
+              (QStringList{"Alpha, A|https://a.example/|first|0||A", "|https://b.example/|<null>|0||A"}));
+    EXPECT_EQ(ModifyTimes(m_document), before + 3);
+}
+
 TEST_F(ExchangeCommandsTest, ABatchThatCannotBeCommittedLeavesNoFolderInTheTree)
 {
     // A folder named "Doomed" breaks a deferred reference, so the batch holding it fails at COMMIT.
@@ -532,3 +573,367 @@ TEST_F(ExchangeCommandsTest, AFullDiskInAnImportReportsWhatTheFileHolds)
     CBMFolderTree::CollectSubtree(Folder(kInbox), shown);
     EXPECT_EQ(int(shown.size()) - 1, folders) << "the tree shows the folders the file holds";
 }
+
+namespace {
+
+// What a fake format's task does when it runs.
+enum class EFakeRun
+{
+    Adds,    // adds two bookmarks and ends well
+    Fails,   // adds one, then fails
+    Cancels, // adds one, then the progress dialog's Cancel is pressed
+    NoTask,  // the format's own question is cancelled: no task at all
+};
+
+class CFakeImport final : public CImpExpTask
+{
+public:
+    CFakeImport(IBookmarkSink& sink, EFakeRun run) : m_sink(sink), m_run(run) {}
+    int Run() override
+    {
+        ++runs;
+        const int count = m_run == EFakeRun::Adds ? 2 : 1;
+        for (int i = 0; i < count; ++i) {
+            QString error;
+            EXPECT_TRUE(m_sink.AddUrl(QStringLiteral("Fake %1").arg(i),
+                                      QStringLiteral("https://fake.example/%1").arg(i), m_nTargetFolderId,
+                                      nullptr, &error))
+                << qPrintable(error);
+        }
+        if (m_run == EFakeRun::Fails) {
+            SetFailure(QStringLiteral("The fake file is broken."));
+            return 0;
+        }
+        if (m_run == EFakeRun::Cancels) {
+            if (auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget()))
+                dialog->CancelButton()->click();
+            m_pProgressDlg->Pump();
+            return IsCancelled() ? 0 : 1;
+        }
+        return 1;
+    }
+    static inline int runs = 0;
+
+private:
+    IBookmarkSink& m_sink;
+    EFakeRun m_run;
+};
+
+SExchangeFormat FakeImport(EFakeRun run)
+{
+    SExchangeFormat format;
+    format.id = kImportOpera;
+    format.caption = "Import Opera hotlist";
+    format.filterName = "Opera hotlists";
+    format.filter = "*.adr";
+    format.makeTask = [run](SExchangeTaskContext& context) -> std::unique_ptr<CImpExpTask> {
+        if (run == EFakeRun::NoTask)
+            return nullptr;
+        return std::make_unique<CFakeImport>(context.adapter, run);
+    };
+    return format;
+}
+
+TEST_F(ExchangeCommandsTest, AnImportRaisesTheCounterOnceBeyondItsAddsWhateverItsTaskDid)
+{
+    struct SCase
+    {
+        const char* name;
+        EFakeRun run;
+        bool chooserCancelled;
+        int added;
+        int counterRise;
+        int messages;
+    };
+    const SCase cases[] = {
+        {"the chooser cancelled", EFakeRun::Adds, true, 0, 0, 0},
+        {"the format's question cancelled", EFakeRun::NoTask, false, 0, 0, 0},
+        {"a task that ends well", EFakeRun::Adds, false, 2, 3, 0},
+        {"a task that fails", EFakeRun::Fails, false, 1, 2, 1},
+        {"a cancelled task", EFakeRun::Cancels, false, 1, 2, 0},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    const QString source = m_dir.FilePath(QStringLiteral("hotlist.adr"));
+    ASSERT_TRUE(testsupport::WriteFile(source, "Opera Hotlist version 2.0\n"));
+    auto* list = new CKestroView(nullptr, &Settings());
+    m_frame->SetUrlListPane(list);
+    CBMDBTree& tree = m_view->GetTree();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_commands->RegisterFormat(FakeImport(c.run));
+        m_frame->Commands().UpdateAll();
+        ASSERT_TRUE(m_frame->Commands().IsEnabled(kImportOpera));
+        ASSERT_TRUE(list->OnFolderSelected(tree.GetCurFileRef(), kInbox, tree.GetItemPath()));
+        m_path = c.chooserCancelled ? QString() : source;
+        m_asked.clear();
+        m_messages.clear();
+        CFakeImport::runs = 0;
+        const int before = ModifyTimes(m_document);
+        const int rowsBefore = list->GetModel().rowCount();
+
+        m_frame->Commands().Run(kImportOpera);
+
+        EXPECT_EQ(m_asked, QStringList{QStringLiteral("open|Import Opera hotlist|Opera hotlists (*.adr)")});
+        EXPECT_EQ(CFakeImport::runs, c.run == EFakeRun::NoTask || c.chooserCancelled ? 0 : 1);
+        EXPECT_EQ(ModifyTimes(m_document), before + c.counterRise);
+        EXPECT_EQ(m_messages.size(), c.messages) << qPrintable(m_messages.join(u'\n'));
+        // The list shows what the import added, and both views paint again.
+        EXPECT_EQ(list->GetModel().rowCount(), rowsBefore + c.added);
+        EXPECT_TRUE(m_view->updatesEnabled());
+        EXPECT_TRUE(list->updatesEnabled());
+    }
+}
+
+TEST_F(ExchangeCommandsTest, TheChooserRefusesAPathThatNamesNothingUsable)
+{
+    const QString file = m_dir.FilePath(QStringLiteral("present.html"));
+    ASSERT_TRUE(testsupport::WriteFile(file, "x"));
+    struct SCase
+    {
+        QString path;
+        bool exportMode;
+        bool folder;
+        const char* refusal; // nullptr: taken
+    };
+    const SCase cases[] = {
+        {QString(), true, true, "Please enter a directory."},
+        {QStringLiteral("   "), true, false, "Please enter a file name."},
+        {QString(), false, false, "Please enter a file name."},
+        {m_dir.FilePath(QStringLiteral("missing")), true, true, "does not exist"},
+        {m_dir.FilePath(QStringLiteral("missing/out.html")), true, false, "does not exist"},
+        {m_dir.FilePath(QStringLiteral("missing.html")), false, false, "does not exist"},
+        {m_dir.Path(), true, false, "is a directory"},
+        {file, true, true, "does not exist"},
+        {m_dir.FilePath(QStringLiteral("new.html")), true, false, nullptr},
+        {file, false, false, nullptr},
+        {m_dir.Path(), true, true, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
+        const QString refusal = CSelDirDlg::CheckPath(c.path, c.exportMode, c.folder);
+        if (c.refusal)
+            EXPECT_TRUE(refusal.contains(QLatin1String(c.refusal))) << qPrintable(refusal);
+        else
+            EXPECT_TRUE(refusal.isEmpty()) << qPrintable(refusal);
+    }
+
+    // The dialog itself: OK with an empty path says why and stays open; a good one closes it.
+    CSelDirDlg chooser;
+    chooser.SetCaptionText(QStringLiteral("Export with HTML file"));
+    chooser.show();
+    EXPECT_EQ(chooser.Label()->text(), QStringLiteral("&Destination directory:"));
+    EXPECT_FALSE(chooser.IncludeSubdirBox()->isVisible());
+    chooser.OkButton()->click();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Please enter a directory.")});
+    EXPECT_TRUE(chooser.isVisible());
+    chooser.PathEdit()->setText(m_dir.Path());
+    chooser.OkButton()->click();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.m_strPath, m_dir.Path());
+}
+
+// Typed addresses from a list instead of the registry.
+class CListedTypedUrls final : public ITypedUrlSource
+{
+public:
+    explicit CListedTypedUrls(QStringList urls) : m_urls(std::move(urls)) {}
+    QStringList GetTypedUrls() const override { return m_urls; }
+
+private:
+    QStringList m_urls;
+};
+
+TEST_F(ExchangeCommandsTest, TypedAddressesBecomeBookmarksNamedByThemselves)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    const QString longAddress = QStringLiteral("https://long.example/") + QString(300, u'x');
+    const QStringList typed = {QStringLiteral("https://b.example/"),    QString(),
+                               QStringLiteral("https://a.example/"),    QStringLiteral("https://b.example/"),
+                               QStringLiteral("www.no-scheme.example"), longAddress};
+    m_commands->SetTypedUrlSource(std::make_unique<CListedTypedUrls>(typed));
+    const int before = ModifyTimes(m_document);
+    ASSERT_TRUE(m_frame->Commands().IsEnabled(kImportIEHistory));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportIEHistory));
+
+    EXPECT_EQ(Query(m_document, QStringLiteral("select url_name = url_address, url_address from kt_url where "
+                                               "url_type_id = %1 order by url_id")
+                                    .arg(kInbox)),
+              (QStringList{"1|https://b.example/", "1|https://a.example/", "1|https://b.example/",
+                           "1|www.no-scheme.example", "1|" + longAddress}));
+    EXPECT_EQ(ModifyTimes(m_document), before + 6) << "each bookmark and the import";
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+    // The registry's key, which no browser writes here, gives nothing and still counts the import.
+    m_commands->SetTypedUrlSource(std::make_unique<CRegistryTypedUrls>());
+    EXPECT_TRUE(m_frame->Commands().Run(kImportIEHistory));
+    EXPECT_EQ(ModifyTimes(m_document), before + 7);
+}
+
+// The entries of a menu: texts, "-" for a separator, and "(off)" after a disabled one.
+QStringList Entries(const QMenu* menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries << (action->isSeparator()
+                        ? QStringLiteral("-")
+                        : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    return entries;
+}
+
+TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuiltOnesRun)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    const QStringList imports = {"&Kestro File... (off)",
+                                 "-",
+                                 "&Internet Explorer... (off)",
+                                 "&Netscape Navigator...",
+                                 "&Opera Hotlist...",
+                                 "&Mosaic Hotlist...",
+                                 "-",
+                                 "&HTML File... (off)",
+                                 "&CSV(Delimited) File...",
+                                 "-",
+                                 "IE Hi&story"};
+    const QStringList exports = {"&HTML File... (off)",         "CHM &File... (off)",
+                                 "&CSV(Delimited) File...",     "-",
+                                 "&Internet Explorer... (off)", "&Netscape Navigator...",
+                                 "&Opera Hotlist(&O)...",       "&Mosaic Hotlist ..."};
+    const auto submenu = [](const QList<QAction*>& actions, const QString& text) -> QMenu* {
+        for (QAction* action : actions) {
+            if (action->text() == text && action->menu())
+                return action->menu();
+        }
+        return nullptr;
+    };
+    m_frame->Commands().UpdateAll();
+    QMenu* file = submenu(m_frame->menuBar()->actions(), QStringLiteral("&File"));
+    ASSERT_NE(file, nullptr);
+    const std::unique_ptr<QMenu> context = m_view->BuildContextMenu(Folder(kInbox));
+    ASSERT_NE(context, nullptr);
+    for (const QMenu* menu : {static_cast<const QMenu*>(file), static_cast<const QMenu*>(context.get())}) {
+        QMenu* importMenu = submenu(menu->actions(), QStringLiteral("&Import Bookmarks"));
+        QMenu* exportMenu = submenu(menu->actions(), QStringLiteral("&Export Bookmarks"));
+        ASSERT_NE(importMenu, nullptr);
+        ASSERT_NE(exportMenu, nullptr);
+        EXPECT_EQ(Entries(importMenu), imports);
+        EXPECT_EQ(Entries(exportMenu), exports);
+    }
+}
+
+TEST_F(ExchangeCommandsTest, HotlistAndCsvCommandsRunTheirEnginesAndTheFieldDialogComesFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    Select(kArchive);
+    struct SCase
+    {
+        int exportId, importId;
+        const char* file;
+        const char* filter;
+    };
+    const SCase cases[] = {{kExportOpera, kImportOpera, "out.adr", "Opera hotlists (*.adr)"},
+                           {kExportMosaic, kImportMosaic, "out.hot", "Mosaic hotlists (*.hot)"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        Select(kArchive);
+        m_path = m_dir.FilePath(QString::fromLatin1(c.file));
+        m_asked.clear();
+        ASSERT_TRUE(m_frame->Commands().IsEnabled(c.exportId));
+        EXPECT_TRUE(m_frame->Commands().Run(c.exportId));
+        EXPECT_TRUE(QFile::exists(m_path));
+        Select(kInbox);
+        EXPECT_TRUE(m_frame->Commands().Run(c.importId));
+        EXPECT_EQ(m_asked.size(), 2);
+        EXPECT_TRUE(m_asked.value(1).startsWith(QStringLiteral("open|Import ")));
+        EXPECT_TRUE(m_asked.value(1).endsWith(QLatin1String(c.filter))) << qPrintable(m_asked.value(1));
+    }
+    // Each import brought Archive back under Inbox: the hotlist writes no row without an address,
+    // the Mosaic one keeps it.
+    EXPECT_EQ(
+        Query(m_document, QStringLiteral("select t.type_name, u.url_name from kt_url u join kt_type t on "
+                                         "t.type_id = u.url_type_id where t.parent_id = %1 order by u.url_id")
+                              .arg(kInbox)),
+        (QStringList{"Archive|Old <one> & \"quoted\"", "Archive|Old <one> & \"quoted\"", "Archive|Vide"}));
+
+    // The CSV commands ask for their fields after the file; a cancelled field dialog runs nothing.
+    const auto answerFields = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<CCsvFieldDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->FieldList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            dialog->FieldList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+            accept ? dialog->accept() : dialog->reject();
+        });
+    };
+    Select(kArchive);
+    m_path = m_dir.FilePath(QStringLiteral("out.csv"));
+    answerFields(true);
+    EXPECT_TRUE(m_frame->Commands().Run(kExportCsv));
+    EXPECT_EQ(
+        testsupport::ReadFile(m_path),
+        QByteArray("Name,URL\r\n\"Old <one> & \"\"quoted\"\"\",https://old.example/?a=1&b=2\r\nVide,\r\n"));
+    Select(kInbox);
+    const int before = ModifyTimes(m_document);
+    answerFields(false);
+    EXPECT_FALSE(m_commands->Run(kImportCsv));
+    EXPECT_EQ(ModifyTimes(m_document), before);
+    answerFields(true);
+    EXPECT_TRUE(m_frame->Commands().Run(kImportCsv));
+    EXPECT_EQ(
+        Query(m_document, QStringLiteral("select url_name, url_address from kt_url where url_type_id = %1 "
+                                         "order by url_id")
+                              .arg(kInbox)),
+        (QStringList{"Old <one> & \"quoted\"|https://old.example/?a=1&b=2", "Vide|"}));
+    EXPECT_EQ(ModifyTimes(m_document), before + 3);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
+// Records when the file's other users are asked to let go, and what the file held then.
+class CRecordingFileUsers final : public IDBFileUsers
+{
+public:
+    void OnFileOpened(const QString&, CNXDBConnect&) override {}
+    void ReleaseFile(const QString& path) override
+    {
+        released << path;
+        rowsThen = Query(path, QStringLiteral("select count(*) from kt_url")).value(0).toInt();
+    }
+    QStringList released;
+    int rowsThen = -1;
+};
+
+TEST_F(ExchangeCommandsTest, CompressFileLetsTheCheckGoFirstAndGoesOnWithTheNewFile)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        StartOn({QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id, "
+                                "edit_flag) values (7005, 'Gone', 'https://gone.example/', %1, 'D')")
+                     .arg(kArchive)}));
+    CBMDBTree& tree = m_view->GetTree();
+    CRecordingFileUsers users;
+    tree.SetFileUsers(&users);
+    const int before = ModifyTimes(m_document);
+
+    ASSERT_TRUE(m_frame->Commands().IsEnabled(kCompressFile));
+    EXPECT_TRUE(m_frame->Commands().Run(kCompressFile));
+    tree.SetFileUsers(nullptr);
+
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_EQ(users.released, QStringList{tree.GetCurFilePath()});
+    EXPECT_EQ(users.rowsThen, 3) << "the check let go before anything was copied";
+    EXPECT_EQ(Query(m_document, QStringLiteral("select url_id from kt_url order by url_id")),
+              (QStringList{"7000", "7001"}));
+    EXPECT_EQ(ModifyTimes(m_document), before) << "a compaction is no change";
+
+    // The program goes on with the new file: what it writes now is in the file at the path.
+    ASSERT_TRUE(tree.GetConnection()->IsOpen());
+    EXPECT_FALSE(m_view->GetGuards().CheckReadOnly());
+    m_frame->Commands().UpdateAll();
+    m_path = m_dir.FilePath(QStringLiteral("bookmarks.html"));
+    ASSERT_TRUE(testsupport::WriteFile(m_path, kBrowserFile));
+    EXPECT_TRUE(m_commands->ImportNetscape());
+    EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_url")), QStringList{"8"});
+    EXPECT_EQ(testsupport::IntegrityCheck(m_document), QStringList{QStringLiteral("ok")});
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "tests/shell/ShellFixture.h"
 
+#include "exchange/SelDirDlg.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QPushButton>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,6 +81,13 @@ TEST_F(ShellTest, TheFileDialogsListADocumentsFolderWithoutDroppingItsLocks)
         SCOPED_TRACE(command);
         testsupport::CModalDriver driver;
         QStringList listed;
+        // The exchange commands' file dialog opens from their chooser's browse button.
+        if (command == kImportNetscape || command == kExportNetscape) {
+            driver.Then<CSelDirDlg>([](CSelDirDlg& chooser) {
+                chooser.BrowseButton()->click();
+                chooser.reject();
+            });
+        }
         driver.Then<QFileDialog>([&](QFileDialog& dialog) {
             auto* model = dialog.findChild<QFileSystemModel*>();
             ASSERT_NE(model, nullptr);

@@ -205,8 +205,8 @@ TEST_F(ShellTest, OneRuleHoldsInTheMenuTheToolbarAndTheTreesContextMenu)
     QFile::setPermissions(tree->GetTree().GetCurFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // A command that no piece has built yet stays in the menu, disabled.
-    EXPECT_EQ(menuActions.count(table.Action(kImportOpera)), 1);
-    EXPECT_FALSE(table.Action(kImportOpera)->isEnabled());
+    EXPECT_EQ(menuActions.count(table.Action(kImportHtml)), 1);
+    EXPECT_FALSE(table.Action(kImportHtml)->isEnabled());
     EXPECT_EQ(contextAction(folder), action);
 }
 

@@ -375,6 +375,28 @@ TEST_F(StoreTest, SubtreeDeleteIsAllOrNothing)
     EXPECT_EQ(m_tree.GetHistory().GetEntry(0).name, QStringLiteral("Tech"));
 }
 
+TEST_F(StoreTest, DeletingTheMonitorFolderTurnsTheMonitorOff)
+{
+    // The monitor aims at Morning, inside News; deleting Tech leaves it, deleting News takes it.
+    const QString path = MakeDocument(
+        QStringLiteral("a.kt"),
+        SmallTree() +
+            QStringList{QStringLiteral("update kt_file set enable_monitor_cb = 'Y', monitor_type_id = 3")});
+    ASSERT_TRUE(m_tree.OpenFile(path));
+    m_host.monitor.clear();
+    const QString setting = QStringLiteral("select enable_monitor_cb || '|' || monitor_type_id from kt_file");
+
+    ASSERT_TRUE(m_tree.DeleteFolderTree(Child(FileRoot(0), 1)));
+    EXPECT_EQ(ScalarOn(path, setting), QStringLiteral("Y|3"));
+    EXPECT_TRUE(m_tree.GetFiles()[0].monitor);
+
+    ASSERT_TRUE(m_tree.DeleteFolderTree(Child(FileRoot(0), 0)));
+    EXPECT_EQ(ScalarOn(path, setting), QStringLiteral("N|0"));
+    EXPECT_FALSE(m_tree.GetFiles()[0].monitor);
+    EXPECT_EQ(m_tree.GetFiles()[0].monitorFolder, 0);
+    EXPECT_EQ(m_host.monitor, QList<bool>{false});
+}
+
 TEST_F(StoreTest, FindWrapsAndStaysInTheStartFile)
 {
     const QString a = MakeDocument(QStringLiteral("a.kt"), SmallTree());

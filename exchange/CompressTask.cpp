@@ -1,0 +1,420 @@
+#include "exchange/CompressTask.h"
+
+#include "resources/TemplateDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 8000;
+// Rows copied between two looks at the cancel flag and the bar.
+constexpr int kChunkRows = 500;
+
+QString SystemError()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+QString Quoted(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+bool SyncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool Later(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+} // namespace
+
+CCompressTask::~CCompressTask()
+{
+    Discard();
+}
+
+QString CCompressTask::DbError() const
+{
+    return m_pCopy ? QString::fromUtf8(sqlite3_errmsg(m_pCopy)) : QString();
+}
+
+bool CCompressTask::Exec(const QString& sql)
+{
+    return sqlite3_exec(m_pCopy, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+qint64 CCompressTask::Scalar(const QString& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(m_pCopy, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+void CCompressTask::Discard()
+{
+    if (m_pCopy) {
+        sqlite3_close_v2(m_pCopy);
+        m_pCopy = nullptr;
+    }
+    if (!m_strTemp.isEmpty()) {
+        QFile::remove(m_strTemp);
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(m_strTemp + QLatin1String(suffix));
+        m_strTemp.clear();
+    }
+}
+
+bool CCompressTask::Fail(const QString& reason)
+{
+    Discard();
+    if (!m_bCancel)
+        SetFailure(QStringLiteral("The file %1 was not compacted: %2")
+                       .arg(QDir::toNativeSeparators(GetPath()), reason.trimmed()));
+    return false;
+}
+
+int CCompressTask::Run()
+{
+    if (m_pProgressDlg) {
+        m_pProgressDlg->EnableCancel(false);
+        m_pProgressDlg->Pump();
+    }
+    if (!Prepare())
+        return 0;
+    if (m_pProgressDlg) {
+        m_pProgressDlg->SetTotal(m_nFolders + m_nUrls);
+        m_pProgressDlg->EnableCancel(true);
+    }
+    return Compact();
+}
+
+bool CCompressTask::Prepare()
+{
+    const QFileInfo info(GetPath());
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+    m_strDirectory = QDir::toNativeSeparators(info.absolutePath() + u'/');
+    m_strFileName = info.fileName();
+    if (GetPath().isEmpty() || ::stat(path.constData(), &m_original) != 0 || !S_ISREG(m_original.st_mode))
+        return Fail(QStringLiteral("its status can not be read (%1).").arg(SystemError()));
+    // Changes still in the WAL are the file's latest.
+    m_modified = m_original.st_mtim;
+    struct stat wal = {};
+    if (::stat(path + "-wal", &wal) == 0 && wal.st_size > 0 && Later(wal.st_mtim, m_modified))
+        m_modified = wal.st_mtim;
+
+    // A name of its own beside the document: the rename must stay on one file system, and no
+    // file of the user's is overwritten.
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + m_strFileName +
+                        QStringLiteral(".compact-XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return Fail(QStringLiteral("no new file can be made in its folder (%1).").arg(temp.errorString()));
+    m_strTemp = temp.fileName();
+    const QByteArray bytes = TemplateDatabaseBytes();
+    if (bytes.isEmpty() || temp.write(bytes) != bytes.size() || !temp.flush()) {
+        const QString reason =
+            bytes.isEmpty() ? QStringLiteral("the document template is missing") : temp.errorString();
+        temp.close();
+        return Fail(QStringLiteral("the new file can not be written (%1).").arg(reason));
+    }
+    temp.close();
+
+    if (sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pCopy, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return Fail(QStringLiteral("the new file does not open (%1).").arg(DbError()));
+    sqlite3_busy_timeout(m_pCopy, kBusyTimeoutMs);
+    // The copy is thrown away on any failure and flushed once at the end, so it keeps no journal
+    // on disk; its cache holds it whole while its indexes are built and checked.
+    if (!Exec(QStringLiteral("PRAGMA cache_size=-65536")) ||
+        !Exec(QStringLiteral("PRAGMA main.journal_mode=MEMORY")) ||
+        !Exec(QStringLiteral("PRAGMA main.synchronous=OFF")))
+        return Fail(DbError());
+
+    sqlite3_stmt* attach = nullptr;
+    bool attached =
+        sqlite3_prepare_v2(m_pCopy, "ATTACH DATABASE ?1 AS src", -1, &attach, nullptr) == SQLITE_OK;
+    if (attached) {
+        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        attached = sqlite3_step(attach) == SQLITE_DONE;
+    }
+    sqlite3_finalize(attach);
+    if (!attached)
+        return Fail(QStringLiteral("the file does not open (%1).").arg(DbError()));
+    QString reason;
+    if (!PrepareCopy(m_pCopy, &reason))
+        return Fail(reason);
+
+    // One snapshot for the counts, the copy and its checks; the write lock on the document keeps
+    // every other writer out until the copy is complete.
+    if (!Exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return Fail(QStringLiteral("the file is in use (%1).").arg(DbError()));
+    m_nFolders = int(Scalar(QStringLiteral("select count(*) from src.kt_type")));
+    m_nUrls = int(Scalar(QStringLiteral("select count(*) from src.kt_url")));
+    m_nFiles = int(Scalar(QStringLiteral("select count(*) from src.kt_file")));
+    if (m_nFolders < 0 || m_nUrls < 0 || m_nFiles < 0)
+        return Fail(QStringLiteral("it is not a document file (%1).").arg(DbError()));
+    return true;
+}
+
+int CCompressTask::Compact()
+{
+    if (!m_pCopy)
+        return 0;
+    if (!CopyTables() || !CheckCopy())
+        return 0;
+    if (m_bCancel) {
+        Fail(QString());
+        return 0;
+    }
+    return Replace() ? 1 : 0;
+}
+
+bool CCompressTask::CopyTables()
+{
+    if (m_pProgressDlg)
+        m_pProgressDlg->Pump();
+    // The file keeps its own database password.
+    if (!Exec(QStringLiteral("delete from main.nxdb_guard; insert into main.nxdb_guard (salt, digest) "
+                             "select salt, digest from src.nxdb_guard")))
+        return Fail(DbError());
+    // The indexes are built once the rows are in, from sorted keys instead of row by row.
+    QStringList names;
+    QStringList indexes;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(
+            m_pCopy, "select name, sql from main.sqlite_master where type = 'index' and sql is not null", -1,
+            &list, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+            indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
+        }
+    }
+    if (sqlite3_finalize(list) != SQLITE_OK)
+        return Fail(DbError());
+    for (const QString& name : names) {
+        if (!Exec(QStringLiteral("drop index main.%1").arg(Quoted(name))))
+            return Fail(DbError());
+    }
+    if (!CopyTable("kt_file", nullptr, false) ||
+        !(Exec(QStringLiteral("update main.kt_file set file_id = 1")) || Fail(DbError())) ||
+        !CopyTable("kt_type", "type_name", true) || !CopyTable("kt_url", "url_name", true))
+        return false;
+    for (const QString& index : indexes) {
+        if (!Exec(index))
+            return Fail(DbError());
+    }
+    return true;
+}
+
+bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, bool flagged)
+{
+    const QString table = QLatin1String(tableName);
+    const auto columnsOf = [this](const QString& schema, const QString& name) {
+        QStringList columns;
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, name).toUtf8();
+        if (sqlite3_prepare_v2(m_pCopy, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        }
+        sqlite3_finalize(stmt);
+        return columns;
+    };
+    const QStringList source = columnsOf(QStringLiteral("src"), table);
+    const QStringList target = columnsOf(QStringLiteral("main"), table);
+    const QSet<QString> known(target.begin(), target.end());
+    QStringList into;
+    QStringList from;
+    for (const QString& column : source) {
+        // A column the template does not know would be lost.
+        if (!known.contains(column))
+            return Fail(QStringLiteral("its table %1 has a column %2 that a new document file does not have.")
+                            .arg(table, column));
+        into << Quoted(column);
+        from << (flagged && column == QLatin1String("edit_flag") ? QStringLiteral("'A'")
+                                                                 : QStringLiteral("s.") + Quoted(column));
+    }
+    if (into.isEmpty())
+        return Fail(QStringLiteral("it has no table %1.").arg(table));
+    if (!Exec(QStringLiteral("delete from main.%1").arg(table)))
+        return Fail(DbError());
+
+    // Rows the program hides are left out; the rest keep their order, their keys and their values.
+    const QString kept =
+        flagged ? QStringLiteral(" and upper(coalesce(s.edit_flag, '')) not in ('D', 'X')") : QString();
+    const QString insert =
+        QStringLiteral("insert into main.%1 (%2) select %3 from src.%1 s where s.rowid > ?1 and "
+                       "s.rowid <= ?2%4 order by s.rowid")
+            .arg(table, into.join(u','), from.join(u','), kept);
+    const QString chunkEnd =
+        QStringLiteral(
+            "select max(rowid) from (select rowid from src.%1 where rowid > ?1 order by rowid limit %2)")
+            .arg(table)
+            .arg(kChunkRows);
+    const QString lastName =
+        nameColumn
+            ? QStringLiteral("select %1 from src.%2 where rowid <= ?1%3 order by rowid "
+                             "desc limit 1")
+                  .arg(QLatin1String(nameColumn), table,
+                       QString(kept).replace(QStringLiteral("s.edit_flag"), QStringLiteral("edit_flag")))
+            : QString();
+    sqlite3_stmt* end = nullptr;
+    sqlite3_stmt* copy = nullptr;
+    sqlite3_stmt* name = nullptr;
+    const auto done = [&](bool ok) {
+        sqlite3_finalize(end);
+        sqlite3_finalize(copy);
+        sqlite3_finalize(name);
+        return ok;
+    };
+    if (sqlite3_prepare_v2(m_pCopy, chunkEnd.toUtf8().constData(), -1, &end, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(m_pCopy, insert.toUtf8().constData(), -1, &copy, nullptr) != SQLITE_OK ||
+        (nameColumn &&
+         sqlite3_prepare_v2(m_pCopy, lastName.toUtf8().constData(), -1, &name, nullptr) != SQLITE_OK))
+        return done(Fail(DbError()));
+
+    sqlite3_int64 from_rowid = std::numeric_limits<sqlite3_int64>::min();
+    for (;;) {
+        if (nameColumn && m_bCancel)
+            return done(Fail(QString()));
+        sqlite3_bind_int64(end, 1, from_rowid);
+        if (sqlite3_step(end) != SQLITE_ROW)
+            return done(Fail(DbError()));
+        const bool more = sqlite3_column_type(end, 0) != SQLITE_NULL;
+        const sqlite3_int64 to_rowid = sqlite3_column_int64(end, 0);
+        sqlite3_reset(end);
+        if (!more)
+            return done(true);
+        sqlite3_bind_int64(copy, 1, from_rowid);
+        sqlite3_bind_int64(copy, 2, to_rowid);
+        const bool copied = sqlite3_step(copy) == SQLITE_DONE;
+        sqlite3_reset(copy);
+        if (!copied)
+            return done(Fail(DbError()));
+        from_rowid = to_rowid;
+        if (!nameColumn)
+            continue;
+        // The kt_file row moves no bar; folders and bookmarks do.
+        m_nCounter += sqlite3_changes(m_pCopy);
+        if (!m_pProgressDlg)
+            continue;
+        QString item;
+        sqlite3_bind_int64(name, 1, to_rowid);
+        if (sqlite3_step(name) == SQLITE_ROW)
+            item = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(name, 0)));
+        sqlite3_reset(name);
+        m_pProgressDlg->SetTexts(m_strDirectory, m_strFileName, item);
+        if (const int total = m_pProgressDlg->GetTotal(); total != 0)
+            m_pProgressDlg->SetPos(int(qint64(m_nCounter) * 100 / total));
+        Pump();
+    }
+}
+
+bool CCompressTask::CheckCopy()
+{
+    const QString keptRows =
+        QStringLiteral("select count(*) from src.%1 where upper(coalesce(edit_flag, '')) not in ('D', 'X')");
+    const qint64 folders = Scalar(keptRows.arg(QStringLiteral("kt_type")));
+    const qint64 urls = Scalar(keptRows.arg(QStringLiteral("kt_url")));
+    const qint64 copiedFolders = Scalar(QStringLiteral("select count(*) from main.kt_type"));
+    const qint64 copiedUrls = Scalar(QStringLiteral("select count(*) from main.kt_url"));
+    const qint64 copiedFiles = Scalar(QStringLiteral("select count(*) from main.kt_file"));
+    if (folders < 0 || folders != copiedFolders || urls != copiedUrls || copiedFiles != m_nFiles)
+        return Fail(QStringLiteral("the copy holds %1 of %2 folders and %3 of %4 bookmarks.")
+                        .arg(copiedFolders)
+                        .arg(folders)
+                        .arg(copiedUrls)
+                        .arg(urls));
+    sqlite3_stmt* check = nullptr;
+    QString result;
+    // The structure of every page and record; the indexes were just built from the copied rows.
+    if (sqlite3_prepare_v2(m_pCopy, "PRAGMA main.quick_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+    sqlite3_finalize(check);
+    if (result != QLatin1String("ok"))
+        return Fail(QStringLiteral("the copy is damaged (%1).").arg(result.isEmpty() ? DbError() : result));
+    if (!Exec(QStringLiteral("COMMIT")))
+        return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
+    // In the journal mode the program opens documents with, so that opening it writes nothing and
+    // the times it is given stay.
+    if (!Exec(QStringLiteral("DETACH DATABASE src")) || !Exec(QStringLiteral("PRAGMA main.journal_mode=WAL")))
+        return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
+    const bool closed = sqlite3_close(m_pCopy) == SQLITE_OK;
+    if (!closed)
+        return Fail(QStringLiteral("the copy can not be closed (%1).").arg(DbError()));
+    m_pCopy = nullptr;
+    return true;
+}
+
+bool CCompressTask::Replace()
+{
+    const QByteArray temp = QFile::encodeName(m_strTemp);
+    const QByteArray path = QFile::encodeName(QFileInfo(GetPath()).absoluteFilePath());
+    if (::chmod(temp.constData(), m_original.st_mode & 07777) != 0)
+        return Fail(QStringLiteral("the new file's mode can not be set (%1).").arg(SystemError()));
+    // The owner only where the system lets us; a user's own file keeps it anyway.
+    if (m_original.st_uid != ::geteuid() || m_original.st_gid != ::getegid()) {
+        if (::chown(temp.constData(), m_original.st_uid, m_original.st_gid) != 0)
+            qWarning("The compacted %s keeps its new owner: %s", path.constData(), strerror(errno));
+    }
+    const struct timespec times[2] = {m_original.st_atim, m_modified};
+    if (::utimensat(AT_FDCWD, temp.constData(), times, 0) != 0)
+        return Fail(QStringLiteral("the new file's times can not be set (%1).").arg(SystemError()));
+    if (!SyncPath(m_strTemp, O_RDONLY))
+        return Fail(QStringLiteral("the new file can not be written to disk (%1).").arg(SystemError()));
+
+    // Nobody may go on with the old file, nor leave its WAL to be read with the new one.
+    if (m_pConnections)
+        m_pConnections->CloseDocument();
+    const auto reopen = [this] {
+        QString error;
+        if (m_pConnections && !m_pConnections->ReopenDocument(&error))
+            SetFailure(QStringLiteral("The file %1 can not be opened again: %2")
+                           .arg(QDir::toNativeSeparators(GetPath()), error));
+    };
+    struct stat wal = {};
+    if (::stat(path + "-wal", &wal) == 0 && wal.st_size > 0) {
+        Fail(QStringLiteral("it is still in use by another program."));
+        reopen();
+        return false;
+    }
+    QFile::remove(QFile::decodeName(path + "-wal"));
+    QFile::remove(QFile::decodeName(path + "-shm"));
+    if (std::rename(temp.constData(), path.constData()) != 0) {
+        Fail(QStringLiteral("the new file can not take its place (%1).").arg(SystemError()));
+        reopen();
+        return false;
+    }
+    m_strTemp.clear();
+    // The rename itself must reach the disk too.
+    SyncPath(QFileInfo(GetPath()).absolutePath(), O_RDONLY | O_DIRECTORY);
+    reopen();
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Reads the menus of a Mosaic hotlist into the start folder: every section with a Menu_Type
+// is a top menu; each menu becomes a folder named by its Menu_Name, its items bookmarks, its
+// "MENU,UserMenu<n>" items the menus below it (the section "User Menu<n>"), each taken where it
+// is referenced. An item is name,address,time: with two commas or more the last two fields are
+// the address and the time, so a name may hold commas; with one the rest is the address. A
+// reference to a menu that is already being read (a cycle), or past 200 levels, is skipped and
+// counted. Files that are not UTF-8 are read as GB18030, the encoding of old hotlists.
+
+#include "exchange/ImpExpTask.h"
+
+#include <QStringList>
+
+class CBMIniFile;
+
+class CImportMosaic final : public CImpExpTask
+{
+public:
+    explicit CImportMosaic(IBookmarkSink* sink) : m_pSink(sink) {}
+
+    // Reads the file at the path; 0 when it can't be read or holds no section, or when
+    // cancelled, else 1. What was added stays.
+    int Run() override;
+
+    static constexpr int kMaxDepth = 200;
+
+private:
+    // The menus of the list under parent, each with the menus it references; open holds the
+    // case-folded names of the menus being read on the way down.
+    int ImportMenus(CBMIniFile& ini, const QStringList& sections, TFolderItem parent, QStringList& open);
+    void AddItem(const QString& value, TFolderItem folder);
+
+    IBookmarkSink* m_pSink = nullptr; // not owned
+};
+
+namespace kestro {
+
+// The name and the address of a hotlist item's value.
+void SplitMosaicItem(const QString& value, QString& name, QString& address);
+
+} // namespace kestro

@@ -1,0 +1,365 @@
+// Compacting a document file: what the new file holds, what it keeps of the old one, and that the
+// path never holds anything but one of the two whole, whatever stops the work.
+#include "tests/exchange/ExchangeFixture.h"
+
+#include "exchange/CompressTask.h"
+#include "tests/support/DocumentChecks.h"
+#include "tests/support/QStringPrinter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::CChildProcess;
+
+namespace {
+
+// Keys with gaps, every flag, quotes, NULLs and text beyond ASCII.
+const QStringList kFixture = {
+    QStringLiteral("update kt_file set file_id = 7, file_title = 'Mine ''quoted''', modify_times = 41"),
+    QStringLiteral(
+        "insert into kt_type (type_id, type_name, parent_id, edit_flag, notes) values "
+        "(1000003, 'Top \"A\"', 0, 'A', NULL), (1000010, 'Deleted', 0, 'D', 'x'), "
+        "(1000020, 'Hidden', 1000003, 'X', NULL), (1000025, 'Édité 中文', 1000003, 'E', 'n''ote'), "
+        "(1000090, 'Last', 1000025, 'A', '')"),
+    QStringLiteral(
+        "insert into kt_url (url_id, url_name, url_address, url_type_id, url_notes, edit_flag, "
+        "url_doclen, url_lastchktime, url_authpwd) values "
+        "(1000001, 'One', 'https://one.example/', 1000003, NULL, 'A', 10, '2024-01-02 03:04:05', NULL), "
+        "(1000005, 'It''s \"two\"', 'https://two.example/?a=1&b=2', 1000025, 'line\r\nnext', 'E', 0, "
+        "NULL, 'digest'), "
+        "(1000006, 'Gone', 'https://gone.example/', 1000003, NULL, 'D', 0, NULL, NULL), "
+        "(1000007, 'Hidden', 'https://hidden.example/', 1000003, NULL, 'x', 0, NULL, NULL), "
+        "(1000400, 'Ünïcode 😀', 'https://u.example/ü', 1000090, '', 'A', 99, NULL, NULL)"),
+};
+
+// Every column of every row the compaction keeps, edit_flag aside, in key order.
+QStringList KeptRows(const QString& path, const QString& table, const QString& key)
+{
+    CNXDBConnect db;
+    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql =
+        QStringLiteral("select * from %1 where upper(coalesce(edit_flag, '')) not in ('D', 'X') order by %2")
+            .arg(table, key)
+            .toUtf8();
+    EXPECT_EQ(sqlite3_prepare_v2(db.GetHandle(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+    QStringList rows;
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList fields;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            if (qstrcmp(sqlite3_column_name(stmt, i), "edit_flag") == 0)
+                continue;
+            fields << (sqlite3_column_type(stmt, i) == SQLITE_NULL
+                           ? QStringLiteral("<null>")
+                           : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
+        }
+        rows << fields.join(u'|');
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+struct SFileState
+{
+    QByteArray bytes;
+    mode_t mode = 0;
+    struct timespec modified = {};
+};
+
+SFileState StateOf(const QString& path)
+{
+    struct stat info = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    return {testsupport::ReadFile(path), info.st_mode, info.st_mtim};
+}
+
+class CompressTaskTest : public ExchangeTest
+{
+protected:
+    // The fixture's document, mode 0640, last changed on 2001-09-09.
+    QString MakeFixture()
+    {
+        const QString path = MakeDocument(QStringLiteral("doc.kt"), kFixture);
+        const QByteArray name = QFile::encodeName(path);
+        EXPECT_EQ(::chmod(name.constData(), 0640), 0);
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 123456789}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+        return path;
+    }
+    QStringList DirectoryEntries() const
+    {
+        return QDir(m_dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+};
+
+TEST_F(CompressTaskTest, KeepsKeysAndValuesDropsHiddenRowsAndKeepsModeAndTimes)
+{
+    const QString path = MakeFixture();
+    const QStringList folders = KeptRows(path, QStringLiteral("kt_type"), QStringLiteral("type_id"));
+    const QStringList urls = KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id"));
+    const SFileState before = StateOf(path);
+
+    CRecordingContext context;
+    CCompressTask task;
+    task.m_pProgressDlg = &context;
+    task.m_strPath = path;
+    ASSERT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
+    EXPECT_TRUE(task.GetOutcomeMessage().isEmpty()) << qPrintable(task.GetOutcomeMessage());
+    // Opening the new file, as the program does at once, changes none of what it kept.
+    EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
+    const SFileState after = StateOf(path);
+    EXPECT_NE(after.bytes, before.bytes);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+
+    EXPECT_EQ(KeptRows(path, QStringLiteral("kt_type"), QStringLiteral("type_id")), folders);
+    EXPECT_EQ(KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id")), urls);
+    EXPECT_EQ(
+        ScalarOn(path, QStringLiteral("select count(*) from kt_type where type_id in (1000010, 1000020)")),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        ScalarOn(path, QStringLiteral("select count(*) from kt_url where url_id in (1000006, 1000007)")),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        ScalarOn(path, QStringLiteral("select group_concat(distinct edit_flag) from (select edit_flag from "
+                                      "kt_type union all select edit_flag from kt_url)")),
+        QStringLiteral("A"));
+    EXPECT_EQ(ScalarOn(path, QStringLiteral(
+                                 "select file_id || '|' || file_title || '|' || modify_times from kt_file")),
+              QStringLiteral("1|Mine 'quoted'|41"));
+
+    // Every row counts toward the total; the copied ones move the bar.
+    EXPECT_EQ(context.total, 10);
+    EXPECT_EQ(task.GetCounter(), 6);
+    ASSERT_FALSE(context.texts.isEmpty());
+    EXPECT_EQ(context.texts[0], QDir::toNativeSeparators(m_dir.Path() + u'/'));
+    EXPECT_EQ(context.texts[1], QStringLiteral("doc.kt"));
+    EXPECT_EQ(context.texts[2], QStringLiteral("Ünïcode 😀"));
+    EXPECT_EQ(context.positions.last(), 60);
+    EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
+}
+
+// Presses Cancel the first time the bar moves.
+class CCancellingContext final : public CRecordingContext
+{
+public:
+    void SetPos(int pos) override
+    {
+        CRecordingContext::SetPos(pos);
+        if (task)
+            task->SetCancel(true);
+    }
+    CImpExpTask* task = nullptr;
+};
+
+TEST_F(CompressTaskTest, ACancelLeavesTheFileAsItWasAndNoCopy)
+{
+    QStringList sql = kFixture;
+    for (int i = 0; i < 3000; ++i)
+        sql << UrlSql(2000000 + i, QStringLiteral("Row %1").arg(i),
+                      QStringLiteral("https://r.example/%1").arg(i), 1000003);
+    const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
+    const SFileState before = StateOf(path);
+
+    CCancellingContext context;
+    CCompressTask task;
+    context.task = &task;
+    task.m_pProgressDlg = &context;
+    task.m_strPath = path;
+    EXPECT_EQ(task.Run(), 0);
+    EXPECT_TRUE(task.GetOutcomeMessage().isEmpty()) << "a cancel is no failure";
+    EXPECT_LT(task.GetCounter(), 3006) << "the copy stopped early";
+    EXPECT_EQ(StateOf(path).bytes, before.bytes);
+    EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
+}
+
+// Breaks the copy in a way of its own before anything is copied.
+class CBrokenCopy final : public CCompressTask
+{
+public:
+    explicit CBrokenCopy(QString sql) : m_strSql(std::move(sql)) {}
+
+protected:
+    bool PrepareCopy(sqlite3* copy, QString* error) override
+    {
+        return m_strSql.isEmpty() ||
+               sqlite3_exec(copy, m_strSql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    QString m_strSql;
+};
+
+TEST_F(CompressTaskTest, ACopyThatFailsLeavesTheFileByteForByteAndSaysWhy)
+{
+    struct SCase
+    {
+        const char* name;
+        QString copySql;     // on the copy's connection
+        QString documentSql; // on the document first
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"a row refused by a trigger",
+         QStringLiteral("create temp trigger refuse before insert on main.kt_url when new.url_name = 'One' "
+                        "begin select raise(abort, 'no such row'); end"),
+         {},
+         "no such row"},
+        {"a full disk", QStringLiteral("PRAGMA main.max_page_count = 1"),
+         QStringLiteral(
+             "with recursive n(i) as (select 0 union all select i + 1 from n where i < 999) insert into "
+             "kt_url (url_id, url_name) select 3000000 + i, 'Row ' || i from n"),
+         "full"},
+        {"a column the template lacks",
+         {},
+         QStringLiteral("alter table kt_url add column extra TEXT"),
+         "extra"},
+        {"a key twice",
+         {},
+         QStringLiteral(
+             "drop index kt_url_url_id; insert into kt_url (url_id, url_name) values (1000001, 'Twin')"),
+         "UNIQUE"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = MakeFixture();
+        if (!c.documentSql.isEmpty())
+            ExecOn(path, c.documentSql.split(u';'));
+        const SFileState before = StateOf(path);
+
+        CBrokenCopy task(c.copySql);
+        task.m_strPath = path;
+        EXPECT_EQ(task.Run(), 0);
+        EXPECT_TRUE(task.GetOutcomeMessage().contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+            << qPrintable(task.GetOutcomeMessage());
+        EXPECT_TRUE(task.GetOutcomeMessage().startsWith(QStringLiteral("The file ")))
+            << qPrintable(task.GetOutcomeMessage());
+        EXPECT_EQ(StateOf(path).bytes, before.bytes);
+        EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
+        QFile::remove(path);
+    }
+}
+
+// Tells whoever holds the document to let go, and to come back.
+class CRecordingConnections final : public IDocumentConnections
+{
+public:
+    explicit CRecordingConnections(CNXDBConnect& db, QString path) : m_db(db), m_strPath(std::move(path)) {}
+    void CloseDocument() override
+    {
+        calls << QStringLiteral("close");
+        m_db.Close();
+    }
+    bool ReopenDocument(QString* error) override
+    {
+        calls << QStringLiteral("reopen");
+        const bool opened = m_db.OpenJet(m_strPath, QString(), GetDocumentDatabasePassword());
+        if (!opened && error)
+            *error = m_db.GetLastError();
+        return opened;
+    }
+    QStringList calls;
+
+private:
+    CNXDBConnect& m_db;
+    QString m_strPath;
+};
+
+TEST_F(CompressTaskTest, AConnectionWithChangesInItsWalIsClosedBeforeTheRenameAndSeesTheNewFile)
+{
+    const QString path = MakeFixture();
+    CNXDBConnect db;
+    ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()));
+    // Kept in the WAL: no checkpoint runs while the connection is open.
+    ASSERT_EQ(sqlite3_exec(db.GetHandle(),
+                           "PRAGMA wal_autocheckpoint = 0; update kt_url set url_name = 'Late' "
+                           "where url_id = 1000001",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+
+    CRecordingConnections connections(db, path);
+    CCompressTask task(&connections);
+    task.m_strPath = path;
+    ASSERT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
+    EXPECT_EQ(connections.calls, (QStringList{QStringLiteral("close"), QStringLiteral("reopen")}));
+
+    // The change in the WAL was copied, and the connection reads the new file.
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  db.GetHandle(),
+                  "select url_name, (select count(*) from kt_url) from kt_url where url_id = 1000001", -1,
+                  &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "Late");
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 3);
+    sqlite3_finalize(stmt);
+    db.Close();
+    EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
+}
+
+TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
+{
+    QStringList sql = kFixture;
+    sql << QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 19999) "
+                          "insert into kt_url (url_id, url_name, url_address, url_type_id, edit_flag) "
+                          "select 3000000 + i, 'Row ' || i, 'https://r.example/' || i, 1000003, "
+                          "case when i % 10 = 0 then 'D' else 'A' end from n");
+    const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
+    const int all = ScalarOn(path, QStringLiteral("select count(*) from kt_url")).toInt();
+    const int kept = int(KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id")).size());
+    const QStringList keptUrls = KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id"));
+
+    // How long one run takes here, on a copy: the kills spread over the first three runs.
+    const QString probe = m_dir.FilePath(QStringLiteral("probe.kt"));
+    ASSERT_TRUE(QFile::copy(path, probe));
+    QElapsedTimer timer;
+    timer.start();
+    CCompressTask probeTask;
+    probeTask.m_strPath = probe;
+    ASSERT_EQ(probeTask.Run(), 1);
+    const qint64 runUs = timer.nsecsElapsed() / 1000;
+    QFile::remove(probe);
+
+    constexpr int kRounds = 12;
+    bool sawNew = false;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // The child compacts the file again and again; the kill lands at a different point each time.
+        CChildProcess child([&](const CChildProcess::TReport& report) {
+            for (int run = 0;; ++run) {
+                report(run);
+                CCompressTask task;
+                task.m_strPath = path;
+                if (task.Run() != 1)
+                    return 2;
+            }
+        });
+        ASSERT_TRUE(child.IsStarted());
+        int value = 0;
+        ASSERT_TRUE(child.ReadReport(value, 60000));
+        ::usleep(useconds_t(runUs * (round + 1) * 3 / kRounds));
+        ASSERT_TRUE(child.Kill()) << "the compaction ended with " << child.ExitCode();
+
+        EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
+        const int urls = ScalarOn(path, QStringLiteral("select count(*) from kt_url")).toInt();
+        EXPECT_TRUE(urls == all || urls == kept) << urls;
+        sawNew = sawNew || urls == kept;
+        EXPECT_EQ(KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id")), keptUrls);
+        // What a killed run leaves is its own hidden copy, never a file of the user's.
+        for (const QString& entry : DirectoryEntries())
+            EXPECT_TRUE(entry == QLatin1String("doc.kt") ||
+                        entry.startsWith(QLatin1String(".doc.kt.compact-")))
+                << qPrintable(entry);
+    }
+    EXPECT_TRUE(sawNew) << "no kill came after a rename";
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "tests/exchange/ExchangeFixture.h"
+
+#include "exchange/ExportMosaic.h"
+#include "exchange/ImportMosaic.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr int kSource = 1000000;
+constexpr int kTarget = 2000000;
+
+class MosaicTest : public ExchangeTest
+{
+protected:
+    // Export (menu 0) with A (1) holding A1 (2) and A2 (3), then B (4); bookmarks holding commas
+    // in names and addresses, quotes, CJK and emoji, one without an address; a folder beside it.
+    QString MakeSample()
+    {
+        return MakeDocument(
+            QStringLiteral("sample.kt"),
+            {FolderSql(kSource, QStringLiteral("Export"), 0),
+             FolderSql(1000001, QStringLiteral("A"), kSource),
+             FolderSql(1000002, QStringLiteral("A1"), 1000001),
+             FolderSql(1000003, QStringLiteral("A2"), 1000001),
+             FolderSql(1000004, QStringLiteral("B"), kSource),
+             FolderSql(1000005, QStringLiteral("Outside"), 0),
+             FolderSql(kTarget, QStringLiteral("Target"), 0),
+             UrlSql(1000000, QStringLiteral("Smith, John"), QStringLiteral("http://a.test/?x=1,2"), kSource),
+             UrlSql(1000001, QStringLiteral("No address"), QString(), kSource),
+             UrlSql(1000002, QStringLiteral("中文 😀 \"q\""), QStringLiteral("http://intl.test/"), 1000001),
+             UrlSql(1000003, QStringLiteral("Deep"), QStringLiteral("http://deep.test/"), 1000003),
+             UrlSql(1000004, QStringLiteral("Elsewhere"), QStringLiteral("http://outside.test/"), 1000005)});
+    }
+
+    // Imports the file into the target folder of a fresh document: its bookmark table, and its
+    // folders in m_folders.
+    QStringList ImportInto(const QByteArray& file)
+    {
+        const QString hotlist = m_dir.FilePath(QStringLiteral("in-%1.hot").arg(++m_nTargets));
+        EXPECT_TRUE(testsupport::WriteFile(hotlist, file));
+        const QString path = MakeDocument(QStringLiteral("target-%1.kt").arg(m_nTargets),
+                                          {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+        {
+            CDocumentExchangeStore store;
+            EXPECT_TRUE(store.Open(path, nullptr));
+            CImportMosaic task(&store);
+            task.m_hStartItem = store.FindFolder(kTarget);
+            task.m_strPath = hotlist;
+            m_nResult = task.Run();
+            m_strOutcome = task.GetOutcomeMessage();
+        }
+        m_folders = FolderPaths(path, kTarget);
+        return BookmarkTable(path, kTarget);
+    }
+
+    int m_nTargets = 0;
+    int m_nResult = -1;
+    QString m_strOutcome;
+    QStringList m_folders;
+};
+
+TEST_F(MosaicTest, WritesTheGoldenFileAndEmptiesAnOldOne)
+{
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(MakeSample(), nullptr));
+    const QString hotlist = m_dir.FilePath(QStringLiteral("hotlist.hot"));
+    // An earlier, larger hotlist: nothing of it may stay.
+    ASSERT_TRUE(testsupport::WriteFile(hotlist,
+                                       "[User Menu0]\r\nItem9=Old,http://old.test/,x\r\n[User Menu9]\r\n"
+                                       "Menu_Name=Old\r\n"));
+    CRecordingContext context;
+    CExportMosaic task(&store);
+    task.m_pProgressDlg = &context;
+    task.m_hStartItem = store.FindFolder(kSource);
+    task.m_strPath = hotlist;
+    ASSERT_EQ(task.Run(), 1);
+    QByteArray written = testsupport::ReadFile(hotlist);
+    written.replace(task.GetTimeText().toUtf8(), "TIME");
+    EXPECT_EQ(written, testsupport::ReadFile(testsupport::DataPath("exchange/mosaic-golden.hot")));
+    EXPECT_EQ(task.GetOutcomeMessage(), QString());
+    EXPECT_EQ(context.total, 4);
+    EXPECT_EQ(context.positions.last(), 100);
+}
+
+TEST_F(MosaicTest, TheTimeIsTheDayOfTheYear)
+{
+    EXPECT_EQ(kestro::MosaicTimeText(QDateTime(QDate(2003, 3, 6), QTime(14, 5, 9))),
+              QStringLiteral("03-Mar-065 14:05:09"));
+    EXPECT_EQ(kestro::MosaicTimeText(QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))),
+              QStringLiteral("24-Dec-366 00:00:00"));
+}
+
+TEST_F(MosaicTest, ExportAndImportGiveTheSameTree)
+{
+    const QString path = MakeSample();
+    const QString hotlist = m_dir.FilePath(QStringLiteral("round.hot"));
+    {
+        CDocumentExchangeStore store;
+        ASSERT_TRUE(store.Open(path, nullptr));
+        CExportMosaic task(&store);
+        task.m_hStartItem = store.FindFolder(kSource);
+        task.m_strPath = hotlist;
+        ASSERT_EQ(task.Run(), 1);
+    }
+    const QStringList got = ImportInto(testsupport::ReadFile(hotlist));
+    EXPECT_EQ(m_nResult, 1);
+    EXPECT_EQ(m_strOutcome, QString());
+    EXPECT_EQ(m_folders, (QStringList{QStringLiteral("Export"), QStringLiteral("Export/A"),
+                                      QStringLiteral("Export/A/A1"), QStringLiteral("Export/A/A2"),
+                                      QStringLiteral("Export/B")}));
+    // The comma of an address comes back as %2C, the same address; the format has no notes.
+    EXPECT_EQ(got, (QStringList{QStringLiteral("Export|Smith, John|http://a.test/?x=1%2C2|<null>"),
+                                QStringLiteral("Export|No address||<null>"),
+                                QStringLiteral("Export/A|中文 😀 \"q\"|http://intl.test/|<null>"),
+                                QStringLiteral("Export/A/A2|Deep|http://deep.test/|<null>")}));
+}
+
+TEST_F(MosaicTest, ReadsItemsAndMenusAsHotlistsHoldThem)
+{
+    const QByteArray file = "[User Menu0]\r\n"
+                            "Menu_Name=Top\r\n"
+                            "Menu_Type=TOPLEVEL\r\n"
+                            "Item0=a,http://a.test/,03-Mar-065 14:05:09\r\n"
+                            "Item1=b,http://b.test/\r\n"
+                            "Item2=only a name\r\n"
+                            "Item3=,http://nameless.test/,t\r\n"
+                            "Item4=Smith, John,http://c.test/,t\r\n"
+                            "Item5=\r\n"
+                            "Item6=MENU,UserMenu7\r\n"
+                            "item7=menu,UserMenu1\r\n"
+                            "[User Menu1]\r\n"
+                            "Menu_Name=Sub\r\n"
+                            "Item0=s,http://s.test/,t\r\n"
+                            "[Unreferenced]\r\n"
+                            "Menu_Name=Never\r\n"
+                            "Item0=n,http://never.test/,t\r\n"
+                            "[Second top]\r\n"
+                            "Menu_Name=Second\r\n"
+                            "Menu_Type=x\r\n"
+                            "Item0=\xB2\xE2\xCA\xD4,http://gb.test/,t\r\n";
+    EXPECT_EQ(ImportInto(file), (QStringList{QStringLiteral("Top|a|http://a.test/|<null>"),
+                                             QStringLiteral("Top|b|http://b.test/|<null>"),
+                                             QStringLiteral("Top||http://nameless.test/|<null>"),
+                                             QStringLiteral("Top|Smith, John|http://c.test/|<null>"),
+                                             QStringLiteral("Top/Sub|s|http://s.test/|<null>"),
+                                             QStringLiteral("Second|测试|http://gb.test/|<null>")}));
+    // A reference to a missing menu gives an empty folder.
+    EXPECT_EQ(m_folders, (QStringList{QStringLiteral("Top"), QStringLiteral("Top/"),
+                                      QStringLiteral("Top/Sub"), QStringLiteral("Second")}));
+    EXPECT_EQ(ScalarOn(m_dir.FilePath(QStringLiteral("target-1.kt")),
+                       QStringLiteral("select count(*) from kt_type where type_name = ''")),
+              QStringLiteral("1"));
+    EXPECT_EQ(m_nResult, 1);
+}
+
+TEST_F(MosaicTest, CyclesAndBrokenFilesEnd)
+{
+    struct SCase
+    {
+        const char* name;
+        QByteArray file;
+        int result;
+        QStringList bookmarks;
+        int skipped;
+    };
+    const QList<SCase> cases = {
+        {"a menu referring to itself",
+         "[User Menu0]\nMenu_Name=T\nMenu_Type=TOPLEVEL\nItem0=a,http://a.test/,t\nItem1=MENU,UserMenu0\n",
+         1,
+         {QStringLiteral("T|a|http://a.test/|<null>")},
+         1},
+        {"two menus referring to each other",
+         "[User Menu0]\nMenu_Name=T\nMenu_Type=TOPLEVEL\nItem0=MENU,UserMenu1\n[User Menu1]\nMenu_Name=U\n"
+         "Item0=b,http://b.test/,t\nItem1=MENU,usermenu0\n",
+         1,
+         {QStringLiteral("T/U|b|http://b.test/|<null>")},
+         1},
+        {"no sections", "Item0=a,http://a.test/,t\n", 0, {}, 0},
+        {"an empty file", "", 0, {}, 0},
+        {"no top menu", "[User Menu0]\nItem0=a,http://a.test/,t\n", 1, {}, 0},
+        {"a section name without its bracket",
+         "[User Menu0\nMenu_Type=TOPLEVEL\nItem0=a,b,c\n",
+         1,
+         {QStringLiteral("|a|b|<null>")},
+         0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImportInto(c.file), c.bookmarks);
+        EXPECT_EQ(m_nResult, c.result);
+        EXPECT_EQ(m_strOutcome.contains(QStringLiteral("skipped")), c.skipped > 0)
+            << qPrintable(m_strOutcome);
+    }
+
+    // A chain of menus deeper than the import goes stops there.
+    QByteArray deep = "[User Menu0]\nMenu_Name=0\nMenu_Type=TOPLEVEL\nItem0=MENU,UserMenu1\n";
+    for (int i = 1; i <= CImportMosaic::kMaxDepth + 20; ++i)
+        deep += "[User Menu" + QByteArray::number(i) + "]\nMenu_Name=" + QByteArray::number(i) +
+                "\nItem0=MENU,UserMenu" + QByteArray::number(i + 1) + "\n";
+    ImportInto(deep);
+    EXPECT_EQ(m_folders.size(), CImportMosaic::kMaxDepth);
+    EXPECT_EQ(m_strOutcome, QStringLiteral("1 entry of the file could not be read and was skipped."));
+}
+
+TEST_F(MosaicTest, CancelKeepsWhatWasAdded)
+{
+    QByteArray file = "[User Menu0]\nMenu_Name=T\nMenu_Type=TOPLEVEL\n";
+    for (int i = 0; i < 50; ++i)
+        file += "Item" + QByteArray::number(i) + "=L" + QByteArray::number(i) + ",http://" +
+                QByteArray::number(i) + ".test/,t\n";
+    const QString hotlist = m_dir.FilePath(QStringLiteral("cancel.hot"));
+    ASSERT_TRUE(testsupport::WriteFile(hotlist, file));
+    const QString path =
+        MakeDocument(QStringLiteral("cancel.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    CTestSink sink(store);
+    CImportMosaic task(&sink);
+    sink.task = &task;
+    sink.cancelAfter = 10;
+    sink.refuse = QStringList{QStringLiteral("L3")};
+    task.m_hStartItem = store.FindFolder(kTarget);
+    task.m_strPath = hotlist;
+    EXPECT_EQ(task.Run(), 0);
+    EXPECT_EQ(sink.commits, 1);
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("10"));
+    EXPECT_EQ(task.GetOutcomeMessage(),
+              QStringLiteral("Failed to add new URL! (1 bookmark was not added: refused by the test)"));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "platform/shell/RunAndWait.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+TEST(RunAndWaitTest, AMissingProgramIsNotStartedAndNothingWaits)
+{
+    testsupport::CTempDir dir;
+    int calls = 0;
+    const SRunResult result = kestro::RunAndWait(
+        {dir.FilePath(QStringLiteral("no-such-program")), {}, dir.Path()}, [&] { return ++calls > 0; });
+    EXPECT_FALSE(result.started);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(RunAndWaitTest, AProgramRunsInTheDirectoryAskedAndItsEndIsReported)
+{
+    struct SCase
+    {
+        const char* script;
+        int exitCode;
+        bool crashed;
+    };
+    const SCase cases[] = {
+        {"sleep 0.2; pwd > where; echo done", 0, false},
+        {"pwd > where; echo failed >&2; exit 3", 3, false},
+        {"pwd > where; kill -SEGV $$", -1, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        testsupport::CTempDir dir;
+        // An argument with blanks and quotes reaches the program as one, untouched.
+        const SRunResult result = kestro::RunAndWait(
+            {QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QString::fromLatin1(c.script), QStringLiteral("a 'b' \"c\"")},
+             dir.Path()});
+        EXPECT_TRUE(result.started) << qPrintable(result.error);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.crashed, c.crashed);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.Succeeded(), c.exitCode == 0 && !c.crashed);
+        // It has ended: what it wrote is there.
+        EXPECT_EQ(testsupport::ReadFile(dir.FilePath(QStringLiteral("where"))).trimmed(),
+                  QFile::encodeName(QFileInfo(dir.Path()).canonicalFilePath()));
+        if (c.exitCode == 0) {
+            EXPECT_EQ(result.output.trimmed(), QByteArray("done"));
+        } else if (c.exitCode == 3) {
+            EXPECT_EQ(result.output.trimmed(), QByteArray("failed"));
+        }
+    }
+}
+
+TEST(RunAndWaitTest, ACancelEndsTheProgramEvenOneThatIgnoresTheRequest)
+{
+    for (const char* script :
+         {"echo $$ > pid; exec sleep 60", "trap '' TERM; echo $$ > pid; while :; do sleep 1; done"}) {
+        SCOPED_TRACE(script);
+        testsupport::CTempDir dir;
+        const QString pidFile = dir.FilePath(QStringLiteral("pid"));
+        int calls = 0;
+        const SRunResult result = kestro::RunAndWait(
+            {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script)}, dir.Path()},
+            [&] {
+                ++calls;
+                // Cancel once the program is surely running.
+                return !QFileInfo(pidFile).size();
+            });
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(result.Succeeded());
+        EXPECT_GT(calls, 0);
+        const pid_t pid = testsupport::ReadFile(pidFile).trimmed().toInt();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(::kill(pid, 0), -1) << "the program still runs";
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
+} // namespace
