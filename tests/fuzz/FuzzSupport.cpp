@@ -68,10 +68,8 @@ bool CMemorySink::AddUrl(const QString& name, const QString& address, int folder
     return true;
 }
 
-void CMemorySink::ExpectCleanItems(const QByteArray& input) const
+void CMemorySink::ExpectNoLineBreaks(const QByteArray& input) const
 {
-    for (const SUrl& url : urls)
-        Expect(!url.address.isEmpty(), "a bookmark without an address");
     if (input.contains('&'))
         return;
     for (const SFolder& folder : folders)

@@ -54,10 +54,10 @@ public:
                 QString* error) override;
     bool Commit(QString* error) override;
 
-    // What every import reader promises of what it hands over: no bookmark without an address,
-    // and the file's own line breaks never in a name or an address (an entity such as &#10; may
-    // still make one, so that check needs an input without '&').
-    void ExpectCleanItems(const QByteArray& input) const;
+    // What the line-based readers promise of what they hand over: the file's own line breaks
+    // never in a name or an address (an entity such as &#10; may still make one, so the check
+    // needs an input without '&').
+    void ExpectNoLineBreaks(const QByteArray& input) const;
 
     QList<SFolder> folders;
     QList<SUrl> urls;

@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     task.m_nCommitIntervalMs = 0;
     const QByteArray bytes = fuzzsupport::Bytes(data, size);
     task.Import(bytes);
-    sink.ExpectCleanItems(bytes);
+    sink.ExpectNoLineBreaks(bytes);
+    for (const auto& url : sink.urls)
+        fuzzsupport::Expect(!url.address.isEmpty(), "a bookmark without an address");
     return 0;
 }
