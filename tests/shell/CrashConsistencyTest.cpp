@@ -57,22 +57,6 @@ std::string NameOf(const ::testing::TestParamInfo<EOperation>& info)
     return "Unknown";
 }
 
-// The first column of each row.
-QStringList Column(const QString& path, const QString& sql)
-{
-    CNXDBConnect db;
-    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
-    CNXDBRecordset rs(&db);
-    EXPECT_TRUE(rs.Open(sql)) << qPrintable(sql) << ": " << qPrintable(rs.GetLastError());
-    QStringList values;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        QString value;
-        rs.GetFieldString(0, value);
-        values << value;
-    }
-    return values;
-}
-
 class CrashConsistencyTest : public ShellTest, public ::testing::WithParamInterface<EOperation>
 {
 protected:
@@ -178,11 +162,12 @@ protected:
         ASSERT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
         switch (GetParam()) {
         case EOperation::Import: {
-            const QStringList names = Column(
+            const QStringList names = testsupport::Query(
                 path, QStringLiteral("select url_name from kt_url where url_type_id <> %1 order by url_id")
                           .arg(kTarget));
             const int folders =
-                Column(path, QStringLiteral("select type_id from kt_type where parent_id = %1").arg(kTarget))
+                testsupport::Query(
+                    path, QStringLiteral("select type_id from kt_type where parent_id = %1").arg(kTarget))
                     .size();
             const int rows = int(names.size()) + folders;
             // Whole batches only, but the last one, which the end of the file commits.
@@ -202,10 +187,10 @@ protected:
         }
         case EOperation::CheckAll: {
             // Results are written a batch at a time in url_id order, each row's whole.
-            const QStringList rows =
-                Column(path, QStringLiteral("select coalesce(url_lastchktime, '') || '|' || url_isvalid || "
-                                            "url_isupdated || '|' || coalesce(url_imp_title, '') from kt_url "
-                                            "order by url_id"));
+            const QStringList rows = testsupport::Query(
+                path, QStringLiteral("select coalesce(url_lastchktime, '') || '|' || url_isvalid || "
+                                     "url_isupdated || '|' || coalesce(url_imp_title, '') from kt_url "
+                                     "order by url_id"));
             ASSERT_EQ(rows.size(), kCheckRows);
             int checked = 0;
             while (checked < kCheckRows && !rows[checked].startsWith(u'|'))
