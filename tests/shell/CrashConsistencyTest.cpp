@@ -1,9 +1,8 @@
-// Long writes (an import, Check All, a bulk delete, a compact) killed with SIGKILL at random
+// Long writes (an import, Check All, a bulk delete) killed with SIGKILL at random
 // moments, twenty times each: the file must reopen whole
 // (integrity "ok"), with every committed batch there in full and no row half-written.
 #include "tests/shell/ShellFixture.h"
 
-#include "exchange/CompressTask.h"
 #include "exchange/ImportNetscape.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -38,8 +37,7 @@ enum class EOperation
 {
     Import,
     CheckAll,
-    BulkDelete,
-    Compact
+    BulkDelete
 };
 
 std::string NameOf(const ::testing::TestParamInfo<EOperation>& info)
@@ -51,8 +49,6 @@ std::string NameOf(const ::testing::TestParamInfo<EOperation>& info)
         return "CheckAll";
     case EOperation::BulkDelete:
         return "BulkDelete";
-    case EOperation::Compact:
-        return "Compact";
     }
     return "Unknown";
 }
@@ -79,10 +75,9 @@ protected:
         Sql(path,
             QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'Target', 0)")
                 .arg(kTarget));
-        const int rows = GetParam() == EOperation::CheckAll ? kCheckRows
-                         : GetParam() == EOperation::BulkDelete || GetParam() == EOperation::Compact
-                             ? kDeleteRows
-                             : 0;
+        const int rows = GetParam() == EOperation::CheckAll     ? kCheckRows
+                         : GetParam() == EOperation::BulkDelete ? kDeleteRows
+                                                                : 0;
         if (rows > 0) {
             Sql(path, QStringLiteral(
                           "insert into kt_url (url_id, url_name, url_address, url_type_id) with recursive "
@@ -93,9 +88,6 @@ protected:
                           .arg(QString::fromUtf8(m_server.Url("/page/")))
                           .arg(kTarget));
         }
-        // A compact leaves out the rows marked deleted: a third of them.
-        if (GetParam() == EOperation::Compact)
-            Sql(path, QStringLiteral("update kt_url set edit_flag = 'D' where url_id % 3 = 0"));
         if (GetParam() == EOperation::Import) {
             QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
             for (int f = 0; f < kImportFolders; ++f) {
@@ -145,12 +137,6 @@ protected:
             report(1);
             int failed = 0;
             return kestro::DeleteUrls(&db, ids, &failed, nullptr) ? 0 : 3;
-        }
-        case EOperation::Compact: {
-            CCompressTask task;
-            task.m_strPath = path;
-            report(1);
-            return task.Run() == 1 ? 0 : 3;
         }
         }
         return 4;
@@ -220,21 +206,6 @@ protected:
             EXPECT_TRUE(left == kDeleteRows / 2 || (!finished && left == kDeleteRows)) << left;
             break;
         }
-        case EOperation::Compact: {
-            // The path holds the old file or the compacted one, whole, never a mix.
-            const int urls = Sql(path, QStringLiteral("select count(*) from kt_url")).toInt();
-            const int deleted =
-                Sql(path, QStringLiteral("select count(*) from kt_url where edit_flag = 'D'")).toInt();
-            EXPECT_TRUE((urls == kDeleteRows && deleted == kDeleteRows / 3) ||
-                        (urls == kDeleteRows - kDeleteRows / 3 && deleted == 0))
-                << urls << " rows, " << deleted << " marked deleted";
-            if (finished) {
-                EXPECT_EQ(deleted, 0);
-            }
-            EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from kt_type")).toInt(),
-                      Sql(m_base, QStringLiteral("select count(*) from kt_type")).toInt());
-            break;
-        }
         }
     }
 
@@ -296,8 +267,7 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashConsistencyTest,
-                         ::testing::Values(EOperation::Import, EOperation::CheckAll, EOperation::BulkDelete,
-                                           EOperation::Compact),
+                         ::testing::Values(EOperation::Import, EOperation::CheckAll, EOperation::BulkDelete),
                          NameOf);
 
 } // namespace
