@@ -68,17 +68,17 @@ bool CMemorySink::AddUrl(const QString& name, const QString& address, int folder
     return true;
 }
 
-void CMemorySink::ExpectNoLineBreaks(const QByteArray& input) const
+void CMemorySink::ExpectNoLineBreaks(const QByteArray& input, bool loneCrEndsLines) const
 {
     if (input.contains('&'))
         return;
+    const auto breaks = [loneCrEndsLines](const QString& text) {
+        return text.contains(u'\n') || (loneCrEndsLines && text.contains(u'\r'));
+    };
     for (const SFolder& folder : folders)
-        Expect(!folder.name.contains(u'\n') && !folder.name.contains(u'\r'), "a line break in a folder name");
-    for (const SUrl& url : urls) {
-        Expect(!url.name.contains(u'\n') && !url.name.contains(u'\r') && !url.address.contains(u'\n') &&
-                   !url.address.contains(u'\r'),
-               "a line break in a bookmark name or address");
-    }
+        Expect(!breaks(folder.name), "a line break in a folder name");
+    for (const SUrl& url : urls)
+        Expect(!breaks(url.name) && !breaks(url.address), "a line break in a bookmark name or address");
 }
 
 bool CMemorySink::Commit(QString*)

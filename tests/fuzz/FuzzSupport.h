@@ -57,7 +57,8 @@ public:
     // What the line-based readers promise of what they hand over: the file's own line breaks
     // never in a name or an address (an entity such as &#10; may still make one, so the check
     // needs an input without '&').
-    void ExpectNoLineBreaks(const QByteArray& input) const;
+    // Readers of INI files end lines at LF only, so a lone CR may stay in a value.
+    void ExpectNoLineBreaks(const QByteArray& input, bool loneCrEndsLines = true) const;
 
     QList<SFolder> folders;
     QList<SUrl> urls;

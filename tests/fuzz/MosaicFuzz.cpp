@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     task.m_hStartItem = sink.Start();
     task.m_strPath = fuzzsupport::WriteTempFile(data, size, QStringLiteral("fuzz.hot"));
     task.Run();
-    sink.ExpectNoLineBreaks(fuzzsupport::Bytes(data, size));
+    sink.ExpectNoLineBreaks(fuzzsupport::Bytes(data, size), false);
     return 0;
 }
