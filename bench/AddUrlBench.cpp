@@ -3,6 +3,7 @@
 // same run: the same rows inserted through one raw prepared SQLite statement in one transaction.
 // AddUrl's batch is the one add path every import runs too.
 
+#include "bench/BenchDocument.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
@@ -50,6 +51,7 @@ public:
     bool ChooseFolder(CNXDBConnect*, SFolderChoice&) override { return false; }
     bool RunUrlSheet(CNXDBConnect*, UrlPropData&, bool) override { return false; }
     void PutOnClipboard(const QByteArray&, quint32) override {}
+    bool RunUrlStatusDialog(bool*, bool*, bool*) override { return false; }
 };
 
 QString Name(int i)
@@ -141,12 +143,6 @@ bool RawInsert(CNXDBConnect& db, const UrlPropData& defaults)
     return db.CommitTrans() && ok;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -208,7 +204,7 @@ int main(int argc, char* argv[])
             commands.AddUrl(Name(i), Address(i), 1 + i % kFolders);
         singleMs = timer.nsecsElapsed() / 1e6;
     }
-    const double add = Median(adds), raw = Median(raws);
+    const double add = bench::Median(adds), raw = bench::Median(raws);
     const double rate = kAdds / (add / 1000.0);
     std::printf("%d AddUrl into %d folders in one batch, median of %d runs\n", kAdds, kFolders, kRuns);
     std::printf("AddUrl batch: %8.1f ms (%8.0f adds/s)   raw prepared insert: %8.1f ms   ratio %4.2f\n", add,

@@ -3,12 +3,9 @@
 // beside the floor measured in the same run: the folder's SELECT stepped through raw SQLite, and
 // a plain sort of the same texts.
 
-#include "foundation/db/DocumentPassword.h"
-#include "foundation/db/NXDBConnect.h"
-#include "foundation/db/NXDBRecordset.h"
+#include "bench/BenchDocument.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
-#include "resources/TemplateDatabase.h"
 #include "store/KestroView.h"
 
 #include <QApplication>
@@ -17,97 +14,27 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-constexpr int kFolders = 5;
-constexpr int kPerFolder = 10000;
+using namespace bench;
+
 constexpr int kListedFolder = 3;
 constexpr int kRuns = 5;
-
-bool MakeDocument(const QString& path)
-{
-    CNXDBConnect db;
-    if (!WriteTemplateDatabase(path) || !db.OpenJet(path, QString(), GetDocumentDatabasePassword()) ||
-        !db.BeginTrans())
-        return false;
-    CNXDBRecordset rs(&db);
-    for (int folder = 1; folder <= kFolders; ++folder) {
-        if (!rs.Open(
-                QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, 'F%1', 0)")
-                    .arg(folder)))
-            return false;
-    }
-    // Folders interleaved, as bookmarks added over time would be.
-    for (int i = 0; i < kFolders * kPerFolder; ++i) {
-        const int id = 1000000 + i;
-        if (!rs.Open(QStringLiteral(
-                         "insert into kt_url (url_id, url_name, url_address, url_type_id, url_level, "
-                         "url_notes, url_keywords, url_authname) values (%1, 'Bookmark %2 about topic %3', "
-                         "'http://www.example%3.test/page/%2.html', %4, %5, 'A note on page %2', "
-                         "'news,tech,%3', 'user%5')")
-                         .arg(id)
-                         .arg((i * 7919) % 100000)
-                         .arg(i % 97)
-                         .arg(i % kFolders + 1)
-                         .arg(i % 6)))
-            return false;
-    }
-    return db.CommitTrans();
-}
-
-// The floor of a listing: the same SELECT, every field read as text.
-double RawSelect(const QString& path, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-    std::vector<QString> texts;
-    texts.reserve(size_t(kPerFolder) * 10);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-            texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
-    }
-    sqlite3_finalize(stmt);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    sqlite3_close(db);
-    return ms;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void Report(const char* what, double ms, const char* floorName, double floorMs, double goal)
-{
-    std::printf("%-34s %7.1f ms   %-26s %7.1f ms   ratio %5.1f   goal <= %.0f ms: %s\n", what, ms, floorName,
-                floorMs, floorMs > 0 ? ms / floorMs : 0.0, goal, ms <= goal ? "met" : "MISSED");
-}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    DefaultToOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bookmarks.kt"));
-    if (!MakeDocument(path)) {
-        std::fprintf(stderr, "cannot make the document\n");
+    const QString path = MakeDocumentIn(dir);
+    if (path.isEmpty())
         return 1;
-    }
     const auto connection = std::make_shared<CNXDBConnect>();
     const SFileRef file{1, connection};
     if (!connection->OpenJet(path, QString(), GetDocumentDatabasePassword()))

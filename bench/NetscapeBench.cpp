@@ -1,16 +1,18 @@
 // Netscape bookmark files through the real engines and a document-file sink: a file of 2,000
 // folders and 50,000 bookmarks (2% duplicate addresses, some notes), the same with an embedded
 // icon on every link (the size browsers' files reach), and one folder of 16,000 links, each
-// imported into a new document; then the export of the first result. Each figure is printed
-// beside a floor measured in the same run: the same rows written by the same statements in one
-// transaction, or read in one query and written as bytes. Then the same tree through the Opera,
-// Mosaic and CSV engines, each export and import beside the Netscape engine's figure.
+// imported into a new document, and the document holding the first copied into an empty one;
+// then the export of the first result. Each figure is printed beside a floor measured in the same
+// run: the same rows written by the same statements in one transaction, or read in one query and
+// written as bytes. Then the same tree through the Opera, Mosaic and CSV engines, each export and
+// import beside the Netscape engine's figure.
 
 #include "exchange/ExportCsv.h"
 #include "exchange/ExportMosaic.h"
 #include "exchange/ExportNetscape.h"
 #include "exchange/ExportOpera.h"
 #include "exchange/ImportCsv.h"
+#include "exchange/ImportDocFile.h"
 #include "exchange/ImportMosaic.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ImportOpera.h"
@@ -194,6 +196,38 @@ QString NewDocument(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
+// The time a task takes to import the source into the document, checked for the number of
+// bookmarks it holds afterwards; wall -1 on failure.
+STimes TimedImport(const QString& document, const QString& name, int expectedLinks, const QString& source,
+                   const std::function<std::unique_ptr<CImpExpTask>(CDocumentExchangeStore&)>& makeTask)
+{
+    const CStopwatch stopwatch;
+    {
+        CDocumentExchangeStore store;
+        if (!store.Open(document, nullptr))
+            return {};
+        CPumpingContext context;
+        const std::unique_ptr<CImpExpTask> task = makeTask(store);
+        task->m_pProgressDlg = &context;
+        task->m_strPath = source;
+        if (task->Run() != 1 || !task->GetOutcomeMessage().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(task->GetOutcomeMessage()));
+            return {};
+        }
+    }
+    const STimes times = stopwatch.Stop();
+    CNXDBConnect db;
+    CNXDBRecordset rs(&db);
+    int count = 0;
+    if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
+        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
+        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+        return {};
+    }
+    return times;
+}
+
 // The time to import the file into a new document; wall -1 on failure.
 STimes Import(const QTemporaryDir& dir, const QString& name, const QByteArray& file, int expectedLinks,
               QString* document)
@@ -205,33 +239,11 @@ STimes Import(const QTemporaryDir& dir, const QString& name, const QByteArray& f
     html.close();
     *document = NewDocument(dir, name + QStringLiteral(".kt"));
 
-    const CStopwatch stopwatch;
-    {
-        CDocumentExchangeStore store;
-        QString error;
-        if (!store.Open(*document, &error))
-            return {};
-        CPumpingContext context;
-        CImportNetscape task(&store);
-        task.m_pProgressDlg = &context;
-        task.m_hStartItem = store.FindFolder(1000000);
-        task.m_strPath = htmlPath;
-        if (task.Run() != 1 || !task.GetOutcomeMessage().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(task.GetOutcomeMessage()));
-            return {};
-        }
-    }
-    const STimes times = stopwatch.Stop();
-    CNXDBConnect db;
-    CNXDBRecordset rs(&db);
-    int count = 0;
-    if (!db.OpenJet(*document, QString(), GetDocumentDatabasePassword()) ||
-        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
-        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
-        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
-        return {};
-    }
-    return times;
+    return TimedImport(*document, name, expectedLinks, htmlPath, [](CDocumentExchangeStore& store) {
+        auto task = std::make_unique<CImportNetscape>(&store);
+        task->m_hStartItem = store.FindFolder(1000000);
+        return task;
+    });
 }
 
 // The floor: the rows an import wrote (folders and bookmarks, the same values), read back and
@@ -321,6 +333,17 @@ STimes RawInsert(const QTemporaryDir& dir, const QString& imported)
     return stopwatch.Stop();
 }
 
+// The time to import a document file into the root of a new one; wall -1 on failure.
+STimes ImportDocument(const QTemporaryDir& dir, const QString& source, const QString& name, int expectedLinks)
+{
+    const QString document = NewDocument(dir, name + QStringLiteral(".kt"));
+    return TimedImport(document, name, expectedLinks, source, [](CDocumentExchangeStore& store) {
+        auto task = std::make_unique<CImportDocFile>(&store);
+        task->m_hStartItem = store.GetRootItem();
+        return task;
+    });
+}
+
 // Seconds the engine takes over the bytes alone.
 double ParseOnly(const QByteArray& file, int expectedLinks)
 {
@@ -383,6 +406,14 @@ int main(int argc, char** argv)
     Report("import 2,000 folders / 50,000 links", treeTimes, rawTree, "raw insert of the same rows", 1.0);
     Report("import one folder of 16,000 links", singleTimes, rawSingle, "raw insert of the same rows",
            treeTimes.wall * single.links / tree.links * 1.25); // the tree's rate, within a margin for noise
+    // The document holding that tree, copied into an empty document.
+    const STimes docFirst = ImportDocument(dir, treeDoc, QStringLiteral("doc-1"), tree.links);
+    const STimes docSecond = ImportDocument(dir, treeDoc, QStringLiteral("doc-2"), tree.links);
+    const STimes docTimes = docFirst.wall >= 0 && docFirst.wall < docSecond.wall ? docFirst : docSecond;
+    if (docTimes.wall < 0)
+        return 1;
+    Report("document import of the same tree", docTimes, treeTimes, "Netscape import of the tree", 1.0);
+    Report("document import of the same tree", docTimes, rawTree, "raw insert of the same rows", 1.0);
     const double treeRate = treeTimes.wall / tree.links, singleRate = singleTimes.wall / single.links;
     std::printf("per link: tree %.1f us, one folder %.1f us (one folder / tree %.2f)\n", treeRate * 1e6,
                 singleRate * 1e6, singleRate / treeRate);

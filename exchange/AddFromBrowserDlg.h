@@ -5,17 +5,13 @@
 // manager knows it; browsers of this desktop keep their address bar inside their own window, so
 // only windows that show an address as a child window of their own are listed.
 
-#include "exchange/ExchangeInterfaces.h"
-#include "foundation/ui/BMSkinDialog.h"
+#include "exchange/LinkListDlg.h"
 #include "platform/windows/WindowEnumerator.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
-
-class CBMListCtrl;
-class QPushButton;
 
 // One row of the capture: the browser window's title and the address its field holds.
 struct SBrowserUrl
@@ -43,42 +39,20 @@ QList<SBrowserUrl> ReadBrowserUrls(const CBMWindowEnumerator& windows);
 
 } // namespace kestro
 
-class CAddFromBrowserDlg final : public CBMSkinDialog
+class CAddFromBrowserDlg final : public CLinkListDlg
 {
     Q_OBJECT
 public:
-    enum Control
-    {
-        IDC_LIST = 1127,
-        IDC_SELECT_ALL = 1128
-    };
-
     // The checked rows go to sink, which must outlive the dialog; none lists the desktop's windows.
     CAddFromBrowserDlg(IBookmarkSink& sink, std::unique_ptr<CBMWindowEnumerator> windows = nullptr,
                        QWidget* parent = nullptr);
 
-    // The folder the bookmarks go to; -1 until it is set.
-    int m_nTargetFolderId = -1;
-
     // Fills the list; runs once, as the dialog opens.
     void LoadBrowserUrls();
-    void SelectAll();
-    // Adds the checked rows, top to bottom, then closes; a failed add is reported once.
-    void accept() override;
-
-    CBMListCtrl* List() const { return m_pList; }
-    QPushButton* SelectAllButton() const { return m_pSelectAll; }
-    // Rows added by the last OK.
-    int Added() const { return m_nAdded; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void LoadRows() override { LoadBrowserUrls(); }
 
 private:
-    IBookmarkSink& m_sink;
     std::unique_ptr<CBMWindowEnumerator> m_pWindows;
-    bool m_bLoaded = false;
-    int m_nAdded = 0;
-    CBMListCtrl* m_pList = nullptr;      // child of the dialog
-    QPushButton* m_pSelectAll = nullptr; // child of the dialog
 };

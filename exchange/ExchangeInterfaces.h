@@ -79,6 +79,32 @@ public:
     virtual bool Commit(QString* error) = 0;
 };
 
+struct UrlPropData;
+class CNXDBConnect;
+
+// What the document import writes whole rows through: the file's own connection inside the open
+// batch, the tree that shows the folders it wrote, and the store's one bookmark add path.
+class IDocumentSink
+{
+public:
+    virtual ~IDocumentSink() = default;
+
+    // -1 when the item is a file root.
+    virtual int GetFolderId(TFolderItem item) const = 0;
+    virtual QString GetItemPath(TFolderItem item) const = 0;
+    // The path of the file written into.
+    virtual QString GetFilePath() const = 0;
+    // The file's connection with the batch's transaction open; none, with the reason.
+    virtual CNXDBConnect* BatchConnection(QString* error) = 0;
+    // Shows a folder row just written through that connection; none, with the reason.
+    virtual TFolderItem ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error) = 0;
+    // A new bookmark with every column of data (a new key, edit_flag 'A'); without withNotes the
+    // note is left to the table. The new url_id, or -1 with the reason.
+    virtual long AddUrlRow(const UrlPropData& data, bool withNotes, QString* error) = 0;
+    // Makes what was written so far stay; writes are grouped between calls.
+    virtual bool Commit(QString* error) = 0;
+};
+
 namespace kestro {
 
 // The number of kt_url rows of the item's folder and of every folder below it, from the counts

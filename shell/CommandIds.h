@@ -51,8 +51,8 @@ inline constexpr int kMonitorClipboard = 32849;
 inline constexpr int kAddFromBrowser = 32824;
 inline constexpr int kPreviewUrl = 32913;
 inline constexpr int kExploreUrl = 32850;
-inline constexpr int kExploreHistory = 34990; // the first entry; up to nine
-inline constexpr int kExploreHistoryCount = 9;
+inline constexpr int kExploreHistory = 34990; // the first entry; up to ten
+inline constexpr int kExploreHistoryCount = 10;
 inline constexpr int kCheckAll = 32827;
 inline constexpr int kStopCheck = 32830;
 inline constexpr int kDeleteInvalid = 32831;
@@ -113,5 +113,9 @@ inline constexpr int kMainWindow = 32867;
 
 // In no menu
 inline constexpr int kProgramLog = 32857;
+// The browser that opens bookmarks: the desktop's default, then the three named ones.
+inline constexpr int kBrowserChoice = 32909;
+inline constexpr int kBrowserChoiceCount = 4;
+inline constexpr int kUrlSync = 32846;
 
 } // namespace kestro::cmd

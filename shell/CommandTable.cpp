@@ -116,6 +116,13 @@ QList<SCommandInfo> MakeCatalogue()
         {kMainWindow, "&Main window...", nullptr, R::WindowHidden, nullptr},
         // In no menu
         {kProgramLog, "Program &Log...", nullptr, R::None, nullptr},
+        {kBrowserChoice, "&Default Browser", nullptr, R::None, "Open the selected URL in default browser"},
+        {kBrowserChoice + 1, "Internet &Explorer", nullptr, R::None,
+         "Open the selected URL in Internet Explorer"},
+        {kBrowserChoice + 2, "&Netscape Navigator", nullptr, R::None,
+         "Open the selected URL in Netscape Navigator"},
+        {kBrowserChoice + 3, "&Opera", nullptr, R::None, "Open the selected URL in Opea"},
+        {kUrlSync, "URL &Sync...", nullptr, R::FileItem, nullptr},
     };
     // The entries of the recent-file list and the URL history get their texts when their menus are
     // rebuilt. The folder history's entries belong to the "Go to" popup, which makes them itself.

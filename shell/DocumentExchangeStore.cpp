@@ -236,15 +236,42 @@ bool CDocumentExchangeStore::AddUrl(const QString& name, const QString& address,
 
 bool CDocumentExchangeStore::AddUrlData(const UrlPropData& data, bool withNotes, QString* error)
 {
+    return AddUrlRow(data, withNotes, error) >= 0;
+}
+
+CNXDBConnect* CDocumentExchangeStore::BatchConnection(QString* error)
+{
     if (!m_pAdds) {
         SetError(error, DbError());
-        return false;
+        return nullptr;
+    }
+    return m_pAdds->Begin(error) ? &m_db : nullptr;
+}
+
+TFolderItem CDocumentExchangeStore::ShowFolder(const QString& name, int typeId, TFolderItem parent,
+                                               QString* error)
+{
+    if (!Node(parent)) {
+        SetError(error, QStringLiteral("the parent is not a folder"));
+        return kNoFolderItem;
+    }
+    // Written by someone else: the next key of AddFolder is read from the file again.
+    m_nNextTypeId = -1;
+    ++m_nPendingFolders;
+    return AddNode(typeId, name, parent);
+}
+
+long CDocumentExchangeStore::AddUrlRow(const UrlPropData& data, bool withNotes, QString* error)
+{
+    if (!m_pAdds) {
+        SetError(error, DbError());
+        return -1;
     }
     const bool fresh = !m_pAdds->IsOpen();
-    const bool ok = m_pAdds->Add(data, withNotes, error) >= 0;
+    const long key = m_pAdds->Add(data, withNotes, error);
     if (fresh)
         m_nNextTypeId = -1;
-    return ok;
+    return key;
 }
 
 bool CDocumentExchangeStore::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,

@@ -16,7 +16,7 @@ struct UrlPropData;
 
 struct sqlite3_stmt;
 
-class CDocumentExchangeStore : public IFolderSource, public IBookmarkSink
+class CDocumentExchangeStore : public IFolderSource, public IBookmarkSink, public IDocumentSink
 {
 public:
     CDocumentExchangeStore();
@@ -46,6 +46,11 @@ public:
     bool AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
                        QString* error) override;
     bool Commit(QString* error) override;
+
+    QString GetFilePath() const override { return m_db.GetPath(); }
+    CNXDBConnect* BatchConnection(QString* error) override;
+    TFolderItem ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error) override;
+    long AddUrlRow(const UrlPropData& data, bool withNotes, QString* error) override;
 
 private:
     struct SNode

@@ -197,3 +197,41 @@ bool CExchangeAdapter::Commit(QString* error)
     m_batchFolders.clear();
     return committed;
 }
+
+QString CExchangeAdapter::GetFilePath() const
+{
+    const DBTreeFile* entry = m_view.GetTree().FindFile(m_file.handle);
+    return entry ? entry->path : QString();
+}
+
+CNXDBConnect* CExchangeAdapter::BatchConnection(QString* error)
+{
+    return EnsureBatch(error) ? Connection(error) : nullptr;
+}
+
+TFolderItem CExchangeAdapter::ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error)
+{
+    CBMFolderNode* parentNode = NodeOf(parent);
+    if (!m_bImporting || m_view.GetTree().FileRefOf(parentNode) != m_file) {
+        SetError(error, QStringLiteral("the parent is not a folder of the file being imported into"));
+        return kNoFolderItem;
+    }
+    CBMFolderNode* node = m_view.GetTree().InsertFolderItem(name, typeId, parentNode);
+    if (!node) {
+        SetError(error, QStringLiteral("the folder could not be shown in the tree"));
+        return kNoFolderItem;
+    }
+    const TFolderItem item = ItemOf(node);
+    m_batchFolders.push_back(item);
+    return item;
+}
+
+long CExchangeAdapter::AddUrlRow(const UrlPropData& data, bool withNotes, QString* error)
+{
+    return EnsureBatch(error) ? m_pAdds->Add(data, withNotes, error) : -1;
+}
+
+bool CExchangeAdapter::AskOpenPassword(const QString& storedDigest)
+{
+    return m_view.AskOpenPassword(storedDigest);
+}

@@ -22,7 +22,7 @@ class CUrlAddBatch;
 class CTabClassView;
 struct CBMFolderNode;
 
-class CExchangeAdapter final : public IFolderSource, public IBookmarkSink
+class CExchangeAdapter final : public IFolderSource, public IBookmarkSink, public IDocumentSink
 {
 public:
     // settings: where the saved bookmark defaults are read. Neither is owned. file: the file to
@@ -65,6 +65,15 @@ public:
     bool AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
                        QString* error) override;
     bool Commit(QString* error) override;
+
+    // IDocumentSink
+    QString GetFilePath() const override;
+    CNXDBConnect* BatchConnection(QString* error) override;
+    TFolderItem ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error) override;
+    long AddUrlRow(const UrlPropData& data, bool withNotes, QString* error) override;
+
+    // Asks for another file's open password as opening a file asks it.
+    bool AskOpenPassword(const QString& storedDigest);
 
 private:
     // Opens the transaction of a batch before its first add.

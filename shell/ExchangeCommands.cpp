@@ -4,12 +4,16 @@
 #include "exchange/ImpExpTask.h"
 #include "exchange/ProgressDlg.h"
 #include "exchange/SelDirDlg.h"
+#include "exchange/SynPropDlg.h"
 #include "exchange/TypedUrls.h"
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/util/BMRegistry.h"
 #include "foundation/util/MessageBox.h"
+#include "shell/CleanTools.h"
 #include "shell/CommandIds.h"
 #include "shell/ExchangeAdapter.h"
 #include "shell/MainFrame.h"
+#include "store/FileCommands.h"
 #include "store/FileGuards.h"
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
@@ -104,6 +108,12 @@ CExchangeCommands* CExchangeCommands::Install(CMainFrame& frame, CSettingsStore&
     CCommandTable& table = frame.Commands();
     table.SetHandler(kImportIEHistory, [commands] { commands->ImportIETypedUrls(); });
     table.SetHandler(kCompressFile, [commands] { commands->CompressFile(); });
+    // The sync sheet only shows settings; it is reached by its command id alone.
+    view->SetSyncSheet([&frame] {
+        CSynPropDlg sheet(&frame);
+        sheet.DoModal();
+    });
+    table.SetHandler(kUrlSync, [view] { view->GetFileCommands().ShowSyncDialog(); });
     // The kept read-only state as well: the frame's cheap test misses a file whose owner may not
     // write it when the program runs with more rights than the owner.
     table.SetEnabledRule(kCompressFile, [view](const SCommandState& state) {
@@ -187,6 +197,8 @@ bool CExchangeCommands::Choose(const SExchangeFormat& format, QString* path, boo
     chooser.m_strFilter = QString::fromLatin1(format.filter);
     if (format.filterName)
         chooser.m_strFilterName = QString::fromLatin1(format.filterName);
+    if (format.startAtFavorites)
+        chooser.m_strPath = kestro::FavoritesFolderSetting(CBMRegistry(HKEY_CURRENT_USER));
     const int answer = m_chooser ? m_chooser(chooser) : chooser.DoModal();
     if (answer != CSelDirDlg::IDC_OK)
         return false;

@@ -49,6 +49,8 @@ struct SExchangeFormat
     TExchangeTaskFactory makeTask;
     // The source is a document file, read through the database layer: one open here may be chosen.
     bool documentFile = false;
+    // The chooser starts at the Favorites folder, when one was chosen.
+    bool startAtFavorites = false;
 };
 
 namespace kestro {

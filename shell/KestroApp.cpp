@@ -4,16 +4,21 @@
 #include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMWndAnimator.h"
+#include "foundation/util/BMRegistry.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/Utility.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/secrets/SecretStore.h"
 #include "resources/TemplateDatabase.h"
+#include "shell/AboutDlg.h"
+#include "shell/CleanTools.h"
 #include "shell/CommandIds.h"
 #include "shell/MainMenu.h"
 #include "shell/ShellRegistration.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusPanes.h"
 #include "shell/StorePanes.h"
+#include "shell/TipOfDayDlg.h"
 #include "store/BMDBTreeView.h"
 #include "store/FileCommands.h"
 
@@ -26,8 +31,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QSplashScreen>
 #include <QStandardPaths>
 
 #include <pwd.h>
@@ -47,7 +50,13 @@ const QString kFileDir = QStringLiteral("KTFileDir");
 const QString kSaveFileDir = QStringLiteral("KTSaveFileDir");
 const QString kDialogFileName = QStringLiteral("NewUrlDBFile");
 const QString kDialogFilter = QStringLiteral("Kestro File (*.kt)");
+const QString kOpenFileList = QStringLiteral("Open File List");
 constexpr int kMaxUserName = 254;
+
+QString OpenFileEntry(int index)
+{
+    return QStringLiteral("File%1").arg(index + 1);
+}
 
 QString SystemUserName()
 {
@@ -57,32 +66,6 @@ QString SystemUserName()
     if (name.isEmpty())
         name = qEnvironmentVariable("USER");
     return name.left(kMaxUserName);
-}
-
-// The about window's face, shown while the program starts; a click closes it.
-std::unique_ptr<QWidget> MakeSplash()
-{
-    QPixmap pixmap(360, 160);
-    pixmap.fill(CBMSkin::FaceColor());
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(96, 96, 96));
-    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
-    painter.drawPixmap(24, 40, kestro::menus::ProgramIcon().pixmap(64, 64));
-    QFont font = painter.font();
-    font.setPixelSize(28);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0, 0, 96));
-    painter.drawText(QRect(110, 36, 240, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kestro"));
-    font.setPixelSize(12);
-    font.setBold(false);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(110, 80, 240, 70), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Bookmark manager and web-page monitor\nBelmoro Software"));
-    painter.end();
-    auto splash = std::make_unique<QSplashScreen>(pixmap);
-    return splash;
 }
 
 // Counts a wait for as long as it lives.
@@ -146,7 +129,9 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
 
     // 4. The splash.
     if (m_pSettings->GetProfileInt(kSystemOption, QStringLiteral("NoSplash"), 0) == 0) {
-        m_pSplash = MakeSplash();
+        auto splash = std::make_unique<CAboutDlg>();
+        splash->SetMailAction([this] { MailUs(); });
+        m_pSplash = std::move(splash);
         m_pSplash->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -174,6 +159,7 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     const SStartFile start = DetermineStartFile(positional, *m_pSettings);
     m_bHasStartFile = start.hasStartFile;
     m_strStartFile = start.path;
+    m_reopenFiles = start.reopen;
 
     // 13. The main frame, its views and the start file. A window hidden in the tray is no reason
     // to end; the program ends when the frame is closed.
@@ -184,6 +170,7 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     RegisterCommands();
     if (auto* folderView = qobject_cast<CTabClassView*>(m_pMainFrame->FolderView())) {
         m_pStorePanes = new CStorePanes(*m_pMainFrame, *folderView, *m_pSettings, m_strUserName);
+        m_pStorePanes->SetPreviewBrowserFactory(m_previewBrowser);
         if (!m_closeFile)
             m_closeFile = [view = QPointer<CTabClassView>(folderView)] {
                 return view && view->GetFileCommands().CloseFile();
@@ -197,6 +184,10 @@ bool CKestroApp::InitInstance(const QStringList& arguments, const QString& insta
     // 14, 15. Show the frame, then the splash goes.
     m_pMainFrame->InitialShowWindow();
     m_pSplash.reset();
+
+    // 16. The tip of the day.
+    if (CTipOfDayDlg::ShowsAtStartup(*m_pSettings))
+        ShowTipOfTheDay();
 
     // The idle hook is also what carries out the hand-overs, so none runs before this point.
     m_idleConnection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -212,16 +203,48 @@ CStorePanes* CKestroApp::StorePanes() const
 SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const CSettingsStore& settings)
 {
     if (!positional.isEmpty() && !positional.first().isEmpty())
-        return {true, positional.first()};
+        return {true, positional.first(), {}};
+    if (!settings.HasProfileValue(kSystemOption, QStringLiteral("OpenFile"))) {
+        const QStringList files = FilesOpenAtExit(settings);
+        if (files.isEmpty())
+            return {};
+        return {true, files.first(), files};
+    }
     const QString recent =
         settings.GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"));
     if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 0) != 0 && !recent.isEmpty())
-        return {true, recent};
+        return {true, recent, {}};
     return {};
+}
+
+QStringList CKestroApp::FilesOpenAtExit(const CSettingsStore& settings)
+{
+    QStringList files;
+    for (int i = 0;; ++i) {
+        const QString path = settings.GetProfileString(kOpenFileList, OpenFileEntry(i));
+        if (path.isEmpty())
+            return files;
+        files << path;
+    }
+}
+
+void CKestroApp::SaveFilesOpenAtExit()
+{
+    const std::vector<DBTreeFile>& files = m_pMainFrame->FolderView()->GetTree().GetFiles();
+    const int count = static_cast<int>(files.size());
+    for (int i = 0; i < count; ++i)
+        m_pSettings->WriteProfileString(kOpenFileList, OpenFileEntry(i), files[size_t(i)].path);
+    for (int i = count; m_pSettings->DeleteProfileValue(kOpenFileList, OpenFileEntry(i)); ++i) {
+    }
 }
 
 void CKestroApp::OpenStartDocument()
 {
+    if (!m_reopenFiles.isEmpty()) {
+        for (const QString& path : std::as_const(m_reopenFiles))
+            OpenDocumentFile(path);
+        return;
+    }
     if (m_bHasStartFile && !m_strStartFile.isEmpty()) {
         OpenDocumentFile(m_strStartFile);
         return;
@@ -252,12 +275,41 @@ void CKestroApp::RegisterCommands()
     t.SetHandler(kSaveAs, [this] { OnFileSaveAs(); });
     t.SetHandler(kCloseFile, [this] { CloseCurrentFile(); });
     t.SetHandler(kExit, [this] { OnAppExit(); });
+    t.SetHandler(kClearRecentFile, [this] { ClearRecentFiles(); });
+    t.SetHandler(kTipOfTheDay, [this] { ShowTipOfTheDay(); });
+    t.SetHandler(kAbout, [this] {
+        CAboutDlg about;
+        about.SetMailAction([this] { MailUs(); });
+        about.exec();
+    });
     for (int i = 0; i < kRecentFileCount; ++i) {
         t.SetHandler(kRecentFile + i, [this, i] { OpenRecentFile(i); });
         t.SetEnabledRule(kRecentFile + i,
                          [this, i](const SCommandState&) { return i < m_recentFiles.Files().size(); });
     }
     UpdateRecentFileMenu();
+}
+
+void CKestroApp::MailUs()
+{
+    // The splash's link is live before the main window exists.
+    if (m_pMainFrame)
+        m_pMainFrame->Commands().Run(kMailUs);
+}
+
+void CKestroApp::ShowTipOfTheDay()
+{
+    CTipOfDayDlg dialog(*m_pSettings);
+    dialog.exec();
+}
+
+bool CKestroApp::ClearRecentFiles()
+{
+    CBMRegistry registry(HKEY_CURRENT_USER);
+    CSecretStore secrets;
+    const bool cleared = CCleanTools(registry, *m_pSettings, secrets).ClearRecentFiles(m_recentFiles);
+    UpdateRecentFileMenu();
+    return cleared;
 }
 
 void CKestroApp::UpdateRecentFileMenu()
@@ -455,6 +507,7 @@ bool CKestroApp::CloseAllFiles()
 {
     if (!m_pMainFrame)
         return true;
+    SaveFilesOpenAtExit();
     const std::vector<DBTreeFile>& files = m_pMainFrame->FolderView()->GetTree().GetFiles();
     // One try a file: a close that leaves its file open must not keep the program from ending.
     for (size_t tries = files.size(); tries > 0 && !files.empty(); --tries)

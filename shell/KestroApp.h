@@ -4,6 +4,7 @@
 // tree view of the main frame's Workspace bar.
 
 #include "foundation/util/BMClipboard.h"
+#include "platform/browser/WebBrowser.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/MainFrame.h"
 #include "shell/RecentFileList.h"
@@ -28,6 +29,8 @@ struct SStartFile
 {
     bool hasStartFile = false;
     QString path;
+    // Every file to open, path first, when the start goes on from the last exit.
+    QStringList reopen;
 };
 
 class CKestroApp final : public QObject, public IMainFrameHost
@@ -59,6 +62,8 @@ public:
         m_folderViewFactory = std::move(factory);
     }
     void SetFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
+    // What makes the preview pane's browser; without one the pane shows no page (tests).
+    void SetPreviewBrowserFactory(WebBrowserFactory factory) { m_previewBrowser = std::move(factory); }
     // Runs once the frame exists, before the start file opens: where the other pieces put their
     // views in the panes and give their commands handlers.
     void SetFrameReadyHook(std::function<void(CMainFrame&)> hook) { m_frameReady = std::move(hook); }
@@ -81,10 +86,13 @@ public:
     CStorePanes* StorePanes() const;
     CBMClipboard& Clipboard() { return m_clipboard; }
     QString UserName() const { return m_strUserName; }
-    SStartFile StartFile() const { return {m_bHasStartFile, m_strStartFile}; }
+    SStartFile StartFile() const { return {m_bHasStartFile, m_strStartFile, m_reopenFiles}; }
     CRecentFileList& RecentFiles() { return m_recentFiles; }
 
+    // Until "OpenFile" is saved, a start without a file reopens what was open at the last exit.
     static SStartFile DetermineStartFile(const QStringList& positional, const CSettingsStore& settings);
+    // The files open at the last exit, in their order.
+    static QStringList FilesOpenAtExit(const CSettingsStore& settings);
     bool OpenDBFile(const QString& path);
     // Refuses a path that is open here: a live database would be cut short under its connection.
     bool WriteTemplateDatabase(const QString& path, QString* error = nullptr);
@@ -101,11 +109,17 @@ public:
     // Save As of the open file with that handle; fails, having said so, once it has left the list.
     bool SaveFileAs(quint64 file, const QString& path);
 
+    // Help menu, and the start when the tips are on.
+    void ShowTipOfTheDay();
+    // Tool menu: empties the recent-file list, after a question.
+    bool ClearRecentFiles();
+
     // Runs whenever the event loop is about to wait.
     void OnIdle();
 
 private:
     void RegisterCommands();
+    void MailUs();
     void OpenRecentFile(int index);
     void UpdateRecentFileMenu();
     void OnHandedOver(const QString& path);
@@ -120,6 +134,7 @@ private:
     QString AskPath(EFileDialog kind, const QString& dirEntry);
     void StoreDirectory(const QString& entry, const QString& path);
     void OpenStartDocument();
+    void SaveFilesOpenAtExit();
 
     std::unique_ptr<CSettingsStore> m_pSettings;
     std::unique_ptr<CSingleInstance> m_pInstance;
@@ -130,6 +145,7 @@ private:
     CRecentFileList m_recentFiles;
     CMainFrame::FolderViewFactory m_folderViewFactory;
     FileDialog m_fileDialog;
+    WebBrowserFactory m_previewBrowser;
     CloseFileHandler m_closeFile;
     std::function<void(CMainFrame&)> m_frameReady;
     QString m_strDefaultDocument;
@@ -146,5 +162,6 @@ private:
     bool m_bFirstFileNew = true;
     bool m_bHasStartFile = false;
     QString m_strStartFile;
+    QStringList m_reopenFiles;
     int m_nExitCode = 0;
 };

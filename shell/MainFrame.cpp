@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "foundation/ui/BMListView.h"
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMStatusBar.h"
@@ -7,10 +8,12 @@
 #include "platform/registry/SettingsStore.h"
 #include "shell/CommandIds.h"
 #include "shell/ExchangeCommands.h"
+#include "shell/FrameCommands.h"
 #include "shell/MainMenu.h"
 #include "shell/MonitorCommands.h"
 #include "shell/StatusPanes.h"
 #include "shell/TrayIcon.h"
+#include "shell/ViewStyle.h"
 #include "store/BMDBTreeView.h"
 #include "store/FileGuards.h"
 #include "store/GoToMenu.h"
@@ -21,12 +24,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -45,7 +51,6 @@ const QString kBarStateValue = QStringLiteral("State");
 const QString kPlacementSection = QStringLiteral("Settings");
 const QString kPlacementValue = QStringLiteral("Window Position");
 const QString kSystemOption = QStringLiteral("SystemOption");
-const QString kViewStyleSection = QStringLiteral("KTViewStyle");
 constexpr int kCaptionHeight = 22;
 constexpr int kWorkspaceWidth = 200;
 constexpr int kUrlInfoWidth = 175;
@@ -84,17 +89,6 @@ QPixmap StatusBitmap()
     return pixmap;
 }
 
-// A COLORREF kept as a DWORD: 0x00BBGGRR.
-QColor FromColorRef(int value)
-{
-    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
-}
-
-int ToColorRef(const QColor& colour)
-{
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(IMainFrameHost& host, const FolderViewFactory& folderView)
@@ -117,6 +111,7 @@ CMainFrame::CMainFrame(IMainFrameHost& host, const FolderViewFactory& folderView
     connect(m_pTray, &CTrayIcon::Activated, this, [this] { m_pCommands->Run(kMainWindow); });
     RegisterFrameCommands();
     CExchangeCommands::Install(*this, m_host.Settings());
+    CFrameCommands::Install(*this, m_host.Settings());
     CMonitorCommands::Install(*this, m_host.Settings());
     // The URL history's entries show once the list gives them their texts.
     for (int i = 1; i < kExploreHistoryCount; ++i)
@@ -500,6 +495,7 @@ QString CMainFrame::CaptionText() const
 void CMainFrame::SetUrlListPane(QWidget* pane)
 {
     ReplacePane(m_wndSplitterRight, 0, pane);
+    ApplyViewStyle();
 }
 
 void CMainFrame::SetPreviewPane(QWidget* pane)
@@ -559,19 +555,31 @@ bool CMainFrame::IsWorkspaceVisible() const
 
 void CMainFrame::ApplyViewStyle()
 {
-    CSettingsStore& settings = m_host.Settings();
-    QPalette palette = m_pFolderView->palette();
-    const QColor back = palette.color(QPalette::Base);
-    const QColor text = palette.color(QPalette::Text);
-    palette.setColor(QPalette::Base, FromColorRef(settings.GetProfileInt(
-                                         kViewStyleSection, QStringLiteral("clrTWBack"), ToColorRef(back))));
-    palette.setColor(QPalette::Text, FromColorRef(settings.GetProfileInt(
-                                         kViewStyleSection, QStringLiteral("clrTWText"), ToColorRef(text))));
-    m_pFolderView->setPalette(palette);
+    const SViewStyle style = SViewStyle::Load(m_host.Settings(), QApplication::palette());
+    const auto colour = [](QWidget* view, const QColor& back, const QColor& text) {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Base, back);
+        palette.setColor(QPalette::Text, text);
+        view->setPalette(palette);
+    };
+    colour(m_pFolderView, style.twBack, style.twText);
     // Hot tracking: the row under the mouse is highlighted.
-    const bool track = settings.GetProfileInt(kViewStyleSection, QStringLiteral("TWMouseTrack"), 0) != 0;
+    const bool track = style.twMouseTrack != 0;
     m_pFolderView->setMouseTracking(track);
     m_pFolderView->viewport()->setAttribute(Qt::WA_Hover, track);
+    if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
+        view->SetAutoExpandCollapse(style.twAutoExpCol != 0);
+
+    auto* list = qobject_cast<CBMListView*>(UrlListPane());
+    if (!list)
+        return;
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list->GetDetailsView()),
+                                    static_cast<QAbstractItemView*>(list->GetIconView())})
+        colour(view, style.uwBack, style.uwText);
+    QHeaderView* header = list->GetDetailsView()->horizontalHeader();
+    QFont font = header->font();
+    font.setBold(style.uwBoldText != 0);
+    header->setFont(font);
 }
 
 // Showing, hiding and closing.

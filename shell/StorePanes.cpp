@@ -3,11 +3,16 @@
 #include "platform/registry/SettingsStore.h"
 #include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
+#include "shell/PrintCommands.h"
+#include "shell/SearchOptionsView.h"
 #include "store/FileCommands.h"
 #include "store/FileGuards.h"
 #include "store/FolderCommands.h"
+#include "store/HtmlPreView.h"
 #include "store/KestroView.h"
 #include "store/PropSheetAdapters.h"
+#include "store/UrlInfoFrmView.h"
+#include "store/UrlOpener.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -32,6 +37,8 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
     m_pList = new CKestroView(nullptr, &settings);
     m_pList->setObjectName(QStringLiteral("UrlList"));
     frame.SetUrlListPane(m_pList);
+    frame.SetSearchPane(new CSearchOptionsView(folderView, *m_pList));
+    new CPrintCommands(frame.Commands(), *m_pList, &frame, this);
     connect(m_pList, &CKestroView::CaptionTextChanged, &frame, &CMainFrame::SetCaptionText);
     CCommandTable& table = frame.Commands();
     m_pList->SetActionProvider([&table](int id) { return table.Action(id); });
@@ -53,6 +60,7 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
     RegisterFileCommands();
     RegisterFolderCommands();
     RegisterListCommands();
+    RegisterOpenCommands();
     // After any command the list is checked against the tree (a Save As renames the file under it,
     // a move changes the folder's path).
     connect(&table, &CCommandTable::CommandRan, this, [this] { SyncUrlList(); });
@@ -109,16 +117,13 @@ void CStorePanes::RegisterListCommands()
 {
     CCommandTable& t = m_frame.Commands();
     QPointer<CKestroView> list = m_pList;
-    const auto on = [&t, list](int id, void (*run)(CKestroView&)) {
-        t.SetHandler(id, [list, run] {
-            if (list)
-                run(*list);
-        });
-    };
+    const auto on = [this](int id, void (*run)(CKestroView&)) { OnList(id, run); };
     on(kSelectAll, [](CKestroView& l) { l.SelectAll(); });
     on(kInvertSelection, [](CKestroView& l) { l.InvertSelection(); });
     on(kSwitchViewStyle, [](CKestroView& l) { l.CycleViewMode(); });
     on(kCustomizeColumns, [](CKestroView& l) { l.CustomizeColumns(); });
+    // A new layout of the icons drops the places they were dragged to: back on the grid.
+    on(kArrangeIcons, [](CKestroView& l) { l.GetIconView()->doItemsLayout(); });
     t.SetHandler(kRefresh, [this] { RefreshUrlList(); });
     const struct
     {
@@ -164,13 +169,100 @@ void CStorePanes::RegisterListCommands()
         if (list)
             list->MoveSelectedUrls();
     });
-    // A row's double-click is its Property, under the same rule as the command.
+    // The drag of selected rows is the list's own; the folder tree takes the drop.
+}
+
+void CStorePanes::RegisterOpenCommands()
+{
+    CCommandTable& t = m_frame.Commands();
+    QPointer<CKestroView> list = m_pList;
+    const auto on = [this](int id, void (*run)(CKestroView&)) { OnList(id, run); };
+    on(kExploreUrl, [](CKestroView& l) { l.ExploreSelectedUrl(); });
+    on(kPreviewUrl, [](CKestroView& l) { l.PreviewSelectedUrl(); });
+    on(kUrlStatus, [](CKestroView& l) { l.EditUrlStatus(); });
+    on(kDeleteInvalid, [](CKestroView& l) { l.DeleteInvalidUrls(); });
+    on(kScanDuplicates, [](CKestroView& l) { l.ScanForDuplicates(); });
+    for (int i = 0; i < kExploreHistoryCount; ++i) {
+        t.SetHandler(kExploreHistory + i, [list, i] {
+            if (list)
+                list->OpenHistoryUrl(i);
+        });
+        t.SetEnabledRule(kExploreHistory + i, [list, i](const SCommandState&) {
+            return list && i < list->GetOpener().GetHistory().GetCount();
+        });
+    }
+    m_pList->GetOpener().SetHistoryChanged([this] { UpdateHistoryMenu(); });
+    UpdateHistoryMenu();
+
+    m_pPreview = new CHtmlPreView;
+    m_pPreview->setObjectName(QStringLiteral("PreviewPane"));
+    m_frame.SetPreviewPane(m_pPreview);
+    auto* info = new CUrlInfoFrmView;
+    info->setObjectName(QStringLiteral("UrlInfoPane"));
+    info->SetCloseHandler([frame = &m_frame] { frame->ShowUrlInfoPane(false); });
+    m_frame.SetUrlInfoPane(info);
+    QPointer<CHtmlPreView> preview = m_pPreview;
+    QPointer<CTabClassView> tree = m_pFolderView;
+    m_pList->SetPreviewSink([frame = &m_frame, preview](const QString& address) {
+        if (!preview)
+            return;
+        frame->ShowPreviewPane(true);
+        preview->ShowAddress(address);
+    });
+    m_pPreview->SetBookmarkAdder(
+        [tree] {
+            // The file as it is now, not as the last command found it.
+            return tree && tree->GetTree().GetSelectedFolderId() > 0 && !tree->GetGuards().RefreshReadOnly();
+        },
+        [list](const QString& address) {
+            if (list)
+                list->AddPageAsBookmark(address);
+        });
+
+    // Options of the mouse, read at each click as the options sheet may change them.
+    CSettingsStore& settings = *m_pList->GetSettingsStore();
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pList->GetDetailsView()),
                                     static_cast<QAbstractItemView*>(m_pList->GetIconView())}) {
-        connect(view, &QAbstractItemView::doubleClicked, this, [this] { m_frame.Commands().Run(kProperty); });
+        connect(view, &QAbstractItemView::doubleClicked, this, [this, &settings] {
+            m_frame.Commands().Run(SUrlOpenOptions::Load(settings).openOnDoubleClick ? kExploreUrl
+                                                                                     : kProperty);
+        });
+        // The row clicked is selected by now: the preview follows the new selection.
+        connect(view, &QAbstractItemView::clicked, this, [this, &settings] {
+            UpdateListEditable();
+            if (m_pList && m_frame.IsPreviewPaneVisible() && SUrlOpenOptions::Load(settings).previewOnClick)
+                m_pList->PreviewSelectedUrl();
+        });
     }
-    // The drag of selected rows is the list's own; the folder tree takes the drop. Still to
-    // register: kPreviewUrl, kExploreUrl and kUrlStatus.
+}
+
+void CStorePanes::OnList(int id, void (*run)(CKestroView&))
+{
+    m_frame.Commands().SetHandler(id, [list = QPointer<CKestroView>(m_pList), run] {
+        if (list)
+            run(*list);
+    });
+}
+
+void CStorePanes::UpdateHistoryMenu()
+{
+    if (!m_pList)
+        return;
+    const CBMUrlHistory& history = m_pList->GetOpener().GetHistory();
+    CCommandTable& t = m_frame.Commands();
+    for (int i = 0; i < kExploreHistoryCount; ++i) {
+        QAction* action = t.Action(kExploreHistory + i);
+        // The first item stands in, disabled, for an empty history.
+        action->setVisible(i < history.GetCount() || i == 0);
+        action->setText(i < history.GetCount() ? history.MenuText(i) : QStringLiteral("(Empty)"));
+    }
+    t.UpdateAll();
+}
+
+void CStorePanes::SetPreviewBrowserFactory(WebBrowserFactory factory)
+{
+    if (m_pPreview)
+        m_pPreview->SetBrowserFactory(std::move(factory));
 }
 
 bool CStorePanes::eventFilter(QObject* watched, QEvent* event)
@@ -227,6 +319,8 @@ void CStorePanes::LoadUrlList(int typeId)
         return;
     CBMDBTree& tree = m_pFolderView->GetTree();
     UpdateListEditable();
+    if (m_pPreview)
+        m_pPreview->UpdateCommandStates();
     const QString itemPath = tree.GetItemPath();
     m_pList->OnFolderSelected(tree.GetCurFileRef(), typeId > 0 ? typeId : -1, itemPath);
     // A file root lists nothing; the caption names it all the same.
@@ -248,6 +342,8 @@ void CStorePanes::SyncUrlList()
     if (!m_pList || !m_pFolderView)
         return;
     UpdateListEditable();
+    if (m_pPreview)
+        m_pPreview->UpdateCommandStates();
     CBMDBTree& tree = m_pFolderView->GetTree();
     const int folderId = tree.GetSelectedFolderId();
     const bool shown = folderId > 0 ? m_pList->GetFolderId() == folderId &&

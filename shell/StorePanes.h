@@ -6,7 +6,9 @@
 // Commands of the URL list, the bookmark commands among them, are registered in
 // RegisterListCommands.
 
+#include "platform/browser/WebBrowser.h"
 #include "shell/UrlListHost.h"
+#include "store/HtmlPreView.h"
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
 
@@ -29,6 +31,9 @@ public:
 
     CTabClassView* FolderView() const { return m_pFolderView; }
     CKestroView* UrlList() const { return m_pList; }
+    CHtmlPreView* PreviewPane() const { return m_pPreview; }
+    // What makes the preview's browser when the pane is first shown; none shows no page.
+    void SetPreviewBrowserFactory(WebBrowserFactory factory);
 
     // Lists the tree's selected folder again when the list shows anything else (rows of another
     // file, a folder since moved, a file saved under a new name); does nothing when they agree.
@@ -52,6 +57,10 @@ private:
     void RegisterFileCommands();
     void RegisterFolderCommands();
     void RegisterListCommands();
+    void RegisterOpenCommands();
+    // Gives the command id a handler that runs on the list while it exists.
+    void OnList(int id, void (*run)(CKestroView&));
+    void UpdateHistoryMenu();
     // The list's rename follows the file's kept read-only state.
     void UpdateListEditable();
 
@@ -59,4 +68,5 @@ private:
     QPointer<CTabClassView> m_pFolderView;    // the frame's
     std::unique_ptr<CUrlListHost> m_pUrlHost; // the list's commands' view of the folder view
     QPointer<CKestroView> m_pList;            // in the frame's list pane
+    QPointer<CHtmlPreView> m_pPreview;        // in the frame's preview pane
 };

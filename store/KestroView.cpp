@@ -1,15 +1,19 @@
 #include "store/KestroView.h"
 
+#include "foundation/db/FieldByKey.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/util/UrlDataSource.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/BrowserLauncher.h"
 #include "store/UrlCommands.h"
 #include "store/UrlListColumns.h"
 #include "store/UrlListUi.h"
+#include "store/UrlOpener.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
@@ -43,6 +47,8 @@ CKestroView::CKestroView(QWidget* parent, CSettingsStore* settings) : CBMDBListV
     GetModel().SetLabelColumnId(kestro::kUrlNameColumn);
     GetModel().SetItemIcon(UrlItemIcon());
     SetContextMenuId(kContextMenu);
+    m_pOwnLauncher = std::make_unique<CBrowserLauncher>();
+    m_pOpener = std::make_unique<CUrlOpener>(*settings, *m_pOwnLauncher);
     Create();
 }
 
@@ -200,6 +206,15 @@ bool CKestroView::ShowUrlById(long urlId)
     return true;
 }
 
+void CKestroView::ShowRows(const SFileRef& file, std::vector<SBMListRow> rows)
+{
+    SetFile(file);
+    m_loaded = file;
+    GetModel().SetRows(std::move(rows));
+    GetDetailsView()->scrollToTop();
+    GetIconView()->scrollToTop();
+}
+
 CKestroView::SViewState CKestroView::SaveState() const
 {
     SViewState state;
@@ -333,6 +348,8 @@ void CKestroView::SetCommandHost(IUrlListHost* host, IUrlListUi* ui)
     SetCommandHandler(ID_NEW_URL, [this] { NewBookmark(); });
     SetCommandHandler(ID_DELETE, [this] { DeleteSelectedUrls(); });
     SetCommandHandler(ID_PROPERTY, [this] { EditUrlProperties(); });
+    SetCommandHandler(ID_URL_STATUS, [this] { EditUrlStatus(); });
+    SetCommandHandler(ID_EXPLORE_URL, [this] { ExploreSelectedUrl(); });
 }
 
 bool CKestroView::AllowChange(const SFileRef& file)
@@ -442,4 +459,63 @@ QMimeData* CKestroView::GetDragDataSource()
     for (qint64 id : GetSelectedIds())
         source->AddId(quint32(id));
     return source.release(); // the caller owns it
+}
+
+void CKestroView::SetPreviewSink(std::function<void(const QString&)> preview)
+{
+    m_preview = std::move(preview);
+    SetCommandHandler(ID_PREVIEW_URL, [this] { PreviewSelectedUrl(); });
+}
+
+void CKestroView::SetBrowserLauncher(IBrowserLauncher* launcher)
+{
+    m_pOpener->SetLauncher(launcher ? *launcher : *m_pOwnLauncher);
+}
+
+bool CKestroView::ExploreSelectedUrl()
+{
+    const int row = GetFirstSelectedRow();
+    return row >= 0 && m_pOpener->OpenBookmark(GetFile(), long(GetModel().ItemData(row)));
+}
+
+bool CKestroView::OpenHistoryUrl(int index)
+{
+    return m_pOpener->OpenHistoryUrl(index);
+}
+
+bool CKestroView::PreviewSelectedUrl()
+{
+    const int row = GetFirstSelectedRow();
+    if (row < 0 || !m_preview)
+        return false;
+    const std::shared_ptr<CNXDBConnect> connection = GetFile().Lock();
+    m_preview(GetFieldByKey(connection.get(), QStringLiteral("kt_url"), QStringLiteral("url_id"),
+                            QStringLiteral("url_address"), int(GetModel().ItemData(row))));
+    return true;
+}
+
+void CKestroView::EditUrlStatus()
+{
+    if (m_pCommands)
+        m_pCommands->EditUrlStatus(GetFile(), GetSelectedIds());
+}
+
+bool CKestroView::AddPageAsBookmark(const QString& address)
+{
+    return m_pCommands && m_pCommands->AddPageToCurFolder(address);
+}
+
+bool CKestroView::DeleteInvalidUrls()
+{
+    return m_pCommands && m_pCommands->DeleteInvalidUrls();
+}
+
+bool CKestroView::ScanForDuplicates()
+{
+    if (!m_pCommands)
+        return false;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_pCommands->ScanForDuplicates();
+    QGuiApplication::restoreOverrideCursor();
+    return ok;
 }

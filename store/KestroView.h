@@ -12,6 +12,8 @@
 
 class CSettingsStore;
 class CUrlCommands;
+class CUrlOpener;
+class IBrowserLauncher;
 class IUrlListHost;
 class IUrlListUi;
 class QAction;
@@ -58,6 +60,11 @@ public:
     bool LoadFolder(SFileRef file, long folderId);
     // Puts one bookmark, found by id, on top of the list.
     bool ShowUrlById(long urlId);
+    // The columns of the rows the list shows, by name, in the model's order.
+    QStringList GetShownColumnNames() const { return ShownColumnNames(); }
+    // Shows rows read elsewhere (a search's hits, GetShownColumnNames in order) from the file in
+    // one model reset. The folder followed stays, so a refresh lists it again.
+    void ShowRows(const SFileRef& file, std::vector<SBMListRow> rows);
     bool Refresh() override;
     void CustomizeColumns() override;
 
@@ -105,6 +112,22 @@ public:
     QMimeData* GetDragDataSource() override;
     QList<qint64> GetSelectedIds() const;
 
+    // Opening bookmarks in a browser, and the history of those opened.
+    bool ExploreSelectedUrl();
+    bool OpenHistoryUrl(int index);
+    CUrlOpener& GetOpener() const { return *m_pOpener; }
+    // The launcher the opener starts browsers with (not owned); none: the desktop's own.
+    void SetBrowserLauncher(IBrowserLauncher* launcher);
+    // The preview pane's side: shows an address there.
+    void SetPreviewSink(std::function<void(const QString& address)> preview);
+    bool PreviewSelectedUrl();
+    void EditUrlStatus();
+    // The preview's page as a bookmark in the tree's folder.
+    bool AddPageAsBookmark(const QString& address);
+    // The whole current file; the wait cursor shows while the scan runs.
+    bool DeleteInvalidUrls();
+    bool ScanForDuplicates();
+
     void InitColumnNames() override;
     void SetupColumns() override;
     QString FormatCellText(int columnId, const QString& stored) const override;
@@ -144,4 +167,7 @@ private:
     std::unique_ptr<IUrlListUi> m_pOwnUi;
     std::unique_ptr<CUrlCommands> m_pCommands;
     std::function<QAction*(int id)> m_actionProvider;
+    std::unique_ptr<IBrowserLauncher> m_pOwnLauncher;
+    std::unique_ptr<CUrlOpener> m_pOpener;
+    std::function<void(const QString&)> m_preview;
 };

@@ -262,6 +262,14 @@ bool CTabClassView::EditFolderSheet(CNXDBRecord& row, const SFolderSheetContext&
     return m_folderSheet && m_folderSheet(row, context);
 }
 
+bool CTabClassView::ShowSyncSheet()
+{
+    if (!m_syncSheet)
+        return false;
+    m_syncSheet();
+    return true;
+}
+
 bool CTabClassView::EditFileSheet(CNXDBRecord& row, SFileSheetFacts& facts)
 {
     return m_fileSheet && m_fileSheet(row, facts);

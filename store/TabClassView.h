@@ -84,6 +84,8 @@ public:
     // The property sheets; until they are set, New Folder, Property and File Property are off.
     void SetFolderSheet(FolderSheet sheet);
     void SetFileSheet(FileSheet sheet);
+    // Shows the URL sync sheet; it returns nothing the view uses.
+    void SetSyncSheet(std::function<void()> sheet) { m_syncSheet = std::move(sheet); }
     // The view-style setting: whether expanding or collapsing an item takes its subtree along.
     void SetAutoExpandCollapse(bool on) { m_bAutoExpandCollapse = on; }
     // "SystemOption"/"ExpTree": every file opened shows fully expanded.
@@ -117,6 +119,7 @@ public:
     bool EditFileSheet(CNXDBRecord& row, SFileSheetFacts& facts) override;
     bool ChooseFolder(CNXDBConnect* connection, int preset, int excluded, int* chosen) override;
     void SendFileByMail(const QString& path) override;
+    bool ShowSyncSheet() override;
 
 protected:
     void OnItemExpanded(CBMFolderNode* item, bool expanded) override;
@@ -141,6 +144,7 @@ private:
     IFolderPaneHost* m_pPaneHost = nullptr; // not owned
     FolderSheet m_folderSheet;
     FileSheet m_fileSheet;
+    std::function<void()> m_syncSheet;
     QHash<int, std::function<void()>> m_handlers;
     bool m_bAutoExpandCollapse = false;
     bool m_bExpandOnOpen = false;

@@ -13,6 +13,8 @@ namespace {
 const QString kAddFailed = QStringLiteral("Failed to add new URL!");
 const QString kDeleteFailed = QStringLiteral("Failed to delete URLs!");
 const QString kMoveFailed = QStringLiteral("Failed to move or copy URLs!");
+const QString kStatusFailed = QStringLiteral("Failed to Update URLs status!");
+const QString kScanFailed = QStringLiteral("Failed to scan for duplicate URLs!");
 
 // The columns whose value the sheet changed; the rest of the row stays as it is in the file,
 // whatever was written there while the sheet was open.
@@ -80,7 +82,12 @@ bool CUrlCommands::AddUrl(const QString& name, const QString& address, long fold
         m_pBatch->failed = true;
         return false;
     }
-    const SFileRef file = m_host.GetCurFile();
+    return AddOne(m_host.GetCurFile(), name, address, folderId, note);
+}
+
+bool CUrlCommands::AddOne(const SFileRef& file, const QString& name, const QString& address, long folderId,
+                          const QString* note)
+{
     std::shared_ptr<CNXDBConnect> connection;
     if (!Held(file, &connection))
         return false;
@@ -91,6 +98,19 @@ bool CUrlCommands::AddUrl(const QString& name, const QString& address, long fold
     }
     m_host.IncrementModifyTimes(1, file);
     return true;
+}
+
+bool CUrlCommands::AddPageToCurFolder(const QString& address)
+{
+    // The folder and its file as they are now: the password box may wait.
+    const SFileRef file = m_host.GetCurFile();
+    const int folderId = m_host.GetCurFolderId();
+    if (address.isEmpty() || folderId <= 0 || !AllowChange(file))
+        return false;
+    const bool added = AddOne(file, address, address, folderId, nullptr);
+    if (added)
+        Reload();
+    return added;
 }
 
 void CUrlCommands::BeginAddBatch()
@@ -270,4 +290,73 @@ void CUrlCommands::CopyUrlsAsHtml(SFileRef file, const QList<qint64>& ids)
     // Readers of text/html here take the document itself, not the offset header.
     const QByteArray html = ids.isEmpty() ? QByteArray() : kestro::UrlsAsClipboardHtml(addresses).Document();
     m_ui.PutOnClipboard(html, CBMClipboard::RegisterFormat(QStringLiteral("HTML Format")));
+}
+
+void CUrlCommands::EditUrlStatus(SFileRef file, const QList<qint64>& ids)
+{
+    if (ids.isEmpty() || !AllowChange(file))
+        return;
+    bool valid = false, duplicated = false, updated = false;
+    {
+        std::shared_ptr<CNXDBConnect> connection;
+        if (!Held(file, &connection))
+            return;
+        CNXDBRecord row;
+        if (!row.Open(QStringLiteral("kt_url"), QStringLiteral("url_id"), int(ids.first()),
+                      connection.get())) {
+            m_ui.ShowError(kStatusFailed);
+            return;
+        }
+        const auto startsYes = [&row](const char* column) {
+            QString value;
+            return row.GetString(QLatin1String(column), value) && value.startsWith(u'Y');
+        };
+        valid = startsYes("url_isvalid");
+        duplicated = startsYes("url_isduplicated");
+        updated = startsYes("url_isupdated");
+    }
+    if (!m_ui.RunUrlStatusDialog(&valid, &duplicated, &updated))
+        return;
+    // The dialog waited: the flags go to the rows of the file it was opened for.
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return;
+    if (!kestro::SetUrlStatus(connection.get(), ids, valid, duplicated, updated, nullptr))
+        m_ui.ShowError(kStatusFailed);
+    m_host.IncrementModifyTimes(1, file);
+    Reload();
+}
+
+bool CUrlCommands::DeleteInvalidUrls()
+{
+    const SFileRef file = m_host.GetCurFile();
+    if (!AllowChange(file))
+        return false;
+    if (!m_ui.AskYesNo(QStringLiteral("Are you sure to delete URLs?"), QString()))
+        return false;
+    std::shared_ptr<CNXDBConnect> connection;
+    if (!Held(file, &connection))
+        return false;
+    int deleted = 0;
+    if (!kestro::DeleteInvalidUrls(connection.get(), &deleted, nullptr)) {
+        m_ui.ShowError(kDeleteFailed);
+        return false;
+    }
+    m_host.IncrementModifyTimes(1, file);
+    // The deleted rows must not stay on screen to be acted on.
+    Reload();
+    return true;
+}
+
+bool CUrlCommands::ScanForDuplicates()
+{
+    const SFileRef file = m_host.GetCurFile();
+    std::shared_ptr<CNXDBConnect> connection;
+    if (file.IsNone() || !Held(file, &connection))
+        return false;
+    const bool ok = kestro::MarkDuplicateUrls(connection.get(), nullptr, nullptr);
+    if (!ok)
+        m_ui.ShowError(kScanFailed);
+    Reload();
+    return ok;
 }

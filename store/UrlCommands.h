@@ -49,6 +49,8 @@ public:
     virtual bool RunUrlSheet(CNXDBConnect* connection, UrlPropData& data, bool editExisting) = 0;
     // Replaces the clipboard with bytes under a format (CF_TEXT or the "HTML Format" id).
     virtual void PutOnClipboard(const QByteArray& bytes, quint32 format) = 0;
+    // The URL status dialog over the three flags, modal; true after "&Ok", with the flags set.
+    virtual bool RunUrlStatusDialog(bool* valid, bool* duplicated, bool* updated) = 0;
 };
 
 class CUrlCommands final
@@ -71,6 +73,9 @@ public:
     // the first failure of a batch is shown; once the file has dropped the transaction, the rest
     // of the batch fails. End commits; false when the commit failed (nothing of the batch is then
     // stored).
+    // The page of the preview as a bookmark (its address as its name too) in the folder selected
+    // in the tree, through that file's gate; the list reloads.
+    bool AddPageToCurFolder(const QString& address);
     void BeginAddBatch();
     bool EndAddBatch();
     bool InAddBatch() const { return m_pBatch != nullptr; }
@@ -97,12 +102,22 @@ public:
     void CopyUrlsAsText(SFileRef file, const QList<qint64>& ids);
     void CopyUrlsAsHtml(SFileRef file, const QList<qint64>& ids);
 
+    // The status dialog preset from the first row, then its three flags on every row, in one
+    // transaction.
+    void EditUrlStatus(SFileRef file, const QList<qint64>& ids);
+    // The whole current file: its invalid bookmarks deleted after a question, and the duplicate
+    // marks set again. Both reload the list.
+    bool DeleteInvalidUrls();
+    bool ScanForDuplicates();
+
 private:
     struct SBatch;
     // The file's connection (open or not) while the file is open here; false, having said so,
     // once it has left the list: then nothing is written.
     bool Held(const SFileRef& file, std::shared_ptr<CNXDBConnect>* connection);
     bool Reload();
+    bool AddOne(const SFileRef& file, const QString& name, const QString& address, long folderId,
+                const QString* note);
 
     IUrlListHost& m_host;
     IUrlListUi& m_ui;

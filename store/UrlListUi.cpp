@@ -3,6 +3,7 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/util/MessageBox.h"
 #include "store/UrlPropDlg.h"
+#include "store/UrlStatusDlg.h"
 
 bool CUrlListUi::AskYesNo(const QString& text, const QString& caption)
 {
@@ -38,4 +39,18 @@ void CUrlListUi::PutOnClipboard(const QByteArray& bytes, quint32 format)
 {
     m_clipboard.SetOwner(m_pOwner);
     m_clipboard.SetData(bytes, format);
+}
+
+bool CUrlListUi::RunUrlStatusDialog(bool* valid, bool* duplicated, bool* updated)
+{
+    CUrlStatusDlg dialog(m_pOwner);
+    dialog.m_bValid = *valid;
+    dialog.m_bDuplicate = *duplicated;
+    dialog.m_bUpdated = *updated;
+    if (dialog.DoModal() != QDialog::Accepted)
+        return false;
+    *valid = dialog.m_bValid;
+    *duplicated = dialog.m_bDuplicate;
+    *updated = dialog.m_bUpdated;
+    return true;
 }

@@ -19,6 +19,7 @@ public:
     bool ChooseFolder(CNXDBConnect* connection, SFolderChoice& choice) override;
     bool RunUrlSheet(CNXDBConnect* connection, UrlPropData& data, bool editExisting) override;
     void PutOnClipboard(const QByteArray& bytes, quint32 format) override;
+    bool RunUrlStatusDialog(bool* valid, bool* duplicated, bool* updated) override;
 
 private:
     QPointer<QWidget> m_pOwner; // not owned

@@ -8,6 +8,11 @@
 
 #include <QHash>
 
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include <sqlite3.h>
 
 namespace {
@@ -364,6 +369,116 @@ QStringList UrlAddresses(CNXDBConnect* connection, const QList<qint64>& ids, QSt
     for (qsizetype i = 0; i < ids.size(); ++i)
         addresses[i] = found.value(ids[i]);
     return addresses;
+}
+
+bool StampAccessTime(CNXDBConnect* connection, long urlId, const QDateTime& when, QString* error)
+{
+    if (NoConnection(connection, error))
+        return false;
+    if (urlId <= 0) {
+        SetError(error, QStringLiteral("no such row"));
+        return false;
+    }
+    CNXDBRecordset recordset(connection);
+    if (!recordset.Open(QStringLiteral("update kt_url set url_lastacctime = '%1' where url_id = %2")
+                            .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                            .arg(urlId))) {
+        SetError(error, recordset.GetLastError());
+        return false;
+    }
+    if (sqlite3_changes(connection->GetHandle()) == 0) {
+        SetError(error, QStringLiteral("no such row"));
+        return false;
+    }
+    return true;
+}
+
+bool DeleteInvalidUrls(CNXDBConnect* connection, int* deleted, QString* error)
+{
+    if (deleted)
+        *deleted = 0;
+    if (NoConnection(connection, error))
+        return false;
+    CNXDBRecordset recordset(connection);
+    if (!recordset.Open(QStringLiteral("delete from kt_url where url_isvalid = 'N'"))) {
+        SetError(error, recordset.GetLastError());
+        return false;
+    }
+    if (deleted)
+        *deleted = sqlite3_changes(connection->GetHandle());
+    return true;
+}
+
+bool MarkDuplicateUrls(CNXDBConnect* connection, int* changed, QString* error)
+{
+    if (changed)
+        *changed = 0;
+    if (NoConnection(connection, error))
+        return false;
+    sqlite3* db = connection->GetHandle();
+    // The rows whose mark must change, by rowid: one lookup fewer for each write than by url_id.
+    std::vector<std::pair<sqlite3_int64, bool>> marks;
+    const bool ok = InOneTransaction(
+        connection,
+        [&] {
+            sqlite3_stmt* select = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "select rowid, url_address, url_isduplicated from kt_url "
+                                   "where edit_flag not in ('D', 'X') order by url_id",
+                                   -1, &select, nullptr) != SQLITE_OK) {
+                SetError(error, nxdb::FormatError(nxdb::kMsgExecute, db));
+                return false;
+            }
+            // The column compares with NOCASE, which folds ASCII letters only.
+            std::unordered_set<std::string> seen;
+            int rc;
+            while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+                bool duplicate = false;
+                if (sqlite3_column_type(select, 1) != SQLITE_NULL) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+                    std::string key(text, size_t(sqlite3_column_bytes(select, 1)));
+                    for (char& c : key) {
+                        if (c >= 'A' && c <= 'Z')
+                            c = char(c - 'A' + 'a');
+                    }
+                    duplicate = !seen.insert(std::move(key)).second;
+                }
+                const auto* mark = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+                const bool markedNow = mark && qstrcmp(mark, "Y") == 0;
+                const bool clearNow = mark && qstrcmp(mark, "N") == 0;
+                if (duplicate ? !markedNow : !clearNow)
+                    marks.emplace_back(sqlite3_column_int64(select, 0), duplicate);
+            }
+            sqlite3_finalize(select);
+            if (rc != SQLITE_DONE) {
+                SetError(error, nxdb::FormatError(nxdb::kMsgExecute, db));
+                return false;
+            }
+            sqlite3_stmt* update = nullptr;
+            if (sqlite3_prepare_v2(db, "update kt_url set url_isduplicated = ? where rowid = ?", -1, &update,
+                                   nullptr) != SQLITE_OK) {
+                SetError(error, nxdb::FormatError(nxdb::kMsgExecute, db));
+                return false;
+            }
+            bool all = true;
+            for (const auto& [id, duplicate] : marks) {
+                sqlite3_bind_text(update, 1, duplicate ? "Y" : "N", 1, SQLITE_STATIC);
+                sqlite3_bind_int64(update, 2, id);
+                const int step = sqlite3_step(update);
+                sqlite3_reset(update);
+                if (step != SQLITE_DONE) {
+                    SetError(error, nxdb::FormatError(nxdb::kMsgExecute, db));
+                    all = false;
+                    break;
+                }
+            }
+            sqlite3_finalize(update);
+            return all;
+        },
+        error);
+    if (ok && changed)
+        *changed = int(marks.size());
+    return ok;
 }
 
 } // namespace kestro

@@ -5,6 +5,7 @@
 #include "foundation/db/NXDBTransaction.h"
 #include "store/UrlPropData.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -105,6 +106,17 @@ bool CopyUrls(CNXDBConnect* connection, const QList<qint64>& ids, long folderId,
 // 'E'); the other columns stay. False when a statement failed or a row is gone.
 bool SetUrlStatus(CNXDBConnect* connection, const QList<qint64>& ids, bool valid, bool duplicated,
                   bool updated, QString* error);
+// Sets url_lastacctime of the row to when ("%Y-%m-%d %H:%M:%S"); it never adds a row. False when
+// no row has the id.
+bool StampAccessTime(CNXDBConnect* connection, long urlId, const QDateTime& when, QString* error);
+// Deletes every bookmark of the file whose url_isvalid is 'N', whatever its folder; deleted
+// counts them.
+bool DeleteInvalidUrls(CNXDBConnect* connection, int* deleted, QString* error);
+// One pass over the listed rows (edit_flag not 'D' or 'X'), in one transaction: each gets
+// url_isduplicated 'Y' when a listed row with a smaller url_id has the same address under the
+// column's comparison (ASCII letter case ignored), else 'N'. Deleted rows take no part and keep
+// their mark. changed counts the rows whose mark changed.
+bool MarkDuplicateUrls(CNXDBConnect* connection, int* changed, QString* error);
 // url_address of each id, in the order of ids; an id without a row gives "".
 QStringList UrlAddresses(CNXDBConnect* connection, const QList<qint64>& ids, QString* error);
 

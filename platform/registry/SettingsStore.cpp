@@ -70,7 +70,26 @@ bool CSettingsStore::WriteProfileBinary(const QString& section, const QString& e
     return Write(section, entry, SRegValue::Binary(bytes));
 }
 
+bool CSettingsStore::HasProfileValue(const QString& section, const QString& entry) const
+{
+    SRegValue value;
+    return m_pRegistry->GetValue(HKEY_CURRENT_USER, SectionKey(section), entry, &value) ==
+           ERegResult::Success;
+}
+
 bool CSettingsStore::DeleteProfileValue(const QString& section, const QString& entry)
 {
     return m_pRegistry->DeleteValue(HKEY_CURRENT_USER, SectionKey(section), entry) == ERegResult::Success;
+}
+
+bool CSettingsStore::DeleteSection(const QString& section)
+{
+    const ERegResult result = m_pRegistry->DeleteTree(HKEY_CURRENT_USER, SectionKey(section));
+    return result == ERegResult::Success || result == ERegResult::NotFound;
+}
+
+bool CSettingsStore::DeleteAll()
+{
+    const ERegResult result = m_pRegistry->DeleteTree(HKEY_CURRENT_USER, RootKey());
+    return result == ERegResult::Success || result == ERegResult::NotFound;
 }

@@ -27,8 +27,15 @@ public:
     // False, with out untouched, when the value is missing or not binary.
     bool GetProfileBinary(const QString& section, const QString& entry, QByteArray* out) const;
     bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& bytes);
+    // True when the value is there, of any type.
+    bool HasProfileValue(const QString& section, const QString& entry) const;
     // True when a value of any type was there and is gone.
     bool DeleteProfileValue(const QString& section, const QString& entry);
+
+    // Every value of the section, and the section.
+    bool DeleteSection(const QString& section);
+    // Every setting of the program.
+    bool DeleteAll();
 
     static QString RootKey();
     static QString SectionKey(const QString& section);

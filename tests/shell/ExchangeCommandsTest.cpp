@@ -25,6 +25,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -100,6 +103,35 @@ const QByteArray kBrowserFile =
     "    <DT><A HREF=\"https://c.example/\">Gamma</A>\r\n"
     "    <DT><A HREF=\"https://bad.example/2\">Bad</A>\r\n"
     "</DL><p>\r\n";
+
+// Answers the password dialog whenever it shows: refused while answer is empty.
+class CPasswordAnswerer final
+{
+public:
+    CPasswordAnswerer()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++asked;
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->Edit(CPasswordDlg::IDC_ENTERED)->setText(answer);
+            dialog->accept();
+        });
+        m_timer.start();
+    }
+
+    QString answer;
+    int asked = 0;
+
+private:
+    QTimer m_timer;
+};
 
 class ExchangeCommandsTest : public ShellTest
 {
@@ -402,24 +434,9 @@ TEST_F(ExchangeCommandsTest, TheModifyPasswordIsAskedOnceAndACancelledDialogChan
     ASSERT_TRUE(testsupport::WriteFile(m_path, kBrowserFile));
     const int before = ModifyTimes(m_document);
 
-    // Answers the password dialog whenever it shows: refused while answer is empty.
-    QString answer;
-    int asked = 0;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        ++asked;
-        if (answer.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->Edit(CPasswordDlg::IDC_ENTERED)->setText(answer);
-        dialog->accept();
-    });
-    answerer.start();
+    CPasswordAnswerer answerer;
+    QString& answer = answerer.answer;
+    const int& asked = answerer.asked;
 
     EXPECT_FALSE(m_commands->ImportNetscape());
     EXPECT_EQ(asked, 1);
@@ -766,21 +783,13 @@ QStringList Entries(const QMenu* menu)
 TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuiltOnesRun)
 {
     ASSERT_NO_FATAL_FAILURE(StartOn());
-    const QStringList imports = {"&Kestro File... (off)",
-                                 "-",
-                                 "&Internet Explorer... (off)",
-                                 "&Netscape Navigator...",
-                                 "&Opera Hotlist...",
-                                 "&Mosaic Hotlist...",
-                                 "-",
-                                 "&HTML File... (off)",
-                                 "&CSV(Delimited) File...",
-                                 "-",
-                                 "IE Hi&story"};
-    const QStringList exports = {"&HTML File... (off)",         "CHM &File... (off)",
-                                 "&CSV(Delimited) File...",     "-",
-                                 "&Internet Explorer... (off)", "&Netscape Navigator...",
-                                 "&Opera Hotlist(&O)...",       "&Mosaic Hotlist ..."};
+    const QStringList imports = {
+        "&Kestro File...",    "-", "&Internet Explorer...", "&Netscape Navigator...",  "&Opera Hotlist...",
+        "&Mosaic Hotlist...", "-", "&HTML File...",         "&CSV(Delimited) File...", "-",
+        "IE Hi&story"};
+    const QStringList exports = {
+        "&HTML File...",         "CHM &File...",           "&CSV(Delimited) File...", "-",
+        "&Internet Explorer...", "&Netscape Navigator...", "&Opera Hotlist(&O)...",   "&Mosaic Hotlist ..."};
     const auto submenu = [](const QList<QAction*>& actions, const QString& text) -> QMenu* {
         for (QAction* action : actions) {
             if (action->text() == text && action->menu())
@@ -801,6 +810,53 @@ TEST_F(ExchangeCommandsTest, TheMenusHoldEveryFormatWithSeparatorsAndOnlyTheBuil
         EXPECT_EQ(Entries(importMenu), imports);
         EXPECT_EQ(Entries(exportMenu), exports);
     }
+}
+
+TEST_F(ExchangeCommandsTest, AnotherDocumentLandsInTheTreeAfterItsOpenPasswordAndNeverItself)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    m_path = MakeDocument(QStringLiteral("other.kt"));
+    for (const QString& statement :
+         {QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (10, 'Work', 0)"),
+          QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (11, 'Deep', 10)"),
+          QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) values "
+                         "(1, 'Site', 'https://site.example/', 11)"),
+          QStringLiteral("update kt_file set is_need_openpwd = 'Y', open_pwd = '%1'")
+              .arg(CPasswordDlg::StoredDigest(QStringLiteral("secret")))})
+        Query(m_path, statement);
+    const int before = ModifyTimes(m_document);
+
+    CPasswordAnswerer answerer;
+    QString& answer = answerer.answer;
+    const int& asked = answerer.asked;
+
+    ASSERT_TRUE(m_frame->Commands().IsEnabled(kImportKestro));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportKestro));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Names(Folder(kInbox)).isEmpty()) << "a refused password copies nothing";
+
+    answer = QStringLiteral("secret");
+    EXPECT_TRUE(m_frame->Commands().Run(kImportKestro));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_asked, QStringList(2, QStringLiteral("open|Kestro file|Kestro files (*.kt)")));
+    ASSERT_EQ(Names(Folder(kInbox)), QStringList{QStringLiteral("Work")});
+    EXPECT_EQ(Names(Folder(kInbox)->children.front().get()), QStringList{QStringLiteral("Deep")});
+    EXPECT_EQ(Query(m_document, QStringLiteral("select u.url_name from kt_url u join kt_type t on "
+                                               "t.type_id = u.url_type_id where t.type_name = 'Deep'")),
+              QStringList{QStringLiteral("Site")});
+    // Two folders, one bookmark and the import itself; the refused run counted its one too.
+    EXPECT_EQ(ModifyTimes(m_document), before + 5);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+
+    // The open document itself, under a link, is refused with a message.
+    m_path = m_dir.FilePath(QStringLiteral("link.kt"));
+    ASSERT_TRUE(QFile::link(m_document, m_path));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportKestro));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("is the file being imported into")))
+        << qPrintable(m_messages[0]);
+    EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_url")),
+              QStringList{QStringLiteral("3")});
 }
 
 TEST_F(ExchangeCommandsTest, HotlistAndCsvCommandsRunTheirEnginesAndTheFieldDialogComesFirst)
@@ -916,6 +972,42 @@ TEST_F(ExchangeCommandsTest, CompressFileLetsTheCheckGoFirstAndGoesOnWithTheNewF
     EXPECT_TRUE(m_commands->ImportNetscape());
     EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_url")), QStringList{"8"});
     EXPECT_EQ(testsupport::IntegrityCheck(m_document), QStringList{QStringLiteral("ok")});
+}
+
+TEST_F(ExchangeCommandsTest, TheDirectoryExportsWriteTheFolderAndTheShortcutsComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    Select(kArchive);
+    m_answer = QMessageBox::No; // the compiled file is not opened
+    struct SCase
+    {
+        int command;
+        const char* directory;
+        const char* file;
+    };
+    const QList<SCase> cases = {{kExportIE, "shortcuts", "Old _one_ & _quoted_.url"},
+                                {kExportHtml, "pages", "index.htm"},
+                                {kExportChm, "help", "Archive.chm"}};
+    for (const SCase& c : cases) {
+        m_path = m_dir.FilePath(QLatin1String(c.directory));
+        ASSERT_TRUE(QDir().mkpath(m_path));
+        ASSERT_TRUE(m_frame->Commands().IsEnabled(c.command)) << c.directory;
+        EXPECT_TRUE(m_frame->Commands().Run(c.command));
+        EXPECT_TRUE(QFileInfo(m_path + u'/' + QLatin1String(c.file)).isFile()) << c.file;
+    }
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_TRUE(m_messages.value(0).contains(QStringLiteral("Archive.chm has been created")));
+
+    // Read back into Inbox, gated and counted like every import.
+    Select(kInbox);
+    const int before = ModifyTimes(m_document);
+    m_path = m_dir.FilePath(QStringLiteral("shortcuts"));
+    EXPECT_TRUE(m_frame->Commands().Run(kImportIE));
+    EXPECT_EQ(
+        Query(m_document,
+              QStringLiteral("select url_name, url_address from kt_url where url_type_id = %1").arg(kInbox)),
+        QStringList{"Old _one_ & _quoted_|https://old.example/?a=1&b=2"});
+    EXPECT_EQ(ModifyTimes(m_document), before + 2);
 }
 
 } // namespace

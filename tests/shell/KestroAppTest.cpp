@@ -3,14 +3,22 @@
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "platform/mail/BMMapiMail.h"
+#include "shell/AboutDlg.h"
 #include "shell/CommandIds.h"
+#include "shell/FrameCommands.h"
 #include "shell/StatusPanes.h"
+#include "shell/TipOfDayDlg.h"
 #include "store/BMDBTreeView.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 using namespace kestro::cmd;
@@ -51,10 +59,11 @@ TEST_F(ShellTest, FirstStartOpensANewDocumentShowsTheWindowAndKeepsItsPlacement)
     EXPECT_TRUE(Settings().GetProfileBinary(QStringLiteral("Settings"), QStringLiteral("Window Position"),
                                             &placement));
 
-    // The restart opens nothing (the first document is no longer new), and comes back where it was.
+    // The restart reopens what was open at the exit ("OpenFile" was never saved), makes no new
+    // document, and comes back where it was.
     auto app = Start();
     CMainFrame* frame = app->MainFrame();
-    EXPECT_TRUE(OpenPaths(*app).isEmpty());
+    EXPECT_EQ(OpenPaths(*app), QStringList{DefaultDocument()});
     EXPECT_EQ(frame->geometry().size(), QSize(700, 520));
     EXPECT_EQ(frame->geometry().topLeft(), QPoint(120, 80));
     EXPECT_FALSE(frame->IsWorkspaceVisible()) << "bar state";
@@ -277,9 +286,9 @@ TEST_F(ShellTest, StartFileComesFromTheCommandLineOrTheRecentList)
         {{}, 0, {}, {}},
         {{}, 0, QStringLiteral("/r.kt"), {}},
         {{}, 1, {}, {}}, // nothing to reopen
-        {{}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/r.kt")}},
-        {{QStringLiteral("/a.kt")}, 0, {}, {true, QStringLiteral("/a.kt")}},
-        {{QStringLiteral("/a.kt")}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/a.kt")}},
+        {{}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/r.kt"), {}}},
+        {{QStringLiteral("/a.kt")}, 0, {}, {true, QStringLiteral("/a.kt"), {}}},
+        {{QStringLiteral("/a.kt")}, 1, QStringLiteral("/r.kt"), {true, QStringLiteral("/a.kt"), {}}},
     };
     for (const Case& c : cases) {
         Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), c.openFile);
@@ -317,4 +326,119 @@ TEST_F(ShellTest, FilesDroppedOnTheWindowOpen)
     EXPECT_EQ(OpenPaths(*app).last(), dropped);
     EXPECT_EQ(app->RecentFiles().First(), dropped);
     EXPECT_TRUE(m_messages.isEmpty()) << "a remote address is not a file to open";
+}
+
+TEST_F(ShellTest, UntilOpenFileIsSavedAStartReopensTheFilesOpenAtTheLastExit)
+{
+    const QString a = MakeDocument(QStringLiteral("a.kt"));
+    const QString b = MakeDocument(QStringLiteral("b.kt"));
+    {
+        auto app = Start({a});
+        ASSERT_TRUE(app->OpenDBFile(b));
+        m_answer = QMessageBox::Yes;
+        EXPECT_TRUE(app->MainFrame()->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(CKestroApp::FilesOpenAtExit(Settings()), (QStringList{a, b}));
+    {
+        auto app = Start();
+        EXPECT_EQ(OpenPaths(*app), (QStringList{a, b}));
+        // An exit with one file open leaves no trace of the other.
+        app->MainFrame()->FolderView()->GetTree().RemoveFile(1);
+        EXPECT_TRUE(app->MainFrame()->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(CKestroApp::FilesOpenAtExit(Settings()), QStringList{a});
+
+    // A value the Options sheet saved rules: 0 opens nothing, 1 the most recent file only.
+    const QString section = QStringLiteral("SystemOption");
+    Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), 0);
+    EXPECT_FALSE(CKestroApp::DetermineStartFile({}, Settings()).hasStartFile);
+    Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), 1);
+    Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), b);
+    const SStartFile start = CKestroApp::DetermineStartFile({}, Settings());
+    EXPECT_EQ(start.path, b);
+    EXPECT_TRUE(start.reopen.isEmpty());
+}
+
+TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYes)
+{
+    auto app = Start({MakeDocument(QStringLiteral("r.kt"))});
+    CCommandTable& table = app->MainFrame()->Commands();
+    ASSERT_FALSE(app->RecentFiles().IsEmpty());
+    m_answer = QMessageBox::No;
+    EXPECT_TRUE(table.Run(kClearRecentFile));
+    EXPECT_FALSE(app->RecentFiles().IsEmpty());
+    m_answer = QMessageBox::Yes;
+    EXPECT_TRUE(table.Run(kClearRecentFile));
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    EXPECT_FALSE(table.Action(kRecentFile)->isEnabled());
+    EXPECT_TRUE(
+        Settings().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")).isEmpty());
+}
+
+TEST_F(ShellTest, TheTipShowsAtStartWhileItsBoxIsTickedAndAlwaysFromTheHelpMenu)
+{
+    Settings().WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 0);
+    testsupport::CModalDriver driver;
+    int shown = 0;
+    const auto untick = [&](CTipOfDayDlg& dialog) {
+        ++shown;
+        dialog.StartupCheck()->setChecked(false);
+        dialog.accept();
+    };
+    driver.Then<CTipOfDayDlg>(untick);
+    auto app = Start();
+    EXPECT_EQ(shown, 1);
+    app.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app = Start();
+    EXPECT_EQ(shown, 1) << "not at start once the box is cleared";
+    driver.Then<CTipOfDayDlg>(untick);
+    EXPECT_TRUE(app->MainFrame()->Commands().Run(kTipOfTheDay));
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(ShellTest, TheAboutWindowIsTheSplashItsClickClosesItAndItsMailLinkMailsUs)
+{
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 0);
+    const auto visibleAbout = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CAboutDlg*>(widget) && widget->isVisible())
+                return true;
+        }
+        return false;
+    };
+    auto app = MakeApp();
+    bool splashShown = false;
+    app->SetFrameReadyHook([&](CMainFrame&) { splashShown = visibleAbout(); });
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("kestro")}, InstanceDir()));
+    EXPECT_TRUE(splashShown);
+    EXPECT_FALSE(visibleAbout()) << "gone once the window shows";
+
+    auto* commands = app->MainFrame()->findChild<CFrameCommands*>();
+    ASSERT_NE(commands, nullptr);
+    // A mail client that takes every mail.
+    struct SClient final : IMailTransport
+    {
+        bool IsAvailable(bool) const override { return true; }
+        quint32 Send(const SMailMessage&, bool, QString*) override { return SUCCESS_SUCCESS; }
+    };
+    int mails = 0;
+    commands->SetMailFactory([&] {
+        ++mails;
+        return std::make_unique<CBMMapiMail>(std::make_unique<SClient>());
+    });
+    testsupport::CModalDriver driver;
+    driver.Then<CAboutDlg>([&](CAboutDlg& about) {
+        EXPECT_TRUE(about.Link(CAboutDlg::IDC_WEB_LINK)->text().contains(CFrameCommands::kWebAddress));
+        QLabel* mail = about.Link(CAboutDlg::IDC_MAIL_LINK);
+        EXPECT_TRUE(mail->text().contains(CFrameCommands::kSuggestionAddress));
+        emit mail->linkActivated(QStringLiteral("mailto:") + CFrameCommands::kSuggestionAddress);
+        QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    EXPECT_TRUE(app->MainFrame()->Commands().Run(kAbout));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(mails, 1);
 }

@@ -304,3 +304,21 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheWindow)
     EXPECT_EQ(menu->defaultAction(), table.Action(kExit));
     EXPECT_FALSE(table.Action(kMainWindow)->isEnabled());
 }
+
+TEST_F(ShellTest, MinimisingGoesToTheTrayOnlyWhereThereIsOne)
+{
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_FALSE(frame->Tray().IsAvailable());
+    frame->showMinimized();
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->isVisible()) << "without a tray the window stays on the task bar";
+
+    frame->showNormal();
+    frame->Tray().SetTrayProbe([] { return true; });
+    ASSERT_TRUE(frame->Tray().Create());
+    frame->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 1000)) << "into the tray";
+    frame->ShowMainWindow();
+    EXPECT_TRUE(frame->isVisible());
+}

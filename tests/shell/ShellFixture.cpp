@@ -6,6 +6,7 @@
 #include "foundation/util/MessageBox.h"
 #include "resources/TemplateDatabase.h"
 #include "store/BMDBTreeView.h"
+#include "store/KestroView.h"
 
 #include <QFileInfo>
 
@@ -17,6 +18,8 @@ void ShellTest::SetUp()
     m_pSettings = std::make_unique<CSettingsStore>(m_registry);
     // The splash would only flash by.
     m_pSettings->WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 1);
+    // Nor the tip of the day, which would wait for an answer.
+    m_pSettings->WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 1);
     SetMessageBoxHandler(
         [this](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
             m_messages << text;
@@ -94,4 +97,13 @@ QString ShellTest::Sql(const QString& path, const QString& sql)
     if (rs.GetFieldCount() > 0 && !rs.IsEOF())
         rs.GetFieldString(0, value);
     return value;
+}
+
+QStringList ShellTest::ListNames(const CKestroView& list)
+{
+    QStringList names;
+    const CBMListModel& model = list.GetModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.index(row, model.GetLabelColumn()).data().toString();
+    return names;
 }

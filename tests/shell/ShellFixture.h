@@ -15,6 +15,7 @@
 #include <functional>
 
 class CBMDBTree;
+class CKestroView;
 #include <memory>
 
 class ShellTest : public ::testing::Test
@@ -41,6 +42,8 @@ protected:
     // Runs sql on path through a connection of its own, expecting both to work; the first column
     // of the first row.
     static QString Sql(const QString& path, const QString& sql);
+    // The names a URL list shows, in its order.
+    static QStringList ListNames(const CKestroView& list);
 
     testsupport::CTempDir m_dir;
     CMemoryRegistry m_registry;

@@ -4,8 +4,10 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/ui/BMDBTreeCtrl.h"
+#include "foundation/ui/BMSmallControls.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
+#include "platform/shell/BrowserLauncher.h"
 #include "shell/CommandIds.h"
 #include "shell/StorePanes.h"
 #include "store/FileGuards.h"
@@ -13,6 +15,7 @@
 #include "store/FilePropPages.h"
 #include "store/FolderCommands.h"
 #include "store/GoToMenu.h"
+#include "store/HtmlPreView.h"
 #include "store/KestroView.h"
 #include "store/PasswordDlg.h"
 #include "store/SelectTypeDlg.h"
@@ -26,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -114,14 +118,7 @@ protected:
         QApplication::processEvents();
     }
     // The names the list shows, in its order.
-    QStringList Names() const
-    {
-        QStringList names;
-        const CBMListModel& model = m_list->GetModel();
-        for (int row = 0; row < model.rowCount(); ++row)
-            names << model.index(row, model.GetLabelColumn()).data().toString();
-        return names;
-    }
+    QStringList Names() const { return ListNames(*m_list); }
     // The list shows rows only of the file the tree's connection is on.
     void ExpectListAgreesWithConnection()
     {
@@ -797,4 +794,163 @@ TEST_F(StorePanesTest, AListRenameGoesToTheRowsFileWhileAnotherFileAsksForItsPas
         EXPECT_EQ(Scalar(m_pathB, name), id == 1 ? QStringLiteral("b1") : QStringLiteral("b2"));
         m_app.reset();
     }
+}
+
+TEST_F(StorePanesTest, ArrangeIconsPutsDraggedIconsBackOnTheGrid)
+{
+    const QString path =
+        MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "first", 1}, {2, "second", 1}});
+    ASSERT_NO_FATAL_FAILURE(StartOn({path}));
+    Select(Folder(0, 1));
+    CCommandTable& table = m_frame->Commands();
+    ASSERT_TRUE(table.Run(kLargeIcons));
+    QListView* icons = m_list->GetIconView();
+    const QModelIndex second = icons->model()->index(1, icons->modelColumn());
+    const QRect placed = icons->visualRect(second);
+    // Where a drag would leave it: the view's own setter, reached as a drop reaches it.
+    struct SMove : QListView
+    {
+        static auto Setter() { return &SMove::setPositionForIndex; }
+    };
+    (icons->*SMove::Setter())(QPoint(300, 200), second);
+    ASSERT_NE(icons->visualRect(second).topLeft(), placed.topLeft());
+    ASSERT_TRUE(table.Run(kArrangeIcons));
+    EXPECT_EQ(icons->visualRect(second), placed);
+}
+
+namespace {
+
+class CRecordingLauncher final : public IBrowserLauncher
+{
+public:
+    bool Launch(const SBrowserLaunch& launch, QString*) override
+    {
+        opened << launch.url.toString();
+        return true;
+    }
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(StorePanesTest, OpenedBookmarksFillTenHistoryEntriesWhichAreAllRouted)
+{
+    std::initializer_list<SUrl> urls = {{1, "u1", 1}, {2, "u2", 1},   {3, "u3", 1},  {4, "u4", 1},
+                                        {5, "u5", 1}, {6, "u6", 1},   {7, "u7", 1},  {8, "u8", 1},
+                                        {9, "u9", 1}, {10, "u10", 1}, {11, "u11", 1}};
+    StartOn({MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, urls)});
+    Select(Folder(0, 1));
+    CRecordingLauncher launcher;
+    m_list->SetBrowserLauncher(&launcher);
+    CCommandTable& table = m_frame->Commands();
+    table.UpdateAll();
+    QAction* first = table.Action(kExploreHistory);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(table.Action(kExploreHistory + 1)->isVisible());
+
+    const CBMListModel& model = m_list->GetModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        m_list->GetSelectionModel()->select(model.index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_TRUE(table.Run(kExploreUrl));
+    }
+    ASSERT_EQ(launcher.opened.size(), 11);
+    EXPECT_EQ(launcher.opened.last(), "http://h/11");
+    for (int i = 0; i < kExploreHistoryCount; ++i) {
+        QAction* entry = table.Action(kExploreHistory + i);
+        EXPECT_TRUE(entry->isVisible()) << i;
+        EXPECT_TRUE(entry->isEnabled()) << i;
+        EXPECT_EQ(entry->text(), QStringLiteral("&%1 u%2").arg(i + 1).arg(11 - i));
+    }
+    // The tenth entry opens too; the first bookmark opened is no longer held.
+    ASSERT_TRUE(table.Run(kExploreHistory + 9));
+    EXPECT_EQ(launcher.opened.last(), "http://h/2");
+    EXPECT_NE(Sql(m_list->GetLoadedPath(), "select url_lastacctime from kt_url where url_id = 2"),
+              "1971-01-01 00:00:00");
+
+    // With "LBOpenUrl" a double-click opens the row instead of its sheet.
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("LBOpenUrl"), 1);
+    m_list->GetSelectionModel()->select(model.index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    emit m_list->GetDetailsView()->doubleClicked(model.index(0, 0));
+    EXPECT_EQ(launcher.opened.size(), 13);
+}
+
+TEST_F(StorePanesTest, DeleteInvalidUrlsTakesTheDeletedRowsOffTheList)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}, {2, "Other", 0}},
+                                  {{1, "good", 1}, {2, "bad", 1}, {3, "bad elsewhere", 2}});
+    Sql(path, "update kt_url set url_isvalid = 'N' where url_id in (2, 3)");
+    StartOn({path});
+    Select(Folder(0, 1));
+    ASSERT_EQ(Names(), (QStringList{"good", "bad"}));
+    m_answer = QMessageBox::Yes;
+    ASSERT_TRUE(m_frame->Commands().Run(kDeleteInvalid));
+    EXPECT_EQ(Names(), QStringList{"good"});
+    EXPECT_EQ(Sql(path, "select count(*) from kt_url"), "1");
+}
+
+namespace {
+
+// A browser that shows whatever it is sent to.
+class CShowingBrowser final : public IWebBrowser
+{
+public:
+    explicit CShowingBrowser(QWidget* parent) : m_widget(new QWidget(parent)) {}
+    QWidget* Widget() override { return m_widget; }
+    void Navigate(const QUrl& url) override
+    {
+        m_url = url;
+        if (m_changed)
+            m_changed(url);
+    }
+    void GoHome() override {}
+    void GoBack() override {}
+    void GoForward() override {}
+    void Stop() override {}
+    void Refresh() override {}
+    QUrl CurrentUrl() const override { return m_url; }
+    void SetUrlChanged(std::function<void(const QUrl&)> changed) override { m_changed = std::move(changed); }
+
+private:
+    QWidget* m_widget;
+    QUrl m_url;
+    std::function<void(const QUrl&)> m_changed;
+};
+
+} // namespace
+
+TEST_F(StorePanesTest, APreviewedRowsPageIsAddedToTheSelectedFolder)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "one", 1}});
+    StartOn({path});
+    m_panes->SetPreviewBrowserFactory(
+        [](QWidget* parent) { return std::make_unique<CShowingBrowser>(parent); });
+    Select(Folder(0, 1));
+    CHtmlPreView* preview = m_panes->PreviewPane();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(m_frame->PreviewPane(), preview);
+
+    m_frame->ShowPreviewPane(false);
+    m_list->GetSelectionModel()->select(m_list->GetModel().index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(m_frame->Commands().Run(kPreviewUrl));
+    EXPECT_TRUE(m_frame->IsPreviewPaneVisible());
+    EXPECT_EQ(preview->AddressBox()->currentText(), "http://h/1");
+
+    QAction* add = preview->Action(CHtmlPreView::ID_ADD_URL);
+    preview->UpdateCommandStates();
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+    EXPECT_EQ(Names(), (QStringList{"one", "http://h/1"}));
+    EXPECT_EQ(Sql(path, "select url_type_id from kt_url where url_name = 'http://h/1'"), "1");
+
+    // A file root, or a file that may not be written, takes no bookmark.
+    Select(Tree().FindFileRoot(0));
+    EXPECT_FALSE(add->isEnabled());
+    Select(Folder(0, 1));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    preview->UpdateCommandStates();
+    EXPECT_FALSE(add->isEnabled());
 }

@@ -25,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -92,6 +93,16 @@ public:
     {
         clipboard << qMakePair(format, bytes);
     }
+    bool RunUrlStatusDialog(bool* valid, bool* duplicated, bool* updated) override
+    {
+        statusShown << QString("%1%2%3").arg(*valid).arg(*duplicated).arg(*updated);
+        if (!status)
+            return false;
+        *valid = status->valid;
+        *duplicated = status->duplicated;
+        *updated = status->updated;
+        return true;
+    }
 
     bool answerYes = true;
     int chosen = -1; // -1: the chooser is cancelled
@@ -100,6 +111,12 @@ public:
     QList<SFolderChoice> choices;
     QList<UrlPropData> sheets;
     QList<QPair<quint32, QByteArray>> clipboard;
+    struct SStatus
+    {
+        bool valid, duplicated, updated;
+    };
+    std::optional<SStatus> status; // none: the status dialog is cancelled
+    QStringList statusShown;       // the presets, "101" for valid and updated
 };
 
 QString UrlSql(int id, const QString& name, int folder, const QString& extraColumns = {},
@@ -799,4 +816,125 @@ TEST_F(UrlCommandsTest, ANameThatStartsWithAZeroWidthNoBreakSpaceKeepsIt)
     ASSERT_TRUE(m_commands.AddUrl(name, QStringLiteral("http://marked/"), 1));
     EXPECT_EQ(Scalar("select length(url_name) from kt_url where url_address = 'http://marked/'"), "7");
     EXPECT_EQ(Scalar("select url_name from kt_url where url_address = 'http://marked/'"), name);
+}
+
+TEST_F(UrlCommandsTest, DuplicateScanMarksLaterRowsOfAnAddressAndClearsStaleMarks)
+{
+    const auto row = [](int id, const char* address, const char* flag = "A", const char* mark = "N") {
+        return QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id, edit_flag, "
+                              "url_isduplicated) values (%1, 'n', '%2', %3, '%4', '%5')")
+            .arg(id)
+            .arg(QString::fromUtf8(address).replace(u'\'', QStringLiteral("''")))
+            .arg(id % 2 + 1)
+            .arg(QLatin1String(flag), QLatin1String(mark));
+    };
+    ExecOn(m_path,
+           {"delete from kt_url",
+            // One address three times, in any letter case and over two folders; a deleted
+            // row before them takes no part.
+            row(3, "http://dup.test/", "D"), row(5, "http://dup.test/", "A", "Y"), row(9, "HTTP://Dup.test/"),
+            row(12, "http://dup.test/"),
+            // A quote in the address; the flagged row stays as it was.
+            row(20, "http://q.test/it's"), row(21, "http://q.test/it's"), row(22, "http://q.test/it's", "X"),
+            // Marked once, no longer a duplicate: cleared.
+            row(30, "http://alone.test/", "E", "Y"), row(31, "http://alone.test/other")});
+    EXPECT_TRUE(m_commands.ScanForDuplicates());
+    const struct
+    {
+        long id;
+        const char* mark;
+    } expected[] = {{3, "N"},  {5, "N"},  {9, "Y"},  {12, "Y"}, {20, "N"},
+                    {21, "Y"}, {22, "N"}, {30, "N"}, {31, "N"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(Column(e.id, "url_isduplicated"), e.mark) << e.id;
+    EXPECT_EQ(m_refreshes, 1);
+    EXPECT_EQ(m_host.gateAsked, 0);
+    EXPECT_TRUE(m_host.counter.isEmpty());
+    EXPECT_TRUE(m_ui.errors.isEmpty());
+
+    // Again with nothing to change: one commit, no row written.
+    int changed = -1;
+    EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(kestro::MarkDuplicateUrls(m_db.get(), &changed, nullptr)); }),
+              1);
+    EXPECT_EQ(changed, 0);
+}
+
+TEST_F(UrlCommandsTest, DeleteInvalidUrlsEmptiesEveryFolderAfterYesOnly)
+{
+    ExecOn(m_path, {"update kt_url set url_isvalid = 'N' where url_id in (11, 20)"});
+    m_ui.answerYes = false;
+    EXPECT_FALSE(m_commands.DeleteInvalidUrls());
+    EXPECT_EQ(m_ui.questions, QStringList{":Are you sure to delete URLs?"});
+    EXPECT_EQ(Count(), 4);
+    EXPECT_TRUE(m_host.counter.isEmpty());
+
+    m_host.gateOpen = false;
+    m_ui.answerYes = true;
+    EXPECT_FALSE(m_commands.DeleteInvalidUrls());
+    EXPECT_EQ(m_ui.questions.size(), 1) << "the gate refused before the question";
+
+    m_host.gateOpen = true;
+    EXPECT_TRUE(m_commands.DeleteInvalidUrls());
+    EXPECT_EQ(Scalar("select group_concat(url_id) from (select url_id from kt_url order by url_id)"),
+              "10,12");
+    EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{1, m_path}}));
+    EXPECT_EQ(m_refreshes, 1);
+}
+
+TEST_F(UrlCommandsTest, UrlStatusIsPresetFromTheFirstRowAndWrittenToAllInOneCommit)
+{
+    ExecOn(m_path, {"update kt_url set url_isvalid = 'N', url_isupdated = 'Y' where url_id = 11"});
+    m_ui.status = CFakeListUi::SStatus{true, true, false};
+    const QList<qint64> ids{11, 10, 12};
+    EXPECT_EQ(CommitsDuring([&] { m_commands.EditUrlStatus(m_file, ids); }), 1);
+    EXPECT_EQ(m_ui.statusShown, QStringList{"001"});
+    for (long id : ids) {
+        EXPECT_EQ(Column(id, "url_isvalid"), "Y");
+        EXPECT_EQ(Column(id, "url_isduplicated"), "Y");
+        EXPECT_EQ(Column(id, "url_isupdated"), "N");
+    }
+    EXPECT_EQ(Column(20, "url_isduplicated"), "N");
+    EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{1, m_path}}));
+    EXPECT_EQ(m_refreshes, 1);
+
+    // Cancel writes nothing; a row gone meanwhile gives one message, the others are set.
+    m_ui.status.reset();
+    m_commands.EditUrlStatus(m_file, ids);
+    EXPECT_EQ(m_refreshes, 1);
+    EXPECT_EQ(m_host.counter.size(), 1);
+    m_ui.status = CFakeListUi::SStatus{false, false, false};
+    m_commands.EditUrlStatus(m_file, {10, 99, 12});
+    EXPECT_EQ(m_ui.errors, QStringList{"Failed to Update URLs status!"});
+    EXPECT_EQ(Column(10, "url_isvalid"), "N");
+    EXPECT_EQ(Column(12, "url_isvalid"), "N");
+    EXPECT_EQ(m_host.counter.size(), 2);
+    EXPECT_EQ(m_refreshes, 2);
+
+    // A first row that is gone: the message, and no dialog.
+    m_commands.EditUrlStatus(m_file, {99, 10});
+    EXPECT_EQ(m_ui.errors.size(), 2);
+    EXPECT_EQ(m_ui.statusShown.size(), 3);
+}
+
+TEST_F(UrlCommandsTest, APreviewedPageIsAddedToTheTreesFolderThroughItsGate)
+{
+    m_host.folder = 2;
+    m_host.gateOpen = false;
+    EXPECT_FALSE(m_commands.AddPageToCurFolder(QStringLiteral("http://shown.test/")));
+    EXPECT_EQ(m_host.gateAsked, 1);
+    m_host.gateOpen = true;
+    EXPECT_FALSE(m_commands.AddPageToCurFolder(QString()));
+    EXPECT_EQ(Count(), 4);
+
+    ASSERT_TRUE(m_commands.AddPageToCurFolder(QStringLiteral("http://shown.test/it's")));
+    EXPECT_EQ(Scalar("select url_name || '|' || url_address || '|' || url_type_id from kt_url "
+                     "where url_id = (select max(url_id) from kt_url)"),
+              "http://shown.test/it's|http://shown.test/it's|2");
+    EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{1, m_path}}));
+    EXPECT_EQ(m_refreshes, 1);
+
+    // A file root is no folder to add to.
+    m_host.folder = -1;
+    EXPECT_FALSE(m_commands.AddPageToCurFolder(QStringLiteral("http://shown.test/")));
+    EXPECT_EQ(Count(), 5);
 }

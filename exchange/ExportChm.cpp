@@ -1,0 +1,225 @@
+#include "exchange/ExportChm.h"
+
+#include "exchange/RunProgramTask.h"
+#include "exchange/SafeFileName.h"
+#include "foundation/util/FileListing.h"
+#include "foundation/util/FindNoCase.h"
+#include "foundation/util/HtmlEntities.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+
+namespace {
+
+const char* const kContentsHead =
+    "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<HTML>\n<HEAD>\n"
+    "<meta name= \"GENERATOR\" content = \"Microsoft& reg; HTML Help Workshop 4.1\">\n"
+    "<!-- Sitemap 1.0 -->\n</HEAD><BODY>\n<OBJECT type=\"text/site properties\">\n"
+    "    <param name=\"Window Styles\" value=\"0x800225\">\n</OBJECT>\n<UL>\n"
+    "    <LI> <OBJECT type=\"Text/sitemap\">\n"
+    "            <param name=\"Name\" value=\"About Kestro\">\n"
+    "            <param name=\"Local\" value=\"About.htm\">\n"
+    "            <param name=\"ImageNumber\" value=\"16\">\n"
+    "            </OBJECT>\n"
+    "    <LI> <OBJECT type=\"Text/sitemap\">\n"
+    "            <param name=\"Name\" value=\"Contents\">\n"
+    "            <param name=\"Local\" value=\"index.htm\">\n"
+    "            <param name=\"ImageNumber\" value=\"22\">\n"
+    "            </OBJECT>\n";
+const char* const kIndexHead =
+    "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<HTML>\n<HEAD>\n"
+    "<meta name= \"GENERATOR\" content= \"Microsoft& reg; HTML Help Workshop 4.1\">\n"
+    "<!-- Sitemap 1.0 -->\n</HEAD><BODY>\n<UL>\n";
+
+// Text files of the compiler: CRLF, in the code page of the language they declare.
+QByteArray ProjectText(const QString& text)
+{
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QStringEncoder gb18030("GB18030");
+    return gb18030.isValid() ? QByteArray(gb18030(crlf)) : crlf.toUtf8();
+}
+
+// One sitemap entry a page, named by its title and file name; the contents leave out the index,
+// which has an entry of its own.
+QString PageEntries(const QString& item, const QString& gap, const QStringList& pages,
+                    const QStringList& titles, bool withIndex)
+{
+    QString text;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (!withIndex && QFileInfo(pages[i]).completeBaseName() == QLatin1String("index"))
+            continue;
+        text += item + QStringLiteral(" <OBJECT type=\"Text/sitemap\">\n"
+                                      "        <param name=\"Name\" value=\"%1%3(%2)\">\n"
+                                      "        <param name=\"Local\" value=\"%2\">\n"
+                                      "        </OBJECT>\n")
+                           .arg(titles.value(i), pages[i], gap);
+    }
+    return text;
+}
+
+} // namespace
+
+CExportChm::~CExportChm() = default;
+
+int CExportChm::Run()
+{
+    if (CExportHtml::Run() == 0)
+        return 0;
+    return BuildChm();
+}
+
+void CExportChm::SetCancel(bool cancel)
+{
+    CExportHtml::SetCancel(cancel);
+    if (m_pCompile)
+        m_pCompile->SetCancel(cancel);
+}
+
+int CExportChm::BuildChm()
+{
+    const QString directory = WithTrailingSlash(QFileInfo(m_strPath).absoluteFilePath());
+    if (!QFileInfo::exists(directory + QStringLiteral("index.htm"))) {
+        SetFailure(QStringLiteral("Index file not exist, failed to create CHM file!"));
+        return 0;
+    }
+    const QByteArray about = AboutPage();
+    if (about.isEmpty()) {
+        SetFailure(QStringLiteral("The overview page is missing from the program."));
+        return 0;
+    }
+    if (!WriteFile(directory + QStringLiteral("About.htm"), about))
+        return 0;
+
+    const QString folderName = m_pSource->GetItemText(m_hStartItem);
+    QString base = kestro::SafeFileName(folderName, 4);
+    if (base.isEmpty())
+        base = QStringLiteral("Untitled");
+    QStringList pages = WrittenPages();
+    pages.prepend(QStringLiteral("About.htm"));
+    QStringList titles;
+    for (const QString& page : pages)
+        titles << GetHtmlTitle(directory + page);
+
+    const QString project = directory + base + QStringLiteral(".hhp");
+    if (!WriteFile(directory + base + QStringLiteral(".hhc"), ContentsFile(folderName, pages, titles)) ||
+        !WriteFile(directory + base + QStringLiteral(".hhk"), IndexFile(pages, titles)) ||
+        !WriteFile(project, ProjectFile(base, pages, m_date)))
+        return 0;
+
+    // The compiler writes into its working directory; the project goes as one absolute argument.
+    const QString chm = directory + base + QStringLiteral(".chm");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    CRunProgramTask compile({m_strCompiler, {project}, directory});
+    compile.m_pProgressDlg = m_pProgressDlg;
+    m_pCompile = &compile;
+    const int compiled = compile.Run();
+    m_pCompile = nullptr;
+    if (compile.GetResult().cancelled)
+        return 0;
+    if (!compile.GetResult().started) {
+        SetFailure(QStringLiteral("The CHM compiler %1 could not be started (%2); it comes with the Free "
+                                  "Pascal utilities (fp-utils).")
+                       .arg(m_strCompiler, compile.GetResult().error));
+        return 0;
+    }
+    const QFileInfo result(chm);
+    if (compiled == 0 || !result.isFile() || result.lastModified() < start) {
+        const QString why = compile.GetOutcomeMessage();
+        SetFailure(QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(chm)) +
+                   (why.isEmpty() ? QString() : u'\n' + why));
+        return 0;
+    }
+    m_strChmPath = chm;
+    if (m_onBuilt)
+        m_onBuilt(chm);
+    return 1;
+}
+
+bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QString CExportChm::GetHtmlTitle(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        int end = 0;
+        if (FindNoCase(line, 0, QStringLiteral("<title>"), end) < 0)
+            continue;
+        int closeEnd = 0;
+        const int close = FindNoCase(line, end, QStringLiteral("</title>"), closeEnd);
+        return close < 0 ? QString() : line.mid(end, close - end);
+    }
+    return {};
+}
+
+QByteArray CExportChm::ContentsFile(const QString& folderName, const QStringList& pages,
+                                    const QStringList& titles)
+{
+    QString text = QString::fromUtf8(kContentsHead);
+    text += QStringLiteral("   <LI> <OBJECT type=\"Text/sitemap\">\n"
+                           "            <param name=\"Name\" value=\"%1\">\n"
+                           "            <param name=\"Local\" value=\"index.htm\">\n"
+                           "            </OBJECT>\n    <UL>\n")
+                .arg(kestro::EscapeHtml(folderName));
+    text += PageEntries(QStringLiteral("   <LI>"), QStringLiteral("   "), pages, titles, false);
+    text += QStringLiteral("    </UL>\n</UL>\n</BODY>\n</HTML>");
+    return ProjectText(text);
+}
+
+QByteArray CExportChm::IndexFile(const QStringList& pages, const QStringList& titles)
+{
+    QString text = QString::fromUtf8(kIndexHead);
+    text += PageEntries(QStringLiteral("    <LI>"), QStringLiteral("    "), pages, titles, true);
+    text += QStringLiteral("</UL>\n</BODY>\n</HTML>");
+    return ProjectText(text);
+}
+
+QByteArray CExportChm::ProjectFile(const QString& base, const QStringList& pages, const QDate& date)
+{
+    const QString day = QStringLiteral("%1-%2-%3").arg(date.day()).arg(date.month()).arg(date.year());
+    QString text = QStringLiteral("[Options]\n"
+                                  "Compatibility = 1.1 Or later\n"
+                                  "Compiled file = %1.chm\n"
+                                  "Contents file= %1.hhc\n"
+                                  "Default Font=,8,0\n"
+                                  "Default Window = main\n"
+                                  "Default topic=index.htm\n"
+                                  "Display compile progress=Yes\n"
+                                  "Enhanced decompilation = Yes\n"
+                                  "Error log file=Error.log\n"
+                                  "Full-text search=Yes\n"
+                                  "Index file = %1.hhk\n"
+                                  "Language=0x804 中文(中国)\n"
+                                  "Title =\"%1  -Compiled by Belmoro Kestro 1.0 %2\"\n"
+                                  "[WINDOWS]\n"
+                                  "main=\"%1  -Compiled by Belmoro Kestro 1.0 %2\", \"%1.hhc\", \"%1.hhk\", "
+                                  "\"index.htm\", \"index.htm\",,,,,0x21520,185,0x387e,[47,25,800,449],"
+                                  "0xb0000,,,,,,0\n"
+                                  "[Files]\n")
+                       .arg(base, day);
+    for (const QString& page : pages)
+        text += page + u'\n';
+    text += QStringLiteral("[INFOTYPES]");
+    return ProjectText(text);
+}
+
+QByteArray CExportChm::AboutPage()
+{
+    QFile file(QStringLiteral(":/exchange/About.htm"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Turns the start folder's subtree into a compiled HTML Help file: the HTML pages, an overview
+// page "About.htm", and the contents (N.hhc), index (N.hhk) and project (N.hhp) files beside them
+// in the destination, N being the folder's name as a file name; then the compiler (chmcmd) builds
+// N.chm there. The project lists only the pages this export wrote. The project files declare
+// Chinese (PRC), language 0x804, and are written in GB18030, the code page viewers read them in.
+// The compile succeeded when the compiler said so with exit code 0 and left a new N.chm.
+
+#include "exchange/ExportHtml.h"
+
+#include <QDate>
+
+#include <functional>
+
+class CRunProgramTask;
+
+class CExportChm final : public CExportHtml
+{
+public:
+    explicit CExportChm(IFolderSource* source) : CExportHtml(source) {}
+    ~CExportChm() override;
+
+    // 0 when the pages or the compile failed, else 1.
+    int Run() override;
+    int BuildChm();
+    // Cancel reaches the compiler too.
+    void SetCancel(bool cancel) override;
+
+    // The text between "<title>" and "</title>" on the first line holding "<title>"; empty when
+    // the file can't be read or has none.
+    static QString GetHtmlTitle(const QString& path);
+    // The three project files, for the base name, the folder's name, the pages and the day.
+    static QByteArray ContentsFile(const QString& folderName, const QStringList& pages,
+                                   const QStringList& titles);
+    static QByteArray IndexFile(const QStringList& pages, const QStringList& titles);
+    static QByteArray ProjectFile(const QString& base, const QStringList& pages, const QDate& date);
+    // The overview page, as stored in the program.
+    static QByteArray AboutPage();
+
+    // The compiled file, once built.
+    QString ChmPath() const { return m_strChmPath; }
+
+    QString m_strCompiler = QStringLiteral("chmcmd"); // a path, or a name looked up in PATH
+    QDate m_date = QDate::currentDate();
+    // Called with the compiled file after a compile that succeeded.
+    std::function<void(const QString& chmPath)> m_onBuilt;
+
+private:
+    bool WriteFile(const QString& path, const QByteArray& bytes);
+
+    CRunProgramTask* m_pCompile = nullptr; // while the compiler runs
+    QString m_strChmPath;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Folder and bookmark names turned into file names that stay inside the directory they are
+// written into: path separators, NUL and the other control characters, and the characters a
+// Windows file name can't hold (: * ? " < > |) become "_", so a tree can be copied back there;
+// trailing dots and blanks go (Windows drops them, and "." and ".." are left empty); the name is
+// cut at a character boundary so that it fits the 255 bytes of a Linux file name together with
+// its extension and a clash number.
+
+#include <QSet>
+#include <QString>
+
+namespace kestro {
+
+// The name cleaned and cut so that its UTF-8 bytes and reservedBytes fit in 255; empty when
+// nothing is left of it.
+QString SafeFileName(const QString& name, qsizetype reservedBytes = 0);
+
+} // namespace kestro
+
+// The names given out in one directory: a clash (letter case ignored, so the tree can be copied
+// to a file system that ignores it) takes the next free " (n)" before the extension.
+class CUniqueFileNames
+{
+public:
+    // The file name for base, which SafeFileName already cleaned, followed by extension.
+    QString Take(const QString& base, const QString& extension);
+    // Marks a name as given out without taking it (a name already in use on disk).
+    void Reserve(const QString& fileName);
+    bool IsTaken(const QString& fileName) const;
+
+private:
+    QSet<QString> m_taken; // case-folded
+};

@@ -1,0 +1,238 @@
+#include "exchange/ShortcutTree.h"
+
+#include "exchange/SafeFileName.h"
+#include "foundation/util/BMIniFile.h"
+#include "foundation/util/FileListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+
+const QString kSection = QStringLiteral("InternetShortcut");
+const QString kUrlKey = QStringLiteral("URL");
+const QString kExtension = QStringLiteral(".url");
+
+QString Untitled(int& counter)
+{
+    return QStringLiteral("Untitled %1").arg(counter++);
+}
+
+// Something is in the way when the name is taken on disk by anything but what is wanted there;
+// a symlink always is, since writing through it could leave the destination.
+bool InTheWay(const QString& path, bool wantDirectory)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return true;
+    if (!info.exists())
+        return false;
+    return wantDirectory ? !info.isDir() : !info.isFile();
+}
+
+} // namespace
+
+namespace kestro {
+
+bool WriteUrlFile(const QString& directory, const QString& name, const QString& address, QString* error)
+{
+    const QString path = directory + name + kExtension;
+    QString value = address;
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
+    QFile file(path);
+    // A new file (never one that appeared meanwhile, nor a link) gets just the two lines.
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const QByteArray bytes =
+            (u'[' + kSection + QStringLiteral("]\r\n") + kUrlKey + u'=' + value + QStringLiteral("\r\n"))
+                .toUtf8();
+        if (file.write(bytes) == bytes.size() && file.flush())
+            return true;
+        *error = file.errorString();
+        return false;
+    }
+    CBMIniFile ini(path);
+    if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && ini.WriteString(kSection, kUrlKey, value))
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+QString MakeSubDir(const QString& directory, const QString& name, QString* error)
+{
+    const QString path = directory + name + u'/';
+    const QFileInfo info(path);
+    if ((info.isDir() && !info.isSymLink()) || QDir().mkdir(path))
+        return path;
+    *error = QStringLiteral("Cannot create the directory \"%1\"").arg(QDir::toNativeSeparators(path));
+    return {};
+}
+
+bool ReadUrlShortcut(const QString& path, QString& name, QString& address)
+{
+    name = QFileInfo(path).fileName();
+    if (name.endsWith(kExtension, Qt::CaseInsensitive))
+        name.chop(kExtension.size());
+    CBMIniFile ini(path);
+    address = ini.GetString(kSection, kUrlKey).value_or(QString());
+    return true;
+}
+
+} // namespace kestro
+
+int CExportIE::Run()
+{
+    const QString directory = WithTrailingSlash(m_strPath);
+    if (m_strPath.isEmpty() || !QFileInfo(directory).isDir()) {
+        SetFailure(
+            QStringLiteral("The directory %1 does not exist.").arg(QDir::toNativeSeparators(m_strPath)));
+        return 0;
+    }
+    SetExportTotal(*m_pSource);
+    ExportFolder(m_hStartItem, directory);
+    ShowProgressNow();
+    if (m_nFailedWrites > 0)
+        SetFailure(QStringLiteral("%1 could not be written: %2")
+                       .arg(m_nFailedWrites == 1
+                                ? QStringLiteral("1 file or directory")
+                                : QStringLiteral("%1 files or directories").arg(m_nFailedWrites),
+                            m_strFirstWriteError.trimmed()));
+    return 1;
+}
+
+int CExportIE::ExportFolder(TFolderItem item, const QString& directory)
+{
+    Pump();
+    CUniqueFileNames names;
+    ExportLinks(item, directory, names);
+    int unnamed = 0;
+    for (TFolderItem child : m_pSource->GetChildren(item)) {
+        if (IsCancelled())
+            break;
+        Pump();
+        QString base = kestro::SafeFileName(m_pSource->GetItemText(child));
+        if (base.isEmpty())
+            base = Untitled(unnamed);
+        QString name = names.Take(base, QString());
+        while (InTheWay(directory + name, true))
+            name = names.Take(base, QString());
+        QString error;
+        const QString path = kestro::MakeSubDir(directory, name, &error);
+        if (path.isEmpty())
+            CountFailedWrite(error);
+        else
+            ExportFolder(child, path);
+    }
+    return 1;
+}
+
+void CExportIE::ExportLinks(TFolderItem item, const QString& directory, CUniqueFileNames& names)
+{
+    const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
+    int unnamed = 0;
+    ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+        if (!row.m_strAddress.isEmpty()) {
+            QString base = kestro::SafeFileName(row.m_strName, kExtension.size());
+            if (base.isEmpty())
+                base = Untitled(unnamed);
+            QString name = names.Take(base, kExtension);
+            while (InTheWay(directory + name, false))
+                name = names.Take(base, kExtension);
+            name.chop(kExtension.size());
+            QString reason;
+            if (!kestro::WriteUrlFile(directory, name, row.m_strAddress, &reason))
+                CountFailedWrite(QStringLiteral("\"%1\": %2").arg(directory + name + kExtension, reason));
+        }
+        ItemDone(folderPath, row.m_strName + kExtension);
+        return true;
+    });
+}
+
+void CExportIE::CountFailedWrite(const QString& reason)
+{
+    if (m_nFailedWrites++ == 0)
+        m_strFirstWriteError = reason;
+}
+
+CImportIE::CImportIE(IBookmarkSink* sink, const QString& root)
+    : CBMFileWalker(root, QStringLiteral("*.*")), m_pSink(sink)
+{
+    m_strPattern = QStringLiteral("*.url");
+}
+
+int CImportIE::Run()
+{
+    m_strRoot = WithTrailingSlash(m_strRoot);
+    StartAdds(m_pSink);
+    QList<ImportDirEntry> queue{{m_strRoot, m_hStartItem}};
+    int result = -1;
+    // One level at a time, breadth first.
+    while (!queue.isEmpty() && !Stopped()) {
+        QList<ImportDirEntry> next;
+        const int level = ImportLevel(queue, next);
+        if (result < 0)
+            result = level;
+        if (level == 0 || !m_nIncludeSubdir)
+            break;
+        queue = std::move(next);
+    }
+    CommitAdds();
+    ShowProgressNow();
+    return result < 0 ? 0 : result;
+}
+
+int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel)
+{
+    if (queue.isEmpty())
+        return 0;
+    for (const ImportDirEntry& entry : queue) {
+        if (Stopped())
+            break;
+        Pump();
+        std::vector<BMDirEntry> entries;
+        if (!ListDirectory(entry.m_strDirectory, entries)) {
+            SetFailure(QStringLiteral("Cannot list the directory %1")
+                           .arg(QDir::toNativeSeparators(entry.m_strDirectory)));
+            return 0;
+        }
+        for (const BMDirEntry& file : entries) {
+            if (Stopped())
+                break;
+            if (file.isDirectory || !MatchFilePattern(file.name, m_strPattern))
+                continue;
+            Pump();
+            ++m_nFileCount;
+            ImportUrlFile(entry.m_strDirectory, file.name, entry.m_hItem);
+        }
+        if (!m_nIncludeSubdir)
+            continue;
+        for (const BMDirEntry& directory : entries) {
+            if (Stopped())
+                break;
+            if (!directory.isDirectory)
+                continue;
+            Pump();
+            ++m_nDirCount;
+            const TFolderItem folder = AddFolderCounted(directory.name, entry.m_hItem);
+            if (folder == kNoFolderItem)
+                break;
+            nextLevel.append({entry.m_strDirectory + directory.name + u'/', folder});
+        }
+    }
+    return 1;
+}
+
+int CImportIE::ImportUrlFile(const QString& directory, const QString& fileName, TFolderItem item)
+{
+    QString name, address;
+    kestro::ReadUrlShortcut(directory + fileName, name, address);
+    ItemDone([sink = m_pSink, item] { return sink->GetItemPath(item); }, fileName);
+    if (name.isEmpty() && address.isEmpty())
+        return 1;
+    if (m_pSink->GetFolderId(item) == -1)
+        return 1;
+    AddUrlCounted(name, address, item, nullptr);
+    return 1;
+}

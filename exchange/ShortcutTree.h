@@ -1,0 +1,78 @@
+#pragma once
+// Folder trees as directories of Internet shortcut files: one "name.url" file per bookmark,
+//
+//   [InternetShortcut]
+//   URL=address
+//
+// and one subdirectory per folder. The export writes the start folder's subtree into a chosen
+// directory, which must exist; names pass through SafeFileName, so none leaves the directory it
+// is written into, and names that clash in one directory are numbered. A subfolder's directory
+// that exists already is used again. The import reads such a tree into the start folder, level
+// by level, ".url" matched without regard to case; symlinked directories are not entered.
+
+#include "exchange/ImpExpTask.h"
+#include "foundation/util/BMFileWalker.h"
+
+#include <QList>
+
+class CUniqueFileNames;
+
+namespace kestro {
+
+// Sets the URL of directory + name + ".url": a new file holds just the two lines (UTF-8, CRLF),
+// an existing one keeps its other lines. False with the reason on failure.
+bool WriteUrlFile(const QString& directory, const QString& name, const QString& address, QString* error);
+// directory + name + "/", made when missing; empty when it can't be made.
+QString MakeSubDir(const QString& directory, const QString& name, QString* error);
+// The name (the file name without ".url") and the whole URL value ("" when there is none).
+bool ReadUrlShortcut(const QString& path, QString& name, QString& address);
+
+} // namespace kestro
+
+class CExportIE final : public CImpExpTask
+{
+public:
+    explicit CExportIE(IFolderSource* source) : m_pSource(source) {}
+
+    // 0 when the directory does not exist, else 1 (the outcome message lists what failed).
+    int Run() override;
+    // The folder's bookmarks into directory, each subfolder into a subdirectory; always 1.
+    int ExportFolder(TFolderItem item, const QString& directory);
+
+private:
+    void ExportLinks(TFolderItem item, const QString& directory, CUniqueFileNames& names);
+    void CountFailedWrite(const QString& reason);
+
+    IFolderSource* m_pSource = nullptr; // not owned
+    int m_nFailedWrites = 0;
+    QString m_strFirstWriteError;
+};
+
+// One directory of the import's level queue and the folder that takes its files.
+struct ImportDirEntry
+{
+    QString m_strDirectory; // ends with "/"
+    TFolderItem m_hItem = kNoFolderItem;
+};
+
+class CImportIE final : public CBMFileWalker, public CImpExpTask
+{
+public:
+    CImportIE(IBookmarkSink* sink, const QString& root);
+
+    QString GetPath() const override { return m_strRoot; }
+    // Stops the walk whatever the value.
+    void SetCancel(bool) override { m_bStop = true; }
+    // The result of the first level.
+    int Run() override;
+    // 0 when the queue is empty or a directory of it can't be listed, else 1.
+    int ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel);
+    int ImportUrlFile(const QString& directory, const QString& fileName, TFolderItem item);
+
+    int m_nIncludeSubdir = 0;
+
+private:
+    bool Stopped() const { return m_bStop; }
+
+    IBookmarkSink* m_pSink = nullptr; // not owned
+};

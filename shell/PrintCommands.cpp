@@ -1,0 +1,83 @@
+#include "shell/PrintCommands.h"
+
+#include "foundation/util/MessageBox.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
+#include "store/KestroView.h"
+
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrintPreviewDialog>
+
+#include <algorithm>
+
+CPrintCommands::CPrintCommands(CCommandTable& table, CKestroView& list, QWidget* dialogParent,
+                               QObject* parent)
+    : QObject(parent), m_pList(&list), m_pParent(dialogParent), m_pPrinter(std::make_unique<QPrinter>())
+{
+    table.SetHandler(kestro::cmd::kPrint, [this] { Print(); });
+    table.SetHandler(kestro::cmd::kPrintPreview, [this] { PrintPreview(); });
+    table.SetHandler(kestro::cmd::kPrintSetup, [this] { PrintSetup(); });
+}
+
+CPrintCommands::~CPrintCommands() = default;
+
+int CPrintCommands::PrintPages(QPrinter& printer, const SUrlPrintTable& table, int from, int to,
+                               const QDate& date)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return -1;
+    const kestro::CUrlListPrint print(table, printer, date);
+    const int last = print.Layout().pageCount;
+    const int first = std::clamp(from > 0 ? from : 1, 1, last);
+    const int end = std::clamp(to > 0 ? to : last, first, last);
+    for (int page = first; page <= end; ++page) {
+        if (page > first && !printer.newPage())
+            return page - first;
+        print.PaintPage(painter, page);
+    }
+    painter.end();
+    return end - first + 1;
+}
+
+void CPrintCommands::Print()
+{
+    if (!m_pList)
+        return;
+    // The rows as they are now: the dialog may wait while the list changes.
+    const SUrlPrintTable table = kestro::UrlPrintTableOf(*m_pList);
+    QPrintDialog dialog(m_pPrinter.get(), m_pParent);
+    // The range the printer, as it is set up now, gives the rows.
+    dialog.setMinMax(1, kestro::CUrlListPrint(table, *m_pPrinter).Layout().pageCount);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool range = m_pPrinter->printRange() == QPrinter::PageRange;
+    if (PrintPages(*m_pPrinter, table, range ? m_pPrinter->fromPage() : 0, range ? m_pPrinter->toPage() : 0) <
+        0)
+        ShowMessageBox(QString::fromLatin1(kCommandFailed), {}, QMessageBox::Warning);
+}
+
+void CPrintCommands::PrintPreview()
+{
+    if (!m_pList)
+        return;
+    const SUrlPrintTable table = kestro::UrlPrintTableOf(*m_pList);
+    if (!m_pPrinter->isValid()) {
+        ShowMessageBox(QString::fromLatin1(kCommandFailed), {}, QMessageBox::Warning);
+        return;
+    }
+    QPrintPreviewDialog preview(m_pPrinter.get(), m_pParent);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+            [&table](QPrinter* printer) { PrintPages(*printer, table, 0, 0); });
+    preview.exec();
+}
+
+void CPrintCommands::PrintSetup()
+{
+    QPageSetupDialog dialog(m_pPrinter.get(), m_pParent);
+    dialog.exec();
+}

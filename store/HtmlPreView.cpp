@@ -1,0 +1,186 @@
+#include "store/HtmlPreView.h"
+
+#include "foundation/ui/BMSmallControls.h"
+#include "foundation/util/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kToolBarHeight = 23;
+constexpr int kAddressWidth = 350;
+
+QIcon Standard(QStyle::StandardPixmap pixmap)
+{
+    return QApplication::style()->standardIcon(pixmap);
+}
+
+} // namespace
+
+namespace kestro::preview {
+
+QUrl NavigableUrl(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QUrl url = QUrl::fromUserInput(trimmed);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || scheme == QLatin1String("javascript") || scheme == QLatin1String("file"))
+        return {};
+    return url;
+}
+
+} // namespace kestro::preview
+
+CHtmlPreView::CHtmlPreView(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_pToolBar = new QToolBar(this);
+    m_pToolBar->setIconSize(QSize(16, 15));
+    m_pToolBar->setFixedHeight(kToolBarHeight);
+    const auto add = [this](int id, QStyle::StandardPixmap icon, const QString& tip, auto run) {
+        QAction* action = m_pToolBar->addAction(Standard(icon), tip);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, run);
+        m_actions.insert(id, action);
+        return action;
+    };
+    const auto browse = [this](void (IWebBrowser::*step)()) {
+        return [this, step] {
+            if (EnsureBrowser())
+                (m_pBrowser.get()->*step)();
+        };
+    };
+    add(ID_HOME, QStyle::SP_DirHomeIcon, QStringLiteral("Homepage"), browse(&IWebBrowser::GoHome))
+        ->setStatusTip(QStringLiteral("Visit our website"));
+    m_pToolBar->addSeparator();
+    add(ID_BACK, QStyle::SP_ArrowBack, QStringLiteral("Back"), browse(&IWebBrowser::GoBack));
+    add(ID_FORWARD, QStyle::SP_ArrowForward, QStringLiteral("Forward"), browse(&IWebBrowser::GoForward));
+    m_pToolBar->addSeparator();
+    add(ID_STOP, QStyle::SP_BrowserStop, QStringLiteral("Stop"), browse(&IWebBrowser::Stop));
+    m_pToolBar->addSeparator();
+    add(ID_REFRESH, QStyle::SP_BrowserReload, QStringLiteral("Refresh"), browse(&IWebBrowser::Refresh));
+    m_pToolBar->addSeparator();
+    add(ID_ADD_URL, QStyle::SP_FileDialogNewFolder, QStringLiteral("Add as bookmark"),
+        [this] { AddPageAsBookmark(); });
+    m_pToolBar->addSeparator();
+
+    m_pAddress = new CBMEnterComboBox(m_pToolBar);
+    m_pAddress->setObjectName(QStringLiteral("PreviewAddress"));
+    m_pAddress->setMinimumWidth(kAddressWidth);
+    // The box's list follows the go-to rule alone: Enter neither adds to it nor picks from it, so
+    // only a choice from the list is a choice.
+    m_pAddress->setInsertPolicy(QComboBox::NoInsert);
+    m_pAddress->setDuplicatesEnabled(true);
+    m_pAddress->setCompleter(nullptr);
+    m_actions.insert(ID_ADDRESS, m_pToolBar->addWidget(m_pAddress));
+    m_pToolBar->addSeparator();
+    add(ID_OPEN, QStyle::SP_DialogOpenButton, QStringLiteral("Open"),
+        [this] { GoTo(m_pAddress->currentText()); });
+    layout->addWidget(m_pToolBar);
+
+    connect(m_pAddress, &CBMEnterComboBox::EnterPressed, this, [this] { GoTo(m_pAddress->currentText()); });
+    // The chosen entry, not the text the box held before the choice.
+    connect(m_pAddress, &QComboBox::activated, this,
+            [this](int index) { GoTo(m_pAddress->itemText(index)); });
+    connect(m_pAddress, &QComboBox::editTextChanged, this, &CHtmlPreView::UpdateCommandStates);
+
+    m_pBlank = new QWidget(this);
+    m_pBlank->setAutoFillBackground(true);
+    QPalette white = m_pBlank->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_pBlank->setPalette(white);
+    layout->addWidget(m_pBlank, 1);
+    UpdateCommandStates();
+}
+
+CHtmlPreView::~CHtmlPreView() = default;
+
+void CHtmlPreView::SetBookmarkAdder(std::function<bool()> canAdd, std::function<void(const QString&)> add)
+{
+    m_canAdd = std::move(canAdd);
+    m_add = std::move(add);
+    UpdateCommandStates();
+}
+
+void CHtmlPreView::ShowAddress(const QString& address)
+{
+    GoTo(address);
+}
+
+void CHtmlPreView::GoTo(const QString& text)
+{
+    m_pAddress->setEditText(text);
+    if (text.trimmed().isEmpty())
+        return;
+    const QUrl url = kestro::preview::NavigableUrl(text);
+    if (!url.isValid()) {
+        ShowMessageBox(QStringLiteral("The address \"%1\" is not shown in the preview.").arg(text));
+        return;
+    }
+    if (m_pAddress->findText(text, Qt::MatchStartsWith) < 0)
+        m_pAddress->addItem(text);
+    if (EnsureBrowser())
+        m_pBrowser->Navigate(url);
+}
+
+void CHtmlPreView::AddPageAsBookmark()
+{
+    if (!m_add || (m_canAdd && !m_canAdd()))
+        return;
+    // The page on screen, wherever the user has browsed since the last address was typed.
+    const QUrl shown = m_pBrowser ? m_pBrowser->CurrentUrl() : QUrl();
+    if (shown.isEmpty() || shown.toString() == QLatin1String("about:blank")) {
+        ShowMessageBox(QStringLiteral("There is no page in the preview to add as a bookmark."));
+        return;
+    }
+    m_add(shown.toString());
+}
+
+void CHtmlPreView::UpdateCommandStates()
+{
+    m_actions.value(ID_OPEN)->setEnabled(!m_pAddress->currentText().isEmpty());
+    m_actions.value(ID_ADD_URL)->setEnabled(m_add && (!m_canAdd || m_canAdd()));
+}
+
+void CHtmlPreView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdateCommandStates();
+    // After the window is on screen: the engine takes a moment to start.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            EnsureBrowser();
+    });
+}
+
+bool CHtmlPreView::EnsureBrowser()
+{
+    if (m_pBrowser)
+        return true;
+    if (!m_factory || !(m_pBrowser = m_factory(this)))
+        return false;
+    QWidget* view = m_pBrowser->Widget();
+    layout()->replaceWidget(m_pBlank, view);
+    view->show();
+    m_pBlank->deleteLater();
+    m_pBlank = nullptr;
+    m_pBrowser->SetUrlChanged([this](const QUrl& url) { OnUrlChanged(url); });
+    return true;
+}
+
+void CHtmlPreView::OnUrlChanged(const QUrl& url)
+{
+    // The box shows the page on screen, also after a link or Back; its list stays as typed.
+    m_pAddress->setEditText(url.toString());
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The preview pane under the URL list: a web browser with a toolbar of its own (Home, Back,
+// Forward, Stop, Refresh, add the page as a bookmark, the address box and Open). The browser is
+// made only when the pane is first shown, so the program starts without the web engine.
+
+#include "platform/browser/WebBrowser.h"
+
+#include <QHash>
+#include <QWidget>
+
+class CBMEnterComboBox;
+class QAction;
+class QToolBar;
+
+namespace kestro::preview {
+
+// The address the pane navigates to for a text typed or chosen; invalid for an empty text and
+// for the javascript: and file: schemes, which a page shown here must not be made to run or read.
+QUrl NavigableUrl(const QString& text);
+
+} // namespace kestro::preview
+
+class CHtmlPreView final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Command
+    {
+        ID_HOME = 32875,
+        ID_BACK = 32876,
+        ID_FORWARD = 32877,
+        ID_STOP = 32878,
+        ID_REFRESH = 32879,
+        ID_ADD_URL = 32880,
+        ID_ADDRESS = 32881,
+        ID_OPEN = 32882,
+    };
+
+    explicit CHtmlPreView(QWidget* parent = nullptr);
+    ~CHtmlPreView() override;
+
+    // What makes the browser; without one the pane shows no page.
+    void SetBrowserFactory(WebBrowserFactory factory) { m_factory = std::move(factory); }
+    // Adding the page shown as a bookmark: whether it can be done now (a folder is selected and
+    // its file may be written), and doing it with the page's address.
+    void SetBookmarkAdder(std::function<bool()> canAdd, std::function<void(const QString& address)> add);
+
+    // What the URL list's preview does: the address goes into the box and is shown.
+    void ShowAddress(const QString& address);
+    // The go-to steps with text: the box shows it, its list gains it unless an entry begins with it
+    // (letter case ignored), and the browser goes there.
+    void GoTo(const QString& text);
+    // Adds the page shown as a bookmark; refused, with a message, when there is none.
+    void AddPageAsBookmark();
+    void UpdateCommandStates();
+
+    CBMEnterComboBox* AddressBox() const { return m_pAddress; }
+    QAction* Action(int id) const { return m_actions.value(id, nullptr); }
+    // None until the pane is first shown.
+    IWebBrowser* Browser() const { return m_pBrowser.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool EnsureBrowser();
+    void OnUrlChanged(const QUrl& url);
+
+    QToolBar* m_pToolBar = nullptr;
+    CBMEnterComboBox* m_pAddress = nullptr;
+    QWidget* m_pBlank = nullptr; // in the browser's place until it is made
+    QHash<int, QAction*> m_actions;
+    WebBrowserFactory m_factory;
+    std::unique_ptr<IWebBrowser> m_pBrowser;
+    std::function<bool()> m_canAdd;
+    std::function<void(const QString&)> m_add;
+    QString m_strChosen; // the entry chosen from the list during this event
+};

@@ -1,0 +1,131 @@
+#include "tests/exchange/ExchangeFixture.h"
+
+#include "exchange/ExportChm.h"
+#include "platform/shell/RunAndWait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr int kTop = 1000000;
+
+QString FromGb18030(const QByteArray& bytes)
+{
+    QStringDecoder decoder("GB18030");
+    return decoder(bytes);
+}
+
+class ExportChmTest : public ExchangeTest
+{
+protected:
+    void SetUp() override
+    {
+        m_out = m_dir.FilePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(m_out));
+        m_document =
+            MakeDocument(QStringLiteral("sample.kt"),
+                         {FolderSql(kTop, QStringLiteral("My <Links>"), 0),
+                          FolderSql(kTop + 1, QStringLiteral("中文"), kTop),
+                          UrlSql(1, QStringLiteral("One"), QStringLiteral("http://one.test/"), kTop),
+                          UrlSql(2, QStringLiteral("Two"), QStringLiteral("http://two.test/"), kTop + 1)});
+    }
+
+    int Export(const QString& compiler, QString* outcome, QString* chm = nullptr)
+    {
+        CDocumentExchangeStore store;
+        EXPECT_TRUE(store.Open(m_document, nullptr));
+        CExportChm task(&store);
+        task.m_hStartItem = store.FindFolder(kTop);
+        task.m_strPath = m_out;
+        task.m_strCompiler = compiler;
+        const int result = task.Run();
+        *outcome = task.GetOutcomeMessage();
+        if (chm)
+            *chm = task.ChmPath();
+        return result;
+    }
+
+    QString m_out;
+    QString m_document;
+};
+
+TEST_F(ExportChmTest, TheProjectFilesFollowTheirTemplates)
+{
+    const QStringList pages{"About.htm", "index.htm", "1.htm"};
+    const QStringList titles{"About Kestro", "精彩网址导航-A &amp; B", "精彩网址导航-中文"};
+    const QString project =
+        FromGb18030(CExportChm::ProjectFile(QStringLiteral("A _ B"), pages, QDate(2026, 3, 7)));
+    EXPECT_EQ(project,
+              QStringLiteral(
+                  "[Options]\r\nCompatibility = 1.1 Or later\r\nCompiled file = A _ B.chm\r\n"
+                  "Contents file= A _ B.hhc\r\nDefault Font=,8,0\r\nDefault Window = main\r\n"
+                  "Default topic=index.htm\r\nDisplay compile progress=Yes\r\n"
+                  "Enhanced decompilation = Yes\r\nError log file=Error.log\r\nFull-text search=Yes\r\n"
+                  "Index file = A _ B.hhk\r\nLanguage=0x804 中文(中国)\r\n"
+                  "Title =\"A _ B  -Compiled by Belmoro Kestro 1.0 7-3-2026\"\r\n[WINDOWS]\r\n"
+                  "main=\"A _ B  -Compiled by Belmoro Kestro 1.0 7-3-2026\", \"A _ B.hhc\", \"A _ B.hhk\", "
+                  "\"index.htm\", \"index.htm\",,,,,0x21520,185,0x387e,[47,25,800,449],0xb0000,,,,,,0\r\n"
+                  "[Files]\r\nAbout.htm\r\nindex.htm\r\n1.htm\r\n[INFOTYPES]"));
+
+    const QString contents = FromGb18030(CExportChm::ContentsFile(QStringLiteral("A & <B>"), pages, titles));
+    EXPECT_TRUE(contents.contains(QStringLiteral("<param name=\"Name\" value=\"A &amp; &lt;B&gt;\">")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("value=\"About Kestro   (About.htm)\"")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("value=\"精彩网址导航-中文   (1.htm)\"")));
+    EXPECT_FALSE(contents.contains(QStringLiteral("(index.htm)")));
+    EXPECT_TRUE(contents.endsWith(QStringLiteral("    </UL>\r\n</UL>\r\n</BODY>\r\n</HTML>")));
+
+    const QString index = FromGb18030(CExportChm::IndexFile(pages, titles));
+    EXPECT_EQ(index.count(QStringLiteral("<LI>")), 3);
+    EXPECT_TRUE(index.contains(QStringLiteral("value=\"精彩网址导航-A &amp; B    (index.htm)\"")));
+}
+
+TEST_F(ExportChmTest, CompilesOnlyThePagesOfThisExport)
+{
+    const QString chmcmd = QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
+    const QString chmls = QStandardPaths::findExecutable(QStringLiteral("chmls"));
+    if (chmcmd.isEmpty() || chmls.isEmpty())
+        GTEST_SKIP() << "chmcmd and chmls (fp-utils) are not installed";
+    // A page left by an earlier, larger export.
+    ASSERT_TRUE(testsupport::WriteFile(m_out + QStringLiteral("/99.htm"), "<title>stale</title>"));
+    QString outcome, chm;
+    ASSERT_EQ(Export(chmcmd, &outcome, &chm), 1) << qPrintable(outcome);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_EQ(chm, m_out + QStringLiteral("/My _Links_.chm"));
+
+    const SRunResult listing =
+        kestro::RunAndWait({chmls, {QStringLiteral("-n"), QStringLiteral("list"), chm}, m_out});
+    ASSERT_TRUE(listing.Succeeded()) << listing.output.constData();
+    const QString names = QString::fromUtf8(listing.output);
+    for (const char* name : {"/index.htm", "/1.htm", "/About.htm", "/My _Links_.hhc", "/My _Links_.hhk"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name << "\n" << qPrintable(names);
+    EXPECT_FALSE(names.contains(QStringLiteral("99.htm"))) << qPrintable(names);
+    const QByteArray hhc = testsupport::ReadFile(m_out + QStringLiteral("/My _Links_.hhc"));
+    EXPECT_TRUE(FromGb18030(hhc).contains(QStringLiteral("value=\"My &lt;Links&gt;\"")));
+}
+
+TEST_F(ExportChmTest, AMissingOrFailingCompilerIsReported)
+{
+    QString outcome;
+    EXPECT_EQ(Export(m_dir.FilePath(QStringLiteral("no-such-chmcmd")), &outcome), 0);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("could not be started"))) << qPrintable(outcome);
+    EXPECT_TRUE(QFile::exists(m_out + QStringLiteral("/My _Links_.hhp")));
+
+    // Ends with 0 but leaves no file, as chmcmd does for a project it can not read.
+    const QString fake = m_dir.FilePath(QStringLiteral("fake-chmcmd"));
+    ASSERT_TRUE(testsupport::WriteFile(fake, "#!/bin/sh\necho compiling \"$1\"\nexit 0\n"));
+    ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(Export(fake, &outcome), 0);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("was not created"))) << qPrintable(outcome);
+
+    const QString failing = m_dir.FilePath(QStringLiteral("failing-chmcmd"));
+    ASSERT_TRUE(testsupport::WriteFile(failing, "#!/bin/sh\necho broken page >&2\nexit 217\n"));
+    ASSERT_TRUE(QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(Export(failing, &outcome), 0);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("exit code 217"))) << qPrintable(outcome);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("broken page"))) << qPrintable(outcome);
+}
+
+} // namespace

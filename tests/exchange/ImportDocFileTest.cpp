@@ -1,0 +1,288 @@
+#include "tests/exchange/ExchangeFixture.h"
+
+#include "exchange/ImportDocFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTarget = 1000000;
+const QString kDigest = QStringLiteral("0cc175b9c0f1b6a831c399e26977");
+
+// The document store, with a cancel after a number of bookmarks.
+class CCancellingSink final : public IDocumentSink
+{
+public:
+    explicit CCancellingSink(CDocumentExchangeStore& store) : m_store(store) {}
+
+    int GetFolderId(TFolderItem item) const override { return m_store.GetFolderId(item); }
+    QString GetItemPath(TFolderItem item) const override { return m_store.GetItemPath(item); }
+    QString GetFilePath() const override { return m_store.GetFilePath(); }
+    CNXDBConnect* BatchConnection(QString* error) override { return m_store.BatchConnection(error); }
+    TFolderItem ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error) override
+    {
+        return m_store.ShowFolder(name, typeId, parent, error);
+    }
+    long AddUrlRow(const UrlPropData& data, bool withNotes, QString* error) override
+    {
+        const long key = m_store.AddUrlRow(data, withNotes, error);
+        if (key >= 0 && ++added == cancelAfter)
+            task->SetCancel(true);
+        return key;
+    }
+    bool Commit(QString* error) override { return m_store.Commit(error); }
+
+    CImpExpTask* task = nullptr;
+    int cancelAfter = -1;
+    int added = 0;
+
+private:
+    CDocumentExchangeStore& m_store;
+};
+
+class ImportDocFileTest : public ExchangeTest
+{
+protected:
+    // Three levels, every edit_flag, quotes, NULLs, CJK, folder settings, a check log and an open
+    // password. Keys start low so that copies under the same keys would show.
+    QString MakeSource()
+    {
+        return MakeDocument(
+            QStringLiteral("source.kt"),
+            {FolderSql(10, QStringLiteral("Top A"), 0),
+             FolderSql(11, QStringLiteral("Mid 'quoted'"), 10),
+             FolderSql(12, QStringLiteral("深层 目录"), 11),
+             FolderSql(20, QStringLiteral("Top B"), 0),
+             FolderSql(30, QStringLiteral("Deleted"), 0),
+             FolderSql(31, QStringLiteral("Under deleted"), 30),
+             FolderSql(40, QStringLiteral("Hidden"), 10),
+             QStringLiteral("update kt_type set edit_flag = 'E' where type_id = 20"),
+             QStringLiteral("update kt_type set edit_flag = 'D' where type_id = 30"),
+             QStringLiteral("update kt_type set edit_flag = 'X' where type_id = 40"),
+             QStringLiteral("update kt_type set keywords = 'k1,k2', need_pwd = 'Y', type_pwd = 'abcdef', "
+                            "download_path = '/srv/down', mailto = 'a@b.example' where type_id = 10"),
+             UrlSql(1, QStringLiteral("One"), QStringLiteral("http://one.example/"), 10, "note 'one'"),
+             UrlSql(2, QStringLiteral("Two \"q\""), QStringLiteral("http://two.example/?a='b'"), 11),
+             UrlSql(3, QStringLiteral("三"), QStringLiteral("https://例え.テスト/"), 12, "中文 注释"),
+             UrlSql(4, QStringLiteral("Four"), QStringLiteral("http://four.example/"), 20, ""),
+             UrlSql(5, QStringLiteral("Deleted row"), QStringLiteral("http://d.example/"), 10),
+             UrlSql(6, QStringLiteral("Hidden row"), QStringLiteral("http://x.example/"), 11),
+             UrlSql(7, QStringLiteral("In deleted folder"), QStringLiteral("http://df.example/"), 31),
+             UrlSql(8, QStringLiteral("In hidden folder"), QStringLiteral("http://hf.example/"), 40),
+             UrlSql(9, QStringLiteral("Five"), QStringLiteral("http://five.example/"), 12),
+             QStringLiteral("update kt_url set edit_flag = 'D' where url_id = 5"),
+             QStringLiteral("update kt_url set edit_flag = 'X' where url_id = 6"),
+             QStringLiteral("update kt_url set edit_flag = 'E', url_level = 4, url_isvalid = 'N', "
+                            "url_lastchktime = '2020-02-02 10:00:00', url_dologs = 'checked twice' "
+                            "where url_id = 1"),
+             QStringLiteral("update kt_file set is_need_openpwd = 'Y', open_pwd = '%1'").arg(kDigest)});
+    }
+
+    QString MakeTarget(const QStringList& sql = {})
+    {
+        QStringList all{FolderSql(kTarget, QStringLiteral("Target"), 0)};
+        all << sql;
+        return MakeDocument(QStringLiteral("target.kt"), all);
+    }
+
+    // Imports source into the target's folder (or its root for typeId 0); the task's result.
+    int Import(const QString& source, const QString& target, int typeId, bool givePassword = true,
+               QString* outcome = nullptr, int cancelAfter = -1)
+    {
+        CDocumentExchangeStore store;
+        EXPECT_TRUE(store.Open(target, nullptr));
+        CCancellingSink sink(store);
+        CImportDocFile task(&sink);
+        sink.task = &task;
+        sink.cancelAfter = cancelAfter;
+        task.m_strPath = source;
+        task.m_hStartItem = typeId == 0 ? store.GetRootItem() : store.FindFolder(typeId);
+        task.m_askOpenPassword = [this, givePassword](const QString& digest) {
+            m_asked << digest;
+            return givePassword;
+        };
+        CRecordingContext context;
+        task.m_pProgressDlg = &context;
+        const int result = task.Run();
+        if (outcome)
+            *outcome = task.GetOutcomeMessage();
+        // What the tree shows at once, below the start.
+        m_shown.clear();
+        for (TFolderItem child : store.GetChildren(task.m_hStartItem))
+            m_shown << store.GetItemText(child);
+        return result;
+    }
+
+    QStringList m_asked;
+    QStringList m_shown;
+};
+
+const QStringList kCopiedFolders{QStringLiteral("Top A"), QStringLiteral("Top A/Mid 'quoted'"),
+                                 QStringLiteral("Top A/Mid 'quoted'/深层 目录"), QStringLiteral("Top B")};
+const QStringList kCopiedUrls{
+    QStringLiteral("Top A|One|http://one.example/|note 'one'"),
+    QStringLiteral("Top A/Mid 'quoted'|Two \"q\"|http://two.example/?a='b'|<null>"),
+    QStringLiteral("Top A/Mid 'quoted'/深层 目录|三|https://例え.テスト/|中文 注释"),
+    QStringLiteral("Top B|Four|http://four.example/|"),
+    QStringLiteral("Top A/Mid 'quoted'/深层 目录|Five|http://five.example/|<null>"),
+};
+
+TEST_F(ImportDocFileTest, CopiesTheVisibleTreeWithAllColumnsUnderNewKeys)
+{
+    const QString source = MakeSource();
+    struct SCase
+    {
+        int start;
+        QStringList folders; // below the start, in key order
+    };
+    const SCase cases[] = {
+        {kTarget, kCopiedFolders},
+        // Into the root: the top folders become top folders beside Target.
+        {0, QStringList{QStringLiteral("Target")} + kCopiedFolders},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.start);
+        const QString target =
+            MakeTarget({UrlSql(1, QStringLiteral("Existing"), QStringLiteral("http://e/"), kTarget)});
+        m_asked.clear();
+        QString outcome;
+        ASSERT_EQ(Import(source, target, c.start, true, &outcome), 1);
+        EXPECT_EQ(outcome, QString());
+        EXPECT_EQ(m_asked, QStringList{kDigest});
+        EXPECT_EQ(FolderPaths(target, c.start), c.folders);
+        QStringList urls = BookmarkTable(target, c.start);
+        urls.removeAll(c.start == kTarget ? QStringLiteral("|Existing|http://e/|<null>")
+                                          : QStringLiteral("Target|Existing|http://e/|<null>"));
+        EXPECT_EQ(urls, kCopiedUrls);
+        EXPECT_EQ(m_shown.mid(m_shown.size() - 2),
+                  (QStringList{QStringLiteral("Top A"), QStringLiteral("Top B")}));
+
+        // New keys in the target, every copy a new row.
+        EXPECT_EQ(ScalarOn(target, QStringLiteral("select count(*) from kt_type where type_id < 1000000")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(
+            ScalarOn(target, QStringLiteral("select count(distinct url_id) || '/' || count(*) || '/' || "
+                                            "sum(url_id between 2 and 9) from kt_url")),
+            QStringLiteral("6/6/0"));
+        EXPECT_EQ(ScalarOn(target, QStringLiteral("select group_concat(distinct edit_flag) from kt_type")),
+                  QStringLiteral("A"));
+        EXPECT_EQ(ScalarOn(target, QStringLiteral("select group_concat(distinct edit_flag) from kt_url")),
+                  QStringLiteral("A"));
+        // The folder's settings and password digest, the bookmark's state, dates and check log.
+        EXPECT_EQ(ScalarOn(target, QStringLiteral("select keywords || '|' || need_pwd || type_pwd || '|' || "
+                                                  "download_path || '|' || mailto from kt_type "
+                                                  "where type_name = 'Top A'")),
+                  QStringLiteral("k1,k2|Yabcdef|/srv/down|a@b.example"));
+        EXPECT_EQ(
+            ScalarOn(target, QStringLiteral("select url_level || url_isvalid || '|' || url_lastchktime || "
+                                            "'|' || url_dologs from kt_url where url_name = 'One'")),
+            QStringLiteral("4N|2020-02-02 10:00:00|checked twice"));
+        // The source's file row is not copied, and the source is unchanged.
+        EXPECT_EQ(ScalarOn(target, QStringLiteral("select is_need_openpwd is null from kt_file")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(ScalarOn(source, QStringLiteral("select count(*) from kt_url")), QStringLiteral("9"));
+        QFile::remove(target);
+    }
+}
+
+TEST_F(ImportDocFileTest, ARefusedPasswordOrTheSameFileImportsNothing)
+{
+    const QString source = MakeSource();
+    QString outcome;
+    const QString target = MakeTarget();
+    EXPECT_EQ(Import(source, target, kTarget, false, &outcome), 0);
+    EXPECT_EQ(outcome, QString()) << "the user cancelled; nothing to report";
+    EXPECT_EQ(FolderPaths(target, kTarget), QStringList());
+
+    // The current file under other names: a symbolic link, a hard link, a path through "..".
+    ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("sub")));
+    const QString symbolic = m_dir.FilePath(QStringLiteral("sub/link.kt"));
+    const QString hard = m_dir.FilePath(QStringLiteral("hard.kt"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(symbolic).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString dotted = m_dir.FilePath(QStringLiteral("sub/../target.kt"));
+    ExecOn(target, {UrlSql(1, QStringLiteral("Own"), QStringLiteral("http://own/"), kTarget)});
+    for (const QString& alias : {symbolic, hard, dotted}) {
+        SCOPED_TRACE(qPrintable(alias));
+        EXPECT_EQ(Import(alias, target, kTarget, true, &outcome), 0);
+        EXPECT_TRUE(outcome.contains(QStringLiteral("is the file being imported into")))
+            << qPrintable(outcome);
+        EXPECT_EQ(ScalarOn(target, QStringLiteral("select count(*) from kt_url")), QStringLiteral("1"));
+    }
+
+    EXPECT_EQ(Import(m_dir.FilePath(QStringLiteral("missing.kt")), target, kTarget, true, &outcome), 0);
+    EXPECT_TRUE(outcome.startsWith(QStringLiteral("Cannot open the file"))) << qPrintable(outcome);
+}
+
+TEST_F(ImportDocFileTest, AFolderThatCannotBeWrittenIsReportedWithItsSubtree)
+{
+    const QString source = MakeSource();
+    const QString target = MakeTarget({QStringLiteral(
+        "create trigger refuse before insert on kt_type when new.type_name = 'Mid ''quoted''' "
+        "begin select raise(abort, 'folder refused'); end")});
+    QString outcome;
+    EXPECT_EQ(Import(source, target, kTarget, true, &outcome), 1);
+    EXPECT_EQ(FolderPaths(target, kTarget), (QStringList{QStringLiteral("Top A"), QStringLiteral("Top B")}));
+    EXPECT_EQ(BookmarkTable(target, kTarget), (QStringList{kCopiedUrls[0], kCopiedUrls[3]}));
+    const QStringList lines = outcome.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << qPrintable(outcome);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to add new fodler! (2 folders were not added: ")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("folder refused")));
+    EXPECT_EQ(
+        lines[1],
+        QStringLiteral("Failed to add new URL! (3 bookmarks were not added: its folder could not be added)"));
+}
+
+TEST_F(ImportDocFileTest, ASourceTheUserMayOnlyReadIsCopiedAndOneHeMayNotReadIsReported)
+{
+    const QString source = MakeSource();
+    const QString hidden = m_dir.FilePath(QStringLiteral("hidden.kt"));
+    ASSERT_TRUE(QFile::copy(source, hidden));
+    const QString target = MakeTarget();
+    ASSERT_TRUE(QFile::setPermissions(m_dir.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::WriteOther |
+                                                        QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(hidden, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), testsupport::kNobody, testsupport::kNobody), 0);
+
+    const int code = testsupport::RunAsNobody([&] {
+        const auto run = [&](const QString& path, QString* outcome) {
+            CDocumentExchangeStore store;
+            if (!store.Open(target, nullptr))
+                return -1;
+            CImportDocFile task(&store);
+            task.m_strPath = path;
+            task.m_hStartItem = store.FindFolder(kTarget);
+            task.m_askOpenPassword = [](const QString&) { return true; };
+            const int result = task.Run();
+            *outcome = task.GetOutcomeMessage();
+            return result;
+        };
+        QString outcome;
+        if (run(source, &outcome) != 1 || !outcome.isEmpty())
+            return 1;
+        if (run(hidden, &outcome) != 0 || !outcome.startsWith(QStringLiteral("Cannot open the file")))
+            return 2;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(BookmarkTable(target, kTarget), kCopiedUrls);
+    EXPECT_FALSE(QFile::exists(source + QStringLiteral("-wal"))) << "nothing is made beside a file read only";
+}
+
+TEST_F(ImportDocFileTest, CancelKeepsWhatWasCopied)
+{
+    const QString source = MakeSource();
+    const QString target = MakeTarget();
+    QString outcome;
+    Import(source, target, kTarget, true, &outcome, 2);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_EQ(FolderPaths(target, kTarget), kCopiedFolders);
+    EXPECT_EQ(BookmarkTable(target, kTarget), kCopiedUrls.mid(0, 2));
+}
+
+} // namespace

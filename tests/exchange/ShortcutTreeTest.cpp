@@ -1,0 +1,340 @@
+#include "tests/exchange/ExchangeFixture.h"
+
+#include "exchange/SafeFileName.h"
+#include "exchange/ShortcutTree.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kTop = 1000000;
+constexpr int kTarget = 2000000;
+
+// Every file and directory below root, relative, sorted; directories end in "/".
+QStringList TreeOf(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries << QDir(root).relativeFilePath(info.filePath()) +
+                       (info.isDir() ? QStringLiteral("/") : QString());
+    }
+    entries.sort();
+    return entries;
+}
+
+class ShortcutTreeTest : public ExchangeTest
+{
+protected:
+    // Exports the folder into directory; the task's result and outcome.
+    int Export(const QString& document, int folderId, const QString& directory, QString* outcome = nullptr,
+               CRecordingContext* context = nullptr)
+    {
+        CDocumentExchangeStore store;
+        EXPECT_TRUE(store.Open(document, nullptr));
+        CExportIE task(&store);
+        task.m_pProgressDlg = context;
+        task.m_hStartItem = store.FindFolder(folderId);
+        task.m_strPath = directory;
+        const int result = task.Run();
+        if (outcome)
+            *outcome = task.GetOutcomeMessage();
+        return result;
+    }
+
+    // Imports directory into a new document's folder "Target" (or its root); the document.
+    QString Import(const QString& directory, bool subdirectories, int* result = nullptr)
+    {
+        const QString document = MakeDocument(QStringLiteral("import%1.kt").arg(++m_nImports),
+                                              {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+        CDocumentExchangeStore store;
+        EXPECT_TRUE(store.Open(document, nullptr));
+        CTestSink sink(store);
+        CImportIE task(&sink, directory);
+        task.m_nIncludeSubdir = subdirectories ? 1 : 0;
+        task.m_hStartItem = store.FindFolder(kTarget);
+        const int ran = task.Run();
+        if (result)
+            *result = ran;
+        EXPECT_EQ(task.GetOutcomeMessage(), QString());
+        return document;
+    }
+
+    QString MakeDirectory(const QString& name)
+    {
+        EXPECT_TRUE(QDir(m_dir.Path()).mkpath(name));
+        return m_dir.FilePath(name);
+    }
+
+    int m_nImports = 0;
+};
+
+TEST_F(ShortcutTreeTest, ExportWritesOneFilePerBookmarkAndNumbersUnnamedOnesPerFolder)
+{
+    const QString document = MakeDocument(
+        QStringLiteral("tree.kt"),
+        {FolderSql(kTop, QStringLiteral("Top"), 0), FolderSql(kTop + 1, QString(), kTop),
+         FolderSql(kTop + 2, QString(), kTop), FolderSql(kTop + 3, QStringLiteral("Named"), kTop),
+         FolderSql(kTop + 4, QString(), kTop + 1),
+         UrlSql(1, QString(), QStringLiteral("http://a.test/"), kTop),
+         UrlSql(2, QString(), QStringLiteral("http://b.test/"), kTop),
+         UrlSql(3, QStringLiteral("No address"), QString(), kTop),
+         UrlSql(4, QStringLiteral("Kept"), QStringLiteral("http://kept.test/?q=1&r=2"), kTop),
+         UrlSql(5, QString(), QStringLiteral("http://c.test/"), kTop + 1)});
+    const QString out = MakeDirectory(QStringLiteral("out"));
+    CRecordingContext context;
+    QString outcome;
+    ASSERT_EQ(Export(document, kTop, out, &outcome, &context), 1);
+    EXPECT_EQ(outcome, QString());
+
+    EXPECT_EQ(TreeOf(out),
+              (QStringList{"Kept.url", "Named/", "Untitled 0.url", "Untitled 0/", "Untitled 0/Untitled 0.url",
+                           "Untitled 0/Untitled 0/", "Untitled 1.url", "Untitled 1/"}));
+    EXPECT_EQ(testsupport::ReadFile(out + QStringLiteral("/Kept.url")),
+              QByteArray("[InternetShortcut]\r\nURL=http://kept.test/?q=1&r=2\r\n"));
+    // The row without an address writes nothing but moves the bar.
+    EXPECT_EQ(context.total, 5);
+    EXPECT_EQ(context.positions.last(), 100);
+}
+
+TEST_F(ShortcutTreeTest, HostileNamesStayInsideTheDestinationAndAllComeBack)
+{
+    const QString cjk = QString(100, QChar(0x4e2d)); // 300 bytes in UTF-8
+    const QStringList names = {QStringLiteral("../../x"),
+                               QStringLiteral("a/b"),
+                               QStringLiteral("a\\b"),
+                               QStringLiteral("."),
+                               QStringLiteral(".."),
+                               QStringLiteral("a:b*?\"<>|"),
+                               QStringLiteral("tab\tand\nline"),
+                               cjk,
+                               cjk + u'x',
+                               QStringLiteral("Same"),
+                               QStringLiteral("same"),
+                               QStringLiteral("   ")};
+    QStringList sql{FolderSql(kTop, QStringLiteral("Top"), 0)};
+    int id = 1;
+    for (const QString& name : names) {
+        sql << FolderSql(kTop + id, name, kTop);
+        sql << UrlSql(id, name, QStringLiteral("http://f%1.test/").arg(id), kTop);
+        sql << UrlSql(100 + id, name, QStringLiteral("http://g%1.test/").arg(id), kTop + id);
+        ++id;
+    }
+    const QString document = MakeDocument(QStringLiteral("hostile.kt"), sql);
+    const QString out = MakeDirectory(QStringLiteral("deep/out"));
+    QString outcome;
+    ASSERT_EQ(Export(document, kTop, out, &outcome), 1);
+    EXPECT_EQ(outcome, QString());
+
+    // Nothing beside the destination, nothing longer than a file name may be.
+    EXPECT_EQ(TreeOf(m_dir.FilePath(QStringLiteral("deep"))).filter(QRegularExpression("^[^/]+/?$")),
+              QStringList{"out/"});
+    const QStringList tree = TreeOf(out);
+    EXPECT_EQ(tree.size(), 3 * names.size());
+    for (const QString& entry : tree) {
+        for (const QString& part : entry.split(u'/', Qt::SkipEmptyParts))
+            EXPECT_LE(part.toUtf8().size(), 255) << qPrintable(entry);
+    }
+
+    // Every bookmark and folder comes back, each address in a folder of its own.
+    const QStringList back = BookmarkTable(Import(out, true), kTarget);
+    EXPECT_EQ(back.size(), 2 * names.size());
+    QSet<QString> folders;
+    for (int i = 1; i <= names.size(); ++i) {
+        const QString top = QStringLiteral("|http://f%1.test/|").arg(i);
+        const QString inner = QStringLiteral("|http://g%1.test/|").arg(i);
+        const auto find = [&](const QString& needle) {
+            for (const QString& row : back)
+                if (row.contains(needle))
+                    return row;
+            return QString();
+        };
+        EXPECT_TRUE(find(top).startsWith(u'|')) << qPrintable(top);
+        const QString row = find(inner);
+        ASSERT_FALSE(row.isEmpty()) << qPrintable(inner);
+        folders.insert(row.section(u'|', 0, 0));
+    }
+    EXPECT_EQ(folders.size(), names.size());
+}
+
+TEST_F(ShortcutTreeTest, ExportingAgainRewritesEveryFolderIntoTheSameTree)
+{
+    const QStringList tree{FolderSql(kTop, QStringLiteral("Top"), 0),
+                           FolderSql(kTop + 1, QStringLiteral("Sub"), kTop),
+                           UrlSql(1, QStringLiteral("One"), QStringLiteral("http://one.test/"), kTop)};
+    const QString out = MakeDirectory(QStringLiteral("out"));
+    ASSERT_EQ(Export(MakeDocument(QStringLiteral("first.kt"),
+                                  tree + QStringList{UrlSql(2, QStringLiteral("Two"),
+                                                            QStringLiteral("http://old.test/"), kTop + 1)}),
+                     kTop, out),
+              1);
+    // A file another program put there keeps its other lines.
+    QFile extra(out + QStringLiteral("/Sub/Two.url"));
+    ASSERT_TRUE(extra.open(QIODevice::Append));
+    extra.write("[Other]\r\nKey=kept\r\n");
+    extra.close();
+    const QString longAddress = QStringLiteral("http://new.test/") + QString(2000, u'p');
+    ASSERT_EQ(
+        Export(MakeDocument(QStringLiteral("second.kt"),
+                            tree + QStringList{UrlSql(2, QStringLiteral("Two"), longAddress, kTop + 1)}),
+               kTop, out),
+        1);
+
+    EXPECT_EQ(TreeOf(out), (QStringList{"One.url", "Sub/", "Sub/Two.url"}));
+    const QByteArray two = testsupport::ReadFile(out + QStringLiteral("/Sub/Two.url"));
+    EXPECT_TRUE(two.contains("URL=" + longAddress.toUtf8() + "\r\n"));
+    EXPECT_TRUE(two.contains("Key=kept"));
+    EXPECT_EQ(BookmarkTable(Import(out, true), kTarget),
+              (QStringList{"|One|http://one.test/|<null>", "Sub|Two|" + longAddress + "|<null>"}));
+}
+
+TEST_F(ShortcutTreeTest, AMissingDestinationOrALinkInTheWayIsNotWrittenThrough)
+{
+    const QString document = MakeDocument(
+        QStringLiteral("tree.kt"),
+        {FolderSql(kTop, QStringLiteral("Top"), 0), FolderSql(kTop + 1, QStringLiteral("Sub"), kTop),
+         UrlSql(1, QStringLiteral("x"), QStringLiteral("http://x.test/"), kTop),
+         UrlSql(2, QStringLiteral("y"), QStringLiteral("http://y.test/"), kTop + 1)});
+    QString outcome;
+    EXPECT_EQ(Export(document, kTop, m_dir.FilePath(QStringLiteral("missing")), &outcome), 0);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("does not exist"))) << qPrintable(outcome);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.FilePath(QStringLiteral("missing"))));
+
+    // Links to places outside, under the names the export would take.
+    const QString outside = MakeDirectory(QStringLiteral("outside"));
+    ASSERT_TRUE(testsupport::WriteFile(outside + QStringLiteral("/victim.url"), "untouched"));
+    const QString out = MakeDirectory(QStringLiteral("out"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.url"), out + QStringLiteral("/x.url")));
+    ASSERT_TRUE(QFile::link(outside, out + QStringLiteral("/Sub")));
+    ASSERT_EQ(Export(document, kTop, out, &outcome), 1);
+    EXPECT_EQ(testsupport::ReadFile(outside + QStringLiteral("/victim.url")), QByteArray("untouched"));
+    EXPECT_EQ(TreeOf(outside), QStringList{"victim.url"});
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/x (2).url")).isFile());
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Sub (2)/y.url")).isFile());
+}
+
+TEST_F(ShortcutTreeTest, AFailedWriteIsReported)
+{
+    const QString document = MakeDocument(
+        QStringLiteral("tree.kt"), {FolderSql(kTop, QStringLiteral("Top"), 0),
+                                    UrlSql(1, QStringLiteral("x"), QStringLiteral("http://x.test/"), kTop)});
+    const QString out = MakeDirectory(QStringLiteral("locked"));
+    // Open to others on the way down, but the destination is root's alone.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0555), 0);
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(document, nullptr));
+    const int code = testsupport::RunAsNobody([&] {
+        CExportIE task(&store);
+        task.m_hStartItem = store.FindFolder(kTop);
+        task.m_strPath = out;
+        const int result = task.Run();
+        return result == 1 && task.GetOutcomeMessage().contains(
+                                  QStringLiteral("1 file or directory could not be written"))
+                   ? 0
+                   : 1;
+    });
+    ::chmod(QFile::encodeName(out).constData(), 0755);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TreeOf(out), QStringList());
+}
+
+TEST_F(ShortcutTreeTest, ImportReadsLevelsAsAskedAndMatchesTheExtensionInAnyCase)
+{
+    const QString in = MakeDirectory(QStringLiteral("in"));
+    ASSERT_TRUE(QDir(in).mkpath(QStringLiteral("Sub/Deeper")));
+    ASSERT_TRUE(
+        testsupport::WriteFile(in + QStringLiteral("/Upper.URL"),
+                               "[DEFAULT]\r\nBASEURL=http://base.test/\r\n[InternetShortcut]\r\nURL=http://"
+                               "upper.test/\r\nIconIndex=0\r\n"));
+    ASSERT_TRUE(
+        testsupport::WriteFile(in + QStringLiteral("/NoUrl.url"), "[InternetShortcut]\r\nIconIndex=0\r\n"));
+    ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/notes.txt"),
+                                       "[InternetShortcut]\nURL=http://txt.test/\n"));
+    ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/Sub/Inner.url"),
+                                       "[InternetShortcut]\nURL=http://inner.test/\n"));
+    ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/Sub/Deeper/Deep.url"),
+                                       "[InternetShortcut]\nURL=http://deep.test/\n"));
+    // A loop back to the top is not followed.
+    ASSERT_TRUE(QFile::link(in, in + QStringLiteral("/Sub/Loop")));
+
+    EXPECT_EQ(BookmarkTable(Import(in, false), kTarget),
+              (QStringList{"|NoUrl||<null>", "|Upper|http://upper.test/|<null>"}));
+    const QString all = Import(in, true);
+    EXPECT_EQ(BookmarkTable(all, kTarget), (QStringList{"|NoUrl||<null>", "|Upper|http://upper.test/|<null>",
+                                                        "Sub|Inner|http://inner.test/|<null>",
+                                                        "Sub/Deeper|Deep|http://deep.test/|<null>"}));
+    EXPECT_EQ(FolderPaths(all, kTarget), (QStringList{"Sub", "Sub/Deeper"}));
+}
+
+TEST_F(ShortcutTreeTest, ACancelledImportAddsNoFurtherFileNorFolder)
+{
+    const QString in = MakeDirectory(QStringLiteral("in"));
+    ASSERT_TRUE(QDir(in).mkpath(QStringLiteral("Sub")));
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(testsupport::WriteFile(in + u'/' + QLatin1String(name) + QStringLiteral(".url"),
+                                           "[InternetShortcut]\nURL=http://x.test/\n"));
+    const QString document =
+        MakeDocument(QStringLiteral("cancel.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+    {
+        CDocumentExchangeStore store;
+        ASSERT_TRUE(store.Open(document, nullptr));
+        CTestSink sink(store);
+        CImportIE task(&sink, in);
+        sink.task = &task;
+        sink.cancelAfter = 1;
+        task.m_nIncludeSubdir = 1;
+        task.m_hStartItem = store.FindFolder(kTarget);
+        task.Run();
+        EXPECT_EQ(task.GetOutcomeMessage(), QString());
+    }
+    EXPECT_EQ(BookmarkTable(document, kTarget), QStringList{"|a|http://x.test/|<null>"});
+    EXPECT_EQ(FolderPaths(document, kTarget), QStringList());
+}
+
+TEST(SafeFileNameTest, CleansCutsAndNumbers)
+{
+    struct SCase
+    {
+        QString name;
+        qsizetype reserved;
+        QString expected;
+    };
+    const QString cjk = QString(100, QChar(0x4e2d));
+    const QList<SCase> cases = {
+        {QStringLiteral("plain name"), 0, QStringLiteral("plain name")},
+        {QStringLiteral("../../x"), 0, QStringLiteral(".._.._x")},
+        {QStringLiteral("a/b\\c"), 0, QStringLiteral("a_b_c")},
+        {QStringLiteral("a:b*?\"<>|"), 0, QStringLiteral("a_b______")},
+        {QStringLiteral("tab\there") + QChar(0), 0, QStringLiteral("tab_here_")},
+        {QStringLiteral("."), 0, QString()},
+        {QStringLiteral(".."), 0, QString()},
+        {QStringLiteral("  "), 0, QString()},
+        {QStringLiteral("trailing. "), 0, QStringLiteral("trailing")},
+        {cjk, 4, QString(83, QChar(0x4e2d))}, // 249 bytes: a fourth of a character does not fit
+        {QString(300, u'a'), 4, QString(251, u'a')},
+        {QStringLiteral("😀😀"), 250, QStringLiteral("😀")}, // never half a surrogate pair
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(kestro::SafeFileName(c.name, c.reserved), c.expected) << qPrintable(c.name);
+
+    CUniqueFileNames names;
+    EXPECT_EQ(names.Take(QStringLiteral("a"), QStringLiteral(".url")), QStringLiteral("a.url"));
+    EXPECT_EQ(names.Take(QStringLiteral("A"), QStringLiteral(".url")), QStringLiteral("A (2).url"));
+    EXPECT_EQ(names.Take(QStringLiteral("a"), QStringLiteral(".url")), QStringLiteral("a (3).url"));
+    const QString full = QString(251, u'b');
+    names.Take(full, QStringLiteral(".url"));
+    const QString second = names.Take(full, QStringLiteral(".url"));
+    EXPECT_EQ(second, QString(247, u'b') + QStringLiteral(" (2).url"));
+}
+
+} // namespace

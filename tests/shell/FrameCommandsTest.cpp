@@ -1,0 +1,210 @@
+#include "shell/FrameCommands.h"
+#include "platform/mail/BMMapiMail.h"
+#include "shell/CommandIds.h"
+#include "shell/SysOptPropDlg.h"
+#include "shell/SystemOptions.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/ModalDriver.h"
+
+#include <QAction>
+#include <QDir>
+
+using namespace kestro::cmd;
+
+namespace {
+
+struct SSentMail
+{
+    SMailMessage message;
+    bool withDialog = false;
+};
+
+class CRecordingTransport final : public IMailTransport
+{
+public:
+    explicit CRecordingTransport(QList<SSentMail>& sent) : m_sent(sent) {}
+    bool IsAvailable(bool) const override { return true; }
+    quint32 Send(const SMailMessage& message, bool withDialog, QString*) override
+    {
+        m_sent.append({message, withDialog});
+        return SUCCESS_SUCCESS;
+    }
+
+private:
+    QList<SSentMail>& m_sent;
+};
+
+class FrameCommandsTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        m_app = Start();
+        m_pCommands = m_app->MainFrame()->findChild<CFrameCommands*>();
+        ASSERT_NE(m_pCommands, nullptr);
+        m_pCommands->SetLauncher([this](const QString& program, const QStringList& arguments) {
+            m_launched << (QStringList{program} + arguments);
+            return true;
+        });
+        m_pCommands->SetMailFactory(
+            [this] { return std::make_unique<CBMMapiMail>(std::make_unique<CRecordingTransport>(m_mails)); });
+    }
+    CCommandTable& Table() { return m_app->MainFrame()->Commands(); }
+
+    std::unique_ptr<CKestroApp> m_app;
+    CFrameCommands* m_pCommands = nullptr;
+    QList<QStringList> m_launched;
+    QList<SSentMail> m_mails;
+};
+
+TEST_F(FrameCommandsTest, HelpOpensTheHelpFileAsOneArgumentOrSaysItIsMissing)
+{
+    const QString directory = m_dir.FilePath(QStringLiteral("help \"dir\" $HOME"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    m_pCommands->SetHelpDirectory(directory);
+    EXPECT_TRUE(Table().Run(kHelpTopics));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Can not find the help file!")});
+    EXPECT_TRUE(m_launched.isEmpty()) << "nothing is started";
+
+    const QString help = QDir(directory).filePath(QStringLiteral("KestroHelp.chm"));
+    ASSERT_TRUE(testsupport::WriteFile(help, "help"));
+    EXPECT_TRUE(Table().Run(kHelpTopics));
+    EXPECT_EQ(m_launched, (QList<QStringList>{{QStringLiteral("xdg-open"), help}}));
+
+    EXPECT_TRUE(Table().Run(kSupportWeb));
+    EXPECT_EQ(m_launched.last(), (QStringList{QStringLiteral("xdg-open"), CFrameCommands::kWebAddress}));
+}
+
+TEST_F(FrameCommandsTest, TheMailsOpenInTheMailClientWithTheirTexts)
+{
+    EXPECT_TRUE(Table().Run(kMailUs));
+    EXPECT_TRUE(Table().Run(kTellFriends));
+    ASSERT_EQ(m_mails.size(), 2);
+    EXPECT_TRUE(m_mails[0].withDialog);
+    EXPECT_EQ(m_mails[0].message.recipients, QStringList{CFrameCommands::kSuggestionAddress});
+    EXPECT_EQ(m_mails[0].message.subject, QStringLiteral("Webmaster，some suggestions about Kestro1.0……"));
+    EXPECT_TRUE(
+        m_mails[0].message.body.startsWith(QStringLiteral("Webmaster：\n I downloaded the Kestro1.0,\t")));
+    EXPECT_TRUE(m_mails[1].withDialog);
+    EXPECT_TRUE(m_mails[1].message.recipients.isEmpty());
+    EXPECT_EQ(m_mails[1].message.subject, QStringLiteral("Hello，a good program to you……"));
+    EXPECT_TRUE(
+        m_mails[1].message.body.contains(QStringLiteral("Download URL：") + CFrameCommands::kWebAddress));
+}
+
+TEST_F(FrameCommandsTest, TheBrowserChoiceCommandsWriteTheOptionAndShowItsMark)
+{
+    const QString option = QStringLiteral("BrowseProg");
+    EXPECT_EQ(kestro::GetSystemOptionInt(Settings(), option), 0);
+    ASSERT_TRUE(Table().Run(kBrowserChoice + 2));
+    EXPECT_EQ(kestro::GetSystemOptionInt(Settings(), option), 2);
+    for (int choice = 0; choice < kBrowserChoiceCount; ++choice)
+        EXPECT_EQ(Table().Action(kBrowserChoice + choice)->isChecked(), choice == 2) << choice;
+    // A value written elsewhere (the Options sheet) shows at the next update.
+    kestro::WriteSystemOptionInt(Settings(), option, 0);
+    Table().UpdateAll();
+    EXPECT_TRUE(Table().Action(kBrowserChoice)->isChecked());
+    EXPECT_FALSE(Table().Action(kBrowserChoice + 2)->isChecked());
+}
+
+TEST_F(FrameCommandsTest, OptionsOpensTheSheetWithNoParent)
+{
+    testsupport::CModalDriver driver;
+    bool shown = false;
+    driver.Then<CSysOptPropDlg>([&](CSysOptPropDlg& sheet) {
+        shown = true;
+        EXPECT_EQ(sheet.parentWidget(), nullptr);
+        sheet.CancelButton().click();
+    });
+    EXPECT_TRUE(Table().Run(kOptions));
+    EXPECT_TRUE(shown);
+}
+
+// The real table of a started program, its pieces' own rules included.
+TEST_F(FrameCommandsTest, EachUpdateConditionFollowsFocusSelectionModeAndFile)
+{
+    using F = SCommandState;
+    struct SView
+    {
+        bool fileItem;
+        bool folder;
+        bool writable;
+        int rows;
+        F::EFocus focus;
+        bool report;
+    };
+    const auto make = [](const SView& v) {
+        SCommandState s;
+        s.fileItem = v.fileItem;
+        s.folder = v.folder;
+        s.writable = v.writable;
+        s.selectedRows = v.rows;
+        s.focus = v.focus;
+        s.reportMode = v.report;
+        return s;
+    };
+    const SCommandState none = make({false, false, true, 0, F::FocusTree, false});
+    const SCommandState root = make({true, false, true, 0, F::FocusTree, false});
+    const SCommandState folder = make({true, true, true, 0, F::FocusTree, false});
+    const SCommandState readOnly = make({true, true, false, 2, F::FocusTree, false});
+    const SCommandState listIcons = make({true, true, true, 2, F::FocusList, false});
+    const SCommandState listDetails = make({true, true, true, 2, F::FocusList, true});
+    const SCommandState listEmpty = make({true, true, true, 0, F::FocusList, true});
+    const SCommandState elsewhere = make({true, true, true, 2, F::FocusOther, false});
+    const struct
+    {
+        int id;
+        const char* name;
+        SCommandState state;
+        bool enabled;
+    } cases[] = {
+        {kNewFolder, "New Folder, file item writable", root, true},
+        {kNewFolder, "", none, false},
+        {kNewFolder, "", readOnly, false},
+        {kNewBookmark, "New Bookmark, folder writable", root, false},
+        {kNewBookmark, "", folder, true},
+        {kNewBookmark, "", readOnly, false},
+        {kExportNetscape, "an export, folder", readOnly, true},
+        {kExportNetscape, "", root, false},
+        {kImportNetscape, "an import, writable", readOnly, false},
+        {kCopyAsText, "Copy as text, row", readOnly, true},
+        {kCopyAsText, "", folder, false},
+        {kCopyToFolder, "Copy To Folder, row writable", readOnly, false},
+        {kCopyToFolder, "", listIcons, true},
+        {kDelete, "Delete, by focus", folder, true},
+        {kDelete, "", root, false},
+        {kDelete, "", listEmpty, false},
+        {kDelete, "", listIcons, true},
+        {kDelete, "", readOnly, false},
+        {kDelete, "Delete with the focus in neither view", elsewhere, false},
+        {kMoveToFolder, "Move, by focus", listDetails, true},
+        {kProperty, "Property, by focus", root, false},
+        {kRename, "Rename, rename", root, true},
+        {kRename, "", listIcons, true},
+        {kRename, "", listDetails, false},
+        {kRename, "", readOnly, false},
+        {kCustomizeColumns, "Customize Columns, details", listDetails, true},
+        {kCustomizeColumns, "", listIcons, false},
+        {kRefresh, "Refresh, folder", root, false},
+        {kRefresh, "", readOnly, true},
+        {kOptions, "Options, always", none, true},
+        {kHelpTopics, "Help, always", none, true},
+        {kBrowserChoice + 3, "a browser choice, while it has a handler", none, true},
+        {kShortcutQuickLaunch, "no Quick Launch here", none, false},
+        {kCustomizeToolbar, "no toolbar customising here", none, false},
+        {kClearIEHistory, "no browser history to clear here", none, false},
+        {kClearIEFavorite, "the clean-up tools, while they have a handler", none, true},
+        {kManageIEPopupMenu, "", none, true},
+        {kClearRecentFile, "", none, true},
+        {kClearRegistryInfo, "", none, true},
+    };
+    const char* name = "";
+    for (const auto& c : cases) {
+        if (*c.name)
+            name = c.name;
+        EXPECT_EQ(Table().IsEnabled(c.id, c.state), c.enabled) << name << " (" << c.id << ")";
+    }
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "store/HtmlPreView.h"
+#include "store/UrlInfoFrmView.h"
+
+#include "foundation/ui/BMSmallControls.h"
+#include "tests/store/MessageBoxRecorder.h"
+#include "tests/support/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// Records what the pane asks of it; a navigation shows its page at once.
+class CFakeBrowser final : public IWebBrowser
+{
+public:
+    explicit CFakeBrowser(QWidget* parent) : m_widget(new QWidget(parent)) {}
+    QWidget* Widget() override { return m_widget; }
+    void Navigate(const QUrl& url) override
+    {
+        steps << url.toString();
+        Show(url);
+    }
+    void GoHome() override { steps << "home"; }
+    void GoBack() override { steps << "back"; }
+    void GoForward() override { steps << "forward"; }
+    void Stop() override { steps << "stop"; }
+    void Refresh() override { steps << "refresh"; }
+    QUrl CurrentUrl() const override { return m_url; }
+    void SetUrlChanged(std::function<void(const QUrl&)> changed) override { m_changed = std::move(changed); }
+
+    // The page changes without the pane: a link followed.
+    void Show(const QUrl& url)
+    {
+        m_url = url;
+        if (m_changed)
+            m_changed(url);
+    }
+
+    QStringList steps;
+
+private:
+    QWidget* m_widget;
+    QUrl m_url;
+    std::function<void(const QUrl&)> m_changed;
+};
+
+class HtmlPreViewTest : public ::testing::Test
+{
+protected:
+    HtmlPreViewTest()
+    {
+        m_pane.SetBrowserFactory([this](QWidget* parent) {
+            ++m_made;
+            auto browser = std::make_unique<CFakeBrowser>(parent);
+            m_browser = browser.get();
+            return browser;
+        });
+    }
+    QStringList Entries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < m_pane.AddressBox()->count(); ++i)
+            entries << m_pane.AddressBox()->itemText(i);
+        return entries;
+    }
+    QStringList Steps() const { return m_browser ? m_browser->steps : QStringList(); }
+
+    CHtmlPreView m_pane;
+    CFakeBrowser* m_browser = nullptr; // owned by the pane
+    int m_made = 0;
+    CMessageBoxRecorder m_boxes;
+};
+
+TEST_F(HtmlPreViewTest, TheBrowserIsMadeWhenThePaneIsFirstShown)
+{
+    EXPECT_EQ(m_pane.Browser(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(m_made, 0);
+    m_pane.show();
+    QApplication::processEvents();
+    EXPECT_EQ(m_made, 1);
+    ASSERT_NE(m_pane.Browser(), nullptr);
+    EXPECT_EQ(m_pane.Browser()->Widget()->parent(), &m_pane);
+    m_pane.hide();
+    m_pane.show();
+    QApplication::processEvents();
+    EXPECT_EQ(m_made, 1);
+    for (int id : {CHtmlPreView::ID_HOME, CHtmlPreView::ID_BACK, CHtmlPreView::ID_FORWARD,
+                   CHtmlPreView::ID_STOP, CHtmlPreView::ID_REFRESH})
+        m_pane.Action(id)->trigger();
+    EXPECT_EQ(Steps(), (QStringList{"home", "back", "forward", "stop", "refresh"}));
+}
+
+TEST_F(HtmlPreViewTest, GoToAddsNewAddressesOnlyAndRefusesScriptsAndLocalFiles)
+{
+    const struct
+    {
+        const char* text;
+        const char* entries;    // the box's list afterwards, joined by " "
+        const char* navigation; // the address navigated to, "" for none
+        bool message;
+    } steps[] = {
+        {"example.test/a", "example.test/a", "http://example.test/a", false},
+        {"example.test/a", "example.test/a", "http://example.test/a", false}, // again: navigates again
+        {"EXAMPLE.test/A", "example.test/a", "http://example.test/A", false}, // case ignored
+        {"example", "example.test/a", "http://example", false},               // a prefix of an entry
+        {"https://b.test/", "example.test/a https://b.test/", "https://b.test/", false},
+        {"javascript:alert(1)", "example.test/a https://b.test/", "", true},
+        {"FILE:///etc/passwd", "example.test/a https://b.test/", "", true},
+        {"/etc/passwd", "example.test/a https://b.test/", "", true},
+        {"", "example.test/a https://b.test/", "", false},
+    };
+    for (const auto& step : steps) {
+        const int navigations = Steps().size();
+        const int boxes = m_boxes.boxes.size();
+        m_pane.GoTo(QString::fromUtf8(step.text));
+        // The box shows the page the browser went to, or the text that went nowhere.
+        EXPECT_EQ(m_pane.AddressBox()->currentText(), *step.navigation ? step.navigation : step.text);
+        EXPECT_EQ(Entries().join(u' '), step.entries) << step.text;
+        const QString navigated = Steps().size() > navigations ? Steps().last() : QString();
+        EXPECT_EQ(navigated, step.navigation) << step.text;
+        EXPECT_EQ(m_boxes.boxes.size() > boxes, step.message) << step.text;
+    }
+}
+
+TEST_F(HtmlPreViewTest, EnterOpenAndAChosenEntryNavigateOnceEach)
+{
+    m_pane.show();
+    QApplication::processEvents();
+    QLineEdit* edit = m_pane.AddressBox()->lineEdit();
+    QAction* open = m_pane.Action(CHtmlPreView::ID_OPEN);
+    EXPECT_FALSE(open->isEnabled());
+
+    edit->setText(QStringLiteral("http://one.test/"));
+    EXPECT_TRUE(open->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Steps(), QStringList{"http://one.test/"});
+    EXPECT_EQ(Entries(), QStringList{"http://one.test/"});
+
+    // Enter on a text the list holds: one navigation, no choice made of it.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Steps().size(), 2);
+
+    m_pane.GoTo(QStringLiteral("http://two.test/"));
+    edit->setText(QStringLiteral("half typed"));
+    emit m_pane.AddressBox()->activated(0);
+    EXPECT_EQ(Steps().last(), "http://one.test/");
+    EXPECT_EQ(m_pane.AddressBox()->currentText(), "http://one.test/");
+
+    edit->setText(QStringLiteral("three.test"));
+    open->trigger();
+    EXPECT_EQ(Steps().last(), "http://three.test");
+    EXPECT_EQ(Steps().size(), 5);
+}
+
+TEST_F(HtmlPreViewTest, AddAsBookmarkTakesThePageShownAndIsRefusedWithoutOne)
+{
+    QStringList added;
+    bool folder = false;
+    m_pane.SetBookmarkAdder([&] { return folder; }, [&](const QString& address) { added << address; });
+    QAction* add = m_pane.Action(CHtmlPreView::ID_ADD_URL);
+    EXPECT_FALSE(add->isEnabled());
+    folder = true;
+    m_pane.UpdateCommandStates();
+    EXPECT_TRUE(add->isEnabled());
+
+    // Nothing shown yet: refused with a message, never an empty bookmark.
+    add->trigger();
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_EQ(m_boxes.boxes.size(), 1);
+
+    m_pane.GoTo(QStringLiteral("http://typed.test/"));
+    ASSERT_TRUE(m_browser);
+    m_browser->Show(QUrl(QStringLiteral("http://typed.test/followed?q=1")));
+    // The box follows the page; its list keeps what was typed.
+    EXPECT_EQ(m_pane.AddressBox()->currentText(), "http://typed.test/followed?q=1");
+    EXPECT_EQ(Entries(), QStringList{"http://typed.test/"});
+    add->trigger();
+    EXPECT_EQ(added, QStringList{"http://typed.test/followed?q=1"});
+
+    folder = false;
+    add->trigger();
+    EXPECT_EQ(added.size(), 1);
+}
+
+TEST(UrlInfoFrmViewTest, TheCloseButtonHidesTheColumn)
+{
+    CUrlInfoFrmView view;
+    int closed = 0;
+    view.SetCloseHandler([&] { ++closed; });
+    view.CloseAction()->trigger();
+    EXPECT_EQ(closed, 1);
+}
+
+} // namespace
