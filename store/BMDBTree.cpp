@@ -8,6 +8,7 @@
 #include "foundation/util/BMFileInfo.h"
 #include "store/TypePropData.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -220,6 +221,11 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
     if (!entry)
         return nullptr;
     DBTreeFile& file = *entry;
+    if (!connection->GetDamage().isEmpty())
+        ShowError(
+            QStringLiteral("The file %1 is damaged (%2). It is opened read-only, so that nothing more is "
+                           "lost; what can still be read may be exported or copied to another file.")
+                .arg(QDir::toNativeSeparators(file.path), connection->GetDamage()));
 
     CBMFolderNode* root = m_tree.AddFileRoot(
         file.handle, kestro::FileRootCaption(ReadFileText(file, QStringLiteral("file_title"))));

@@ -80,7 +80,9 @@ bool CFileGuards::RefreshReadOnly(const SFileRef& ref)
         connection.Close();
     // A connection opened for reading stays so; once the file and its directory may be written,
     // it is opened again, or every write would fail on it.
-    else if (connection.IsOpen() && connection.IsReadOnly() && CNXDBConnect::CanOpenForWriting(file->path))
+    // A damaged file stays read-only as long as it is open.
+    else if (connection.IsOpen() && connection.IsReadOnly() && connection.GetDamage().isEmpty() &&
+             CNXDBConnect::CanOpenForWriting(file->path))
         connection.Close();
     file->unavailable = access == EAccess::Missing || !m_tree.EnsureConnection(file->handle);
     // The connection has the last word: a writable file in a directory this user may not write

@@ -171,7 +171,8 @@ bool CHtmlPreView::EnsureBrowser()
     if (!m_factory || !(m_pBrowser = m_factory(this)))
         return false;
     QWidget* view = m_pBrowser->Widget();
-    layout()->replaceWidget(m_pBlank, view);
+    // The layout hands back the blank's item, which is ours to delete.
+    delete layout()->replaceWidget(m_pBlank, view);
     view->show();
     m_pBlank->deleteLater();
     m_pBlank = nullptr;

@@ -84,6 +84,7 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
 {
     if (IsOpen())
         Close();
+    m_strDamage.clear();
 
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -95,42 +96,99 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
     // WAL lets the check thread write while the UI reads; it needs a writable file and directory.
     const QByteArray fileName = QFile::encodeName(path);
     const bool writable = CanOpenForWriting(path);
-    // No SQLITE_OPEN_CREATE: a missing file must fail, not become an empty database.
-    int flags = SQLITE_OPEN_READWRITE;
-    QByteArray name = fileName;
-    if (!writable) {
-        // A file we cannot write is read as it stands and nothing is made beside it: a -wal or -shm
-        // made now would carry the file's read-only mode, or this user's ownership, and fail every
-        // later write of whoever may write the file. Only a writer's live WAL is read, through the
-        // shared memory that writer made.
-        const bool liveWal = QFileInfo::exists(path + QStringLiteral("-wal")) &&
-                             QFileInfo::exists(path + QStringLiteral("-shm"));
-        name = "file:" + QFile::encodeName(info.absoluteFilePath()).toPercentEncoding("/") +
-               (liveWal ? "?mode=ro" : "?mode=ro&immutable=1");
-        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        m_strLastError =
-            nxdb::FormatError(nxdb::kMsgOpen, rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
-        sqlite3_close_v2(db);
+    if (!OpenSqlite(writable ? fileName : ReadOnlyName(path), writable, &db))
         return false;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
 
     // Only reads until the file is known to be ours: nothing is written to a file we refuse.
     if (!CheckDocumentDatabase(db, password)) {
-        sqlite3_close_v2(db);
+        CloseUnwritten(db);
         return false;
+    }
+    if (writable) {
+        // A damaged file is only read: a write could spread the damage over what is still whole,
+        // and what can be read may still be saved elsewhere.
+        m_strDamage = DamageOf(db);
+        if (!m_strDamage.isEmpty()) {
+            CloseUnwritten(db);
+            if (!OpenSqlite(ReadOnlyName(path), false, &db))
+                return false;
+        }
     }
 
     m_pDb = db;
     m_strPath = path;
-    if (writable)
+    if (writable && m_strDamage.isEmpty())
         ExecSimple("PRAGMA journal_mode=WAL");
     ExecSimple("PRAGMA synchronous=NORMAL");
     return true;
+}
+
+QByteArray CNXDBConnect::ReadOnlyName(const QString& path)
+{
+    // A file we cannot write is read as it stands and nothing is made beside it: a -wal or -shm
+    // made now would carry the file's read-only mode, or this user's ownership, and fail every
+    // later write of whoever may write the file. Only a writer's live WAL is read, through the
+    // shared memory that writer made.
+    const bool liveWal =
+        QFileInfo::exists(path + QStringLiteral("-wal")) && QFileInfo::exists(path + QStringLiteral("-shm"));
+    return "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/") +
+           (liveWal ? "?mode=ro" : "?mode=ro&immutable=1");
+}
+
+bool CNXDBConnect::OpenSqlite(const QByteArray& name, bool writable, sqlite3** db)
+{
+    // No SQLITE_OPEN_CREATE: a missing file must fail, not become an empty database.
+    const int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    *db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        m_strLastError =
+            nxdb::FormatError(nxdb::kMsgOpen, rc, *db ? QString::fromUtf8(sqlite3_errmsg(*db)) : QString());
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+    return true;
+}
+
+void CNXDBConnect::CloseUnwritten(sqlite3* db)
+{
+    // Closing the last connection would otherwise copy a log another run left into the file.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db);
+}
+
+QString CNXDBConnect::DamageOf(sqlite3* db)
+{
+    // The pages first; then the small tables in full, their indexes' contents too, since every
+    // open and close writes the file's own row. The bookmarks' indexes are left to the page check:
+    // comparing them in full takes most of a second on a large file.
+    const char* const checks[] = {
+        "PRAGMA quick_check(1)",
+        "PRAGMA integrity_check(kt_file)",
+        "PRAGMA integrity_check(kt_type)",
+        "select 'the row of the file itself is missing' where not exists (select 1 from kt_file)",
+    };
+    for (const char* sql : checks) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        QString fault;
+        if (rc == SQLITE_ROW) {
+            fault = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            if (fault == QLatin1String("ok"))
+                fault.clear();
+        } else if (rc != SQLITE_DONE) {
+            fault = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    return {};
 }
 
 bool CNXDBConnect::CheckDocumentDatabase(sqlite3* db, const QString& password)
@@ -147,8 +205,19 @@ bool CNXDBConnect::CheckDocumentDatabase(sqlite3* db, const QString& password)
         sqlite3_finalize(stmt);
         return false;
     }
-    const int tables = sqlite3_column_int(stmt, 0);
+    int tables = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
+    // The columns the folder tree and the bookmark list can not do without are there too.
+    for (const char* sql : {"select type_id, type_name, parent_id from kt_type limit 0",
+                            "select url_id, url_name, url_address, url_type_id from kt_url limit 0",
+                            "select file_id from kt_file limit 0"}) {
+        if (tables != 4)
+            break;
+        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            tables = 0;
+    }
     if (tables != 4) {
         m_strLastError =
             nxdb::FormatError(nxdb::kMsgOpen, SQLITE_NOTADB, QStringLiteral("not a document database"));

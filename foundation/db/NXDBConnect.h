@@ -33,8 +33,11 @@ public:
     bool OpenJet(const QString& path, const QString& user, const QString& password);
     bool Close();
     bool IsOpen() const { return m_pDb != nullptr; }
-    // True when the file was opened for reading only (it, or its directory, is not writable).
+    // True when the file was opened for reading only (it, or its directory, is not writable, or
+    // it is damaged).
     bool IsReadOnly() const;
+    // What is wrong with a file that opened read-only because it is damaged; empty otherwise.
+    const QString& GetDamage() const { return m_strDamage; }
 
     // Whether this user may write the file itself. A file without its owner's write bit (the
     // read-only attribute) counts as read-only for everyone, root too.
@@ -92,6 +95,10 @@ private:
     void DropCaches();
 
     bool OpenFile(const QString& path, const QString& password);
+    static QByteArray ReadOnlyName(const QString& path);
+    bool OpenSqlite(const QByteArray& name, bool writable, sqlite3** db);
+    static void CloseUnwritten(sqlite3* db);
+    static QString DamageOf(sqlite3* db);
     bool CheckDocumentDatabase(sqlite3* db, const QString& password);
     bool ExecSimple(const char* sql);
     bool RunCached(const QByteArray& sql);
@@ -99,6 +106,7 @@ private:
     sqlite3* m_pDb = nullptr;
     QString m_strPath;
     QString m_strLastError;
+    QString m_strDamage;
     std::unordered_map<QByteArray, SCachedStatement> m_statements;
     std::unordered_map<QString, std::vector<SNXDBTableColumn>> m_tables;
     int m_nSchemaVersion = -1;  // of the file when m_tables was filled

@@ -423,7 +423,10 @@ std::time_t ParseHttpDate(const QByteArray& text)
         return 0;
     const std::time_t time = curl_getdate(text.constData(), nullptr);
     constexpr std::time_t kYear1900 = -2208988800; // 1900-01-01 00:00:00 UTC
-    if (time == -1 || time < kYear1900)
+    // A date past 9999 does not fit the stored date form, so it could never compare equal to
+    // itself once stored: the page would count as changed at every check.
+    constexpr std::time_t kYear10000 = 253402300800; // 10000-01-01 00:00:00 UTC
+    if (time == -1 || time < kYear1900 || time >= kYear10000)
         return 0;
     return time;
 }

@@ -89,7 +89,7 @@ public:
 namespace kestro::http {
 
 // An HTTP date header (RFC 1123, RFC 850 or asctime form) as a time; 0 when it is missing,
-// can not be read or lies before 1900.
+// can not be read or lies before 1900 or after 9999.
 std::time_t ParseHttpDate(const QByteArray& text);
 
 } // namespace kestro::http

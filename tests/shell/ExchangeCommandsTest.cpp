@@ -43,25 +43,7 @@ namespace {
 constexpr int kInbox = 5000;
 constexpr int kArchive = 5001;
 
-// Every row of a statement on the file, its columns joined by "|".
-QStringList Query(const QString& path, const QString& sql)
-{
-    CNXDBConnect db;
-    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
-    CNXDBRecordset rs(&db);
-    EXPECT_TRUE(rs.Open(sql)) << qPrintable(sql) << ": " << qPrintable(rs.GetLastError());
-    QStringList rows;
-    for (; !rs.IsClosed() && !rs.IsEOF(); rs.MoveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rs.GetFieldCount(); ++i) {
-            QString value;
-            rs.GetFieldString(i, value);
-            fields << value;
-        }
-        rows << fields.join(u'|');
-    }
-    return rows;
-}
+using testsupport::Query;
 
 int ModifyTimes(const QString& path)
 {

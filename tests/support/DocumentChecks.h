@@ -1,10 +1,12 @@
 #pragma once
 // Checks on document files that several suites make, through the database layer: the file's own
-// integrity check, and a full disk on one connection.
+// integrity check, the rows of a statement, and a full disk on one connection.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+
+#include <gtest/gtest.h>
 
 #include <QStringList>
 
@@ -27,6 +29,27 @@ inline QStringList IntegrityCheck(const QString& path)
         result << line;
     }
     return result;
+}
+
+// Every row of a statement on the file, through a connection of its own, its columns joined by
+// "|"; both the open and the statement are expected to work.
+inline QStringList Query(const QString& path, const QString& sql)
+{
+    CNXDBConnect db;
+    EXPECT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword())) << qPrintable(db.GetLastError());
+    CNXDBRecordset rs(&db);
+    EXPECT_TRUE(rs.Open(sql)) << qPrintable(sql) << ": " << qPrintable(rs.GetLastError());
+    QStringList rows;
+    for (; !rs.IsClosed() && !rs.IsEOF(); rs.MoveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.GetFieldCount(); ++i) {
+            QString value;
+            rs.GetFieldString(i, value);
+            fields << value;
+        }
+        rows << fields.join(u'|');
+    }
+    return rows;
 }
 
 // A full disk: the file may grow by this many more pages through this connection, no further.

@@ -250,3 +250,24 @@ TEST(HttpsTest, CertificatesAreVerified)
 }
 
 } // namespace
+
+TEST(HttpDateTest, TheThreeFormsReadAlikeAndDatesOutsideTheStoredRangeReadAsNone)
+{
+    const struct
+    {
+        const char* text;
+        std::time_t time;
+    } cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+        {"Sun Nov  6 08:49:37 1994", 784111777},
+        {"Fri, 31 Dec 9999 23:59:59 GMT", 253402300799},
+        {"Sat, 01 Jan 10000 00:00:00 GMT", 0},
+        {"Fri, 31]Dec 999999999 23:59 GMT", 0}, // once read as a year past 9999
+        {"Mon, 01 Jan 1800 00:00:00 GMT", 0},
+        {"", 0},
+        {"no date at all", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestro::http::ParseHttpDate(c.text), c.time) << c.text;
+}
