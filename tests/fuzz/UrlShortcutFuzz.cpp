@@ -1,0 +1,23 @@
+// One Internet shortcut file of any bytes: the read ends with the file's name and a one-line
+// address, and setting the address of that existing file reads back as what was set.
+#include "exchange/ShortcutTree.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <QFileInfo>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = fuzzsupport::WriteTempFile(data, size, QStringLiteral("Fuzz Shortcut.url"));
+    QString name, address;
+    kestro::ReadUrlShortcut(path, name, address);
+    fuzzsupport::Expect(name == QStringLiteral("Fuzz Shortcut"), "the name is not the file's");
+    fuzzsupport::Expect(!address.contains(u'\n'), "a line break in the address");
+
+    const QString written = QStringLiteral("http://written.test/a page?q=1");
+    QString error;
+    fuzzsupport::Expect(kestro::WriteUrlFile(QFileInfo(path).path() + u'/', name, written, &error),
+                        "the address of an existing file could not be set");
+    kestro::ReadUrlShortcut(path, name, address);
+    fuzzsupport::Expect(address == written, "the address set reads otherwise");
+    return 0;
+}
