@@ -1,9 +1,9 @@
 // Peak memory of the program with a 50,000-bookmark document: the real main window (offscreen)
-// opens it, every folder is expanded, the largest folder (10,000 bookmarks) is listed, and a Check
-// All runs against a local server. Beside it the same steps on an empty document, each in a
-// process of its own (this program started again with "empty" or "full" and the server's page
-// address), so each peak is its own; the server stays in this first process.
-// The search is not part of it: the program has none yet.
+// opens it, every folder is expanded, the largest folder (10,000 bookmarks) is listed, a search of
+// the whole file lists every bookmark, and a Check All runs against a local server. Beside it the
+// same steps on an empty document, each in a process of its own (this program started again with
+// "empty" or "full" and the server's page address), so each peak is its own; the server stays in
+// this first process.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -20,6 +20,7 @@
 #include "store/BMDBTree.h"
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
+#include "store/UrlSearch.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -116,6 +118,35 @@ void ExpandAll(CTabClassView& view)
     QApplication::processEvents();
 }
 
+// A search of the whole file for a text every bookmark's name holds, its hits shown in the list
+// as the Search tab shows them; the rows listed.
+int SearchWholeFile(CBMDBTree& tree, CKestroView& list)
+{
+    CBMFolderNode* root = tree.FindFileRoot(int(tree.GetFiles().size()) - 1);
+    if (!root)
+        return -1;
+    UrlSearchCriteria criteria;
+    criteria.text = QStringLiteral("about topic");
+    criteria.inName = criteria.inUrl = criteria.inNotes = criteria.inKeywords = true;
+    criteria.scope = UrlSearchCriteria::kEntireFile;
+    const SFileRef file = tree.FileRefOf(root);
+    const std::shared_ptr<CNXDBConnect> connection =
+        tree.EnsureConnection(file.handle) ? file.Lock() : nullptr;
+    CUrlSearch search;
+    search.SetCriteria(criteria);
+    search.SetFolderIds(kestro::SearchFolderIds(root, true), true);
+    search.SetOutputColumns(list.GetShownColumnNames());
+    SUrlSearchResult result = search.Run(connection.get());
+    if (!result.ok) {
+        std::fprintf(stderr, "the search failed: %s\n", qPrintable(result.error));
+        return -1;
+    }
+    std::reverse(result.hits.begin(), result.hits.end());
+    list.ShowRows(file, std::move(result.hits));
+    QApplication::processEvents();
+    return list.GetModel().rowCount();
+}
+
 // One run of the steps; prints "<peak KB> <seconds of the check>".
 int RunSteps(bool full, const QByteArray& pageUrl)
 {
@@ -129,6 +160,8 @@ int RunSteps(bool full, const QByteArray& pageUrl)
     CMemoryRegistry registry;
     CSettingsStore settings(registry);
     settings.WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 1);
+    // The tip of the day would wait for a click at start.
+    settings.WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 1);
     CKestroApp app(std::make_unique<CSettingsStore>(registry));
     app.SetRegisterDocumentType(false);
     app.SetDefaultDocumentPath(dir.filePath(QStringLiteral("first/Bookmarks.kt")));
@@ -155,6 +188,12 @@ int RunSteps(bool full, const QByteArray& pageUrl)
     }
 
     Step("largest folder listed");
+    const int hits = SearchWholeFile(tree, *app.StorePanes()->UrlList());
+    if (hits != (full ? kBookmarks : 0)) {
+        std::fprintf(stderr, "the search lists %d rows\n", hits);
+        return 4;
+    }
+    Step("searched");
     QElapsedTimer timer;
     timer.start();
     if (!app.MainFrame()->Commands().Run(kestro::cmd::kCheckAll))
@@ -228,7 +267,8 @@ int main(int argc, char** argv)
         !Measure("full", server.Url("/page/"), &fullKb, &fullCheck))
         return 1;
     const double emptyMb = emptyKb / 1024.0, fullMb = fullKb / 1024.0;
-    std::printf("peak RSS, 50,000 bookmarks (open, expand all, list 10,000, Check All in %.1f s): %.1f MB\n",
+    std::printf("peak RSS, 50,000 bookmarks (open, expand all, list 10,000, search listing 50,000, Check "
+                "All in %.1f s): %.1f MB\n",
                 fullCheck, fullMb);
     std::printf(
         "peak RSS, empty document (the same steps): %.1f MB; ratio %.2f; the document's own share %.1f MB\n",
