@@ -226,7 +226,8 @@ protected:
             // The old rows or the compacted ones, never a mix and never none.
             const int all = Sql(path, QStringLiteral("select count(*) from kt_url")).toInt();
             const int shown =
-                Sql(path, QStringLiteral("select count(*) from kt_url where coalesce(edit_flag, '') <> 'D'")).toInt();
+                Sql(path, QStringLiteral("select count(*) from kt_url where coalesce(edit_flag, '') <> 'D'"))
+                    .toInt();
             EXPECT_EQ(shown, kCompactRows - kCompactRows / 10);
             EXPECT_TRUE(all == shown || (!finished && all == kCompactRows)) << all;
             EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from kt_url where (url_id - %1) % 10 <> 0")
@@ -257,10 +258,8 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
 {
     const QString path = m_dir.FilePath(QStringLiteral("round.kt"));
 
-    // One run to its end tells how long the operation takes; the kills fall inside that time.
-    qint64 runMs = 0;
-    {
-        FreshCopy(m_base, path);
+    // The operation run in a child to its end: how long it took, and the file as it must be then.
+    const auto runToEnd = [&](qint64* runMs) {
         CChildProcess child([&](const CChildProcess::TReport& report) { return Run(path, report); });
         int value = 0;
         ASSERT_TRUE(child.ReadReport(value, kWaitMs));
@@ -268,10 +267,15 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
         timer.start();
         while (child.IsRunning() && timer.elapsed() < kWaitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        runMs = timer.elapsed();
+        *runMs = timer.elapsed();
         ASSERT_EQ(child.ExitCode(), 0);
         ExpectWhole(path, true);
-    }
+    };
+
+    // One run to its end tells how long the operation takes; the kills fall inside that time.
+    qint64 runMs = 0;
+    FreshCopy(m_base, path);
+    ASSERT_NO_FATAL_FAILURE(runToEnd(&runMs));
 
     QRandomGenerator random(7919 + quint32(GetParam()));
     int killed = 0;
@@ -296,15 +300,8 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
 
     if (GetParam() == EOperation::Compact && !HasFatalFailure()) {
         // The copies the kills left behind do not keep a later compaction from finding a name.
-        CChildProcess child([&](const CChildProcess::TReport& report) { return Run(path, report); });
-        int value = 0;
-        ASSERT_TRUE(child.ReadReport(value, kWaitMs));
-        QElapsedTimer timer;
-        timer.start();
-        while (child.IsRunning() && timer.elapsed() < kWaitMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(child.ExitCode(), 0);
-        ExpectWhole(path, true);
+        qint64 lastMs = 0;
+        runToEnd(&lastMs);
     }
 }
 
