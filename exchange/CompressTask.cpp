@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -129,13 +129,20 @@ bool CCompressTask::Prepare()
         m_modified = wal.st_mtim;
 
     // A name of its own beside the document: the rename must stay on one file system, and no
-    // file of the user's is overwritten.
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + m_strFileName +
-                        QStringLiteral(".compact-XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return Fail(QStringLiteral("no new file can be made in its folder (%1).").arg(temp.errorString()));
-    m_strTemp = temp.fileName();
+    // file of the user's is overwritten. Not QTemporaryFile: its names repeat in forked processes,
+    // and once its few tries meet files left by killed runs it hands back an unnamed file whose
+    // name is empty, which SQLite would open as a private empty database.
+    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + m_strFileName +
+                                        QStringLiteral(".compact-XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(QStringLiteral("no new file can be made in its folder (%1).").arg(SystemError()));
+    m_strTemp = QFile::decodeName(name);
+    QFile temp;
+    if (!temp.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Fail(QStringLiteral("the new file can not be written (%1).").arg(temp.errorString()));
+    }
     const QByteArray bytes = TemplateDatabaseBytes();
     if (bytes.isEmpty() || temp.write(bytes) != bytes.size() || !temp.flush()) {
         const QString reason =

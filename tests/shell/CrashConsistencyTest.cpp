@@ -1,8 +1,9 @@
-// Long writes (an import, Check All, a bulk delete) killed with SIGKILL at random
+// Long writes (an import, Check All, a bulk delete, a compaction) killed with SIGKILL at random
 // moments, twenty times each: the file must reopen whole
 // (integrity "ok"), with every committed batch there in full and no row half-written.
 #include "tests/shell/ShellFixture.h"
 
+#include "exchange/CompressTask.h"
 #include "exchange/ImportNetscape.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -31,13 +32,16 @@ constexpr int kImportFolders = 8;
 constexpr int kImportPerFolder = 700;
 constexpr int kCheckRows = 120;
 constexpr int kDeleteRows = 6000;
+// Every tenth of them hidden, so that a compacted file is told from the old one.
+constexpr int kCompactRows = 20000;
 constexpr int kWaitMs = 120000;
 
 enum class EOperation
 {
     Import,
     CheckAll,
-    BulkDelete
+    BulkDelete,
+    Compact
 };
 
 std::string NameOf(const ::testing::TestParamInfo<EOperation>& info)
@@ -49,6 +53,8 @@ std::string NameOf(const ::testing::TestParamInfo<EOperation>& info)
         return "CheckAll";
     case EOperation::BulkDelete:
         return "BulkDelete";
+    case EOperation::Compact:
+        return "Compact";
     }
     return "Unknown";
 }
@@ -77,6 +83,7 @@ protected:
                 .arg(kTarget));
         const int rows = GetParam() == EOperation::CheckAll     ? kCheckRows
                          : GetParam() == EOperation::BulkDelete ? kDeleteRows
+                         : GetParam() == EOperation::Compact    ? kCompactRows
                                                                 : 0;
         if (rows > 0) {
             Sql(path, QStringLiteral(
@@ -88,6 +95,9 @@ protected:
                           .arg(QString::fromUtf8(m_server.Url("/page/")))
                           .arg(kTarget));
         }
+        if (GetParam() == EOperation::Compact)
+            Sql(path, QStringLiteral("update kt_url set edit_flag = 'D' where (url_id - %1) % 10 = 0")
+                          .arg(kFirstUrl));
         if (GetParam() == EOperation::Import) {
             QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
             for (int f = 0; f < kImportFolders; ++f) {
@@ -137,6 +147,12 @@ protected:
             report(1);
             int failed = 0;
             return kestro::DeleteUrls(&db, ids, &failed, nullptr) ? 0 : 3;
+        }
+        case EOperation::Compact: {
+            CCompressTask task;
+            task.m_strPath = path;
+            report(1);
+            return task.Run() == 1 ? 0 : 3;
         }
         }
         return 4;
@@ -206,6 +222,20 @@ protected:
             EXPECT_TRUE(left == kDeleteRows / 2 || (!finished && left == kDeleteRows)) << left;
             break;
         }
+        case EOperation::Compact: {
+            // The old rows or the compacted ones, never a mix and never none.
+            const int all = Sql(path, QStringLiteral("select count(*) from kt_url")).toInt();
+            const int shown =
+                Sql(path, QStringLiteral("select count(*) from kt_url where coalesce(edit_flag, '') <> 'D'"))
+                    .toInt();
+            EXPECT_EQ(shown, kCompactRows - kCompactRows / 10);
+            EXPECT_TRUE(all == shown || (!finished && all == kCompactRows)) << all;
+            EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from kt_url where (url_id - %1) % 10 <> 0")
+                                    .arg(kFirstUrl))
+                          .toInt(),
+                      shown);
+            break;
+        }
         }
     }
 
@@ -228,10 +258,8 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
 {
     const QString path = m_dir.FilePath(QStringLiteral("round.kt"));
 
-    // One run to its end tells how long the operation takes; the kills fall inside that time.
-    qint64 runMs = 0;
-    {
-        FreshCopy(m_base, path);
+    // The operation run in a child to its end: how long it took, and the file as it must be then.
+    const auto runToEnd = [&](qint64* runMs) {
         CChildProcess child([&](const CChildProcess::TReport& report) { return Run(path, report); });
         int value = 0;
         ASSERT_TRUE(child.ReadReport(value, kWaitMs));
@@ -239,10 +267,15 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
         timer.start();
         while (child.IsRunning() && timer.elapsed() < kWaitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        runMs = timer.elapsed();
+        *runMs = timer.elapsed();
         ASSERT_EQ(child.ExitCode(), 0);
         ExpectWhole(path, true);
-    }
+    };
+
+    // One run to its end tells how long the operation takes; the kills fall inside that time.
+    qint64 runMs = 0;
+    FreshCopy(m_base, path);
+    ASSERT_NO_FATAL_FAILURE(runToEnd(&runMs));
 
     QRandomGenerator random(7919 + quint32(GetParam()));
     int killed = 0;
@@ -264,10 +297,17 @@ TEST_P(CrashConsistencyTest, KilledAtRandomMomentsTheFileKeepsWholeBatchesOnly)
         ExpectWhole(path, !wasKilled);
     }
     EXPECT_GE(killed, kRounds / 4) << "the kills should mostly come before the end";
+
+    if (GetParam() == EOperation::Compact && !HasFatalFailure()) {
+        // The copies the kills left behind do not keep a later compaction from finding a name.
+        qint64 lastMs = 0;
+        runToEnd(&lastMs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashConsistencyTest,
-                         ::testing::Values(EOperation::Import, EOperation::CheckAll, EOperation::BulkDelete),
+                         ::testing::Values(EOperation::Import, EOperation::CheckAll, EOperation::BulkDelete,
+                                           EOperation::Compact),
                          NameOf);
 
 } // namespace
