@@ -188,7 +188,8 @@ protected:
             break;
         }
         case EOperation::CheckAll: {
-            // Results are written a batch at a time in url_id order, each row's whole.
+            // Results are written in url_id order, a batch of at most ten rows at a time (fewer when
+            // a slow page holds the rest back): the checked rows are a prefix, each row whole.
             const QStringList rows = testsupport::Query(
                 path, QStringLiteral("select coalesce(url_lastchktime, '') || '|' || url_isvalid || "
                                      "url_isupdated || '|' || coalesce(url_imp_title, '') from kt_url "
@@ -200,7 +201,6 @@ protected:
             if (finished) {
                 EXPECT_EQ(checked, kCheckRows);
             }
-            EXPECT_TRUE(checked % 10 == 0 || checked == kCheckRows) << checked;
             for (int i = 0; i < kCheckRows; ++i) {
                 const QString rest = rows[i].section(u'|', 1);
                 if (i < checked) {
