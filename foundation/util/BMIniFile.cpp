@@ -78,15 +78,21 @@ bool CBMIniFile::Refresh()
     return true;
 }
 
-void CBMIniFile::Parse(const QByteArray& bytes)
+QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit) const
 {
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
-    m_bLatin1 = utf8.hasError();
-    if (m_bLatin1) {
+    *eightBit = utf8.hasError();
+    if (*eightBit) {
         QStringDecoder legacy(m_legacyEncoding.isEmpty() ? "ISO-8859-1" : m_legacyEncoding.constData());
         text = legacy.isValid() ? legacy(bytes) : QString::fromLatin1(bytes);
     }
+    return text;
+}
+
+void CBMIniFile::Parse(const QByteArray& bytes)
+{
+    const QString text = Decode(bytes, &m_bLatin1);
     m_bCrLf = text.contains(QLatin1String("\r\n"));
     QStringList rawLines = text.split(u'\n');
     if (!rawLines.isEmpty() && rawLines.back().isEmpty())
@@ -213,6 +219,17 @@ bool CBMIniFile::Save()
         QStringEncoder legacy(m_legacyEncoding.constData());
         if (legacy.isValid())
             bytes = legacy(text);
+    }
+    // The next read guesses the encoding from the bytes again. Once a write has replaced the only
+    // bytes that were not UTF-8, the 8-bit text may read as different UTF-8 (a byte-order mark
+    // turning a line into a section header), so such a file is written in UTF-8, which reads back
+    // as written.
+    if (m_bLatin1) {
+        bool eightBit = false;
+        if (Decode(bytes, &eightBit) != text) {
+            bytes = text.toUtf8();
+            m_bLatin1 = false;
+        }
     }
 
     // Written beside the file and renamed over it: a failed write leaves the old file whole.

@@ -67,6 +67,8 @@ private:
     };
 
     bool Refresh();
+    // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8.
+    QString Decode(const QByteArray& bytes, bool* eightBit) const;
     void Parse(const QByteArray& bytes);
     void RebuildIndex();
     qsizetype FindSection(const QString& section) const;

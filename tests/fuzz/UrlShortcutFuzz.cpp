@@ -1,12 +1,10 @@
 // One Internet shortcut file of any bytes: the read ends with the file's name and a one-line
-// address, and setting the address of that existing file reads back as what was set. The read-back
-// is promised for UTF-8 files only: a file of other bytes is read in the old encoding, and one that
-// also repeats its section under another case can keep the old address where it is read.
+// address, and setting the address of that existing file reads back as what was set, whatever
+// encoding the file was read in.
 #include "exchange/ShortcutTree.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,11 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kestro::ReadUrlShortcut(path, name, address);
     fuzzsupport::Expect(name == QStringLiteral("Fuzz Shortcut"), "the name is not the file's");
     fuzzsupport::Expect(!address.contains(u'\n'), "a line break in the address");
-
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (utf8.hasError())
-        return 0;
 
     const QString written = QStringLiteral("http://written.test/a page?q=1");
     QString error;

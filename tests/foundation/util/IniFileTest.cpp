@@ -131,3 +131,28 @@ TEST(IniFileMissingTest, Latin1FileStaysLatin1)
     ASSERT_TRUE(ini.WriteString("Menu", "Other", "x"));
     EXPECT_EQ(QByteArray("[Menu]\nName=Caf\xe9\nOther=x\n"), testsupport::ReadFile(path));
 }
+
+// The encoding is guessed from the bytes at every read: a write that replaces the only bytes that
+// were not UTF-8 must not make the rest read otherwise (here a byte-order mark read as Latin-1,
+// which as UTF-8 would turn the first line into a section of the same name).
+TEST(IniFileMissingTest, AWriteKeepsWhatTheOtherLinesMean)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("Site.url");
+    testsupport::WriteFile(path, "\xef\xbb\xbf[internetshortcut]\nurl = http://old.test/\xc3\xa9\n"
+                                 "[InternetShortcut]\nURL=t\x91\x91hird\n");
+    CBMIniFile ini(path);
+    QStringList before;
+    ASSERT_TRUE(ini.GetSectionNames(before));
+    EXPECT_EQ(QStringList{"InternetShortcut"}, before);
+
+    ASSERT_TRUE(ini.WriteString("InternetShortcut", "URL", "http://new.test/"));
+    CBMIniFile again(path);
+    EXPECT_EQ(std::optional<QString>("http://new.test/"), again.GetString("InternetShortcut", "URL"));
+    QStringList after;
+    ASSERT_TRUE(again.GetSectionNames(after));
+    EXPECT_EQ(before, after);
+    QList<CBMIniPair> first;
+    ASSERT_TRUE(again.GetSection("InternetShortcut", first));
+    EXPECT_EQ(1, first.size());
+}
