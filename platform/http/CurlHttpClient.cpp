@@ -89,18 +89,8 @@ struct CCurlHttpClient::STransfer
         auto* t = static_cast<STransfer*>(self);
         const size_t length = size * count;
         t->lastByte = Clock::now();
-        const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
-        if (line.startsWith("HTTP/")) {
-            // A new response (after a redirect, an authentication round or a proxy's answer).
-            t->result.headers.clear();
-            t->result.body.clear();
-            t->result.bodyCapped = t->result.bodySkipped = false;
+        if (kestro::http::ReadHeaderLine(QByteArrayView(data, qsizetype(length)), t->result))
             t->bodyAsked = false;
-            const QList<QByteArray> parts = line.split(' ');
-            t->result.status = parts.size() > 1 ? parts[1].toInt() : 0;
-        } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-            t->result.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        }
         return length;
     }
 

@@ -92,4 +92,10 @@ namespace kestro::http {
 // can not be read or lies before 1900 or after 9999.
 std::time_t ParseHttpDate(const QByteArray& text);
 
+// One line of a response's head as the transfer hands it over, line break and all: a status line
+// ("HTTP/...") starts a new response (after a redirect, an authentication round or a proxy's
+// answer) and drops what the one before had; a "name: value" line adds a header, both trimmed.
+// Other lines are passed over. True for a status line.
+bool ReadHeaderLine(QByteArrayView data, SHttpResult& result);
+
 } // namespace kestro::http

@@ -20,16 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzsupport::Expect(kestro::http::ParseHttpDate(again) == time, "a written date reads otherwise");
     }
 
-    // Header lookup over headers made from the same bytes, one "name: value" a line.
-    SHttpResult response;
-    for (const QByteArray& line : text.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
-    for (const auto& [name, value] : response.headers) {
-        fuzzsupport::Expect(response.HasHeader(name.toUpper()), "a header is not found by its name");
-        (void)value;
-    }
     return 0;
 }

@@ -1,6 +1,7 @@
-// A checked page of any bytes: the headers (up to the first empty line, "name: value" each)
+// A checked page of any bytes: the headers (up to the first empty line, read as the transfer reads them)
 // and the body go through the checker, which reads the type, dates, charset, title, keywords
 // and description. What it keeps for a bookmark is one clean line.
+#include "platform/http/HttpClient.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "verify/UrlChecker.h"
 
@@ -32,11 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     client.response.status = 200;
     client.response.finalUrl = "http://page.test/";
     if (split >= 0) {
-        for (const QByteArray& line : bytes.left(split).split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                client.response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        }
+        // Line by line as the transfer reads them; the status stays 200.
+        for (const QByteArray& line : bytes.left(split).split('\n'))
+            kestro::http::ReadHeaderLine(line, client.response);
+        client.response.status = 200;
         split += 2;
     } else {
         client.response.headers.append({QByteArray("Content-Type"), QByteArray("text/html")});
