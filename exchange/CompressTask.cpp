@@ -1,5 +1,7 @@
 #include "exchange/CompressTask.h"
 
+#include "foundation/db/SiblingFile.h"
+
 #include "resources/TemplateDatabase.h"
 
 #include <QDir>
@@ -128,16 +130,12 @@ bool CCompressTask::Prepare()
     if (::stat(path + "-wal", &wal) == 0 && wal.st_size > 0 && Later(wal.st_mtim, m_modified))
         m_modified = wal.st_mtim;
 
-    // A name of its own beside the document: the rename must stay on one file system, and no
-    // file of the user's is overwritten. Not QTemporaryFile: its names repeat in forked processes,
-    // and once its few tries meet files left by killed runs it hands back an unnamed file whose
-    // name is empty, which SQLite would open as a private empty database.
-    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + m_strFileName +
-                                        QStringLiteral(".compact-XXXXXX"));
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // Beside the document, so that one rename puts it in place.
+    QString notMade;
+    const int fd =
+        nxdb::MakeSiblingFile(info.absoluteFilePath(), QStringLiteral("compact-"), &m_strTemp, &notMade);
     if (fd < 0)
-        return Fail(QStringLiteral("no new file can be made in its folder (%1).").arg(SystemError()));
-    m_strTemp = QFile::decodeName(name);
+        return Fail(QStringLiteral("no new file can be made in its folder (%1).").arg(notMade));
     QFile temp;
     if (!temp.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -3,12 +3,12 @@
 #include "foundation/db/NXDBError.h"
 #include "foundation/db/NXDBStatement.h"
 #include "foundation/db/NXDBValue.h"
+#include "foundation/db/SiblingFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -543,22 +543,20 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, temp.errorString());
+    QString tempPath, notMade;
+    const int fd = nxdb::MakeSiblingFile(path, QString(), &tempPath, &notMade);
+    if (fd < 0) {
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, notMade);
         return false;
     }
-    temp.close();
     // A document is an ordinary file of the user's, not a private temporary one.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
 
     sqlite3* copy = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(temp.fileName()).constData(), &copy, SQLITE_OPEN_READWRITE,
-                             nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(tempPath).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_pDb, "main");
         if (backup) {
@@ -583,6 +581,7 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
         copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(copy);
     if (rc != SQLITE_OK) {
+        QFile::remove(tempPath);
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, rc, reason);
         return false;
     }
@@ -590,12 +589,11 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     // A WAL left beside a replaced file would be replayed onto the copy.
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        m_strLastError =
-            nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno)));
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString notMoved = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(tempPath);
+        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, notMoved);
         return false;
     }
-    temp.setAutoRemove(false);
     return true;
 }

@@ -2,12 +2,14 @@
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBRecord.h"
+#include "foundation/db/SiblingFile.h"
 #include "resources/TemplateDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -333,4 +335,37 @@ TEST(NXDBConnectCreate, OnlyOneOfTwoCreatorsSucceeds)
             t.join();
         EXPECT_EQ(created.load(), 1) << "round " << round;
     }
+}
+
+// Copies are made beside the document under a new name each time, also in processes forked from
+// one parent and with the files of killed runs still there; the copy keeps no temporary file.
+TEST_F(DbTest, CopiesBesideADocumentNeverShareANameAcrossForkedProcesses)
+{
+    constexpr int kChildren = 20;
+    const QString document = m_path;
+    for (int i = 0; i < kChildren; ++i) {
+        // Each child leaves its file behind, as a killed copy would.
+        testsupport::CChildProcess child([&document](const testsupport::CChildProcess::TReport&) {
+            QString path, error;
+            return nxdb::MakeSiblingFile(document, QString(), &path, &error) >= 0 ? 0 : 1;
+        });
+        ASSERT_TRUE(child.IsStarted());
+        while (child.IsRunning())
+            QThread::msleep(5);
+        ASSERT_EQ(child.ExitCode(), 0) << "child " << i;
+    }
+    const QStringList pattern{QStringLiteral(".") + QFileInfo(m_path).fileName() + QStringLiteral(".??????")};
+    const QDir folder(m_dir.Path());
+    EXPECT_EQ(folder.entryList(pattern, QDir::Files | QDir::Hidden).size(), kChildren);
+
+    const QString copy = m_dir.FilePath(QStringLiteral("copy.kt"));
+    ASSERT_TRUE(m_db.CopyDatabaseTo(copy)) << qPrintable(m_db.GetLastError());
+    EXPECT_EQ(folder.entryList({QStringLiteral(".copy.kt.*")}, QDir::Files | QDir::Hidden).size(), 0);
+    CNXDBConnect reopened;
+    EXPECT_TRUE(reopened.OpenJet(copy, QString(), GetDocumentDatabasePassword()))
+        << qPrintable(reopened.GetLastError());
+    QString path, error;
+    EXPECT_LT(
+        nxdb::MakeSiblingFile(m_dir.FilePath(QStringLiteral("no/such/doc.kt")), QString(), &path, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
 }
