@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -163,7 +164,7 @@ bool CBMDBListView::OnEndLabelEdit(int row, const QString& text)
     return true;
 }
 
-std::vector<SBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const QString& keyField,
+std::vector<CBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const QString& keyField,
                                                 const QStringList& fields)
 {
     int key = -1;
@@ -171,22 +172,23 @@ std::vector<SBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const
         recordset.GetFieldCount(), [&recordset](int i) { return recordset.GetFieldName(i); }, keyField,
         fields, &key);
 
-    std::vector<SBMListRow> rows;
+    std::vector<CBMListRow> rows;
     const int count = recordset.GetRecordCount();
     if (count <= 0 || positions.empty())
         return rows;
     rows.reserve(size_t(count));
+    std::vector<QString> values(positions.size());
     for (recordset.MoveFirst(); !recordset.IsEOF(); recordset.MoveNext()) {
-        SBMListRow row;
-        row.values.resize(positions.size());
-        if (!recordset.GetFieldString(positions.front(), row.values.front()))
+        std::fill(values.begin(), values.end(), QString());
+        if (!recordset.GetFieldString(positions.front(), values.front()))
             continue;
         QString id;
+        qint64 itemData = 0;
         if (key >= 0 && recordset.GetFieldString(key, id))
-            row.itemData = id.toLongLong();
+            itemData = id.toLongLong();
         for (size_t j = 1; j < positions.size(); ++j)
-            recordset.GetFieldString(positions[j], row.values[j]);
-        rows.push_back(std::move(row));
+            recordset.GetFieldString(positions[j], values[j]);
+        rows.emplace_back(itemData, values);
     }
     return rows;
 }
@@ -206,23 +208,20 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
         keyField, fields, &key);
 
     const CBMListModel& model = GetModel();
-    std::vector<SBMListRow> rows;
+    std::vector<CBMListRow> rows;
     int rc = SQLITE_ROW;
     // Without a first field no row can be read, as with ReadRows.
+    std::vector<QString> values(positions.size());
     while (!positions.empty() && positions.front() >= 0 && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        SBMListRow row;
-        row.values.resize(positions.size());
+        qint64 itemData = 0;
         if (key >= 0)
-            row.itemData = sqlite3_column_type(stmt, key) == SQLITE_INTEGER
-                               ? sqlite3_column_int64(stmt, key)
-                               : nxdb::ColumnText(stmt, key).toLongLong();
-        for (size_t j = 0; j < positions.size(); ++j) {
-            if (positions[j] >= 0)
-                row.values[j] = model.FormatText(int(j), nxdb::ColumnText(stmt, positions[j]));
-            else
-                row.values[j] = model.FormatText(int(j), QString());
-        }
-        rows.push_back(std::move(row));
+            itemData = sqlite3_column_type(stmt, key) == SQLITE_INTEGER
+                           ? sqlite3_column_int64(stmt, key)
+                           : nxdb::ColumnText(stmt, key).toLongLong();
+        for (size_t j = 0; j < positions.size(); ++j)
+            values[j] = model.FormatText(int(j), positions[j] >= 0 ? nxdb::ColumnText(stmt, positions[j])
+                                                                   : QString());
+        rows.emplace_back(itemData, values);
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return false;

@@ -60,7 +60,7 @@ protected:
     void SetFile(const SFileRef& file) { m_file = file; }
     // The rows of an open recordset: keyField gives the item data, fields the model's columns in
     // order. A row whose first field cannot be read is left out.
-    static std::vector<SBMListRow> ReadRows(CNXDBRecordset& recordset, const QString& keyField,
+    static std::vector<CBMListRow> ReadRows(CNXDBRecordset& recordset, const QString& keyField,
                                             const QStringList& fields);
     // The list's rows straight from a query, stepped into the model's rows with their texts as
     // shown, the same rows ReadRows makes. False (and the list as it was) when the query fails.

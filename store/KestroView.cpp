@@ -198,13 +198,13 @@ bool CKestroView::ShowUrlById(long urlId)
     CNXDBRecordset recordset(GetConnection());
     if (!recordset.Open(QStringLiteral("select * from kt_url where url_id = %1").arg(urlId)))
         return false;
-    std::vector<SBMListRow> rows = ReadRows(recordset, GetColumnName(0), ShownColumnNames());
+    std::vector<CBMListRow> rows = ReadRows(recordset, GetColumnName(0), ShownColumnNames());
     if (!rows.empty())
         GetModel().InsertRow(0, std::move(rows.front()));
     return true;
 }
 
-void CKestroView::ShowRows(const SFileRef& file, std::vector<SBMListRow> rows)
+void CKestroView::ShowRows(const SFileRef& file, std::vector<CBMListRow> rows)
 {
     SetFile(file);
     m_loaded = file;

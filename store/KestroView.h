@@ -64,7 +64,7 @@ public:
     QStringList GetShownColumnNames() const { return ShownColumnNames(); }
     // Shows rows read elsewhere (a search's hits, GetShownColumnNames in order) from the file in
     // one model reset. The folder followed stays, so a refresh lists it again.
-    void ShowRows(const SFileRef& file, std::vector<SBMListRow> rows);
+    void ShowRows(const SFileRef& file, std::vector<CBMListRow> rows);
     bool Refresh() override;
     void CustomizeColumns() override;
 

@@ -213,6 +213,7 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     const auto fieldOf = [statement, anyText](bool chosen, int column) {
         return anyText && chosen ? Text(statement, column) : QString();
     };
+    std::vector<QString> values(size_t(m_outputColumns.size()));
     while (!m_bCancel && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         const QString name = m_observer ? Text(statement, kName) : fieldOf(c.inName, kName);
         if (m_observer) {
@@ -233,12 +234,9 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
         if (anyText && !MatchText(name, fieldOf(c.inUrl, kAddress), fieldOf(c.inNotes, kNotes),
                                   fieldOf(c.inKeywords, kKeywords)))
             continue;
-        SBMListRow row;
-        row.itemData = sqlite3_column_int64(statement, kId);
-        row.values.reserve(size_t(m_outputColumns.size()));
         for (int i = 0; i < m_outputColumns.size(); ++i)
-            row.values.push_back(Text(statement, kFixedColumns + i));
-        result.hits.push_back(std::move(row));
+            values[size_t(i)] = Text(statement, kFixedColumns + i);
+        result.hits.emplace_back(sqlite3_column_int64(statement, kId), values);
         const auto folder = folderOrder.find(sqlite3_column_int(statement, kFolder));
         order.emplace_back(folder != folderOrder.end() ? folder->second : 0,
                            sqlite3_column_int64(statement, kRowId));
@@ -255,7 +253,7 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     for (size_t i = 0; i < index.size(); ++i)
         index[i] = i;
     std::sort(index.begin(), index.end(), [&order](size_t a, size_t b) { return order[a] < order[b]; });
-    std::vector<SBMListRow> sorted;
+    std::vector<CBMListRow> sorted;
     sorted.reserve(index.size());
     for (size_t i : index)
         sorted.push_back(std::move(result.hits[i]));

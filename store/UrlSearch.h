@@ -57,7 +57,7 @@ struct UrlSearchCriteria
 
 struct SUrlSearchResult
 {
-    std::vector<SBMListRow> hits; // in the order found: folder by folder, each in stored order
+    std::vector<CBMListRow> hits; // in the order found: folder by folder, each in stored order
     bool ok = true;
     bool cancelled = false;
     QString error; // why nothing could be searched

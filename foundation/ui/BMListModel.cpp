@@ -37,35 +37,35 @@ QString CBMListModel::FormatText(int column, const QString& stored) const
                : stored;
 }
 
-void CBMListModel::Format(SBMListRow& row) const
+void CBMListModel::Format(CBMListRow& row) const
 {
     if (!m_formatter)
         return;
-    for (size_t column = 0; column < row.values.size() && column < m_columns.size(); ++column)
-        row.values[column] = m_formatter(m_columns[column].id, row.values[column]);
+    std::vector<QString> values = row.Values();
+    values.resize(m_columns.size());
+    for (size_t column = 0; column < values.size(); ++column)
+        values[column] = m_formatter(m_columns[column].id, values[column]);
+    row.SetValues(values);
 }
 
-void CBMListModel::SetRows(std::vector<SBMListRow> rows)
+void CBMListModel::SetRows(std::vector<CBMListRow> rows)
 {
-    for (SBMListRow& row : rows)
+    for (CBMListRow& row : rows)
         Format(row);
     SetShownRows(std::move(rows));
 }
 
-void CBMListModel::SetShownRows(std::vector<SBMListRow> rows)
+void CBMListModel::SetShownRows(std::vector<CBMListRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    for (SBMListRow& row : m_rows)
-        row.values.resize(m_columns.size());
     SortRows();
     endResetModel();
 }
 
-void CBMListModel::InsertRow(int row, SBMListRow values)
+void CBMListModel::InsertRow(int row, CBMListRow values)
 {
     row = std::clamp(row, 0, rowCount());
-    values.values.resize(m_columns.size());
     Format(values);
     beginInsertRows({}, row, row);
     m_rows.insert(m_rows.begin() + row, std::move(values));
@@ -76,7 +76,7 @@ QString CBMListModel::CellText(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    return m_rows[size_t(row)].values[size_t(column)];
+    return m_rows[size_t(row)].Value(column);
 }
 
 int CBMListModel::rowCount(const QModelIndex& parent) const
@@ -101,9 +101,8 @@ QVariant CBMListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return CellText(index.row(), index.column());
     case Qt::EditRole:
-        return m_rows[size_t(index.row())].values[size_t(index.column())];
+        return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return int(m_columns[size_t(index.column())].format == CBMColumnDefs::kFormatRight ? Qt::AlignRight
                                                                                            : Qt::AlignLeft) |
@@ -113,7 +112,7 @@ QVariant CBMListModel::data(const QModelIndex& index, int role) const
             return m_icon;
         return {};
     case kItemDataRole:
-        return m_rows[size_t(index.row())].itemData;
+        return m_rows[size_t(index.row())].ItemData();
     default:
         return {};
     }
@@ -149,7 +148,7 @@ bool CBMListModel::setData(const QModelIndex& index, const QVariant& value, int 
 {
     if (role != Qt::EditRole || !IsCell(index) || index.column() != GetLabelColumn())
         return false;
-    m_rows[size_t(index.row())].values[size_t(index.column())] = FormatText(index.column(), value.toString());
+    m_rows[size_t(index.row())].SetValue(index.column(), FormatText(index.column(), value.toString()));
     emit dataChanged(index, index);
     return true;
 }
@@ -177,14 +176,17 @@ std::vector<int> CBMListModel::SortRows()
     std::iota(newToOld.begin(), newToOld.end(), 0);
     if (m_nSortColumn < 0 || m_nSortColumn >= columnCount())
         return newToOld;
-    const size_t column = size_t(m_nSortColumn);
+    // The sorted column's texts unpacked once, for the length of the sort only.
+    std::vector<QString> keys;
+    keys.reserve(m_rows.size());
+    for (const CBMListRow& row : m_rows)
+        keys.push_back(row.Value(m_nSortColumn));
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
     std::stable_sort(newToOld.begin(), newToOld.end(), [&](int a, int b) {
-        const int c =
-            m_rows[size_t(a)].values[column].compare(m_rows[size_t(b)].values[column], Qt::CaseInsensitive);
+        const int c = keys[size_t(a)].compare(keys[size_t(b)], Qt::CaseInsensitive);
         return ascending ? c < 0 : c > 0;
     });
-    std::vector<SBMListRow> sorted;
+    std::vector<CBMListRow> sorted;
     sorted.reserve(m_rows.size());
     for (int old : newToOld)
         sorted.push_back(std::move(m_rows[size_t(old)]));

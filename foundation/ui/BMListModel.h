@@ -1,21 +1,16 @@
 #pragma once
 // The rows of a list view as plain values: per row its item data and one text per column, as
 // shown. Stored texts go through one formatting function once, when their row comes in, so tens
-// of thousands of rows cost a vector of strings, never a widget each, and painting formats nothing.
+// of thousands of rows cost one packed block each, never a widget, and painting formats nothing.
 
 #include "foundation/ui/BMColumnDefs.h"
+#include "foundation/ui/BMListRow.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 
 #include <functional>
 #include <vector>
-
-struct SBMListRow
-{
-    qint64 itemData = 0;
-    std::vector<QString> values; // one per column: stored texts going in, shown texts in the model
-};
 
 class CBMListModel final : public QAbstractTableModel
 {
@@ -42,13 +37,14 @@ public:
     void SetEditable(bool editable) { m_bEditable = editable; }
 
     // Replaces every row in one reset; the sort in force is applied again.
-    void SetRows(std::vector<SBMListRow> rows);
+    // Their texts are the stored ones going in.
+    void SetRows(std::vector<CBMListRow> rows);
     // The same for rows whose texts are already formatted (FormatText), as a loader makes them.
-    void SetShownRows(std::vector<SBMListRow> rows);
-    void InsertRow(int row, SBMListRow values);
+    void SetShownRows(std::vector<CBMListRow> rows);
+    void InsertRow(int row, CBMListRow values);
     void Clear() { SetRows({}); }
-    const SBMListRow& Row(int row) const { return m_rows[size_t(row)]; }
-    qint64 ItemData(int row) const { return m_rows[size_t(row)].itemData; }
+    const CBMListRow& Row(int row) const { return m_rows[size_t(row)]; }
+    qint64 ItemData(int row) const { return m_rows[size_t(row)].ItemData(); }
     QString CellText(int row, int column) const;
 
     // -1 while the rows keep the order they were given in.
@@ -67,12 +63,12 @@ public:
 
 private:
     bool IsCell(const QModelIndex& index) const;
-    void Format(SBMListRow& row) const;
+    void Format(CBMListRow& row) const;
     // Orders the rows by the sort in force; returns the old position of each new row.
     std::vector<int> SortRows();
 
     std::vector<CBMColumnDef> m_columns;
-    std::vector<SBMListRow> m_rows;
+    std::vector<CBMListRow> m_rows;
     Formatter m_formatter;
     int m_nLabelColumnId = -1;
     QIcon m_icon;

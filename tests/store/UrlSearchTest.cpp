@@ -95,8 +95,8 @@ protected:
         const SUrlSearchResult result = search.Run(m_tree.GetConnection());
         EXPECT_TRUE(result.ok) << qPrintable(result.error);
         QStringList names;
-        for (const SBMListRow& row : result.hits)
-            names << row.values.at(0);
+        for (const CBMListRow& row : result.hits)
+            names << row.Value(0);
         if (out)
             *out = result;
         return names;
@@ -293,8 +293,8 @@ TEST_F(UrlSearchTest, CancelKeepsTheHitsFoundSoFar)
     EXPECT_EQ(seen.size(), 4);
     ASSERT_EQ(result.hits.size(), 3u);
     QSet<QString> found;
-    for (const SBMListRow& row : result.hits)
-        found << row.values.at(0);
+    for (const CBMListRow& row : result.hits)
+        found << row.Value(0);
     EXPECT_EQ(found, QSet<QString>(seen.begin(), seen.begin() + 3));
 }
 
@@ -309,8 +309,8 @@ TEST_F(UrlSearchTest, HitsCarryTheListColumnsAndTheirId)
     search.SetOutputColumns({QStringLiteral("url_address"), QStringLiteral("url_keywords")});
     const SUrlSearchResult result = search.Run(m_tree.GetConnection());
     ASSERT_EQ(result.hits.size(), 1u);
-    EXPECT_EQ(result.hits[0].itemData, 14);
-    EXPECT_EQ(result.hits[0].values, (std::vector<QString>{"http://deep.test/", "KESTRO,gamma"}));
+    EXPECT_EQ(result.hits[0].ItemData(), 14);
+    EXPECT_EQ(result.hits[0].Values(), (std::vector<QString>{"http://deep.test/", "KESTRO,gamma"}));
 
     // A column the table does not have is refused before anything runs.
     search.SetOutputColumns({QStringLiteral("url_name from kt_url; --")});

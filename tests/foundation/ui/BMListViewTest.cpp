@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(m_view.ApplyColumnDefs());
         m_tester = std::make_unique<QAbstractItemModelTester>(
             &m_view.GetModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        std::vector<SBMListRow> rows;
+        std::vector<CBMListRow> rows;
         const char* names[] = {"beta", "Alpha", "gamma", "alpha", "Delta"};
         for (int i = 0; i < 5; ++i)
             rows.push_back({100 + i, {QString::fromLatin1(names[i]), QStringLiteral("http://h/%1").arg(i)}});
@@ -210,12 +210,12 @@ TEST_F(ListViewTest, AnIconDragThatEndsAnywhereButOnTheListMovesNoIcon)
         }
 
         // Dropped on the tree: the row goes to another folder and the list reloads without it.
-        std::vector<SBMListRow> rows;
+        std::vector<CBMListRow> rows;
         for (int row = 0; row < m_view.GetModel().rowCount(); ++row)
             rows.push_back(m_view.GetModel().Row(row));
         QList<QPoint> reloaded;
         Drag(m_view.mapToGlobal(QPoint(-60, 40)), [&] {
-            std::vector<SBMListRow> left = rows;
+            std::vector<CBMListRow> left = rows;
             left.erase(left.begin() + 1);
             m_view.GetModel().SetRows(std::move(left));
             reloaded = Positions();

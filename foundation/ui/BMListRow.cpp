@@ -1,0 +1,128 @@
+#include "foundation/ui/BMListRow.h"
+
+#include <cstring>
+
+namespace {
+
+// The length before a text, and where the text starts.
+qsizetype ReadLength(const char*& at)
+{
+    qsizetype length = 0;
+    int shift = 0;
+    uchar byte = 0;
+    do {
+        byte = uchar(*at++);
+        length |= qsizetype(byte & 0x7f) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    return length;
+}
+
+char* WriteLength(char* at, qsizetype length)
+{
+    do {
+        uchar byte = uchar(length & 0x7f);
+        length >>= 7;
+        if (length)
+            byte |= 0x80;
+        *at++ = char(byte);
+    } while (length);
+    return at;
+}
+
+int LengthSize(qsizetype length)
+{
+    int size = 1;
+    while (length >>= 7)
+        ++size;
+    return size;
+}
+
+// Qt's UTF-8 reader drops a leading byte-order mark; a text may begin with U+FEFF.
+QString Decode(const char* at, qsizetype length)
+{
+    static constexpr char kBom[] = "\xef\xbb\xbf";
+    if (length >= 3 && std::memcmp(at, kBom, 3) == 0)
+        return QChar(0xfeff) + QString::fromUtf8(at + 3, length - 3);
+    return QString::fromUtf8(at, length);
+}
+
+} // namespace
+
+CBMListRow::CBMListRow(qint64 itemData, const std::vector<QString>& values) : m_itemData(itemData)
+{
+    SetValues(values);
+}
+
+int CBMListRow::Count() const
+{
+    int count = 0;
+    const char* at = m_cells.constData();
+    const char* const end = at + m_cells.size();
+    while (at < end) {
+        at += ReadLength(at);
+        ++count;
+    }
+    return count;
+}
+
+QString CBMListRow::Value(int column) const
+{
+    const char* at = m_cells.constData();
+    const char* const end = at + m_cells.size();
+    for (int i = 0; at < end; ++i) {
+        const qsizetype length = ReadLength(at);
+        if (i == column)
+            return Decode(at, length);
+        at += length;
+    }
+    return {};
+}
+
+std::vector<QString> CBMListRow::Values() const
+{
+    std::vector<QString> values;
+    const char* at = m_cells.constData();
+    const char* const end = at + m_cells.size();
+    while (at < end) {
+        const qsizetype length = ReadLength(at);
+        values.push_back(Decode(at, length));
+        at += length;
+    }
+    return values;
+}
+
+void CBMListRow::SetValues(const std::vector<QString>& values)
+{
+    // Measured first, so that the block is allocated once at its exact size.
+    std::vector<QByteArray> texts;
+    texts.reserve(values.size());
+    qsizetype size = 0;
+    for (const QString& value : values) {
+        texts.push_back(value.toUtf8());
+        size += LengthSize(texts.back().size()) + texts.back().size();
+    }
+    if (size == 0) {
+        m_cells.clear();
+        return;
+    }
+    QByteArray cells(size, Qt::Uninitialized);
+    char* at = cells.data();
+    for (const QByteArray& text : texts) {
+        at = WriteLength(at, text.size());
+        std::memcpy(at, text.constData(), size_t(text.size()));
+        at += text.size();
+    }
+    m_cells = std::move(cells);
+}
+
+void CBMListRow::SetValue(int column, const QString& text)
+{
+    if (column < 0)
+        return;
+    std::vector<QString> values = Values();
+    if (column >= int(values.size()))
+        values.resize(size_t(column) + 1);
+    values[size_t(column)] = text;
+    SetValues(values);
+}

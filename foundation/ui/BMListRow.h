@@ -1,0 +1,31 @@
+#pragma once
+// One row of a list view: its item data and one text per column. The texts are packed into one
+// block of UTF-8, each after its length, so that a row costs one allocation about as long as its
+// texts: fifty thousand rows of nine columns take a few megabytes, not a string object a cell.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class CBMListRow final
+{
+public:
+    CBMListRow() = default;
+    CBMListRow(qint64 itemData, const std::vector<QString>& values);
+
+    qint64 ItemData() const { return m_itemData; }
+    void SetItemData(qint64 itemData) { m_itemData = itemData; }
+
+    int Count() const;
+    // The text of a column; empty past the last one.
+    QString Value(int column) const;
+    std::vector<QString> Values() const;
+    void SetValues(const std::vector<QString>& values);
+    // Past the last column the row grows with empty texts.
+    void SetValue(int column, const QString& text);
+
+private:
+    qint64 m_itemData = 0;
+    QByteArray m_cells; // per text: its length in bytes (7 bits a byte, low bits first), then the bytes
+};
