@@ -135,7 +135,7 @@ int SearchWholeFile(CBMDBTree& tree, CKestroView& list)
     CUrlSearch search;
     search.SetCriteria(criteria);
     search.SetFolderIds(kestro::SearchFolderIds(root, true), true);
-    search.SetOutputColumns(list.GetShownColumnNames());
+    list.SetSearchOutput(search);
     SUrlSearchResult result = search.Run(connection.get());
     if (!result.ok) {
         std::fprintf(stderr, "the search failed: %s\n", qPrintable(result.error));

@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
             CUrlSearch search;
             search.SetCriteria(criteria);
             search.SetFolderIds(kestro::SearchFolderIds(root, criteria.includeSubfolders), true);
-            search.SetOutputColumns(view.GetShownColumnNames());
+            view.SetSearchOutput(search);
             SUrlSearchResult result = search.Run(file.Lock().get());
             std::reverse(result.hits.begin(), result.hits.end());
             view.ShowRows(file, std::move(result.hits));

@@ -315,7 +315,7 @@ void CSearchOptionsView::OnSearchNow()
     search.SetCriteria(criteria);
     search.SetFolderIds(kestro::SearchFolderIds(start, criteria.includeSubfolders),
                         start->IsFileRoot() && criteria.includeSubfolders);
-    search.SetOutputColumns(m_pList->GetShownColumnNames());
+    m_pList->SetSearchOutput(search);
 
     m_bSearching = true;
     OnUpdateSearchNow();

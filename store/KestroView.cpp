@@ -10,6 +10,7 @@
 #include "store/UrlListColumns.h"
 #include "store/UrlListUi.h"
 #include "store/UrlOpener.h"
+#include "store/UrlSearch.h"
 
 #include <QApplication>
 #include <QFile>
@@ -204,11 +205,18 @@ bool CKestroView::ShowUrlById(long urlId)
     return true;
 }
 
+void CKestroView::SetSearchOutput(CUrlSearch& search) const
+{
+    search.SetOutputColumns(ShownColumnNames(), [this](int column, const QString& stored) {
+        return GetModel().FormatText(column, stored);
+    });
+}
+
 void CKestroView::ShowRows(const SFileRef& file, std::vector<CBMListRow> rows)
 {
     SetFile(file);
     m_loaded = file;
-    GetModel().SetRows(std::move(rows));
+    GetModel().SetShownRows(std::move(rows));
     GetDetailsView()->scrollToTop();
     GetIconView()->scrollToTop();
 }

@@ -13,6 +13,7 @@
 class CSettingsStore;
 class CUrlCommands;
 class CUrlOpener;
+class CUrlSearch;
 class IBrowserLauncher;
 class IUrlListHost;
 class IUrlListUi;
@@ -60,10 +61,10 @@ public:
     bool LoadFolder(SFileRef file, long folderId);
     // Puts one bookmark, found by id, on top of the list.
     bool ShowUrlById(long urlId);
-    // The columns of the rows the list shows, by name, in the model's order.
-    QStringList GetShownColumnNames() const { return ShownColumnNames(); }
-    // Shows rows read elsewhere (a search's hits, GetShownColumnNames in order) from the file in
-    // one model reset. The folder followed stays, so a refresh lists it again.
+    // Makes the search's hits this list's rows: its columns in order, their texts as shown.
+    void SetSearchOutput(CUrlSearch& search) const;
+    // Shows a search's hits (made by SetSearchOutput) from the file in one model reset. The folder
+    // followed stays, so a refresh lists it again.
     void ShowRows(const SFileRef& file, std::vector<CBMListRow> rows);
     bool Refresh() override;
     void CustomizeColumns() override;

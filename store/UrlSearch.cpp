@@ -234,8 +234,11 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
         if (anyText && !MatchText(name, fieldOf(c.inUrl, kAddress), fieldOf(c.inNotes, kNotes),
                                   fieldOf(c.inKeywords, kKeywords)))
             continue;
-        for (int i = 0; i < m_outputColumns.size(); ++i)
+        for (int i = 0; i < m_outputColumns.size(); ++i) {
             values[size_t(i)] = Text(statement, kFixedColumns + i);
+            if (m_formatter)
+                values[size_t(i)] = m_formatter(i, values[size_t(i)]);
+        }
         result.hits.emplace_back(sqlite3_column_int64(statement, kId), values);
         const auto folder = folderOrder.find(sqlite3_column_int(statement, kFolder));
         order.emplace_back(folder != folderOrder.end() ? folder->second : 0,

@@ -91,8 +91,15 @@ public:
         m_folderIds = std::move(ids);
         m_bWholeFile = wholeFile;
     }
-    // What each hit carries, in order: the columns the list shows. Its item data is url_id.
-    void SetOutputColumns(const QStringList& columns) { m_outputColumns = columns; }
+    // What each hit carries, in order: the columns the list shows. Its item data is url_id. The
+    // formatter, when given, makes each stored text (by its column's place) the text the list
+    // shows, so that the hits go to the list as they are; without one they stay as stored.
+    using CellFormatter = std::function<QString(int column, const QString& stored)>;
+    void SetOutputColumns(const QStringList& columns, CellFormatter formatter = {})
+    {
+        m_outputColumns = columns;
+        m_formatter = std::move(formatter);
+    }
     // Called with each row's name before the row is matched; it may pump events and cancel.
     void SetRowObserver(std::function<void(const QString& name)> observer)
     {
@@ -120,6 +127,7 @@ private:
     std::time_t m_upper = -1;
     std::vector<int> m_folderIds;
     QStringList m_outputColumns;
+    CellFormatter m_formatter;
     std::function<void(const QString&)> m_observer;
     bool m_bWholeFile = false;
     bool m_bCancel = false;

@@ -1,5 +1,8 @@
 #include "foundation/ui/BMListRow.h"
 
+#include <QStringEncoder>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,14 +31,6 @@ char* WriteLength(char* at, qsizetype length)
         *at++ = char(byte);
     } while (length);
     return at;
-}
-
-int LengthSize(qsizetype length)
-{
-    int size = 1;
-    while (length >>= 7)
-        ++size;
-    return size;
 }
 
 // Qt's UTF-8 reader drops a leading byte-order mark; a text may begin with U+FEFF.
@@ -94,26 +89,22 @@ std::vector<QString> CBMListRow::Values() const
 
 void CBMListRow::SetValues(const std::vector<QString>& values)
 {
-    // Measured first, so that the block is allocated once at its exact size.
-    std::vector<QByteArray> texts;
-    texts.reserve(values.size());
-    qsizetype size = 0;
+    // Each text is encoded into a scratch buffer and measured, then written after its length, so
+    // that the row's block is allocated once, at its exact size.
+    thread_local std::vector<char> text, cells;
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    size_t room = 0;
+    for (const QString& value : values)
+        room = std::max(room, size_t(utf8.requiredSpace(value.size())));
+    text.resize(std::max(text.size(), room));
+    cells.clear();
     for (const QString& value : values) {
-        texts.push_back(value.toUtf8());
-        size += LengthSize(texts.back().size()) + texts.back().size();
+        const qsizetype length = utf8.appendToBuffer(text.data(), value) - text.data();
+        char lengthBytes[10];
+        cells.insert(cells.end(), lengthBytes, WriteLength(lengthBytes, length));
+        cells.insert(cells.end(), text.data(), text.data() + length);
     }
-    if (size == 0) {
-        m_cells.clear();
-        return;
-    }
-    QByteArray cells(size, Qt::Uninitialized);
-    char* at = cells.data();
-    for (const QByteArray& text : texts) {
-        at = WriteLength(at, text.size());
-        std::memcpy(at, text.constData(), size_t(text.size()));
-        at += text.size();
-    }
-    m_cells = std::move(cells);
+    m_cells = cells.empty() ? QByteArray() : QByteArray(cells.data(), qsizetype(cells.size()));
 }
 
 void CBMListRow::SetValue(int column, const QString& text)

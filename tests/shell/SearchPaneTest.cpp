@@ -150,6 +150,11 @@ TEST_F(SearchPaneTest, HitsShowStraightAfterOpeningAndOnlyFromTheFileSearched)
         << "each hit on top of the earlier ones";
     EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("Result of searching   Total 3 URLs"));
     EXPECT_TRUE(m_messages.isEmpty());
+    // Their texts are those a folder's listing shows (the Valid column).
+    const int valid = m_list->GetModel().FindColumn(8);
+    ASSERT_GE(valid, 0);
+    EXPECT_EQ(m_list->GetModel().CellText(0, valid), QStringLiteral("Yes"));
+    EXPECT_EQ(m_list->GetModel().CellText(1, valid), QStringLiteral("No"));
 
     // From the root with only its folder searched: the root holds no bookmarks of its own.
     Control<QCheckBox>(CSearchOptionsView::IDC_SUBFOLDERS)->setChecked(false);
