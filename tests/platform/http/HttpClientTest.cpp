@@ -181,6 +181,9 @@ TEST_F(HttpClientTest, SeveralRequestsRunSideBySide)
 TEST_F(HttpClientTest, DeclinedBodyIsNotRead)
 {
     SHttpRequest request = Get(server.Url("/endless"));
+    // Only the body is declined here: the short limits could end the transfer first on a loaded
+    // machine, between the head and the first piece of the body.
+    request.limits = SHttpLimits();
     int askedStatus = 0;
     request.wantBody = [&](int status, const HttpHeaders&) {
         askedStatus = status;
