@@ -105,6 +105,12 @@ void CBMListRow::SetValues(const std::vector<QString>& values)
         cells.insert(cells.end(), text.data(), text.data() + length);
     }
     m_cells = cells.empty() ? QByteArray() : QByteArray(cells.data(), qsizetype(cells.size()));
+    // A huge text's scratch space is not kept for the rows after it.
+    constexpr size_t kKeptScratch = 1 << 20;
+    if (text.size() > kKeptScratch)
+        std::vector<char>().swap(text);
+    if (cells.capacity() > kKeptScratch)
+        std::vector<char>().swap(cells);
 }
 
 void CBMListRow::SetValue(int column, const QString& text)
