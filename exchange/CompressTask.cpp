@@ -1,7 +1,6 @@
 #include "exchange/CompressTask.h"
 
 #include "foundation/db/SiblingFile.h"
-
 #include "resources/TemplateDatabase.h"
 
 #include <QDir>
@@ -16,7 +15,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {

@@ -49,18 +49,6 @@ CBMListRow::CBMListRow(qint64 itemData, const std::vector<QString>& values) : m_
     SetValues(values);
 }
 
-int CBMListRow::Count() const
-{
-    int count = 0;
-    const char* at = m_cells.constData();
-    const char* const end = at + m_cells.size();
-    while (at < end) {
-        at += ReadLength(at);
-        ++count;
-    }
-    return count;
-}
-
 QString CBMListRow::Value(int column) const
 {
     const char* at = m_cells.constData();

@@ -15,9 +15,7 @@ public:
     CBMListRow(qint64 itemData, const std::vector<QString>& values);
 
     qint64 ItemData() const { return m_itemData; }
-    void SetItemData(qint64 itemData) { m_itemData = itemData; }
 
-    int Count() const;
     // The text of a column; empty past the last one.
     QString Value(int column) const;
     std::vector<QString> Values() const;

@@ -30,7 +30,6 @@ TEST(BMListRowTest, TextsComeBackAsTheyWentIn)
     for (size_t i = 0; i < cases.size(); ++i) {
         const CBMListRow row(42, cases[i]);
         EXPECT_EQ(row.ItemData(), 42);
-        EXPECT_EQ(row.Count(), int(cases[i].size())) << "case " << i;
         EXPECT_EQ(row.Values(), cases[i]) << "case " << i;
         for (size_t column = 0; column < cases[i].size(); ++column)
             EXPECT_EQ(row.Value(int(column)), cases[i][column]) << "case " << i << " column " << column;
@@ -43,5 +42,5 @@ TEST(BMListRowTest, TextsComeBackAsTheyWentIn)
     row.SetValue(3, QStringLiteral("d"));
     EXPECT_EQ(row.Values(), (std::vector<QString>{Repeated("long ", 100), "b", "", "d"}));
     row.SetValue(-1, QStringLiteral("ignored"));
-    EXPECT_EQ(row.Count(), 4);
+    EXPECT_EQ(row.Values().size(), 4u);
 }
