@@ -364,6 +364,10 @@ TEST_F(DbTest, CopiesBesideADocumentNeverShareANameAcrossForkedProcesses)
     CNXDBConnect reopened;
     EXPECT_TRUE(reopened.OpenJet(copy, QString(), GetDocumentDatabasePassword()))
         << qPrintable(reopened.GetLastError());
+    // A copy that cannot be put in place (a folder holds the name) is removed again.
+    ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("taken.kt")));
+    EXPECT_FALSE(m_db.CopyDatabaseTo(m_dir.FilePath(QStringLiteral("taken.kt"))));
+    EXPECT_EQ(folder.entryList({QStringLiteral(".taken.kt.*")}, QDir::Files | QDir::Hidden).size(), 0);
     QString path, error;
     EXPECT_LT(
         nxdb::MakeSiblingFile(m_dir.FilePath(QStringLiteral("no/such/doc.kt")), QString(), &path, &error), 0);
