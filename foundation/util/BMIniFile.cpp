@@ -9,7 +9,12 @@
 
 #include <filesystem>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,8 +56,12 @@ bool CBMIniFile::SetFileName(const QString& path)
 CBMIniFile::CFileStamp CBMIniFile::Stamp() const
 {
     struct stat st = {};
-    if (stat(QFile::encodeName(m_strPath).constData(), &st) != 0)
-        return {};
+    if (stat(QFile::encodeName(m_strPath).constData(), &st) != 0) {
+        CFileStamp missing;
+        if (errno != ENOENT && errno != ENOTDIR)
+            missing.error = errno;
+        return missing;
+    }
     return {true, static_cast<qint64>(st.st_size),
             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, static_cast<quint64>(st.st_ino)};
 }
@@ -64,18 +73,66 @@ bool CBMIniFile::Refresh()
     const CFileStamp stamp = Stamp();
     if (m_bParsed && stamp == m_stamp)
         return true;
-    QFile file(m_strPath);
+    m_strError.clear();
     QByteArray bytes;
-    if (stamp.exists) {
-        // A file that is there but cannot be read is not an empty one: writing it would lose it.
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        bytes = file.readAll();
+    // A file that is there but cannot be read is not an empty one: writing it would lose it.
+    if (!Load(stamp, bytes)) {
+        m_bParsed = false;
+        return false;
     }
     Parse(bytes);
     m_stamp = stamp;
     m_bParsed = true;
     return true;
+}
+
+bool CBMIniFile::Load(const CFileStamp& stamp, QByteArray& bytes)
+{
+    if (stamp.error != 0) {
+        m_strError = QString::fromLocal8Bit(std::strerror(stamp.error));
+        return false;
+    }
+    if (!stamp.exists)
+        return true;
+    // Without blocking: a FIFO or a device under the file's name must not hang the reader.
+    const int fd =
+        ::open(QFile::encodeName(m_strPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        m_strError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        m_strError = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    if (st.st_size > m_nMaxBytes) {
+        ::close(fd);
+        m_strError = QStringLiteral("it is larger than %1 bytes").arg(m_nMaxBytes);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        m_strError = file.errorString();
+        return false;
+    }
+    bytes = file.read(m_nMaxBytes + 1);
+    if (bytes.size() > m_nMaxBytes) {
+        m_strError = QStringLiteral("it is larger than %1 bytes").arg(m_nMaxBytes);
+        return false;
+    }
+    return true;
+}
+
+bool CBMIniFile::Read(QString* error)
+{
+    if (Refresh())
+        return true;
+    if (error)
+        *error = m_strError.isEmpty() ? QStringLiteral("no file name") : m_strError;
+    return false;
 }
 
 QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit) const
@@ -93,21 +150,27 @@ QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit) const
 void CBMIniFile::Parse(const QByteArray& bytes)
 {
     const QString text = Decode(bytes, &m_bLatin1);
-    m_bCrLf = text.contains(QLatin1String("\r\n"));
-    QStringList rawLines = text.split(u'\n');
-    if (!rawLines.isEmpty() && rawLines.back().isEmpty())
-        rawLines.removeLast();
+    // A file of lone CRs is written back with CR LF.
+    m_bCrLf = text.contains(QLatin1String("\r\n")) || (text.contains(u'\r') && !text.contains(u'\n'));
     m_lines.clear();
-    m_lines.reserve(rawLines.size());
-    for (QString& raw : rawLines) {
-        if (raw.endsWith(u'\r'))
-            raw.chop(1);
+    bool headerSeen = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        QString raw = text.mid(start, end - start);
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        // Editors that add a byte-order mark to a file that has one leave a second one behind.
+        if (!headerSeen)
+            raw.remove(QChar(0xFEFF));
         CLine line;
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(u'[')) {
             const qsizetype close = trimmed.indexOf(u']');
             line.kind = ELineKind::Section;
             line.name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            headerSeen = true;
         } else if (!trimmed.isEmpty() && !trimmed.startsWith(u';')) {
             const qsizetype equals = trimmed.indexOf(u'=');
             line.kind = equals < 0 ? ELineKind::Bare : ELineKind::Pair;

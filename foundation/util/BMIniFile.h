@@ -3,8 +3,10 @@
 // Internet shortcut formats rely on: section and key names ignore case and the first match
 // wins; blanks around keys and values are trimmed; lines end in CRLF or LF; a ";" line is a
 // comment; a write creates the file, the section or the key, or replaces the value in place and
-// keeps every other line. The file is parsed once and kept until it changes on disk, so reading
-// thousands of keys costs one parse. UTF-8, or Latin-1 for files that are not valid UTF-8.
+// keeps every other line. Lines end in CR LF, LF or a lone CR (old Mac files); byte-order marks
+// before the first section header are dropped. The file is parsed once and kept until it changes
+// on disk, so reading thousands of keys costs one parse. Only a regular file is read, opened
+// without blocking and up to a size bound. UTF-8, or Latin-1 for files that are not valid UTF-8.
 
 #include <QHash>
 #include <QList>
@@ -29,6 +31,11 @@ public:
     void SetLegacyEncoding(const QByteArray& encoding);
     // False for an empty path.
     bool SetFileName(const QString& path);
+    // A larger file is not read (the reads find nothing, a write is refused).
+    void SetMaxFileSize(qint64 bytes) { m_nMaxBytes = bytes; }
+    // Reads the file when it changed; false with the reason when it is there but can't be read
+    // (a missing file reads as an empty one).
+    bool Read(QString* error);
 
     // The value (outer quotes removed) or the default; none when that text is empty.
     std::optional<QString> GetString(const QString& section, const QString& key,
@@ -63,10 +70,12 @@ private:
         qint64 size = -1;
         qint64 modifiedNs = -1;
         quint64 inode = 0;
+        int error = 0; // errno of a stat that failed other than for a missing file
         bool operator==(const CFileStamp&) const = default;
     };
 
     bool Refresh();
+    bool Load(const CFileStamp& stamp, QByteArray& bytes);
     // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8.
     QString Decode(const QByteArray& bytes, bool* eightBit) const;
     void Parse(const QByteArray& bytes);
@@ -84,4 +93,6 @@ private:
     bool m_bCrLf = false;
     bool m_bLatin1 = false; // the file is in the 8-bit encoding: Latin-1 or m_legacyEncoding
     QByteArray m_legacyEncoding;
+    qint64 m_nMaxBytes = qint64(64) << 20;
+    QString m_strError;
 };

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 using testsupport::CTempDir;
 
 namespace {
@@ -155,4 +157,72 @@ TEST(IniFileMissingTest, AWriteKeepsWhatTheOtherLinesMean)
     QList<CBMIniPair> first;
     ASSERT_TRUE(again.GetSection("InternetShortcut", first));
     EXPECT_EQ(1, first.size());
+}
+
+// Line ends and marks as other programs leave them: each file's URL and what a write makes of it.
+TEST(IniFileMissingTest, LineEndsAndByteOrderMarksOfOtherPrograms)
+{
+    struct SCase
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* url;
+        QByteArray afterWrite;
+    };
+    const QList<SCase> cases = {
+        {"CR only (old Mac files)", "[InternetShortcut]\rURL=http://cr.test/\rIconIndex=0\r",
+         "http://cr.test/", "[InternetShortcut]\r\nURL=http://new.test/\r\nIconIndex=0\r\n"},
+        {"mixed", "[InternetShortcut]\r\nA=1\rURL=http://mixed.test/\n", "http://mixed.test/",
+         "[InternetShortcut]\r\nA=1\r\nURL=http://new.test/\r\n"},
+        {"two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbf[InternetShortcut]\r\nURL=http://bom.test/\r\n",
+         "http://bom.test/", "[InternetShortcut]\r\nURL=http://new.test/\r\n"},
+        {"a mark on a line of its own",
+         "\xef\xbb\xbf\r\n\xef\xbb\xbf [InternetShortcut]\nURL=http://own.test/\n", "http://own.test/",
+         "\r\n [InternetShortcut]\r\nURL=http://new.test/\r\n"},
+    };
+    CTempDir dir;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.FilePath("case.url");
+        ASSERT_TRUE(testsupport::WriteFile(path, c.bytes));
+        CBMIniFile ini(path);
+        EXPECT_EQ(std::optional<QString>(QString::fromUtf8(c.url)), ini.GetString("InternetShortcut", "URL"));
+        ASSERT_TRUE(ini.WriteString("InternetShortcut", "URL", "http://new.test/"));
+        EXPECT_EQ(c.afterWrite, testsupport::ReadFile(path));
+        QStringList names;
+        ASSERT_TRUE(CBMIniFile(path).GetSectionNames(names));
+        EXPECT_EQ(QStringList{"InternetShortcut"}, names);
+    }
+}
+
+// Only a regular file is read, without blocking and up to the bound; the reason is given.
+TEST(IniFileMissingTest, WhatIsNoRegularFileOrTooLargeIsNotRead)
+{
+    CTempDir dir;
+    const QString fifo = dir.FilePath("fifo.url");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
+    const QString zero = dir.FilePath("zero.url");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString large = dir.FilePath("large.url");
+    ASSERT_TRUE(
+        testsupport::WriteFile(large, "[InternetShortcut]\nURL=http://large.test/" + QByteArray(100, 'x')));
+    struct SCase
+    {
+        QString path;
+        const char* reason;
+    };
+    for (const SCase& c : {SCase{fifo, "not a regular file"}, SCase{zero, "not a regular file"},
+                           SCase{large, "larger than 64 bytes"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        CBMIniFile ini(c.path);
+        ini.SetMaxFileSize(64);
+        QString error;
+        EXPECT_FALSE(ini.Read(&error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        EXPECT_EQ(std::nullopt, ini.GetString("InternetShortcut", "URL"));
+        EXPECT_FALSE(ini.WriteString("InternetShortcut", "URL", "http://new.test/"));
+    }
+    QString error;
+    EXPECT_TRUE(CBMIniFile(dir.FilePath("missing.url")).Read(&error));
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
 }
