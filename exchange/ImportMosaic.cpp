@@ -3,6 +3,27 @@
 #include "foundation/util/BMIniFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// The time this program's exports and the old program's end an item with: "03-Mar-065 14:02:11"
+// (year, month's name, day of the year, time of day).
+bool IsMosaicTime(const QString& field)
+{
+    static const QRegularExpression time(
+        QStringLiteral("^\\d{2}-[^-]{1,12}-\\d{1,3} \\d{1,2}:\\d{2}:\\d{2}$"));
+    return time.match(field).hasMatch();
+}
+
+bool StartsWithScheme(const QString& field)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return scheme.match(field).hasMatch();
+}
+
+} // namespace
 
 namespace kestro {
 
@@ -10,17 +31,41 @@ void SplitMosaicItem(const QString& value, QString& name, QString& address)
 {
     name.clear();
     address.clear();
-    const qsizetype last = value.lastIndexOf(u',');
-    if (last < 0)
+    QStringList fields = value.split(u',');
+    if (fields.size() < 2)
         return;
-    const qsizetype before = last == 0 ? -1 : value.lastIndexOf(u',', last - 1);
-    if (before < 0) {
-        name = value.left(last);
-        address = value.mid(last + 1);
-        return;
+    const bool timed = IsMosaicTime(fields.back());
+    if (timed)
+        fields.removeLast();
+    // The address is the first field after the name that starts with a scheme, with every field
+    // after it: addresses hold commas, and so do names.
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        if (StartsWithScheme(fields[i])) {
+            name = fields.mid(0, i).join(u',');
+            address = fields.mid(i).join(u',');
+            return;
+        }
     }
-    name = value.left(before);
-    address = value.mid(before + 1, last - before - 1);
+    // No scheme: the last field is the address, the time before it gone; a last field that is no
+    // time is still taken as one when the item has three fields or more.
+    if (!timed && fields.size() >= 3)
+        fields.removeLast();
+    address = fields.size() >= 2 ? fields.takeLast() : QString();
+    name = fields.join(u',');
+}
+
+bool IsMosaicMenuReference(const QString& value, QString* section)
+{
+    static const QString prefix = QStringLiteral("MENU,");
+    if (!value.startsWith(prefix))
+        return false;
+    const QString rest = value.mid(prefix.size());
+    // "MENU,http://…,time" is a bookmark named MENU.
+    if (rest.trimmed().isEmpty() || rest.contains(u',') || StartsWithScheme(rest))
+        return false;
+    if (section)
+        *section = rest;
+    return true;
 }
 
 } // namespace kestro
@@ -45,20 +90,28 @@ int CImportMosaic::Run()
         return 0;
     }
     QStringList top;
+    QSet<QString> seen;
     for (const QString& name : names) {
-        if (!ini.GetString(name, QStringLiteral("Menu_Type")).value_or(QString()).isEmpty())
-            top << name;
+        if (ini.GetString(name, QStringLiteral("Menu_Type")).value_or(QString()).isEmpty())
+            continue;
+        const QString key = name.trimmed().toCaseFolded();
+        if (seen.contains(key)) {
+            CountSkippedEntry();
+            continue;
+        }
+        seen.insert(key);
+        top << name;
     }
     StartAdds(m_pSink);
     QStringList open;
-    const int result = ImportMenus(ini, top, m_hStartItem, open);
+    const int result = ImportMenus(ini, top, m_hStartItem, open, seen);
     CommitAdds();
     ShowProgressNow();
     return result;
 }
 
 int CImportMosaic::ImportMenus(CBMIniFile& ini, const QStringList& sections, TFolderItem parent,
-                               QStringList& open)
+                               QStringList& open, QSet<QString>& seen)
 {
     Pump();
     if (IsCancelled())
@@ -84,10 +137,9 @@ int CImportMosaic::ImportMenus(CBMIniFile& ini, const QStringList& sections, TFo
                 ItemDone({}, value);
                 continue;
             }
-            const qsizetype comma = value.indexOf(u',');
-            if (comma >= 0 && value.left(comma).compare(QLatin1String("MENU"), Qt::CaseInsensitive) == 0) {
+            QString submenu;
+            if (kestro::IsMosaicMenuReference(value, &submenu)) {
                 // The item names "UserMenu<n>", the section is "User Menu<n>".
-                QString submenu = value.mid(comma + 1);
                 if (submenu.size() >= 5)
                     submenu.insert(4, u' ');
                 submenus << submenu;
@@ -97,16 +149,20 @@ int CImportMosaic::ImportMenus(CBMIniFile& ini, const QStringList& sections, TFo
             AddItem(value, folder);
         }
 
-        // A menu met again on the way down would be read without end; so would a chain too deep.
+        // Each menu is read once: a menu referenced again (a cycle, or many menus naming one)
+        // would otherwise be read without end or over and over; so would a chain too deep.
         open << section.toCaseFolded();
         QStringList below;
         for (const QString& submenu : submenus) {
-            if (open.contains(submenu.toCaseFolded()) || open.size() >= kMaxDepth)
+            const QString key = submenu.trimmed().toCaseFolded();
+            if (seen.contains(key) || open.size() >= kMaxDepth) {
                 CountSkippedEntry();
-            else
-                below << submenu;
+                continue;
+            }
+            seen.insert(key);
+            below << submenu;
         }
-        const int result = ImportMenus(ini, below, folder, open);
+        const int result = ImportMenus(ini, below, folder, open, seen);
         open.removeLast();
         if (result == 0)
             return 0;

@@ -2,13 +2,16 @@
 // Reads the menus of a Mosaic hotlist into the start folder: every section with a Menu_Type
 // is a top menu; each menu becomes a folder named by its Menu_Name, its items bookmarks, its
 // "MENU,UserMenu<n>" items the menus below it (the section "User Menu<n>"), each taken where it
-// is referenced. An item is name,address,time: with two commas or more the last two fields are
-// the address and the time, so a name may hold commas; with one the rest is the address. A
-// reference to a menu that is already being read (a cycle), or past 200 levels, is skipped and
-// counted. Files that are not UTF-8 are read as GB18030, the encoding of old hotlists.
+// is first referenced. An item is name,address,time: a last field in the time form is dropped, the
+// address begins at the first field after the name that starts with a scheme ("http://"), so
+// names and addresses may hold commas. Each menu is read at most once per import: a second
+// reference (a cycle, or many menus naming one), or one past 200 levels, is skipped and counted,
+// so the work is bounded by the file's size. Files that are not UTF-8 are read as GB18030, the
+// encoding of old hotlists.
 
 #include "exchange/ImpExpTask.h"
 
+#include <QSet>
 #include <QStringList>
 
 class CBMIniFile;
@@ -26,8 +29,9 @@ public:
 
 private:
     // The menus of the list under parent, each with the menus it references; open holds the
-    // case-folded names of the menus being read on the way down.
-    int ImportMenus(CBMIniFile& ini, const QStringList& sections, TFolderItem parent, QStringList& open);
+    // case-folded names of the menus being read on the way down, seen those of every menu taken.
+    int ImportMenus(CBMIniFile& ini, const QStringList& sections, TFolderItem parent, QStringList& open,
+                    QSet<QString>& seen);
     void AddItem(const QString& value, TFolderItem folder);
 
     IBookmarkSink* m_pSink = nullptr; // not owned
@@ -37,5 +41,7 @@ namespace kestro {
 
 // The name and the address of a hotlist item's value.
 void SplitMosaicItem(const QString& value, QString& name, QString& address);
+// Whether the value is a submenu reference, exactly "MENU," and a section name; the name then.
+bool IsMosaicMenuReference(const QString& value, QString* section);
 
 } // namespace kestro

@@ -124,21 +124,21 @@ TEST_F(MosaicTest, ReadsItemsAndMenusAsHotlistsHoldThem)
                             "Item0=a,http://a.test/,03-Mar-065 14:05:09\r\n"
                             "Item1=b,http://b.test/\r\n"
                             "Item2=only a name\r\n"
-                            "Item3=,http://nameless.test/,t\r\n"
-                            "Item4=Smith, John,http://c.test/,t\r\n"
+                            "Item3=,http://nameless.test/,03-Mar-065 14:05:09\r\n"
+                            "Item4=Smith, John,http://c.test/,03-Mar-065 14:05:09\r\n"
                             "Item5=\r\n"
                             "Item6=MENU,UserMenu7\r\n"
-                            "item7=menu,UserMenu1\r\n"
+                            "item7=MENU,UserMenu1\r\n"
                             "[User Menu1]\r\n"
                             "Menu_Name=Sub\r\n"
-                            "Item0=s,http://s.test/,t\r\n"
+                            "Item0=s,http://s.test/,03-Mar-065 14:05:09\r\n"
                             "[Unreferenced]\r\n"
                             "Menu_Name=Never\r\n"
                             "Item0=n,http://never.test/,t\r\n"
                             "[Second top]\r\n"
                             "Menu_Name=Second\r\n"
                             "Menu_Type=x\r\n"
-                            "Item0=\xB2\xE2\xCA\xD4,http://gb.test/,t\r\n";
+                            "Item0=\xB2\xE2\xCA\xD4,http://gb.test/,03-Mar-065 14:05:09\r\n";
     EXPECT_EQ(ImportInto(file), (QStringList{QStringLiteral("Top|a|http://a.test/|<null>"),
                                              QStringLiteral("Top|b|http://b.test/|<null>"),
                                              QStringLiteral("Top||http://nameless.test/|<null>"),
@@ -166,13 +166,14 @@ TEST_F(MosaicTest, CyclesAndBrokenFilesEnd)
     };
     const QList<SCase> cases = {
         {"a menu referring to itself",
-         "[User Menu0]\nMenu_Name=T\nMenu_Type=TOPLEVEL\nItem0=a,http://a.test/,t\nItem1=MENU,UserMenu0\n",
+         "[User Menu0]\nMenu_Name=T\nMenu_Type=TOPLEVEL\nItem0=a,http://a.test/,03-Mar-065 "
+         "14:05:09\nItem1=MENU,UserMenu0\n",
          1,
          {QStringLiteral("T|a|http://a.test/|<null>")},
          1},
         {"two menus referring to each other",
          "[User Menu0]\nMenu_Name=T\nMenu_Type=TOPLEVEL\nItem0=MENU,UserMenu1\n[User Menu1]\nMenu_Name=U\n"
-         "Item0=b,http://b.test/,t\nItem1=MENU,usermenu0\n",
+         "Item0=b,http://b.test/,03-Mar-065 14:05:09\nItem1=MENU,usermenu0\n",
          1,
          {QStringLiteral("T/U|b|http://b.test/|<null>")},
          1},
@@ -227,6 +228,106 @@ TEST_F(MosaicTest, CancelKeepsWhatWasAdded)
     EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("10"));
     EXPECT_EQ(task.GetOutcomeMessage(),
               QStringLiteral("Failed to add new URL! (1 bookmark was not added: refused by the test)"));
+}
+
+TEST_F(MosaicTest, ItemsAsOtherProgramsAndOldFilesWriteThem)
+{
+    struct SCase
+    {
+        const char* value;
+        const char* name;
+        const char* address;
+    };
+    const SCase cases[] = {
+        {"Map of Paris,http://maps.example.com/@48.85,2.35,12z,03-Mar-065 14:02:11", "Map of Paris",
+         "http://maps.example.com/@48.85,2.35,12z"},
+        {"Smith, John,https://a.test/?x=1,2,03-Mar-065 14:02:11", "Smith, John", "https://a.test/?x=1,2"},
+        {"Smith, John,http://a.test/?x=1%2C2,24-Dec-366 00:00:00", "Smith, John", "http://a.test/?x=1%2C2"},
+        {"http://same.test/,http://same.test/,03-Mar-065 14:02:11", "http://same.test/", "http://same.test/"},
+        {"Paris, map,http://p.test/,a,b", "Paris, map", "http://p.test/,a,b"},
+        {"No address,,03-Mar-065 14:02:11", "No address", ""},
+        {"mail,mailto:me@example.org,03-Mar-065 14:02:11", "mail", "mailto:me@example.org"},
+        {"a,b,c", "a", "b"},
+        {"a,b", "a", "b"},
+        {"only a name", "", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        QString name, address;
+        kestro::SplitMosaicItem(QString::fromUtf8(c.value), name, address);
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(address, QString::fromUtf8(c.address));
+    }
+    QString section;
+    EXPECT_TRUE(kestro::IsMosaicMenuReference(QStringLiteral("MENU,UserMenu3"), &section));
+    EXPECT_EQ(section, QStringLiteral("UserMenu3"));
+    for (const char* bookmark :
+         {"Menu,http://m.test/,03-Mar-065 14:02:11", "MENU,http://m.test/,03-Mar-065 14:02:11",
+          "MENU,,03-Mar-065 14:02:11", "menu,UserMenu1", "MENU,http://m.test/", "MENU,"})
+        EXPECT_FALSE(kestro::IsMosaicMenuReference(QString::fromUtf8(bookmark), nullptr)) << bookmark;
+}
+
+TEST_F(MosaicTest, BookmarksNamedMenuAndCommasInAddressesComeBack)
+{
+    const QString path = MakeDocument(
+        QStringLiteral("menus.kt"),
+        {FolderSql(kSource, QStringLiteral("Export"), 0), FolderSql(1000001, QStringLiteral("Sub"), kSource),
+         UrlSql(1000000, QStringLiteral("Menu"), QStringLiteral("http://menu.test/"), kSource),
+         UrlSql(1000001, QStringLiteral("MENU"), QStringLiteral("http://upper.test/"), kSource),
+         UrlSql(1000002, QStringLiteral("menu"), QString(), kSource),
+         UrlSql(1000003, QStringLiteral("Map, Paris"), QStringLiteral("http://maps.test/@48.85,2.35,12z"),
+                1000001)});
+    const QString hotlist = m_dir.FilePath(QStringLiteral("menus.hot"));
+    {
+        CDocumentExchangeStore store;
+        ASSERT_TRUE(store.Open(path, nullptr));
+        CExportMosaic task(&store);
+        task.m_hStartItem = store.FindFolder(kSource);
+        task.m_strPath = hotlist;
+        ASSERT_EQ(task.Run(), 1);
+    }
+    EXPECT_EQ(
+        ImportInto(testsupport::ReadFile(hotlist)),
+        (QStringList{QStringLiteral("Export|Menu|http://menu.test/|<null>"),
+                     QStringLiteral("Export|MENU|http://upper.test/|<null>"),
+                     QStringLiteral("Export|menu||<null>"),
+                     QStringLiteral("Export/Sub|Map, Paris|http://maps.test/@48.85%2C2.35%2C12z|<null>")}));
+    EXPECT_EQ(m_folders, (QStringList{QStringLiteral("Export"), QStringLiteral("Export/Sub")}));
+    EXPECT_EQ(m_strOutcome, QString());
+}
+
+TEST_F(MosaicTest, AMenuNamedManyTimesIsReadOnce)
+{
+    // 40 menus, each naming the next one twice: without a bound, 2^40 folders.
+    QByteArray file = "[User Menu0]\r\nMenu_Name=M0\r\nMenu_Type=TOPLEVEL\r\n";
+    for (int i = 0; i < 40; ++i) {
+        if (i > 0)
+            file +=
+                "[User Menu" + QByteArray::number(i) + "]\r\nMenu_Name=M" + QByteArray::number(i) + "\r\n";
+        file += "Item0=b" + QByteArray::number(i) + ",http://b.test/,03-Mar-065 14:02:11\r\n";
+        if (i < 39)
+            file += "Item1=MENU,UserMenu" + QByteArray::number(i + 1) + "\r\nItem2=MENU,UserMenu" +
+                    QByteArray::number(i + 1) + "\r\n";
+    }
+    const QString hotlist = m_dir.FilePath(QStringLiteral("doubling.hot"));
+    ASSERT_TRUE(testsupport::WriteFile(hotlist, file));
+    const QString path =
+        MakeDocument(QStringLiteral("doubling.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    CTestSink sink(store);
+    CImportMosaic task(&sink);
+    // An import that keeps going past what the file holds ends here instead of running for ever.
+    sink.task = &task;
+    sink.cancelAfter = 200;
+    task.m_hStartItem = store.FindFolder(kTarget);
+    task.m_strPath = hotlist;
+    EXPECT_EQ(task.Run(), 1);
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("40"));
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_type where type_name like 'M%'")),
+              QStringLiteral("40"));
+    EXPECT_EQ(task.GetOutcomeMessage(),
+              QStringLiteral("39 entries of the file could not be read and were skipped."));
 }
 
 } // namespace

@@ -56,6 +56,7 @@ TFolderItem CMemorySink::AddFolder(const QString& name, TFolderItem parent, QStr
     Expect(parent >= 1 && parent <= TFolderItem(folders.size()), "a folder under an unknown parent");
     Expect(error != nullptr, "no place for the reason");
     folders.append({name, parent});
+    ExpectWithinBound();
     return TFolderItem(folders.size());
 }
 
@@ -65,16 +66,22 @@ bool CMemorySink::AddUrl(const QString& name, const QString& address, int folder
     Expect(folderId >= 1 && folderId <= int(folders.size()), "a bookmark in an unknown folder");
     Expect(error != nullptr, "no place for the reason");
     urls.append({name, address, note ? *note : QString(), note != nullptr, folderId});
+    ExpectWithinBound();
     return true;
 }
 
-void CMemorySink::ExpectNoLineBreaks(const QByteArray& input, bool loneCrEndsLines) const
+void CMemorySink::ExpectWithinBound() const
+{
+    if (maxAdds >= 0)
+        Expect(folders.size() + urls.size() <= maxAdds + 1,
+               "more folders and bookmarks than the input holds");
+}
+
+void CMemorySink::ExpectNoLineBreaks(const QByteArray& input) const
 {
     if (input.contains('&'))
         return;
-    const auto breaks = [loneCrEndsLines](const QString& text) {
-        return text.contains(u'\n') || (loneCrEndsLines && text.contains(u'\r'));
-    };
+    const auto breaks = [](const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); };
     for (const SFolder& folder : folders)
         Expect(!breaks(folder.name), "a line break in a folder name");
     for (const SUrl& url : urls)

@@ -57,11 +57,16 @@ public:
     // What the line-based readers promise of what they hand over: the file's own line breaks
     // never in a name or an address (an entity such as &#10; may still make one, so the check
     // needs an input without '&').
-    // Readers of INI files end lines at LF only, so a lone CR may stay in a value.
-    void ExpectNoLineBreaks(const QByteArray& input, bool loneCrEndsLines = true) const;
+    void ExpectNoLineBreaks(const QByteArray& input) const;
 
     QList<SFolder> folders;
     QList<SUrl> urls;
+    // When set, more adds than this (beside the start folder) are a finding: a reader whose work
+    // is bounded by its input's size.
+    qsizetype maxAdds = -1;
+
+private:
+    void ExpectWithinBound() const;
 };
 
 } // namespace fuzzsupport
