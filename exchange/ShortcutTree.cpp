@@ -8,13 +8,98 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <optional>
+
 #include <vector>
 
 namespace {
 
 const QString kSection = QStringLiteral("InternetShortcut");
+// Windows writes an address that its code page can't hold only here, in UTF-7.
+const QString kWideSection = QStringLiteral("InternetShortcut.W");
 const QString kUrlKey = QStringLiteral("URL");
 const QString kExtension = QStringLiteral(".url");
+// Shortcut files are a few hundred bytes; anything much larger is no shortcut.
+constexpr qint64 kMaxShortcutBytes = qint64(1) << 20;
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(QChar c)
+{
+    const char* found = c.unicode() < 0x80 && c.unicode() != 0 ? std::strchr(kBase64, c.toLatin1()) : nullptr;
+    return found ? int(found - kBase64) : -1;
+}
+
+// UTF-7 (RFC 2152): "+" starts a run of modified base64 of UTF-16 that the first other
+// character ends ("-" then dropped), "+-" is "+". Empty on a malformed text.
+std::optional<QString> FromUtf7(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i++];
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+        if (c != u'+') {
+            out += c;
+            continue;
+        }
+        if (i < text.size() && text[i] == u'-') {
+            out += u'+';
+            ++i;
+            continue;
+        }
+        quint32 bits = 0;
+        int count = 0;
+        while (i < text.size() && Base64Value(text[i]) >= 0) {
+            bits = (bits << 6) | quint32(Base64Value(text[i++]));
+            count += 6;
+            if (count >= 16) {
+                count -= 16;
+                out += QChar(char16_t((bits >> count) & 0xFFFF));
+            }
+        }
+        // Left-over bits must be zero padding of less than six bits.
+        if (count >= 6 || (bits & ((1u << count) - 1)) != 0)
+            return std::nullopt;
+        if (i < text.size() && text[i] == u'-')
+            ++i;
+    }
+    if (!QStringView(out).isValidUtf16())
+        return std::nullopt;
+    return out;
+}
+
+QString ToUtf7(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c == u'+') {
+            out += QStringLiteral("+-");
+            ++i;
+        } else if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            out += c;
+            ++i;
+        } else {
+            out += u'+';
+            quint32 bits = 0;
+            int count = 0;
+            for (; i < text.size() && (text[i].unicode() < 0x20 || text[i].unicode() >= 0x7F); ++i) {
+                bits = (bits << 16) | text[i].unicode();
+                count += 16;
+                while (count >= 6) {
+                    count -= 6;
+                    out += QLatin1Char(kBase64[(bits >> count) & 0x3F]);
+                }
+            }
+            if (count > 0)
+                out += QLatin1Char(kBase64[(bits << (6 - count)) & 0x3F]);
+            out += u'-';
+        }
+    }
+    return out;
+}
 
 QString Untitled(int& counter)
 {
@@ -54,9 +139,19 @@ bool WriteUrlFile(const QString& directory, const QString& name, const QString& 
         return false;
     }
     CBMIniFile ini(path);
-    if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && ini.WriteString(kSection, kUrlKey, value))
+    ini.SetMaxFileSize(kMaxShortcutBytes);
+    if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink()) {
+        *error = file.errorString();
+        return false;
+    }
+    // The wide address is the one read, so it is set too when the file has one.
+    const bool wide = ini.GetString(kWideSection, kUrlKey).has_value();
+    if (ini.WriteString(kSection, kUrlKey, value) &&
+        (!wide || ini.WriteString(kWideSection, kUrlKey, ToUtf7(value))))
         return true;
-    *error = file.errorString();
+    if (!ini.Read(error))
+        return false;
+    *error = QStringLiteral("the file could not be written");
     return false;
 }
 
@@ -70,13 +165,21 @@ QString MakeSubDir(const QString& directory, const QString& name, QString* error
     return {};
 }
 
-bool ReadUrlShortcut(const QString& path, QString& name, QString& address)
+bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QString* error)
 {
     name = QFileInfo(path).fileName();
     if (name.endsWith(kExtension, Qt::CaseInsensitive))
         name.chop(kExtension.size());
+    address.clear();
     CBMIniFile ini(path);
+    ini.SetMaxFileSize(kMaxShortcutBytes);
+    if (!ini.Read(error))
+        return false;
     address = ini.GetString(kSection, kUrlKey).value_or(QString());
+    if (const std::optional<QString> wide = ini.GetString(kWideSection, kUrlKey)) {
+        if (const std::optional<QString> decoded = FromUtf7(*wide); decoded && !decoded->isEmpty())
+            address = *decoded;
+    }
     return true;
 }
 
@@ -172,7 +275,7 @@ int CImportIE::Run()
     while (!queue.isEmpty() && !Stopped()) {
         QList<ImportDirEntry> next;
         const int level = ImportLevel(queue, next);
-        if (result < 0)
+        if (result != 0)
             result = level;
         if (level == 0 || !m_nIncludeSubdir)
             break;
@@ -191,11 +294,21 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
         if (Stopped())
             break;
         Pump();
-        std::vector<BMDirEntry> entries;
-        if (!ListDirectory(entry.m_strDirectory, entries)) {
+        std::vector<BMDirEntry> entries, unreadable;
+        if (!ListDirectory(entry.m_strDirectory, entries, &unreadable)) {
             SetFailure(QStringLiteral("Cannot list the directory %1")
                            .arg(QDir::toNativeSeparators(entry.m_strDirectory)));
             return 0;
+        }
+        // What can't even be examined (a path too long for the system) is said, never skipped.
+        for (const BMDirEntry& lost : unreadable) {
+            const QString reason =
+                QStringLiteral("cannot read \"%1\": %2")
+                    .arg(QDir::toNativeSeparators(entry.m_strDirectory + lost.name), lost.error);
+            if (MatchFilePattern(lost.name, m_strPattern))
+                CountFailedRow(reason);
+            else if (m_nIncludeSubdir)
+                CountFailedFolder(reason);
         }
         for (const BMDirEntry& file : entries) {
             if (Stopped())
@@ -204,6 +317,12 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
                 continue;
             Pump();
             ++m_nFileCount;
+            // A FIFO would block the reader, a device never end.
+            if (!file.isRegular) {
+                CountFailedRow(QStringLiteral("\"%1\" is not a regular file")
+                                   .arg(QDir::toNativeSeparators(entry.m_strDirectory + file.name)));
+                continue;
+            }
             ImportUrlFile(entry.m_strDirectory, file.name, entry.m_hItem);
         }
         if (!m_nIncludeSubdir)
@@ -226,9 +345,14 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
 
 int CImportIE::ImportUrlFile(const QString& directory, const QString& fileName, TFolderItem item)
 {
-    QString name, address;
-    kestro::ReadUrlShortcut(directory + fileName, name, address);
+    QString name, address, error;
+    const bool read = kestro::ReadUrlShortcut(directory + fileName, name, address, &error);
     ItemDone([sink = m_pSink, item] { return sink->GetItemPath(item); }, fileName);
+    if (!read) {
+        CountFailedRow(QStringLiteral("cannot read \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(directory + fileName), error));
+        return 1;
+    }
     if (name.isEmpty() && address.isEmpty())
         return 1;
     if (m_pSink->GetFolderId(item) == -1)

@@ -8,7 +8,9 @@
 // directory, which must exist; names pass through SafeFileName, so none leaves the directory it
 // is written into, and names that clash in one directory are numbered. A subfolder's directory
 // that exists already is used again. The import reads such a tree into the start folder, level
-// by level, ".url" matched without regard to case; symlinked directories are not entered.
+// by level, ".url" matched without regard to case; symlinked directories are not entered, and only
+// regular files are read (FIFOs, devices and sockets are counted as not added), as is every entry
+// that can't be examined or read.
 
 #include "exchange/ImpExpTask.h"
 #include "foundation/util/BMFileWalker.h"
@@ -24,8 +26,11 @@ namespace kestro {
 bool WriteUrlFile(const QString& directory, const QString& name, const QString& address, QString* error);
 // directory + name + "/", made when missing; empty when it can't be made.
 QString MakeSubDir(const QString& directory, const QString& name, QString* error);
-// The name (the file name without ".url") and the whole URL value ("" when there is none).
-bool ReadUrlShortcut(const QString& path, QString& name, QString& address);
+// The name (the file name without ".url") and the whole URL value ("" when there is none); the
+// address of the "InternetShortcut.W" section (UTF-7) when it holds one, as Windows writes an
+// address its code page can't hold only there. False with the reason when the file is no regular
+// file or can't be read.
+bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QString* error = nullptr);
 
 } // namespace kestro
 
@@ -63,7 +68,7 @@ public:
     QString GetPath() const override { return m_strRoot; }
     // Stops the walk whatever the value.
     void SetCancel(bool) override { m_bStop = true; }
-    // The result of the first level.
+    // 0 when a level failed (its directory could not be listed), else 1.
     int Run() override;
     // 0 when the queue is empty or a directory of it can't be listed, else 1.
     int ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel);

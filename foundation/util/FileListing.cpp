@@ -30,7 +30,8 @@ bool MatchFilePattern(const QString& name, const QString& pattern)
     return p == pattern.size();
 }
 
-bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries)
+bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
+                   std::vector<BMDirEntry>* unreadable)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -42,12 +43,19 @@ bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries)
         const fs::directory_entry& entry = *it;
         std::error_code statEc;
         const fs::file_status status = entry.status(statEc);
+        if (statEc && statEc != std::errc::no_such_file_or_directory && unreadable)
+            unreadable->push_back({FromFsPath(entry.path().filename()), entry.path(), false, false,
+                                   QString::fromStdString(statEc.message())});
         if (statEc || !fs::exists(status))
             continue;
         const bool isDirectory = fs::is_directory(status);
         if (isDirectory && entry.is_symlink(statEc))
             continue;
-        entries.push_back({FromFsPath(entry.path().filename()), entry.path(), isDirectory});
+        entries.push_back({FromFsPath(entry.path().filename()),
+                           entry.path(),
+                           isDirectory,
+                           fs::is_regular_file(status),
+                           {}});
     }
     std::sort(entries.begin(), entries.end(), [](const BMDirEntry& a, const BMDirEntry& b) {
         const int c = a.name.compare(b.name, Qt::CaseInsensitive);

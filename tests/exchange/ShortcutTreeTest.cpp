@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,7 +54,8 @@ protected:
     }
 
     // Imports directory into a new document's folder "Target" (or its root); the document.
-    QString Import(const QString& directory, bool subdirectories, int* result = nullptr)
+    QString Import(const QString& directory, bool subdirectories, int* result = nullptr,
+                   QString* outcome = nullptr)
     {
         const QString document = MakeDocument(QStringLiteral("import%1.kt").arg(++m_nImports),
                                               {FolderSql(kTarget, QStringLiteral("Target"), 0)});
@@ -65,7 +68,10 @@ protected:
         const int ran = task.Run();
         if (result)
             *result = ran;
-        EXPECT_EQ(task.GetOutcomeMessage(), QString());
+        if (outcome)
+            *outcome = task.GetOutcomeMessage();
+        else
+            EXPECT_EQ(task.GetOutcomeMessage(), QString());
         return document;
     }
 
@@ -299,6 +305,134 @@ TEST_F(ShortcutTreeTest, ACancelledImportAddsNoFurtherFileNorFolder)
     }
     EXPECT_EQ(BookmarkTable(document, kTarget), QStringList{"|a|http://x.test/|<null>"});
     EXPECT_EQ(FolderPaths(document, kTarget), QStringList());
+}
+
+TEST_F(ShortcutTreeTest, ShortcutsReadAsWindowsAndOtherProgramsWriteThem)
+{
+    struct SCase
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* address;
+    };
+    const QList<SCase> cases = {
+        {"CR only (old Mac files)", "[InternetShortcut]\rURL=http://cr.test/\rIconIndex=0\r",
+         "http://cr.test/"},
+        {"two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbf[InternetShortcut]\r\nURL=http://old.test/\r\n",
+         "http://old.test/"},
+        {"an address only Windows' wide section holds",
+         "[InternetShortcut]\r\nURL=https://news.example.jp/??\r\n[InternetShortcut.W]\r\n"
+         "URL=https://news.example.jp/+ZeVnLIqe-\r\n",
+         "https://news.example.jp/日本語"},
+        {"a plus in the wide section",
+         "[InternetShortcut]\r\nURL=x\r\n[InternetShortcut.W]\r\nURL=http://a.test/?a+-b\r\n",
+         "http://a.test/?a+b"},
+        {"a wide section that is no UTF-7",
+         "[InternetShortcut]\r\nURL=http://plain.test/\r\n[InternetShortcut.W]\r\nURL=http://w.test/"
+         "+ZeV\xc3\xa9\r\n",
+         "http://plain.test/"},
+        {"a wide section without an address",
+         "[InternetShortcut]\r\nURL=http://plain.test/\r\n[InternetShortcut.W]\r\n", "http://plain.test/"},
+    };
+    const QString directory = MakeDirectory(QStringLiteral("read")) + u'/';
+    const QString written = QStringLiteral("https://new.example.jp/ニュース?q=a+b");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WriteFile(directory + QStringLiteral("Site.url"), c.bytes));
+        QString name, address;
+        EXPECT_TRUE(kestro::ReadUrlShortcut(directory + QStringLiteral("Site.url"), name, address));
+        EXPECT_EQ(name, QStringLiteral("Site"));
+        EXPECT_EQ(address, QString::fromUtf8(c.address));
+        // An export into the existing file replaces what is read, and adds no second section.
+        QString error;
+        ASSERT_TRUE(kestro::WriteUrlFile(directory, QStringLiteral("Site"), written, &error))
+            << qPrintable(error);
+        EXPECT_TRUE(kestro::ReadUrlShortcut(directory + QStringLiteral("Site.url"), name, address));
+        EXPECT_EQ(address, written);
+        EXPECT_EQ(testsupport::ReadFile(directory + QStringLiteral("Site.url")).count("[InternetShortcut]"),
+                  1);
+    }
+}
+
+TEST_F(ShortcutTreeTest, EntriesThatAreNoRegularFilesAreSkippedAndCounted)
+{
+    const QString in = MakeDirectory(QStringLiteral("in"));
+    ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/good.url"),
+                                       "[InternetShortcut]\nURL=http://good.test/\n"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in + QStringLiteral("/evil.url")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), in + QStringLiteral("/zero.url")));
+    QString outcome;
+    int result = -1;
+    const QString document = Import(in, true, &result, &outcome);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(BookmarkTable(document, kTarget), QStringList{"|good|http://good.test/|<null>"});
+    EXPECT_TRUE(outcome.startsWith(QStringLiteral("Failed to add new URL! (2 bookmarks were not added: \"") +
+                                   in + QStringLiteral("/evil.url\" is not a regular file)")))
+        << qPrintable(outcome);
+}
+
+// Paths longer than the system takes: made and removed one directory at a time.
+class CLongTree
+{
+public:
+    CLongTree(const QString& root, int levels, const QByteArray& name) : m_root(root), m_name(name)
+    {
+        int fd = ::open(QFile::encodeName(root).constData(), O_DIRECTORY | O_RDONLY);
+        for (int level = 0; level <= levels && fd >= 0; ++level) {
+            const int file = ::openat(fd, "b.url", O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            const QByteArray text =
+                "[InternetShortcut]\nURL=http://level" + QByteArray::number(level) + ".test/\n";
+            m_bMade = file >= 0 && ::write(file, text.constData(), text.size()) == text.size();
+            ::close(file);
+            if (level == levels)
+                break;
+            const int next = ::mkdirat(fd, name.constData(), 0755) == 0
+                                 ? ::openat(fd, name.constData(), O_DIRECTORY | O_RDONLY)
+                                 : -1;
+            ::close(fd);
+            fd = next;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        m_nLevels = levels;
+    }
+    ~CLongTree()
+    {
+        // Deepest first, each directory reached through its parent.
+        for (int level = m_nLevels; level >= 0; --level) {
+            int fd = ::open(QFile::encodeName(m_root).constData(), O_DIRECTORY | O_RDONLY);
+            for (int i = 0; i < level && fd >= 0; ++i) {
+                const int next = ::openat(fd, m_name.constData(), O_DIRECTORY | O_RDONLY);
+                ::close(fd);
+                fd = next;
+            }
+            if (fd < 0)
+                continue;
+            ::unlinkat(fd, "b.url", 0);
+            ::unlinkat(fd, m_name.constData(), AT_REMOVEDIR);
+            ::close(fd);
+        }
+    }
+    bool m_bMade = false;
+
+private:
+    QString m_root;
+    QByteArray m_name;
+    int m_nLevels = 0;
+};
+
+TEST_F(ShortcutTreeTest, PathsTooLongForTheSystemAreReported)
+{
+    const QString in = MakeDirectory(QStringLiteral("in"));
+    const CLongTree tree(in, 20, QByteArray(240, 'd'));
+    ASSERT_TRUE(tree.m_bMade);
+    QString outcome;
+    const QString document = Import(in, true, nullptr, &outcome);
+    const int folders = FolderPaths(document, kTarget).size();
+    EXPECT_LT(folders, 20);
+    EXPECT_EQ(BookmarkTable(document, kTarget).size(), folders + 1);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("File name too long"))) << qPrintable(outcome);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("not added"))) << qPrintable(outcome);
 }
 
 TEST(SafeFileNameTest, CleansCutsAndNumbers)
