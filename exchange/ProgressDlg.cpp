@@ -64,11 +64,10 @@ QPushButton* MakeButton(QWidget* parent, int id, int image, const QString& text,
 class CCountingWalker final : public CBMFileWalker
 {
 public:
-    CCountingWalker(const QString& root, CProgressDlg& dialog, const CImpExpTask& task)
-        : CBMFileWalker(root, QStringLiteral("*.url")), m_dialog(dialog), m_task(task)
+    CCountingWalker(const QString& root, CProgressDlg& dialog)
+        : CBMFileWalker(root, QStringLiteral("*.url")), m_dialog(dialog)
     {
         m_bRecurse = true;
-        m_timer.start();
     }
 
     bool OnDirectory(const QString&) override { return KeepGoing(); }
@@ -77,18 +76,18 @@ public:
 private:
     bool KeepGoing()
     {
-        if (m_timer.elapsed() >= 50) {
+        if (!m_timer.isValid() || m_timer.elapsed() >= 50) {
             m_timer.start();
             m_dialog.SetTexts(m_strRoot, QString(), QString::number(m_nFileCount));
             m_dialog.Pump();
         }
-        if (m_task.IsCancelled())
+        // The dialog's own flag: a task may keep its cancel elsewhere (the shortcut import's walker).
+        if (m_dialog.CancelRequested())
             m_bStop = true;
         return !m_bStop;
     }
 
     CProgressDlg& m_dialog;
-    const CImpExpTask& m_task;
     QElapsedTimer m_timer;
 };
 
@@ -185,10 +184,11 @@ void CProgressDlg::OnCountUrlFiles()
 {
     if (!m_pTask)
         return;
-    CCountingWalker walker(m_pTask->GetPath(), *this, *m_pTask);
+    CCountingWalker walker(m_pTask->GetPath(), *this);
     walker.Run();
     m_nTotal = walker.m_nFileCount;
-    m_pTask->Run();
+    if (!m_bCancelRequested)
+        m_pTask->Run();
 }
 
 void CProgressDlg::reject()
@@ -198,6 +198,7 @@ void CProgressDlg::reject()
 
 void CProgressDlg::OnCancel()
 {
+    m_bCancelRequested = true;
     if (m_pTask)
         m_pTask->SetCancel(true);
     // A running task sees the flag at its next look and returns; the dialog closes then.

@@ -36,8 +36,9 @@ public:
     // Runs the task; always gives IDCANCEL, whatever happened (the task holds its outcome).
     int DoModal();
     // The pre-count run: the "*.url" files under the task's directory set the total; the dialog
-    // stays painted and Cancel ends the walk.
+    // stays painted and Cancel ends the walk (the task is then not run).
     void OnCountUrlFiles();
+    bool CancelRequested() const { return m_bCancelRequested; }
 
     // Each text is elided to what its label shows before the label sees it.
     void SetTexts(const QString& directory, const QString& folder, const QString& item) override;
@@ -75,6 +76,7 @@ private:
     int m_nTimerId = -1;
     bool m_bInitialised = false;
     bool m_bRunning = false;
+    bool m_bCancelRequested = false;
     CBMProgressCtrl* m_pProgress = nullptr; // children of the dialog
     QPushButton* m_pCancel = nullptr;
     QPushButton* m_pOk = nullptr;

@@ -3,6 +3,7 @@
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
 #include "exchange/RunProgramTask.h"
+#include "exchange/ShortcutTree.h"
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/util/MessageBox.h"
 
@@ -119,6 +120,35 @@ TEST_F(ProgressDlgTest, PreCountTakesTheUrlFilesOfTheWholeTree)
     dialog.DoModal();
     EXPECT_EQ(task.totalSeen, 3);
     EXPECT_TRUE(dialog.CancelButton()->isEnabled());
+}
+
+TEST_F(ProgressDlgTest, CancelDuringThePreCountEndsTheCount)
+{
+    for (const char* name : {"a.url", "b.url", "c.url", "d.url"})
+        ASSERT_TRUE(testsupport::WriteFile(m_dir.FilePath(QString::fromLatin1(name)),
+                                           "[InternetShortcut]\nURL=http://x.test/\n"));
+    const QString path =
+        MakeDocument(QStringLiteral("doc.kt"), {FolderSql(1000000, QStringLiteral("Target"), 0)});
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    CImportIE task(&store, m_dir.Path());
+    task.m_hStartItem = store.FindFolder(1000000);
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    dialog.m_bPreCount = true;
+    task.m_pProgressDlg = &dialog;
+    // Pressed as soon as the count shows itself.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        if (!dialog.Label(CProgressDlg::IDC_VALUE3)->text().isEmpty() && dialog.CancelButton()->isEnabled()) {
+            poll.stop();
+            dialog.CancelButton()->click();
+        }
+    });
+    poll.start(0);
+    dialog.DoModal();
+    EXPECT_LT(dialog.GetTotal(), 4);
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
 }
 
 } // namespace
