@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <filesystem>
 
 namespace {
 
@@ -34,7 +37,8 @@ const char* const kIndexHead =
     "<meta name= \"GENERATOR\" content= \"Microsoft& reg; HTML Help Workshop 4.1\">\n"
     "<!-- Sitemap 1.0 -->\n</HEAD><BODY>\n<UL>\n";
 
-// Text files of the compiler: CRLF, in the code page of the language they declare.
+// Text files of the compiler: CRLF, in the code page of the language they declare (GB18030 is a
+// superset of it that keeps every character).
 QByteArray ProjectText(const QString& text)
 {
     QString crlf = text;
@@ -98,37 +102,62 @@ int CExportChm::BuildChm()
     QString base = kestro::SafeFileName(folderName, 4);
     if (base.isEmpty())
         base = QStringLiteral("Untitled");
+    // The compiler finds the files a project names only by plain names (it takes the project's
+    // bytes as they stand), so other names compile under one of the program's own, and the
+    // compiled file is renamed afterwards.
+    const QString project = IsPlainFileName(base) ? base : QStringLiteral("Kestro");
     QStringList pages = WrittenPages();
     pages.prepend(QStringLiteral("About.htm"));
     QStringList titles;
     for (const QString& page : pages)
-        titles << GetHtmlTitle(directory + page);
+        titles << GetHtmlTitle(directory + page, m_pageEncoding);
 
-    const QString project = directory + base + QStringLiteral(".hhp");
-    if (!WriteFile(directory + base + QStringLiteral(".hhc"), ContentsFile(folderName, pages, titles)) ||
-        !WriteFile(directory + base + QStringLiteral(".hhk"), IndexFile(pages, titles)) ||
-        !WriteFile(project, ProjectFile(base, pages, m_date)))
+    const QString projectFile = directory + project + QStringLiteral(".hhp");
+    if (!WriteFile(directory + project + QStringLiteral(".hhc"), ContentsFile(folderName, pages, titles)) ||
+        !WriteFile(directory + project + QStringLiteral(".hhk"), IndexFile(pages, titles)) ||
+        !WriteFile(projectFile, ProjectFile(project, pages, m_date)))
         return 0;
+
+    // The compiler writes its file where the project says; neither that nor the final name may be a
+    // link out of the directory.
+    const QString compiled = directory + project + QStringLiteral(".chm");
+    const QString chm = directory + base + QStringLiteral(".chm");
+    for (const QString& path : {compiled, chm}) {
+        if (kestro::IsSymLink(path)) {
+            SetFailure(QStringLiteral("Cannot create the file \"%1\": it is a link").arg(path));
+            return 0;
+        }
+    }
 
     // The compiler writes into its working directory; the project goes as one absolute argument.
-    const QString chm = directory + base + QStringLiteral(".chm");
     const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
-    CRunProgramTask compile({m_strCompiler, {project}, directory});
+    CRunProgramTask compile({m_strCompiler, {projectFile}, directory});
     compile.m_pProgressDlg = m_pProgressDlg;
     m_pCompile = &compile;
-    const int compiled = compile.Run();
+    const int result = compile.Run();
     m_pCompile = nullptr;
-    if (compile.GetResult().cancelled)
+    // What a failed or cancelled compile leaves is no help file.
+    const auto removeCompiled = [&] {
+        const QFileInfo info(compiled);
+        if (info.isFile() && !info.isSymLink() && info.lastModified() >= start)
+            QFile::remove(compiled);
+    };
+    if (compile.GetResult().cancelled) {
+        removeCompiled();
         return 0;
+    }
     if (!compile.GetResult().started) {
         SetFailure(QStringLiteral("The CHM compiler %1 could not be started (%2); it comes with the Free "
                                   "Pascal utilities (fp-utils).")
                        .arg(m_strCompiler, compile.GetResult().error));
         return 0;
     }
-    const QFileInfo result(chm);
-    if (compiled == 0 || !result.isFile() || result.lastModified() < start) {
-        const QString why = compile.GetOutcomeMessage();
+    const QFileInfo info(compiled);
+    QString renameError;
+    const bool built = result != 0 && info.isFile() && !info.isSymLink() && info.lastModified() >= start;
+    if (!built || (compiled != chm && !Rename(compiled, chm, &renameError))) {
+        removeCompiled();
+        const QString why = built ? renameError : compile.GetOutcomeMessage();
         SetFailure(QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(chm)) +
                    (why.isEmpty() ? QString() : u'\n' + why));
         return 0;
@@ -139,24 +168,48 @@ int CExportChm::BuildChm()
     return 1;
 }
 
+bool CExportChm::IsPlainFileName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && !QStringLiteral(" -_.()").contains(c))
+            return false;
+    }
+    return !name.isEmpty();
+}
+
+bool CExportChm::Rename(const QString& from, const QString& to, QString* error)
+{
+    std::error_code ec;
+    std::filesystem::rename(ToFsPath(from), ToFsPath(to), ec);
+    if (ec)
+        *error = QString::fromStdString(ec.message());
+    return !ec;
+}
+
 bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
+    QString error;
+    if (!kestro::CreateExportFile(file, &error)) {
+        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(path, error));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
         return false;
     }
     return true;
 }
 
-QString CExportChm::GetHtmlTitle(const QString& path)
+QString CExportChm::GetHtmlTitle(const QString& path, const QByteArray& encoding)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    QStringDecoder decoder(encoding.isEmpty() ? "UTF-8" : encoding.constData());
     while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine());
+        const QByteArray bytes = file.readLine();
+        const QString line = decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes);
         int end = 0;
         if (FindNoCase(line, 0, QStringLiteral("<title>"), end) < 0)
             continue;

@@ -2,9 +2,12 @@
 // Turns the start folder's subtree into a compiled HTML Help file: the HTML pages, an overview
 // page "About.htm", and the contents (N.hhc), index (N.hhk) and project (N.hhp) files beside them
 // in the destination, N being the folder's name as a file name; then the compiler (chmcmd) builds
-// N.chm there. The project lists only the pages this export wrote. The project files declare
-// Chinese (PRC), language 0x804, and are written in GB18030, the code page viewers read them in.
-// The compile succeeded when the compiler said so with exit code 0 and left a new N.chm.
+// N.chm there. A name that is not plain ASCII compiles as "Kestro" (the compiler takes the file
+// names of a project as bytes), and Kestro.chm is renamed to N.chm. The project lists only the
+// pages this export wrote. The project files declare Chinese (PRC), language 0x804, and are
+// written in GB18030, the code page viewers read them in. No file is written through a symbolic
+// link. The compile succeeded when the compiler said so with exit code 0 and left a new file;
+// what a failed compile leaves is removed.
 
 #include "exchange/ExportHtml.h"
 
@@ -17,7 +20,9 @@ class CRunProgramTask;
 class CExportChm final : public CExportHtml
 {
 public:
-    explicit CExportChm(IFolderSource* source) : CExportHtml(source) {}
+    // The pages are written in GB18030 too: the compiler takes their titles as bytes into the
+    // help file, which viewers read in the code page of its language.
+    explicit CExportChm(IFolderSource* source) : CExportHtml(source) { m_pageEncoding = "GB18030"; }
     ~CExportChm() override;
 
     // 0 when the pages or the compile failed, else 1.
@@ -26,9 +31,9 @@ public:
     // Cancel reaches the compiler too.
     void SetCancel(bool cancel) override;
 
-    // The text between "<title>" and "</title>" on the first line holding "<title>"; empty when
-    // the file can't be read or has none.
-    static QString GetHtmlTitle(const QString& path);
+    // The text between "<title>" and "</title>" on the first line holding "<title>", read in the
+    // encoding (UTF-8 when empty); empty when the file can't be read or has none.
+    static QString GetHtmlTitle(const QString& path, const QByteArray& encoding = {});
     // The three project files, for the base name, the folder's name, the pages and the day.
     static QByteArray ContentsFile(const QString& folderName, const QStringList& pages,
                                    const QStringList& titles);
@@ -36,6 +41,8 @@ public:
     static QByteArray ProjectFile(const QString& base, const QStringList& pages, const QDate& date);
     // The overview page, as stored in the program.
     static QByteArray AboutPage();
+    // Letters and digits of ASCII, blanks and "-_.()": names the compiler finds as they are.
+    static bool IsPlainFileName(const QString& name);
 
     // The compiled file, once built.
     QString ChmPath() const { return m_strChmPath; }
@@ -47,6 +54,7 @@ public:
 
 private:
     bool WriteFile(const QString& path, const QByteArray& bytes);
+    static bool Rename(const QString& from, const QString& to, QString* error);
 
     CRunProgramTask* m_pCompile = nullptr; // while the compiler runs
     QString m_strChmPath;

@@ -1,6 +1,7 @@
 #include "exchange/ExportHtml.h"
 
 #include "exchange/ExchangeText.h"
+#include "exchange/SafeFileName.h"
 #include "foundation/util/FileListing.h"
 #include "foundation/util/HtmlEntities.h"
 #include "foundation/util/MakerAddresses.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <vector>
@@ -135,17 +137,19 @@ bool CExportHtml::BeginPage(TFolderItem item, int n, SPage& page)
     Pump();
     // Made (or emptied) now, so a page that can't be written skips its subtree at once.
     QFile file(PagePath(n));
-    const bool link = QFileInfo(file.fileName()).isSymLink();
-    if (link || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2")
-                       .arg(file.fileName(), link ? QStringLiteral("it is a link") : file.errorString()));
+    QString error;
+    if (!kestro::CreateExportFile(file, &error)) {
+        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(file.fileName(), error));
         return false;
     }
     const QString name = EscapeHtml(NameOrUntitled(m_pSource->GetItemText(item)));
     page.m_hItem = item;
     page.m_nNumber = n;
-    page.m_text = QString::fromUtf8(kHead) + name + QString::fromUtf8(kCaptionStart) + name +
-                  QString::fromUtf8(kCaptionEnd);
+    QString head = QString::fromUtf8(kHead);
+    if (!m_pageEncoding.isEmpty())
+        head.replace(QStringLiteral("charset=utf-8"),
+                     QStringLiteral("charset=") + QString::fromLatin1(m_pageEncoding).toLower());
+    page.m_text = head + name + QString::fromUtf8(kCaptionStart) + name + QString::fromUtf8(kCaptionEnd);
     page.m_children = m_pSource->GetChildren(item);
     return true;
 }
@@ -180,9 +184,18 @@ bool CExportHtml::EndPage(SPage& page)
     page.m_text +=
         QString::fromUtf8(kFooterStart) + EscapeHtml(MakerWebAddress()) + QString::fromUtf8(kFooterEnd);
     QFile file(PagePath(page.m_nNumber));
-    const QByteArray bytes = kestro::ToCrlfUtf8(page.m_text);
-    if (QFileInfo(file.fileName()).isSymLink() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
+    QByteArray bytes = kestro::ToCrlfUtf8(page.m_text);
+    if (!m_pageEncoding.isEmpty()) {
+        QStringEncoder encoder(m_pageEncoding.constData());
+        if (encoder.isValid())
+            bytes = encoder(QString::fromUtf8(bytes));
+    }
+    QString error;
+    if (!kestro::CreateExportFile(file, &error)) {
+        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(file.fileName(), error));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         SetFailure(
             QStringLiteral("Cannot write the file \"%1\": %2").arg(file.fileName(), file.errorString()));
         return false;

@@ -3,7 +3,7 @@
 // start folder's page is "index.htm", every folder below it gets "n.htm", numbered depth first.
 // A page holds a caption with the folder's name, a table of links to its subfolders' pages, five
 // a row, and a table of its bookmarks' links, five a row. Names and addresses are escaped; the
-// pages are UTF-8 with CRLF line ends and say so.
+// pages are UTF-8 (or the encoding a derived export asks for) with CRLF line ends and say so.
 
 #include "exchange/ImpExpTask.h"
 
@@ -28,6 +28,8 @@ public:
 
 protected:
     IFolderSource* m_pSource = nullptr; // not owned
+    // The encoding the pages are written in and declare; UTF-8 when empty.
+    QByteArray m_pageEncoding;
 
 private:
     struct SPage;

@@ -9,7 +9,16 @@
 #include <QSet>
 #include <QString>
 
+class QFile;
+
 namespace kestro {
+
+// Opens the file at file's name for writing, made or emptied, for an export into a chosen
+// directory: a symbolic link under that name is refused ("it is a link"), never followed, as it
+// could lead out of the directory. False with the reason.
+bool CreateExportFile(QFile& file, QString* error);
+// Whether something at the path is a symbolic link (one an export must not write through).
+bool IsSymLink(const QString& path);
 
 // The name cleaned and cut so that its UTF-8 bytes and reservedBytes fit in 255; empty when
 // nothing is left of it.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 
@@ -33,13 +34,14 @@ protected:
                           UrlSql(2, QStringLiteral("Two"), QStringLiteral("http://two.test/"), kTop + 1)});
     }
 
-    int Export(const QString& compiler, QString* outcome, QString* chm = nullptr)
+    int Export(const QString& compiler, QString* outcome, QString* chm = nullptr, int folder = kTop,
+               const QString& out = {})
     {
         CDocumentExchangeStore store;
         EXPECT_TRUE(store.Open(m_document, nullptr));
         CExportChm task(&store);
-        task.m_hStartItem = store.FindFolder(kTop);
-        task.m_strPath = m_out;
+        task.m_hStartItem = store.FindFolder(folder);
+        task.m_strPath = out.isEmpty() ? m_out : out;
         task.m_strCompiler = compiler;
         const int result = task.Run();
         *outcome = task.GetOutcomeMessage();
@@ -126,6 +128,77 @@ TEST_F(ExportChmTest, AMissingOrFailingCompilerIsReported)
     EXPECT_EQ(Export(failing, &outcome), 0);
     EXPECT_TRUE(outcome.contains(QStringLiteral("exit code 217"))) << qPrintable(outcome);
     EXPECT_TRUE(outcome.contains(QStringLiteral("broken page"))) << qPrintable(outcome);
+}
+
+TEST_F(ExportChmTest, AFolderOfAnyNameCompiles)
+{
+    const QString chmcmd = QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
+    const QString chmls = QStandardPaths::findExecutable(QStringLiteral("chmls"));
+    if (chmcmd.isEmpty() || chmls.isEmpty())
+        GTEST_SKIP() << "chmcmd and chmls (fp-utils) are not installed";
+    m_document = MakeDocument(
+        QStringLiteral("names.kt"),
+        {FolderSql(kTop + 10, QStringLiteral("Café"), 0), FolderSql(kTop + 11, QStringLiteral("书签"), 0),
+         FolderSql(kTop + 12, QStringLiteral("Unter"), kTop + 11),
+         UrlSql(10, QStringLiteral("Crêpe"), QStringLiteral("http://crepe.test/"), kTop + 10),
+         UrlSql(11, QStringLiteral("新闻"), QStringLiteral("http://news.test/"), kTop + 12)});
+    for (const int folder : {kTop + 10, kTop + 11}) {
+        const QString out = m_dir.FilePath(QStringLiteral("out-%1").arg(folder));
+        ASSERT_TRUE(QDir().mkpath(out));
+        QString outcome, chm;
+        ASSERT_EQ(Export(chmcmd, &outcome, &chm, folder, out), 1) << qPrintable(outcome);
+        EXPECT_EQ(outcome, QString());
+        const QString name = folder == kTop + 10 ? QStringLiteral("Café") : QStringLiteral("书签");
+        EXPECT_EQ(chm, out + u'/' + name + QStringLiteral(".chm"));
+        // The compiled file and nothing else of its kind.
+        EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.chm")}), QStringList{name + QStringLiteral(".chm")});
+
+        const SRunResult listing =
+            kestro::RunAndWait({chmls, {QStringLiteral("-n"), QStringLiteral("list"), chm}, out});
+        ASSERT_TRUE(listing.Succeeded()) << listing.output.constData();
+        const QString names = QString::fromUtf8(listing.output);
+        for (const char* page : {"/index.htm", "/About.htm", "/Kestro.hhc", "/Kestro.hhk"})
+            EXPECT_TRUE(names.contains(QLatin1String(page))) << page << "\n" << qPrintable(names);
+        EXPECT_EQ(names.contains(QStringLiteral("/1.htm")), folder == kTop + 11) << qPrintable(names);
+        EXPECT_TRUE(FromGb18030(testsupport::ReadFile(out + QStringLiteral("/Kestro.hhc")))
+                        .contains(QStringLiteral("value=\"") + name + u'"'));
+        // The titles the compiler took from the pages are in the code page of the help file.
+        const QString strings = out + QStringLiteral("/strings.bin");
+        ASSERT_TRUE(kestro::RunAndWait(
+                        {chmls, {QStringLiteral("extract"), chm, QStringLiteral("/#STRINGS"), strings}, out})
+                        .Succeeded());
+        QStringEncoder gb18030("GB18030");
+        const QByteArray title = gb18030(QStringLiteral("精彩网址导航-") + name);
+        EXPECT_TRUE(testsupport::ReadFile(strings).contains(title));
+        QFile::remove(strings);
+    }
+}
+
+TEST_F(ExportChmTest, LinksInTheDestinationAreRefusedNotFollowed)
+{
+    // A compiler that would write the compiled file wherever the project says.
+    const QString fake = m_dir.FilePath(QStringLiteral("fake-chmcmd"));
+    ASSERT_TRUE(testsupport::WriteFile(fake, "#!/bin/sh\necho compiled > \"My _Links_.chm\"\nexit 0\n"));
+    ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString victim = m_dir.FilePath(QStringLiteral("victim"));
+    for (const char* planted : {"About.htm", "My _Links_.hhc", "My _Links_.hhk", "My _Links_.hhp",
+                                "My _Links_.chm", "index.htm", "1.htm"}) {
+        SCOPED_TRACE(planted);
+        ASSERT_TRUE(testsupport::WriteFile(victim, "untouched"));
+        const QString out = m_dir.FilePath(QStringLiteral("links-") + QString::fromLatin1(planted));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString link = out + u'/' + QString::fromLatin1(planted);
+        ASSERT_TRUE(QFile::link(victim, link));
+        QString outcome;
+        const int result = Export(fake, &outcome, nullptr, kTop, out);
+        // A page of a subfolder is skipped with its subtree, and said; the rest still compiles.
+        EXPECT_EQ(result, QLatin1String(planted) == QLatin1String("1.htm") ? 1 : 0);
+        EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot create the file \"") + link +
+                                     QStringLiteral("\": it is a link")))
+            << qPrintable(outcome);
+        EXPECT_EQ(testsupport::ReadFile(victim), QByteArray("untouched"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }
 
 } // namespace
