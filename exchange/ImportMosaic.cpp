@@ -57,10 +57,10 @@ void SplitMosaicItem(const QString& value, QString& name, QString& address)
 bool IsMosaicMenuReference(const QString& value, QString* section)
 {
     static const QString prefix = QStringLiteral("MENU,");
-    if (!value.startsWith(prefix))
+    if (!value.startsWith(prefix, Qt::CaseInsensitive))
         return false;
     const QString rest = value.mid(prefix.size());
-    // "MENU,http://…,time" is a bookmark named MENU.
+    // Any case, as other programs write it; "Menu,http://…,time" is a bookmark named Menu.
     if (rest.trimmed().isEmpty() || rest.contains(u',') || StartsWithScheme(rest))
         return false;
     if (section)

@@ -128,7 +128,7 @@ TEST_F(MosaicTest, ReadsItemsAndMenusAsHotlistsHoldThem)
                             "Item4=Smith, John,http://c.test/,03-Mar-065 14:05:09\r\n"
                             "Item5=\r\n"
                             "Item6=MENU,UserMenu7\r\n"
-                            "item7=MENU,UserMenu1\r\n"
+                            "item7=menu,UserMenu1\r\n"
                             "[User Menu1]\r\n"
                             "Menu_Name=Sub\r\n"
                             "Item0=s,http://s.test/,03-Mar-065 14:05:09\r\n"
@@ -266,9 +266,11 @@ TEST_F(MosaicTest, ItemsAsOtherProgramsAndOldFilesWriteThem)
     QString section;
     EXPECT_TRUE(kestro::IsMosaicMenuReference(QStringLiteral("MENU,UserMenu3"), &section));
     EXPECT_EQ(section, QStringLiteral("UserMenu3"));
+    EXPECT_TRUE(kestro::IsMosaicMenuReference(QStringLiteral("menu,UserMenu1"), &section));
+    EXPECT_EQ(section, QStringLiteral("UserMenu1"));
     for (const char* bookmark :
          {"Menu,http://m.test/,03-Mar-065 14:02:11", "MENU,http://m.test/,03-Mar-065 14:02:11",
-          "MENU,,03-Mar-065 14:02:11", "menu,UserMenu1", "MENU,http://m.test/", "MENU,"})
+          "MENU,,03-Mar-065 14:02:11", "MENU,http://m.test/", "MENU,"})
         EXPECT_FALSE(kestro::IsMosaicMenuReference(QString::fromUtf8(bookmark), nullptr)) << bookmark;
 }
 
