@@ -28,7 +28,7 @@ void SplitMosaicItem(const QString& value, QString& name, QString& address)
 int CImportMosaic::Run()
 {
     CBMIniFile ini;
-    ini.SetLegacyEncoding("GB18030");
+    ini.SetDetectEncoding(true);
     if (!ini.SetFileName(GetPath()) || !QFileInfo(GetPath()).isFile()) {
         SetFailure(QStringLiteral("Cannot read the file \"%1\": it does not exist.").arg(GetPath()));
         return 0;
@@ -49,6 +49,7 @@ int CImportMosaic::Run()
         if (!ini.GetString(name, QStringLiteral("Menu_Type")).value_or(QString()).isEmpty())
             top << name;
     }
+    NoteGuessedCharset(ini.GetGuessedEncoding());
     StartAdds(m_pSink);
     QStringList open;
     const int result = ImportMenus(ini, top, m_hStartItem, open);

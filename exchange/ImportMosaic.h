@@ -5,7 +5,7 @@
 // is referenced. An item is name,address,time: with two commas or more the last two fields are
 // the address and the time, so a name may hold commas; with one the rest is the address. A
 // reference to a menu that is already being read (a cycle), or past 200 levels, is skipped and
-// counted. Files that are not UTF-8 are read as GB18030, the encoding of old hotlists.
+// counted. Files that are not UTF-8 are read in the charset detected for them.
 
 #include "exchange/ImpExpTask.h"
 

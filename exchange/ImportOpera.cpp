@@ -104,8 +104,10 @@ CImportOpera::SEntry CImportOpera::ReadEntry(const QStringList& lines, qsizetype
 
 int CImportOpera::Import(const QByteArray& fileBytes)
 {
-    const QStringList lines =
-        kestro::SplitLines(QString::fromUtf8(kestro::ToUtf8(fileBytes, DeclaredCharset(fileBytes))));
+    QByteArray guessed;
+    const QStringList lines = kestro::SplitLines(
+        QString::fromUtf8(kestro::ToUtf8(fileBytes, DeclaredCharset(fileBytes), &guessed)));
+    NoteGuessedCharset(guessed);
     if (m_pProgressDlg) {
         int entries = 0;
         for (const QString& line : lines) {

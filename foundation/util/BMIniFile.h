@@ -4,7 +4,8 @@
 // wins; blanks around keys and values are trimmed; lines end in CRLF or LF; a ";" line is a
 // comment; a write creates the file, the section or the key, or replaces the value in place and
 // keeps every other line. The file is parsed once and kept until it changes on disk, so reading
-// thousands of keys costs one parse. UTF-8, or Latin-1 for files that are not valid UTF-8.
+// thousands of keys costs one parse. UTF-8, or Latin-1 (or the detected charset, when asked) for
+// files that are not valid UTF-8.
 
 #include <QHash>
 #include <QList>
@@ -27,6 +28,11 @@ public:
     // A file that is not valid UTF-8 is read, and written back, in this encoding instead of
     // Latin-1 (for a format whose old files came in another 8-bit encoding).
     void SetLegacyEncoding(const QByteArray& encoding);
+    // A file that is not valid UTF-8 is read, and written back, in the charset detected for it
+    // instead (for a format whose old files came in no one encoding).
+    void SetDetectEncoding(bool detect);
+    // The charset the last read detected; empty when the file was UTF-8 or nothing was detected.
+    QByteArray GetGuessedEncoding() const { return m_guessedEncoding; }
     // False for an empty path.
     bool SetFileName(const QString& path);
 
@@ -67,8 +73,9 @@ private:
     };
 
     bool Refresh();
-    // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8.
-    QString Decode(const QByteArray& bytes, bool* eightBit) const;
+    // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8;
+    // guessed: the charset detected, when detection is on.
+    QString Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed = nullptr) const;
     void Parse(const QByteArray& bytes);
     void RebuildIndex();
     qsizetype FindSection(const QString& section) const;
@@ -84,4 +91,6 @@ private:
     bool m_bCrLf = false;
     bool m_bLatin1 = false; // the file is in the 8-bit encoding: Latin-1 or m_legacyEncoding
     QByteArray m_legacyEncoding;
+    bool m_bDetect = false;
+    QByteArray m_guessedEncoding;
 };
