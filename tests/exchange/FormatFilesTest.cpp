@@ -66,8 +66,9 @@ TEST_F(FormatFilesTest, AFileThatCannotBeWrittenOrReadIsReported)
 // Files that name no charset and are not UTF-8 are read in the charset detected for them.
 TEST_F(FormatFilesTest, TextThatNamesNoCharsetIsDecodedInTheOneDetected)
 {
-    const auto in = [](const char* charset, const QString& text) {
-        return QStringEncoder(charset).encode(text);
+    const auto in = [](const char* charset, const QString& text) -> QByteArray {
+        QStringEncoder encoder(charset);
+        return encoder.encode(text);
     };
     const QString spreadsheet = QStringLiteral("Name;City\r\nCafé Müller;Zürich\r\n“Grüße” – 5 €;Köln\r\n");
     const QString latin1 = QStringLiteral("Zürich, Genève, Straße\r\nMünchen, Köln, Ærø\r\n");
