@@ -30,7 +30,7 @@ QList<SBrowserUrl> ReadBrowserUrls(const CBMWindowEnumerator& windows)
             if (frame.className != QLatin1String(browser.frame))
                 continue;
             const QString title = frame.title.left(kTitleLength);
-            for (const BMWindowInfo& field : windows.Enumerate(frame.handle)) {
+            for (const BMWindowInfo& field : EnumerateDescendants(windows, frame.handle)) {
                 if (field.className != QLatin1String(browser.address))
                     continue;
                 const QString address = CapturedAddress(field.title.left(kTextLength));

@@ -1,7 +1,7 @@
 #pragma once
 // Captures the addresses that browser windows on the desktop show: the windows of each browser
-// class in turn, and in each the child windows that hold the address. The user checks rows and OK
-// adds them as bookmarks of the target folder. On X11 a window's text is its title as the window
+// class in turn, and in each the windows below it, at any depth, that hold the address. The user checks rows
+// and OK adds them as bookmarks of the target folder. On X11 a window's text is its title as the window
 // manager knows it; browsers of this desktop keep their address bar inside their own window, so
 // only windows that show an address as a child window of their own are listed.
 

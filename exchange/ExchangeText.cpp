@@ -1,5 +1,7 @@
 #include "exchange/ExchangeText.h"
 
+#include "foundation/util/CharsetDetect.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QStringDecoder>
@@ -68,40 +70,13 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, const std::function<b
 
 bool IsValidUtf8(const QByteArray& bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = p + bytes.size();
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
     while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        char32_t code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            more = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3;
-            code = c & 0x07;
-        } else {
+        const int length = Utf8SequenceLength(p, end);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMin[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += more + 1;
+        p += length;
     }
     return true;
 }
@@ -121,8 +96,10 @@ QByteArray FindDeclaredCharset(const QByteArray& bytes)
     return bytes.mid(start, end - start);
 }
 
-QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset)
+QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset, QByteArray* guessedCharset)
 {
+    if (guessedCharset)
+        guessedCharset->clear();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return bytes.mid(3);
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -142,8 +119,7 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset)
     }
     if (valid)
         return bytes;
-    QStringDecoder legacy("GB18030");
-    return QString(legacy.decode(bytes)).toUtf8();
+    return DecodeUndeclared(bytes, guessedCharset).toUtf8();
 }
 
 QByteArray ToCrlfUtf8(const QString& text)

@@ -1,8 +1,8 @@
 #pragma once
 // Text of foreign files. Files are read as bytes and parsed as UTF-8: a byte order mark or a
 // declared charset decides (invalid sequences become U+FFFD); a file that declares nothing is
-// UTF-8 when it is valid UTF-8, else GB18030, the encoding of old exports. Writers emit UTF-8
-// with CRLF line ends.
+// UTF-8 when it is valid UTF-8, else decoded in the charset that is detected for it. Writers
+// emit UTF-8 with CRLF line ends.
 
 #include <QByteArray>
 #include <QString>
@@ -24,8 +24,10 @@ bool IsValidUtf8(const QByteArray& bytes);
 // The charset named by a "charset=" in the first few kilobytes (a META line); empty when none.
 QByteArray FindDeclaredCharset(const QByteArray& bytes);
 
-// The text as UTF-8 bytes (see above); declaredCharset may be empty.
-QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset);
+// The text as UTF-8 bytes (see above); declaredCharset may be empty. guessedCharset: the charset
+// that was detected, empty when none had to be.
+QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset,
+                  QByteArray* guessedCharset = nullptr);
 
 // The text as UTF-8 with every line end (CR LF, LF or a lone CR) stored as CR LF.
 QByteArray ToCrlfUtf8(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "foundation/util/HtmlEntities.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSpace(QChar c)
@@ -81,6 +83,46 @@ qsizetype ReadAttributes(const QString& text, qsizetype q, QLatin1StringView wan
     return end;
 }
 
+// Past the comment, or the script or style element, that starts at p ('<'); -1 when none does.
+// What they hold is no markup: an anchor in a comment or in a script's string is no link.
+qsizetype SkipRawText(const QString& text, qsizetype p)
+{
+    const QStringView rest = QStringView(text).mid(p);
+    if (rest.startsWith(u"<!--")) {
+        // "<!-->" and "<!--->" are empty comments.
+        if (rest.mid(4).startsWith(u'>'))
+            return p + 5;
+        if (rest.mid(4).startsWith(u"->"))
+            return p + 6;
+        const qsizetype close = text.indexOf(QLatin1StringView("-->"), p + 4);
+        return close < 0 ? text.size() : close + 3;
+    }
+    for (const QLatin1StringView name : {QLatin1StringView("script"), QLatin1StringView("style")}) {
+        qsizetype afterName = 0;
+        if (!IsTagNamed(text, p, name, false, &afterName))
+            continue;
+        QString unused;
+        bool found = false;
+        const qsizetype contentStart = ReadAttributes(text, afterName, QLatin1StringView(), &unused, &found);
+        for (qsizetype q = text.indexOf(QLatin1StringView("</"), contentStart); q >= 0;
+             q = text.indexOf(QLatin1StringView("</"), q + 2)) {
+            qsizetype after = 0;
+            if (IsTagNamed(text, q, name, true, &after)) {
+                const qsizetype close = text.indexOf(u'>', after);
+                return close < 0 ? text.size() : close + 1;
+            }
+        }
+        return text.size();
+    }
+    return -1;
+}
+
+bool IsWebAddress(const QString& address)
+{
+    return address.contains(QLatin1StringView("http://"), Qt::CaseInsensitive) ||
+           address.contains(QLatin1StringView("https://"), Qt::CaseInsensitive);
+}
+
 QString Folded(const QString& text)
 {
     return kestro::DecodeHtmlEntities(text).simplified();
@@ -95,6 +137,10 @@ QString AnchorName(const QString& text, qsizetype from, qsizetype to)
     while (q < to) {
         if (text[q] != u'<') {
             plain += text[q++];
+            continue;
+        }
+        if (const qsizetype past = SkipRawText(text, q); past >= 0) {
+            q = std::min(past, to);
             continue;
         }
         qsizetype afterName = 0;
@@ -123,6 +169,10 @@ bool ParseNextLink(const QString& text, qsizetype p, QString& name, QString& add
         const qsizetype open = text.indexOf(u'<', p);
         if (open < 0)
             return false;
+        if (const qsizetype past = SkipRawText(text, open); past >= 0) {
+            p = past;
+            continue;
+        }
         qsizetype afterName = 0;
         if (!IsTagNamed(text, open, QLatin1StringView("a"), false, &afterName)) {
             p = open + 1;
@@ -136,6 +186,12 @@ bool ParseNextLink(const QString& text, qsizetype p, QString& name, QString& add
         qsizetype contentEnd = end;
         next = end;
         for (qsizetype q = text.indexOf(u'<', contentStart); q >= 0; q = text.indexOf(u'<', q + 1)) {
+            if (const qsizetype past = SkipRawText(text, q); past >= 0) {
+                if (past >= end)
+                    break;
+                q = past - 1;
+                continue;
+            }
             qsizetype after = 0;
             if (IsTagNamed(text, q, QLatin1StringView("a"), true, &after)) {
                 contentEnd = q;
@@ -150,7 +206,7 @@ bool ParseNextLink(const QString& text, qsizetype p, QString& name, QString& add
             }
         }
         address = DecodeHtmlEntities(href).trimmed();
-        if (hasHref && address.contains(QLatin1StringView("http://"), Qt::CaseInsensitive)) {
+        if (hasHref && IsWebAddress(address)) {
             name = AnchorName(text, contentStart, contentEnd);
             return true;
         }

@@ -190,6 +190,11 @@ void CImpExpTask::CountSkippedEntry()
     ++m_nSkippedEntries;
 }
 
+void CImpExpTask::NoteGuessedCharset(const QByteArray& charset)
+{
+    m_guessedCharset = charset;
+}
+
 QString CImpExpTask::GetOutcomeMessage() const
 {
     const auto count = [](int n, const char* one, const char* many) {
@@ -210,5 +215,8 @@ QString CImpExpTask::GetOutcomeMessage() const
         lines << QStringLiteral("%1 of the file could not be read and %2 skipped.")
                      .arg(count(m_nSkippedEntries, "entry", "entries"),
                           QLatin1String(m_nSkippedEntries == 1 ? "was" : "were"));
+    if (!m_guessedCharset.isEmpty())
+        lines << QStringLiteral("The file names no charset and is not UTF-8; it was read as %1.")
+                     .arg(QString::fromLatin1(m_guessedCharset));
     return lines.join(u'\n');
 }

@@ -95,6 +95,8 @@ protected:
     void CountFailedRow(const QString& reason);
     void CountFailedFolder(const QString& reason);
     void CountSkippedEntry();
+    // The file named no charset and was not UTF-8: the outcome names the one it was read in.
+    void NoteGuessedCharset(const QByteArray& charset);
 
     bool m_bCancel = false;
     int m_nCounter = 0;
@@ -116,4 +118,5 @@ private:
     int m_nSkippedEntries = 0;
     QString m_strFirstRowReason;
     QString m_strFirstFolderReason;
+    QByteArray m_guessedCharset;
 };

@@ -119,8 +119,11 @@ int CImportCsv::Import(const QByteArray& fileBytes)
         SetFailure(QStringLiteral("The bookmarks of a CSV file can only be imported into a folder."));
         return 0;
     }
-    // A CSV file names no encoding: UTF-8, or the encoding of old exports.
-    const QList<SCsvRecord> records = kestro::ParseCsv(QString::fromUtf8(kestro::ToUtf8(fileBytes, {})));
+    // A CSV file names no encoding: UTF-8, or the one detected.
+    QByteArray guessed;
+    const QList<SCsvRecord> records =
+        kestro::ParseCsv(QString::fromUtf8(kestro::ToUtf8(fileBytes, {}, &guessed)));
+    NoteGuessedCharset(guessed);
     if (m_pProgressDlg)
         m_pProgressDlg->SetTotal(int(records.size()));
     StartAdds(m_pSink);

@@ -47,7 +47,10 @@ bool CImportHtmlDlg::ReadLinks(const QString& path)
             QStringLiteral("Cannot read the file \"%1\": %2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
-    const QString text = QString::fromUtf8(kestro::ToUtf8(bytes, kestro::FindDeclaredCharset(bytes)));
+    QByteArray guessed;
+    const QString text =
+        QString::fromUtf8(kestro::ToUtf8(bytes, kestro::FindDeclaredCharset(bytes), &guessed));
+    NoteGuessedCharset(guessed);
     m_links = kestro::ParseHtmlLinks(text);
     return true;
 }

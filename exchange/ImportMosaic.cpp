@@ -73,7 +73,7 @@ bool IsMosaicMenuReference(const QString& value, QString* section)
 int CImportMosaic::Run()
 {
     CBMIniFile ini;
-    ini.SetLegacyEncoding("GB18030");
+    ini.SetDetectEncoding(true);
     if (!ini.SetFileName(GetPath()) || !QFileInfo(GetPath()).isFile()) {
         SetFailure(QStringLiteral("Cannot read the file \"%1\": it does not exist.").arg(GetPath()));
         return 0;
@@ -102,6 +102,7 @@ int CImportMosaic::Run()
         seen.insert(key);
         top << name;
     }
+    NoteGuessedCharset(ini.GetGuessedEncoding());
     StartAdds(m_pSink);
     QStringList open;
     const int result = ImportMenus(ini, top, m_hStartItem, open, seen);

@@ -6,8 +6,8 @@
 // address begins at the first field after the name that starts with a scheme ("http://"), so
 // names and addresses may hold commas. Each menu is read at most once per import: a second
 // reference (a cycle, or many menus naming one), or one past 200 levels, is skipped and counted,
-// so the work is bounded by the file's size. Files that are not UTF-8 are read as GB18030, the
-// encoding of old hotlists.
+// so the work is bounded by the file's size. Files that are not UTF-8 are read in the charset
+// detected for them.
 
 #include "exchange/ImpExpTask.h"
 

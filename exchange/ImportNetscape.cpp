@@ -255,7 +255,9 @@ int CImportNetscape::Run()
 
 int CImportNetscape::Import(const QByteArray& fileBytes)
 {
-    const QByteArray utf8 = kestro::ToUtf8(fileBytes, kestro::FindDeclaredCharset(fileBytes));
+    QByteArray guessed;
+    const QByteArray utf8 = kestro::ToUtf8(fileBytes, kestro::FindDeclaredCharset(fileBytes), &guessed);
+    NoteGuessedCharset(guessed);
     if (m_pProgressDlg)
         m_pProgressDlg->SetTotal(CountItems(utf8));
     const int result = Parse(utf8);

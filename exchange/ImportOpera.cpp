@@ -55,6 +55,23 @@ QByteArray DeclaredCharset(const QByteArray& bytes)
     return {};
 }
 
+// Whether the text begins with a scheme and the colon after it ("http:", "mailto:"), followed by
+// more than a blank, so "Note: read later" is no address.
+bool HasScheme(const QString& text)
+{
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (text.isEmpty() || !letter(text[0].unicode()))
+        return false;
+    qsizetype at = 1;
+    while (at < text.size()) {
+        const char16_t c = text[at].unicode();
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            break;
+        ++at;
+    }
+    return at + 1 < text.size() && text[at] == u':' && !text[at + 1].isSpace();
+}
+
 } // namespace
 
 // The keys the import reads; the first value of each counts.
@@ -104,8 +121,10 @@ CImportOpera::SEntry CImportOpera::ReadEntry(const QStringList& lines, qsizetype
 
 int CImportOpera::Import(const QByteArray& fileBytes)
 {
-    const QStringList lines =
-        kestro::SplitLines(QString::fromUtf8(kestro::ToUtf8(fileBytes, DeclaredCharset(fileBytes))));
+    QByteArray guessed;
+    const QStringList lines = kestro::SplitLines(
+        QString::fromUtf8(kestro::ToUtf8(fileBytes, DeclaredCharset(fileBytes), &guessed)));
+    NoteGuessedCharset(guessed);
     if (m_pProgressDlg) {
         int entries = 0;
         for (const QString& line : lines) {
@@ -169,8 +188,7 @@ void CImportOpera::AddBookmark(const SEntry& entry, TFolderItem parent)
 {
     QString name = entry.m_name.value_or(QString());
     QString address = entry.m_url.value_or(QString());
-    if (entry.m_created && entry.m_created->isEmpty() && name.contains(QLatin1String("://")) &&
-        !address.contains(QLatin1String("://")))
+    if (entry.m_created && entry.m_created->isEmpty() && HasScheme(name) && !HasScheme(address))
         std::swap(name, address);
     const auto folderPath = [sink = m_pSink, parent] { return sink->GetItemPath(parent); };
     if (name.isEmpty() && address.isEmpty()) {

@@ -7,8 +7,8 @@
 // trash folder (TRASH FOLDER=YES) is not imported, nor are separators.
 //
 // Files written by older versions of this program have the two swapped: a bookmark entry with
-// an empty CREATED= line whose NAME= holds an address ("://") and whose URL= holds none is
-// read the other way round.
+// an empty CREATED= line whose NAME= begins with a scheme ("http:", "mailto:") and whose URL=
+// does not is read the other way round.
 
 #include "exchange/ImpExpTask.h"
 

@@ -48,7 +48,8 @@ CMonitorCommands::CMonitorCommands(CMainFrame& frame, CTabClassView& view, CSett
     : QObject(&frame), m_frame(frame), m_view(view), m_settings(settings), m_pWatch(new CClipboardWatch(this))
 {
     connect(m_pWatch, &CClipboardWatch::Captured, this, [this](const QString& address) {
-        m_pending.append(address);
+        // Where it goes is decided now: a monitor switched on in a dialog that waits is not on yet.
+        m_pending.append({address, MonitoredFiles()});
         FlushCaptured();
     });
     m_retry.setSingleShot(true);
@@ -73,9 +74,9 @@ void CMonitorCommands::ScheduleUpdate()
     });
 }
 
-bool CMonitorCommands::FolderShown(const DBTreeFile& file) const
+bool CMonitorCommands::FolderShown(const DBTreeFile& file, int folder) const
 {
-    if (file.monitorFolder <= 0)
+    if (folder <= 0)
         return false;
     const CBMDBTree& tree = m_view.GetTree();
     for (const auto& root : tree.GetTopRoot()->children) {
@@ -83,8 +84,8 @@ bool CMonitorCommands::FolderShown(const DBTreeFile& file) const
             continue;
         std::vector<CBMFolderNode*> nodes;
         CBMFolderTree::CollectSubtree(root.get(), nodes);
-        return std::any_of(nodes.begin(), nodes.end(), [&file](const CBMFolderNode* node) {
-            return node->IsFolder() && node->typeId == file.monitorFolder;
+        return std::any_of(nodes.begin(), nodes.end(), [folder](const CBMFolderNode* node) {
+            return node->IsFolder() && node->typeId == folder;
         });
     }
     return false;
@@ -138,39 +139,55 @@ void CMonitorCommands::FlushCaptured()
         m_retry.start();
         return;
     }
-    const QStringList pending = std::exchange(m_pending, {});
-    for (const QString& address : pending)
-        DistributeUrl(address);
+    const QList<SHeldCopy> pending = std::exchange(m_pending, {});
+    for (const SHeldCopy& copy : pending)
+        DistributeTo(copy.address, copy.targets);
+}
+
+std::vector<CMonitorCommands::SMonitorTarget> CMonitorCommands::MonitoredFiles() const
+{
+    std::vector<SMonitorTarget> targets;
+    for (const DBTreeFile& file : m_view.GetTree().GetFiles()) {
+        if (file.monitor)
+            targets.push_back({file.handle, file.monitorFolder});
+    }
+    return targets;
 }
 
 int CMonitorCommands::DistributeUrl(const QString& address)
 {
+    return DistributeTo(address, MonitoredFiles());
+}
+
+int CMonitorCommands::DistributeTo(const QString& address, const std::vector<SMonitorTarget>& targets)
+{
     CBMDBTree& tree = m_view.GetTree();
-    std::vector<quint64> monitored;
-    for (const DBTreeFile& file : tree.GetFiles()) {
-        if (file.monitor)
-            monitored.push_back(file.handle);
-    }
     const CUrlDefaults defaults = CUrlDefaults::Load(m_settings);
     int added = 0;
     int failed = 0;
     QString reason;
-    for (const quint64 handle : monitored) {
-        DBTreeFile* file = tree.FindFile(handle);
+    for (const SMonitorTarget& target : targets) {
+        DBTreeFile* file = tree.FindFile(target.handle);
         if (!file)
             continue;
         // The file may have been made read-only, or gone, since it was last looked at.
         m_view.GetGuards().RefreshReadOnly(RefOf(*file));
         if (file->readOnly || file->unavailable)
             continue;
-        if (!FolderShown(*file)) {
-            TurnOffMissing(*file);
+        if (!FolderShown(*file, target.folder)) {
+            // A monitor moved to another folder meanwhile keeps it; one whose folder is gone goes off.
+            if (file->monitor && file->monitorFolder == target.folder)
+                TurnOffMissing(*file);
+            else {
+                ++failed;
+                reason = QStringLiteral("its monitor folder no longer exists");
+            }
             continue;
         }
-        CNXDBConnect* connection = tree.EnsureConnection(handle);
+        CNXDBConnect* connection = tree.EnsureConnection(target.handle);
         QString error;
         CUrlAddBatch one(connection, defaults);
-        if (!connection || one.Add(address, address, file->monitorFolder, nullptr, &error) < 0 ||
+        if (!connection || one.Add(address, address, target.folder, nullptr, &error) < 0 ||
             !one.Commit(&error)) {
             ++failed;
             reason = error;

@@ -5,7 +5,8 @@
 // through that file's own connection; the current file stays as it is. A file that may not be
 // written is passed over; a file whose monitor folder is gone has its monitor turned off, with one
 // message. Failed adds are counted in one message that stays open, never a box per copy. What is
-// copied while a dialog waits is added once it has closed. A child of the main frame.
+// copied while a dialog waits is added once it has closed, to the files whose monitor was on when
+// it was copied. A child of the main frame.
 
 #include "store/DBTreeFile.h"
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CBMWindowEnumerator;
 class CClipboardWatch;
@@ -58,9 +60,25 @@ public:
     void UpdateListening();
 
 private:
+    // A file whose monitor was on, and the folder it took copies into.
+    struct SMonitorTarget
+    {
+        quint64 handle = 0;
+        int folder = 0;
+    };
+    // An address copied while a dialog waited, and the monitors that were on then.
+    struct SHeldCopy
+    {
+        QString address;
+        std::vector<SMonitorTarget> targets;
+    };
+
     CMonitorCommands(CMainFrame& frame, CTabClassView& view, CSettingsStore& settings);
-    // Whether the file's monitor folder is a folder the tree shows.
-    bool FolderShown(const DBTreeFile& file) const;
+    std::vector<SMonitorTarget> MonitoredFiles() const;
+    int DistributeTo(const QString& address, const std::vector<SMonitorTarget>& targets);
+    // Whether the folder is a folder the tree shows in the file.
+    bool FolderShown(const DBTreeFile& file, int folder) const;
+    bool FolderShown(const DBTreeFile& file) const { return FolderShown(file, file.monitorFolder); }
     // The monitor of a file whose folder is gone goes off, in the file when it may be written.
     void TurnOffMissing(DBTreeFile& file);
     void ShowTell(const QString& key, const QString& text);
@@ -74,7 +92,7 @@ private:
     CClipboardWatch* m_pWatch = nullptr; // child of this object
     Tell m_tell;
     WindowList m_windowList;
-    QStringList m_pending; // captured while a dialog waited
+    QList<SHeldCopy> m_pending; // captured while a dialog waited
     QTimer m_retry;
     bool m_bUpdatePending = false;
     bool m_bToldFocusOnly = false;

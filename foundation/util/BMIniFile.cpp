@@ -1,5 +1,6 @@
 #include "foundation/util/BMIniFile.h"
 
+#include "foundation/util/CharsetDetect.h"
 #include "foundation/util/FileListing.h"
 
 #include <QFile>
@@ -41,6 +42,12 @@ CBMIniFile::CBMIniFile(const QString& path)
 void CBMIniFile::SetLegacyEncoding(const QByteArray& encoding)
 {
     m_legacyEncoding = encoding;
+    m_bParsed = false;
+}
+
+void CBMIniFile::SetDetectEncoding(bool detect)
+{
+    m_bDetect = detect;
     m_bParsed = false;
 }
 
@@ -135,12 +142,19 @@ bool CBMIniFile::Read(QString* error)
     return false;
 }
 
-QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit) const
+QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed) const
 {
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
     *eightBit = utf8.hasError();
-    if (*eightBit) {
+    if (*eightBit && m_bDetect) {
+        QByteArray charset;
+        text = kestro::DecodeUndeclared(bytes, &charset);
+        // UTF-8 with a few stray bytes is written back as UTF-8.
+        *eightBit = charset != "UTF-8";
+        if (guessed)
+            *guessed = charset;
+    } else if (*eightBit) {
         QStringDecoder legacy(m_legacyEncoding.isEmpty() ? "ISO-8859-1" : m_legacyEncoding.constData());
         text = legacy.isValid() ? legacy(bytes) : QString::fromLatin1(bytes);
     }
@@ -149,7 +163,8 @@ QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit) const
 
 void CBMIniFile::Parse(const QByteArray& bytes)
 {
-    const QString text = Decode(bytes, &m_bLatin1);
+    m_guessedEncoding.clear();
+    const QString text = Decode(bytes, &m_bLatin1, &m_guessedEncoding);
     // A file of lone CRs is written back with CR LF.
     m_bCrLf = text.contains(QLatin1String("\r\n")) || (text.contains(u'\r') && !text.contains(u'\n'));
     m_lines.clear();
@@ -278,8 +293,9 @@ bool CBMIniFile::Save()
     const QString eol = m_bCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const QString text = texts.join(eol) + eol;
     QByteArray bytes = m_bLatin1 ? text.toLatin1() : text.toUtf8();
-    if (m_bLatin1 && !m_legacyEncoding.isEmpty()) {
-        QStringEncoder legacy(m_legacyEncoding.constData());
+    const QByteArray& encoding = m_bDetect ? m_guessedEncoding : m_legacyEncoding;
+    if (m_bLatin1 && !encoding.isEmpty()) {
+        QStringEncoder legacy(encoding.constData());
         if (legacy.isValid())
             bytes = legacy(text);
     }

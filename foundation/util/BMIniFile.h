@@ -6,7 +6,8 @@
 // keeps every other line. Lines end in CR LF, LF or a lone CR (old Mac files); byte-order marks
 // before the first section header are dropped. The file is parsed once and kept until it changes
 // on disk, so reading thousands of keys costs one parse. Only a regular file is read, opened
-// without blocking and up to a size bound. UTF-8, or Latin-1 for files that are not valid UTF-8.
+// without blocking and up to a size bound. UTF-8, or Latin-1 (or the detected charset, when
+// asked) for files that are not valid UTF-8.
 
 #include <QHash>
 #include <QList>
@@ -29,6 +30,11 @@ public:
     // A file that is not valid UTF-8 is read, and written back, in this encoding instead of
     // Latin-1 (for a format whose old files came in another 8-bit encoding).
     void SetLegacyEncoding(const QByteArray& encoding);
+    // A file that is not valid UTF-8 is read, and written back, in the charset detected for it
+    // instead (for a format whose old files came in no one encoding).
+    void SetDetectEncoding(bool detect);
+    // The charset the last read detected; empty when the file was UTF-8 or nothing was detected.
+    QByteArray GetGuessedEncoding() const { return m_guessedEncoding; }
     // False for an empty path.
     bool SetFileName(const QString& path);
     // A larger file is not read (the reads find nothing, a write is refused).
@@ -76,8 +82,9 @@ private:
 
     bool Refresh();
     bool Load(const CFileStamp& stamp, QByteArray& bytes);
-    // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8.
-    QString Decode(const QByteArray& bytes, bool* eightBit) const;
+    // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8;
+    // guessed: the charset detected, when detection is on.
+    QString Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed = nullptr) const;
     void Parse(const QByteArray& bytes);
     void RebuildIndex();
     qsizetype FindSection(const QString& section) const;
@@ -95,4 +102,6 @@ private:
     QByteArray m_legacyEncoding;
     qint64 m_nMaxBytes = qint64(64) << 20;
     QString m_strError;
+    bool m_bDetect = false;
+    QByteArray m_guessedEncoding;
 };

@@ -2,12 +2,35 @@
 
 #include <QProcess>
 
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kPollMs = 50;
 // How long a program asked to stop may take before it is killed.
 constexpr int kTerminateMs = 2000;
 constexpr qsizetype kOutputKept = 8192;
+
+// Ends the program and whatever it started, the process group it leads: asked first; what is
+// left once the program has gone, or once it had its time, is killed.
+void EndGroup(QProcess& process)
+{
+    const pid_t group = pid_t(process.processId());
+    if (group <= 0) {
+        process.kill();
+        process.waitForFinished(-1);
+        return;
+    }
+    ::kill(-group, SIGTERM);
+    process.waitForFinished(kTerminateMs);
+    // While any of the group is left, its number is given to no other process.
+    ::kill(-group, SIGKILL);
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(-1);
+}
 
 void KeepOutput(QProcess& process, QByteArray& output)
 {
@@ -30,6 +53,8 @@ SRunResult RunAndWait(const SRunRequest& request, const std::function<bool()>& k
         process.setWorkingDirectory(request.workingDirectory);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // Its own process group, so that a Cancel reaches what it starts too.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(-1)) {
         result.error = process.errorString();
@@ -42,11 +67,7 @@ SRunResult RunAndWait(const SRunRequest& request, const std::function<bool()>& k
             break;
         if (keepWaiting && !keepWaiting()) {
             result.cancelled = true;
-            process.terminate();
-            if (!process.waitForFinished(kTerminateMs)) {
-                process.kill();
-                process.waitForFinished(-1);
-            }
+            EndGroup(process);
             break;
         }
     }

@@ -17,7 +17,9 @@ void CBMWindowFinder::Find(QList<WId>* result, const std::optional<QString>& cla
     m_pResult = result;
     if (!m_pResult)
         return;
-    for (const BMWindowInfo& window : m_pEnumerator->Enumerate(parent)) {
+    const QList<BMWindowInfo> windows =
+        parent ? EnumerateDescendants(*m_pEnumerator, parent) : m_pEnumerator->Enumerate(0);
+    for (const BMWindowInfo& window : windows) {
         if ((!m_bMatchClass || window.className == m_strClassName) &&
             (!m_bMatchTitle || window.title == m_strWindowTitle))
             m_pResult->append(window.handle);

@@ -1,6 +1,6 @@
 #pragma once
-// Collects the windows whose class and title equal given texts (byte for byte); a text not
-// given is not compared.
+// Collects the top-level windows, or every window below a parent, whose class and title equal
+// given texts (byte for byte); a text not given is not compared.
 
 #include "platform/windows/WindowEnumerator.h"
 

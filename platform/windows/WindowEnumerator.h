@@ -29,5 +29,9 @@ public:
     QList<BMWindowInfo> Enumerate(WId parent) const override { return {}; }
 };
 
+// Every window below parent, as Windows enumerates child windows: each child, then the windows
+// below it, then the next child. A window met again is not listed twice.
+QList<BMWindowInfo> EnumerateDescendants(const CBMWindowEnumerator& windows, WId parent);
+
 // The X11 lister when the program runs on the xcb platform, else the empty one.
 std::unique_ptr<CBMWindowEnumerator> CreateWindowEnumerator();

@@ -104,6 +104,27 @@ TEST(AddFromBrowserDlgTest, ListsTheAddressFieldsOfBrowserWindowsInTableOrder)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST(AddFromBrowserDlgTest, AddressFieldsAtAnyDepthBelowTheBrowserWindowAreListed)
+{
+    auto windows = std::make_unique<CFakeWindows>();
+    windows->Add(0, 1, "IEFrame", "Page");
+    windows->Add(1, 10, "WorkerW", "");
+    windows->Add(10, 100, "ReBarWindow32", "");
+    windows->Add(100, 1000, "Edit", "http://deep.example/");
+    windows->Add(100, 1001, "Edit", "http://deep-too.example/");
+    windows->Add(1, 11, "Edit", "http://direct.example/");
+    // A window that names its own ancestor as its child is not walked into again.
+    windows->Add(1000, 1, "IEFrame", "Page");
+    windows->Add(1001, 10, "WorkerW", "");
+
+    CRecordingSink sink;
+    CAddFromBrowserDlg dialog(sink, std::move(windows));
+    dialog.show();
+    EXPECT_EQ(Rows(dialog), (QList<SBrowserUrl>{{"Page", "http://deep.example/"},
+                                                {"Page", "http://deep-too.example/"},
+                                                {"Page", "http://direct.example/"}}));
+}
+
 TEST(AddFromBrowserDlgTest, SelectAllAddsEveryRowAndAFailureIsToldOnce)
 {
     auto windows = std::make_unique<CFakeWindows>();

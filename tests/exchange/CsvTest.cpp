@@ -196,7 +196,9 @@ TEST_F(CsvTest, ReadsLinesAsOtherProgramsWriteThem)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ImportInto(c.file, nameUrlLevel), c.rows);
     }
-    EXPECT_EQ(m_strOutcome, QString());
+    // The last case's bytes were not UTF-8: the outcome names the charset they were read in.
+    EXPECT_EQ(m_strOutcome,
+              QStringLiteral("The file names no charset and is not UTF-8; it was read as GB18030."));
     ImportInto("A,u,1\n\"B,u,2\nC,u,3\n", nameUrlLevel);
     EXPECT_EQ(m_strOutcome,
               QStringLiteral(

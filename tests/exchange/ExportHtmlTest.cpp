@@ -4,6 +4,7 @@
 #include "exchange/HtmlLinks.h"
 #include "exchange/ImportHtmlDlg.h"
 #include "foundation/ui/BMSmallControls.h"
+#include "foundation/util/MakerAddresses.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,11 +95,13 @@ TEST_F(ExportHtmlTest, TheLinkImportReadsTheExportedPagesBack)
     EXPECT_EQ(kestro::ParseHtmlLinks(index),
               (QList<SHtmlLink>{{QStringLiteral("Untitled"), QStringLiteral("http://untitled.test/")},
                                 {QStringLiteral("<img src=x onerror=alert(1)> & 中文"),
-                                 QStringLiteral("http://q.test/?a=1&b=\"x\" onmouseover=\"y")}}))
+                                 QStringLiteral("http://q.test/?a=1&b=\"x\" onmouseover=\"y")},
+                                {QStringLiteral("Kestro"), kestro::MakerWebAddress()}}))
         << qPrintable(index.right(400));
     EXPECT_EQ(
         kestro::ParseHtmlLinks(QString::fromUtf8(testsupport::ReadFile(out + QStringLiteral("/2.htm")))),
-        (QList<SHtmlLink>{{QStringLiteral("Deep"), QStringLiteral("http://deep.test/")}}));
+        (QList<SHtmlLink>{{QStringLiteral("Deep"), QStringLiteral("http://deep.test/")},
+                          {QStringLiteral("Kestro"), kestro::MakerWebAddress()}}));
 }
 
 TEST_F(ExportHtmlTest, AMissingDestinationIsRefusedAndAPageThatCanNotBeWrittenIsTold)
@@ -129,10 +132,21 @@ TEST(HtmlLinksTest, FindsEveryAnchorAsBrowsersAndSitesWriteThem)
         {"<a class=x target='_blank' href='http://b.test/?x=1&amp;y=2'>B &amp; C&nbsp;D</a>",
          {{"B & C D", "http://b.test/?x=1&y=2"}}},
         {"<a\nhref = http://c.test/ >C</a >", {{"C", "http://c.test/"}}},
-        // An empty or relative or https address is passed over; the links after it are still read.
+        // An empty or relative address is passed over; the links after it are still read.
         {"<a href=\"\">empty</a><a href=\"rel/x.htm\">rel</a><a href=\"https://s.test/\">s</a>"
          "<a href=\"http://d.test/\">D</a>",
-         {{"D", "http://d.test/"}}},
+         {{"s", "https://s.test/"}, {"D", "http://d.test/"}}},
+        // Anchors in comments, scripts and styles are no links.
+        {"<!-- <a href=\"http://old.test/\">old</a> --><a href=\"HTTPS://k.test/\">K</a>",
+         {{"K", "HTTPS://k.test/"}}},
+        {"<script>document.write('<a href=\"http://ad.test/\">ad</a>');</script>"
+         "<SCRIPT type=\"text/javascript\">var s = \"</a><a href='http://x.test/'>\";</SCRIPT >"
+         "<style>a:after { content: \"<a href='http://st.test/'>\" }</style><a href=\"http://l.test/\">L</a>",
+         {{"L", "http://l.test/"}}},
+        {"<a href=\"http://m.test/\">M<!-- a > b </a> --> N</a><!--><a href=\"http://n.test/\">N</a>",
+         {{"M N", "http://m.test/"}, {"N", "http://n.test/"}}},
+        {"<a href=\"http://o.test/\">O</a><!-- <a href=\"http://p.test/\">never closed",
+         {{"O", "http://o.test/"}}},
         {"<a name=\"top\">anchor</a><a href=\"http://e.test/\"><b>Bold</b> <font color=red>red</font>\n "
          "text</a>",
          {{"Bold red text", "http://e.test/"}}},

@@ -1,11 +1,15 @@
 #include "tests/exchange/ExchangeFixture.h"
 
+#include "exchange/ExchangeText.h"
 #include "exchange/ExportCsv.h"
 #include "exchange/ExportMosaic.h"
 #include "exchange/ExportOpera.h"
 #include "exchange/ImportCsv.h"
 #include "exchange/ImportMosaic.h"
+#include "exchange/ImportNetscape.h"
 #include "exchange/ImportOpera.h"
+
+#include <QStringEncoder>
 
 #include <memory>
 
@@ -57,6 +61,99 @@ TEST_F(FormatFilesTest, AFileThatCannotBeWrittenOrReadIsReported)
             << qPrintable(task->GetOutcomeMessage());
     }
     EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("1"));
+}
+
+// Files that name no charset and are not UTF-8 are read in the charset detected for them.
+TEST_F(FormatFilesTest, TextThatNamesNoCharsetIsDecodedInTheOneDetected)
+{
+    const auto in = [](const char* charset, const QString& text) -> QByteArray {
+        QStringEncoder encoder(charset);
+        return encoder.encode(text);
+    };
+    const QString spreadsheet = QStringLiteral("Name;City\r\nCafé Müller;Zürich\r\n“Grüße” – 5 €;Köln\r\n");
+    const QString latin1 = QStringLiteral("Zürich, Genève, Straße\r\nMünchen, Köln, Ærø\r\n");
+    const QString chinese = QStringLiteral("精彩网址导航\r\n我的中文书签\r\n");
+    const QString utf8 = QStringLiteral("José,München\r\nZoë,Köln\r\n中文,Genève\r\n");
+    const QString cyrillic = QStringLiteral("Закладки\r\n");
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        QByteArray declared;
+        QString text;
+        const char* guessed;
+    } cases[] = {
+        {"a cp1252 spreadsheet export", in("windows-1252", spreadsheet), {}, spreadsheet, "windows-1252"},
+        {"Latin-1", in("ISO-8859-1", latin1), {}, latin1, "ISO-8859-1"},
+        {"GB18030", in("GB18030", chinese), {}, chinese, "GB18030"},
+        {"UTF-8 with one stray Latin-1 byte",
+         utf8.toUtf8() + "Z\xFCrich\r\n",
+         {},
+         utf8 + QStringLiteral("Zürich\r\n"),
+         "UTF-8"},
+        {"one stray byte alone", "Z\xFCrich", {}, QStringLiteral("Zürich"), "ISO-8859-1"},
+        {"valid UTF-8", utf8.toUtf8(), {}, utf8, ""},
+        {"a declared charset", in("windows-1251", cyrillic), "windows-1251", cyrillic, ""},
+        {"a declared UTF-8 with a stray byte", "Z\xFCrich", "utf-8", QStringLiteral("Z\uFFFDrich"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray guessed = "?";
+        EXPECT_EQ(QString::fromUtf8(kestro::ToUtf8(c.bytes, c.declared, &guessed)), c.text);
+        EXPECT_EQ(guessed, QByteArray(c.guessed));
+    }
+}
+
+// Every reader of such files says which charset it read them in, and reads them so.
+TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
+{
+    const QString name = QStringLiteral("“Grüße” – Café Müller déjà vu à la crème brûlée");
+    const QByteArray cp1252 = QStringEncoder("windows-1252").encode(name);
+    const struct
+    {
+        const char* what;
+        std::function<std::unique_ptr<CImpExpTask>(IBookmarkSink*)> make;
+        QByteArray file;
+    } cases[] = {
+        {"Opera", [](IBookmarkSink* sink) { return std::make_unique<CImportOpera>(sink); },
+         "Opera Hotlist version 2.0\r\n\r\n#URL\r\n\tNAME=" + cp1252 + "\r\n\tURL=http://a.test/\r\n"},
+        {"Mosaic", [](IBookmarkSink* sink) { return std::make_unique<CImportMosaic>(sink); },
+         "[User Menu0]\r\nMenu_Name=Top\r\nMenu_Type=TOPLEVEL\r\nItem0=" + cp1252 + ",http://a.test/\r\n"},
+        {"Netscape", [](IBookmarkSink* sink) { return std::make_unique<CImportNetscape>(sink); },
+         "<DL><p><DT><A HREF=\"http://a.test/\">" + cp1252 + "</A></DL>"},
+        {"CSV",
+         [](IBookmarkSink* sink) {
+             auto csv = std::make_unique<CImportCsv>(sink);
+             csv->m_columns = {QStringLiteral("url_name"), QStringLiteral("url_address")};
+             return csv;
+         },
+         cp1252 + ",http://a.test/\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = MakeDocument(QStringLiteral("doc%1.kt").arg(++n), {FolderSql(1000000, "F", 0)});
+        const QString file = m_dir.FilePath(QStringLiteral("file%1").arg(n));
+        testsupport::WriteFile(file, c.file);
+        QString outcome;
+        {
+            CDocumentExchangeStore store;
+            ASSERT_TRUE(store.Open(path, nullptr));
+            const std::unique_ptr<CImpExpTask> task = c.make(&store);
+            task->m_hStartItem = store.FindFolder(1000000);
+            task->m_nTargetFolderId = 1000000;
+            task->m_strPath = file;
+            EXPECT_EQ(task->Run(), 1);
+            store.Commit(nullptr);
+            outcome = task->GetOutcomeMessage();
+        }
+        EXPECT_EQ(outcome,
+                  QStringLiteral("The file names no charset and is not UTF-8; it was read as windows-1252."));
+        const QStringList rows = BookmarkTable(path, 1000000);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_TRUE(rows.back().contains(u'|' + name + QStringLiteral("|http://a.test/|")))
+            << qPrintable(rows.join(u'\n'));
+    }
 }
 
 } // namespace

@@ -173,6 +173,8 @@ TEST_F(ImportNetscapeTest, EndsOnBrokenInputWithTheRowsItCouldRead)
 TEST_F(ImportNetscapeTest, ReadsDeclaredAndLegacyCharsets)
 {
     const QString name = QStringLiteral("Café 中文");
+    // Enough Chinese text for the charset detector to tell GB18030 from an 8-bit charset.
+    const QString gbName = QStringLiteral("Café 中文书签 精彩网址导航测试");
     const auto file = [](const QByteArray& meta, const QByteArray& name) {
         return meta + "<DL><p><DT><A HREF=\"http://a.test/\">" + name + "</A></DL>";
     };
@@ -186,7 +188,7 @@ TEST_F(ImportNetscapeTest, ReadsDeclaredAndLegacyCharsets)
     } cases[] = {
         {"UTF-8", file("", name.toUtf8()), name},
         {"UTF-8 with a BOM", "\xEF\xBB\xBF" + file("", name.toUtf8()), name},
-        {"old export in GB18030", file("", gb.encode(name)), name},
+        {"old export in GB18030", file("", gb.encode(gbName)), gbName},
         {"declared GB2312",
          file("<META CONTENT=\"text/html; charset=gb2312\">", gb.encode(QStringLiteral("中文"))),
          QStringLiteral("中文")},

@@ -162,6 +162,35 @@ TEST_F(OperaTest, FilesOfTheOlderWriterComeBackWithNamesAndAddressesInPlace)
                            QStringLiteral("Old|http://same.test/|http://same.test/|<null>")}));
 }
 
+TEST_F(OperaTest, TheOlderWritersSwapIsKnownByAnyScheme)
+{
+    const struct
+    {
+        const char* name;
+        const char* url;
+        const char* created;  // null: no CREATED= line
+        const char* expected; // name|address
+    } cases[] = {
+        {"mailto:me@example.org", "Mail me", "", "Mail me|mailto:me@example.org"},
+        {"news:comp.lang.c++", "News", "", "News|news:comp.lang.c++"},
+        {"javascript:void(0)", "Bookmarklet", "", "Bookmarklet|javascript:void(0)"},
+        {"ftp://files.test/", "Files", "", "Files|ftp://files.test/"},
+        // A name with a colon is no address, and a file of the browser's own is never swapped.
+        {"Note: read later", "www.example.org", "", "Note: read later|www.example.org"},
+        {"mailto:me@example.org", "Mail me", "1234567890", "mailto:me@example.org|Mail me"},
+        {"mailto:me@example.org", "Mail me", nullptr, "mailto:me@example.org|Mail me"},
+        {"mailto:a@example.org", "mailto:b@example.org", "", "mailto:a@example.org|mailto:b@example.org"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = QByteArray("#URL\r\n\tNAME=") + c.name + "\r\n\tURL=" + c.url + "\r\n";
+        if (c.created)
+            file += QByteArray("\tCREATED=") + c.created + "\r\n";
+        EXPECT_EQ(ImportInto(file),
+                  QStringList{u'|' + QString::fromUtf8(c.expected) + QStringLiteral("|<null>")});
+    }
+}
+
 TEST_F(OperaTest, BrokenFilesEndWithWhatCameBeforeTheBadSpot)
 {
     const QByteArray good = "#URL\n NAME=A\n URL=http://a.test/\n";

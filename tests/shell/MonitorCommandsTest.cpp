@@ -146,6 +146,33 @@ TEST_F(MonitorCommandsTest, ACopyMadeWhileADialogWaitsIsAddedOnceItCloses)
                                               "5000:http://second.example/:http://second.example/"));
 }
 
+TEST_F(MonitorCommandsTest, ACopyHeldByADialogGoesToTheMonitorsThatWereOnWhenItWasCopied)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    ASSERT_TRUE(m_view->OpenFile(m_b));
+    QCoreApplication::processEvents();
+    m_view->SelectItem(Folder(m_b, kWork));
+
+    // b's monitor is switched on in the dialog that was open while the address was copied.
+    testsupport::CModalDriver driver;
+    driver.Then<CMonitorSetDlg>([&](CMonitorSetDlg& dialog) {
+        emit m_commands->Watch().Captured(QStringLiteral("http://held.example/"));
+        dialog.EnableBox()->setChecked(true);
+        dialog.accept();
+    });
+    EXPECT_TRUE(m_commands->SetClipboardMonitor());
+    EXPECT_EQ(Sql(m_b, kSetting), QStringLiteral("Y|6000"));
+    EXPECT_TRUE(RunEventLoopUntil([this] { return !Sql(m_a, kRows).isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sql(m_a, kRows), QStringLiteral("5000:http://held.example/:http://held.example/"));
+    EXPECT_EQ(Sql(m_b, kRows), QString());
+
+    // Copied now, it goes to both.
+    emit m_commands->Watch().Captured(QStringLiteral("http://after.example/"));
+    EXPECT_EQ(Sql(m_b, kRows), QStringLiteral("6000:http://after.example/:http://after.example/"));
+    EXPECT_TRUE(m_told.isEmpty()) << qPrintable(m_told.join(u'\n'));
+}
+
 TEST_F(MonitorCommandsTest, AMonitorFolderThatIsGoneTurnsTheMonitorOffWithOneMessage)
 {
     struct Case

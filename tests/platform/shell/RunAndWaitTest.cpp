@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -84,6 +85,28 @@ TEST(RunAndWaitTest, ACancelEndsTheProgramEvenOneThatIgnoresTheRequest)
         EXPECT_EQ(::kill(pid, 0), -1) << "the program still runs";
         EXPECT_EQ(errno, ESRCH);
     }
+}
+
+TEST(RunAndWaitTest, ACancelEndsWhatTheProgramStartedToo)
+{
+    testsupport::CTempDir dir;
+    const QString started = dir.FilePath(QStringLiteral("started"));
+    const SRunResult result = kestro::RunAndWait(
+        {QStringLiteral("/bin/sh"),
+         {QStringLiteral("-c"), QStringLiteral("(sleep 1; touch late) & echo $! > started; wait")},
+         dir.Path()},
+        [&] { return !QFileInfo(started).size(); });
+    EXPECT_TRUE(result.cancelled);
+    const pid_t grandchild = testsupport::ReadFile(started).trimmed().toInt();
+    ASSERT_GT(grandchild, 0);
+    // Past the time it would have written.
+    QThread::msleep(1500);
+    EXPECT_FALSE(QFileInfo::exists(dir.FilePath(QStringLiteral("late"))));
+    // Gone, or ended and not yet reaped by whoever adopted it.
+    const QByteArray stat = testsupport::ReadFile(QStringLiteral("/proc/%1/stat").arg(grandchild));
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    EXPECT_TRUE(stat.isEmpty() || (state < stat.size() && stat[state] == 'Z'))
+        << "what the program started still runs: " << stat.constData();
 }
 
 } // namespace
