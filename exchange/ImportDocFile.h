@@ -27,7 +27,7 @@ public:
     ~CImportDocFile() override;
 
     // 0 when the source can't be opened or read, its open password is not given, or it is the
-    // file written into; else 1. A failure to read the rows or to save a batch ends the copy early.
+    // file written into; else 1. A failure to read the rows ends the copy early.
     int Run() override;
 
     // Asks for the open password of the source until it matches the stored digest; false when
