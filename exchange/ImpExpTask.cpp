@@ -122,23 +122,47 @@ void CImpExpTask::ForEachExportUrl(IFolderSource& source, TFolderItem item,
 void CImpExpTask::StartAdds(IBookmarkSink* sink)
 {
     m_pAddSink = sink;
-    m_nAddedSinceCommit = 0;
+    m_nFoldersSinceCommit = m_nUrlsSinceCommit = 0;
     m_commitTimer.start();
+}
+
+void CImpExpTask::FolderAdded()
+{
+    ++m_nFoldersSinceCommit;
+    AddedSinceCommit();
 }
 
 void CImpExpTask::RowAdded()
 {
-    if (++m_nAddedSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
+    ++m_nUrlsSinceCommit;
+    AddedSinceCommit();
+}
+
+void CImpExpTask::AddedSinceCommit()
+{
+    if (m_nFoldersSinceCommit + m_nUrlsSinceCommit >= kCommitEvery &&
+        m_commitTimer.elapsed() >= m_nCommitIntervalMs)
         CommitAdds();
 }
 
 void CImpExpTask::CommitAdds()
 {
-    m_nAddedSinceCommit = 0;
+    const int folders = m_nFoldersSinceCommit;
+    const int urls = m_nUrlsSinceCommit;
+    m_nFoldersSinceCommit = m_nUrlsSinceCommit = 0;
     m_commitTimer.start();
     QString error;
     if (m_pAddSink && !m_pAddSink->Commit(&error))
-        SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
+        CountLostBatch(folders, urls, error);
+}
+
+void CImpExpTask::CountLostBatch(int folders, int urls, const QString& reason)
+{
+    SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(reason.trimmed()));
+    if (folders > 0)
+        CountFailedFolder(reason, folders);
+    if (urls > 0)
+        CountFailedRow(reason, urls);
 }
 
 TFolderItem CImpExpTask::AddFolderCounted(const QString& name, TFolderItem parent)
@@ -149,7 +173,7 @@ TFolderItem CImpExpTask::AddFolderCounted(const QString& name, TFolderItem paren
     if (folder == kNoFolderItem)
         CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added") : error);
     else
-        RowAdded();
+        FolderAdded();
     return folder;
 }
 
@@ -173,16 +197,18 @@ void CImpExpTask::SetFailure(const QString& text)
         m_strFailure = text;
 }
 
-void CImpExpTask::CountFailedRow(const QString& reason)
+void CImpExpTask::CountFailedRow(const QString& reason, int count)
 {
-    if (m_nFailedRows++ == 0)
+    if (m_nFailedRows == 0)
         m_strFirstRowReason = reason;
+    m_nFailedRows += count;
 }
 
-void CImpExpTask::CountFailedFolder(const QString& reason)
+void CImpExpTask::CountFailedFolder(const QString& reason, int count)
 {
-    if (m_nFailedFolders++ == 0)
+    if (m_nFailedFolders == 0)
         m_strFirstFolderReason = reason;
+    m_nFailedFolders += count;
 }
 
 void CImpExpTask::CountSkippedEntry()

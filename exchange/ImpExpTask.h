@@ -79,11 +79,15 @@ protected:
     void ForEachExportUrl(IFolderSource& source, TFolderItem item,
                           const std::function<bool(const SUrlRow&)>& visit);
 
-    // An import's grouped adds into the sink: StartAdds before the first, RowAdded after each
-    // folder or bookmark that was added, CommitAdds at the end (also after a cancel).
+    // An import's grouped adds into the sink: StartAdds before the first, FolderAdded or RowAdded
+    // after each folder or bookmark that was added, CommitAdds at the end (also after a cancel).
+    // The adds of a batch that could not be committed are counted as not added.
     void StartAdds(IBookmarkSink* sink);
+    void FolderAdded();
     void RowAdded();
     void CommitAdds();
+    // Counts the folders and bookmarks of a batch that was lost as not added.
+    void CountLostBatch(int folders, int urls, const QString& reason);
     // A folder under parent through the adds' sink, counted when it can't be added (also under a
     // parent that is none); none then.
     TFolderItem AddFolderCounted(const QString& name, TFolderItem parent);
@@ -92,8 +96,8 @@ protected:
 
     // The outcome, gathered while running.
     void SetFailure(const QString& text);
-    void CountFailedRow(const QString& reason);
-    void CountFailedFolder(const QString& reason);
+    void CountFailedRow(const QString& reason, int count = 1);
+    void CountFailedFolder(const QString& reason, int count = 1);
     void CountSkippedEntry();
     // The file named no charset and was not UTF-8: the outcome names the one it was read in.
     void NoteGuessedCharset(const QByteArray& charset);
@@ -103,10 +107,12 @@ protected:
 
 private:
     bool Due();
+    void AddedSinceCommit();
 
     QElapsedTimer m_pumpTimer;
     IBookmarkSink* m_pAddSink = nullptr; // not owned
-    int m_nAddedSinceCommit = 0;
+    int m_nFoldersSinceCommit = 0;
+    int m_nUrlsSinceCommit = 0;
     QElapsedTimer m_commitTimer;
     std::function<QString()> m_pendingFolderPath;
     QString m_strPendingItem;

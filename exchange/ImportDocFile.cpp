@@ -169,7 +169,7 @@ void CImportDocFile::CopyFolders(const QList<SFolder>& folders)
             FailSubtree(sourceId, reason);
             continue;
         }
-        RowWritten();
+        RowWritten(true);
         m_targetItems.insert(sourceId, item);
         stack.push_back({sourceId, 0});
     }
@@ -306,7 +306,7 @@ bool CImportDocFile::CopyUrls(QString* error)
                 reason = update.GetLastError();
         }
         if (written)
-            RowWritten();
+            RowWritten(false);
         else
             CountFailedRow(reason);
         ItemDone([sink = m_pSink, item] { return sink->GetItemPath(item); }, data.name);
@@ -321,20 +321,23 @@ int CImportDocFile::ParentId(TFolderItem item) const
     return id < 0 && item == m_hStartItem ? 0 : id;
 }
 
-void CImportDocFile::RowWritten()
+void CImportDocFile::RowWritten(bool folder)
 {
-    if (++m_nWrittenSinceCommit >= kCommitEvery && m_commitTimer.elapsed() >= m_nCommitIntervalMs)
+    ++(folder ? m_nFoldersSinceCommit : m_nUrlsSinceCommit);
+    if (m_nFoldersSinceCommit + m_nUrlsSinceCommit >= kCommitEvery &&
+        m_commitTimer.elapsed() >= m_nCommitIntervalMs)
         CommitBatch();
 }
 
 void CImportDocFile::CommitBatch()
 {
-    m_nWrittenSinceCommit = 0;
+    const int folders = m_nFoldersSinceCommit;
+    const int urls = m_nUrlsSinceCommit;
+    m_nFoldersSinceCommit = m_nUrlsSinceCommit = 0;
     m_commitTimer.start();
     QString error;
-    if (m_pSink->Commit(&error))
-        return;
-    // The folders of the lost batch are gone from the tree: nothing more can go below them.
-    m_bCommitFailed = true;
-    SetFailure(QStringLiteral("The added bookmarks could not be saved: %1").arg(error.trimmed()));
+    // The folders of a lost batch are gone from the tree: what would go below them is counted
+    // as it comes.
+    if (!m_pSink->Commit(&error))
+        CountLostBatch(folders, urls, error);
 }

@@ -6,7 +6,8 @@
 // below them. A folder keeps all its columns under a new key with its parent mapped to the copy;
 // a bookmark keeps all its columns under a new key in its folder's copy. Writes are grouped into
 // batches; what was copied before a cancel or a failure stays. A folder that can't be written is
-// reported once, with the folders and bookmarks below it that were not copied because of it.
+// reported once, with the folders and bookmarks below it that were not copied because of it; a
+// batch that can't be saved is counted whole, and the copy goes on with the next row.
 
 #include "exchange/ImpExpTask.h"
 #include "foundation/db/NXDBConnect.h"
@@ -26,7 +27,7 @@ public:
     ~CImportDocFile() override;
 
     // 0 when the source can't be opened or read, its open password is not given, or it is the
-    // file written into; else 1. A failure to read the rows or to save a batch ends the copy early.
+    // file written into; else 1. A failure to read the rows ends the copy early.
     int Run() override;
 
     // Asks for the open password of the source until it matches the stored digest; false when
@@ -53,9 +54,10 @@ private:
     // The folder id rows below the item get, 0 for the start when it is a file root; -1 when the
     // item is no longer a folder.
     int ParentId(TFolderItem item) const;
-    bool Stopped() const { return IsCancelled() || m_bCommitFailed; }
-    // Writes are grouped as the other imports group their adds (kCommitEvery, the interval).
-    void RowWritten();
+    bool Stopped() const { return IsCancelled(); }
+    // Writes are grouped as the other imports group their adds (kCommitEvery, the interval); the
+    // rows of a batch that could not be saved are counted as not added.
+    void RowWritten(bool folder);
     void CommitBatch();
 
     IDocumentSink* m_pSink = nullptr; // not owned
@@ -64,7 +66,7 @@ private:
     QHash<int, QList<int>> m_children;     // source parent id -> child folder ids, in file order
     QHash<int, TFolderItem> m_targetItems; // source folder id (0 the top) -> the copy's item
     QSet<int> m_failedFolders;             // source ids not copied because of a failed folder
-    int m_nWrittenSinceCommit = 0;
-    bool m_bCommitFailed = false;
+    int m_nFoldersSinceCommit = 0;
+    int m_nUrlsSinceCommit = 0;
     QElapsedTimer m_commitTimer;
 };

@@ -303,7 +303,7 @@ int CImportNetscape::Parse(const QByteArray& utf8)
             CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
                                                       : error);
         else
-            RowAdded();
+            FolderAdded();
         folderPending = true;
         ItemDone([sink = m_pSink, parent] { return sink->GetItemPath(parent); }, name);
     };
@@ -438,7 +438,7 @@ TFolderItem CImportNetscape::LinksFolder()
     if (m_hLinksFolder == kNoFolderItem)
         CountFailedFolder(error);
     else
-        RowAdded();
+        FolderAdded();
     return m_hLinksFolder;
 }
 

@@ -71,6 +71,12 @@ void CLinkListDlg::accept()
             reason = error;
         }
     }
+    // What the file does not keep was not added either.
+    if (QString error; m_nAdded > 0 && !m_sink.Commit(&error)) {
+        failed += m_nAdded;
+        m_nAdded = 0;
+        reason = error;
+    }
     if (failed > 0)
         ShowErrorBox(QStringLiteral("Failed to add new URL! (%1 of %2: %3)")
                          .arg(QString::number(failed), QString::number(failed + m_nAdded), reason));

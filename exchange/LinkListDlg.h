@@ -31,7 +31,8 @@ public:
     // A new unchecked row at the end.
     void AddRow(const QString& name, const QString& address);
     void SelectAll();
-    // Adds the checked rows, top to bottom, then closes; a failed add is reported once.
+    // Adds the checked rows, top to bottom, makes them stay, then closes; the rows not added
+    // (refused, or lost with a batch that could not be saved) are reported once.
     void accept() override;
 
     CBMListCtrl* List() const { return m_pList; }

@@ -2,6 +2,7 @@
 
 #include "exchange/DocumentQueries.h"
 #include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
 #include "shell/DocumentExchangeStore.h"
 #include "store/BMDBTree.h"
 #include "store/FileGuards.h"
@@ -40,7 +41,8 @@ void CExchangeAdapter::BeginImport()
     m_pImportDb = m_file.Lock();
     m_pAdds = std::make_unique<CUrlAddBatch>(m_pImportDb.get(), CUrlDefaults::Load(m_settings));
     m_bImporting = true;
-    m_nAddedFolders = m_nAddedUrls = 0;
+    m_bImportCounted = false;
+    m_nBatchAdds = m_nAddedFolders = m_nAddedUrls = 0;
 }
 
 bool CExchangeAdapter::EndImport(QString* error)
@@ -52,7 +54,8 @@ bool CExchangeAdapter::EndImport(QString* error)
     m_nAddedUrls = m_pAdds->Stored();
     m_pAdds.reset();
     m_pImportDb.reset();
-    m_view.GetGuards().IncrementModifyTimes(m_file, m_nAddedFolders + m_nAddedUrls + 1);
+    if (!m_bImportCounted)
+        m_view.GetGuards().IncrementModifyTimes(m_file, 1);
     return committed;
 }
 
@@ -160,14 +163,17 @@ TFolderItem CExchangeAdapter::AddFolder(const QString& name, TFolderItem parent,
     }
     const TFolderItem item = ItemOf(node);
     m_batchFolders.push_back(item);
+    ++m_nBatchAdds;
     return item;
 }
 
 bool CExchangeAdapter::AddUrl(const QString& name, const QString& address, int folderId, const QString* note,
                               QString* error)
 {
-    // The row the URL list's AddUrl writes, but the modify counter is left to EndImport.
-    return EnsureBatch(error) && m_pAdds->Add(name, address, folderId, note, error) >= 0;
+    // The row the URL list's AddUrl writes; the counter rises with the batch.
+    const bool added = EnsureBatch(error) && m_pAdds->Add(name, address, folderId, note, error) >= 0;
+    m_nBatchAdds += int(added);
+    return added;
 }
 
 bool CExchangeAdapter::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>& columns, int folderId,
@@ -175,17 +181,39 @@ bool CExchangeAdapter::AddUrlColumns(const SUrlRow& row, const QList<EUrlColumn>
 {
     bool withNotes = false;
     const UrlPropData data = kestro::UrlDataOfColumns(row, columns, folderId, &withNotes);
-    return EnsureBatch(error) && m_pAdds->Add(data, withNotes, error) >= 0;
+    const bool added = EnsureBatch(error) && m_pAdds->Add(data, withNotes, error) >= 0;
+    m_nBatchAdds += int(added);
+    return added;
+}
+
+bool CExchangeAdapter::RaiseCounterInBatch(int rise, QString* error)
+{
+    // A batch already lost fails at its commit, with its own reason.
+    if (rise <= 0 || !m_pAdds->Stands())
+        return true;
+    CNXDBRecordset update(m_pImportDb.get());
+    if (update.Open(QStringLiteral("update kt_file set modify_times = modify_times + %1 where file_id = 1")
+                        .arg(rise)))
+        return true;
+    SetError(error, update.GetLastError());
+    return false;
 }
 
 bool CExchangeAdapter::Commit(QString* error)
 {
     if (!m_pAdds || !m_pAdds->IsOpen())
         return true;
-    const bool committed = m_pAdds->Commit(error);
+    // The counter rises with the rows, in their transaction: a killed import leaves both or neither.
+    const int rise = m_nBatchAdds + (m_bImportCounted ? 0 : 1);
+    m_nBatchAdds = 0;
+    const bool committed = RaiseCounterInBatch(rise, error) && m_pAdds->Commit(error);
     if (committed) {
+        m_bImportCounted = true;
+        if (DBTreeFile* entry = m_view.GetTree().FindFile(m_file.handle))
+            entry->modifyTimes += rise;
         m_nAddedFolders += int(m_batchFolders.size());
     } else {
+        m_pAdds->Rollback();
         // Their rows are gone: so are their items, the deepest first, and their handles.
         for (auto it = m_batchFolders.rbegin(); it != m_batchFolders.rend(); ++it) {
             CBMFolderNode* node = NodeOf(*it);

@@ -5,7 +5,8 @@
 // as a bookmark sink it adds folders through the folder commands and bookmarks through the
 // store's one add path with the user's saved bookmark defaults. An import runs between
 // BeginImport and EndImport: the defaults are read once, adds are grouped into transactions that
-// the task commits, and the modify counter rises once, at the end, by what was stored.
+// the task commits, and the modify counter rises in each batch's own transaction by what the
+// batch stored, so that an import killed half-way leaves a counter that matches the file.
 
 #include "exchange/ExchangeInterfaces.h"
 #include "store/DBTreeFile.h"
@@ -41,8 +42,10 @@ public:
 
     // Starts an import into the adapter's file; the caller has passed the modify-password gate.
     void BeginImport();
-    // Makes what is still pending stay and raises the modify counter once: by one for each
-    // folder and bookmark that stayed, and one for the import itself (also after a cancel or a
+    // Makes what is still pending stay. The counter has risen with each committed batch by one
+    // for each folder and bookmark added through the store's add path (rows a document import
+    // copies count nothing of their own), and by one for the import itself with its first
+    // batch; an import that committed none counts that one here (also after a cancel or a
     // failure). False, with the reason, when the pending adds could not be committed.
     bool EndImport(QString* error);
     bool IsImporting() const { return m_bImporting; }
@@ -80,6 +83,8 @@ private:
     bool EnsureBatch(QString* error);
     // The file's connection, opened; none, with the reason, once the file has left the list.
     CNXDBConnect* Connection(QString* error);
+    // Raises the counter inside the open batch's transaction; false, with the reason.
+    bool RaiseCounterInBatch(int rise, QString* error);
 
     CTabClassView& m_view;
     CSettingsStore& m_settings;
@@ -91,6 +96,8 @@ private:
     bool m_bImporting = false;
     // The folders shown in the tree for the open batch: taken out again when it can't be committed.
     std::vector<TFolderItem> m_batchFolders;
-    int m_nAddedFolders = 0; // committed
-    int m_nAddedUrls = 0;    // once the import has ended
+    int m_nBatchAdds = 0;          // folders and bookmarks the store's add path wrote in the open batch
+    bool m_bImportCounted = false; // the import's own rise is in a committed batch
+    int m_nAddedFolders = 0;       // committed
+    int m_nAddedUrls = 0;          // once the import has ended
 };

@@ -21,6 +21,7 @@
 #include "shell/TipOfDayDlg.h"
 #include "store/BMDBTreeView.h"
 #include "store/FileCommands.h"
+#include "store/KestroView.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -524,7 +525,12 @@ void CKestroApp::OnHandedOver(const QString& path)
 
 bool CKestroApp::IsWaitingForUser() const
 {
-    return m_nFileDialogs > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    if (m_nFileDialogs > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return true;
+    // A name being typed in place: opening a file now would close the editor and lose it.
+    const CStorePanes* panes = StorePanes();
+    return (m_pMainFrame && m_pMainFrame->FolderView() && m_pMainFrame->FolderView()->IsRenaming()) ||
+           (panes && panes->UrlList() && panes->UrlList()->GetOpenRename().open);
 }
 
 void CKestroApp::CarryOutHandOvers()

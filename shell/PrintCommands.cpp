@@ -1,10 +1,16 @@
 #include "shell/PrintCommands.h"
 
+#include "foundation/ui/BMFileDialog.h"
 #include "foundation/util/MessageBox.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "store/KestroView.h"
 
+#include <QAbstractButton>
+#include <QChildEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -12,6 +18,51 @@
 #include <QPrintPreviewDialog>
 
 #include <algorithm>
+
+namespace {
+
+// Qt's print dialog chooses its output file with a file dialog of its own, which reads the files
+// it lists: a live document's -wal and -shm among them, and closing them drops SQLite's locks.
+// Its "..." button opens the program's dialog instead; where the dialog is not built as expected,
+// printing to a file is turned off rather than left to Qt's chooser.
+void UseOwnFileDialog(QPrintDialog& dialog)
+{
+    auto* browse = dialog.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!browse || !name) {
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        return;
+    }
+    QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, name] {
+        QFileDialog files(&dialog, QPrintDialog::tr("Print To File ..."), name->text());
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        // The print dialog asks itself before it replaces a file.
+        files.setOption(QFileDialog::DontConfirmOverwrite);
+        kestro::PrepareFileDialog(files);
+        if (files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty())
+            name->setText(QDir::toNativeSeparators(files.selectedFiles().first()));
+    });
+}
+
+// The print preview opens a print dialog of its own from its Print button.
+class CPreviewPrintDialogs final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(static_cast<QChildEvent*>(event)->child()))
+                UseOwnFileDialog(*dialog);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 CPrintCommands::CPrintCommands(CCommandTable& table, CKestroView& list, QWidget* dialogParent,
                                QObject* parent)
@@ -50,6 +101,7 @@ void CPrintCommands::Print()
     // The rows as they are now: the dialog may wait while the list changes.
     const SUrlPrintTable table = kestro::UrlPrintTableOf(*m_pList);
     QPrintDialog dialog(m_pPrinter.get(), m_pParent);
+    UseOwnFileDialog(dialog);
     // The range the printer, as it is set up now, gives the rows.
     dialog.setMinMax(1, kestro::CUrlListPrint(table, *m_pPrinter).Layout().pageCount);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
@@ -71,6 +123,8 @@ void CPrintCommands::PrintPreview()
         return;
     }
     QPrintPreviewDialog preview(m_pPrinter.get(), m_pParent);
+    CPreviewPrintDialogs guard;
+    preview.installEventFilter(&guard);
     connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
             [&table](QPrinter* printer) { PrintPages(*printer, table, 0, 0); });
     preview.exec();

@@ -28,10 +28,14 @@ class CRenameDelegate final : public QStyledItemDelegate
 public:
     explicit CRenameDelegate(CBMDBListView* view) : QStyledItemDelegate(view), m_pView(view) {}
 
+    // The view is going: an editor still open commits as its window hides, into a view half
+    // taken down. It is closed with the view and writes nothing.
+    void Detach() { m_pView = nullptr; }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         auto* edit = qobject_cast<QLineEdit*>(editor);
-        if (!edit)
+        if (!edit || !m_pView)
             return;
         const QString text = edit->text();
         if (m_pView->OnEndLabelEdit(index.row(), text))
@@ -74,7 +78,14 @@ CBMDBListView::CBMDBListView(QWidget* parent) : CBMListView(parent)
     GetIconView()->setItemDelegate(new CRenameDelegate(this));
 }
 
-CBMDBListView::~CBMDBListView() = default;
+CBMDBListView::~CBMDBListView()
+{
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(GetDetailsView()),
+                                    static_cast<QAbstractItemView*>(GetIconView())}) {
+        if (auto* delegate = dynamic_cast<CRenameDelegate*>(view->itemDelegate()))
+            delegate->Detach();
+    }
+}
 
 void CBMDBListView::Create()
 {

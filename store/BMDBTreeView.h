@@ -35,6 +35,8 @@ public:
     void GoToHistoryEntry(int index);
     void StepHistory(bool forward);
     void BeginRename(CBMFolderNode* item);
+    // An in-place rename of an item is open.
+    bool IsRenaming() const { return state() == EditingState; }
 
     // The context menu of an item; the base has none, a derived view builds its own.
     virtual std::unique_ptr<QMenu> BuildContextMenu(CBMFolderNode* item);

@@ -170,6 +170,10 @@ bool CKestroView::LoadFolder(SFileRef file, long folderId)
             }
             SetCaptionText(kestro::UrlListCaption(m_strItemPath, folderId, GetModel().rowCount()));
         }
+    } else {
+        // No folder is followed (a file root): the emptied list must not keep the caption of the
+        // rows it showed, a search's hits say.
+        SetCaptionText(kestro::UrlListCaption(m_strItemPath, folderId, 0));
     }
     m_bLoading = false;
     return ok;

@@ -138,10 +138,12 @@ CUrlListPrint::CUrlListPrint(const SUrlPrintTable& table, QPaintDevice& device, 
     std::vector<int> widths;
     for (const SUrlPrintColumn& column : table.columns)
         widths.push_back(column.width);
-    m_layout = LayoutUrlPrint(UrlPrintArea(page, device.logicalDpiX(), device.logicalDpiY()),
-                              normal.boundingRect(QStringLiteral("XX")).height(),
-                              bold.boundingRect(QStringLiteral("XX")).height(), normal.height(),
-                              normal.horizontalAdvance(u'X'), kPrintAllFlags, widths, int(table.rows.size()));
+    // Rows are counted with the height they are drawn with: a band measured one way and drawn
+    // another runs past the area at some resolutions.
+    const int band = std::max(normal.height(), bold.height());
+    m_layout =
+        LayoutUrlPrint(UrlPrintArea(page, device.logicalDpiX(), device.logicalDpiY()), band, band, band,
+                       normal.horizontalAdvance(u'X'), kPrintAllFlags, widths, int(table.rows.size()));
 }
 
 void CUrlListPrint::PaintPage(QPainter& painter, int page) const

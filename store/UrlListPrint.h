@@ -60,7 +60,7 @@ QString UrlPrintDateText(const QDate& date);
 // The page inside margins of 15, 10, 10 and 10 mm (left, top, right, bottom).
 QRect UrlPrintArea(const QRect& page, double dpiX, double dpiY);
 
-// Rows per page from the "XX" heights of the normal (rowHeight) and bold (headerHeight) fonts; the
+// Rows per page from the height of a row (rowHeight) and of the header and footer (headerHeight); the
 // columns' printed widths are their list widths scaled to the area, or equal shares when those
 // are all 0.
 SUrlPrintLayout LayoutUrlPrint(const QRect& area, int rowHeight, int headerHeight, int band, int inset,

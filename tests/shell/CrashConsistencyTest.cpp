@@ -8,7 +8,10 @@
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
-#include "shell/DocumentExchangeStore.h"
+#include "shell/ExchangeAdapter.h"
+#include "shell/MainFrame.h"
+#include "store/BMDBTree.h"
+#include "store/TabClassView.h"
 #include "store/UrlStore.h"
 #include "tests/support/DocumentChecks.h"
 #include "tests/support/LocalHttpServer.h"
@@ -119,15 +122,25 @@ protected:
     {
         switch (GetParam()) {
         case EOperation::Import: {
-            CDocumentExchangeStore store;
-            if (!store.Open(path, nullptr))
+            // The program's own import path: the folder view's adapter on the open document.
+            const std::unique_ptr<CKestroApp> app = Start({path});
+            auto* view = qobject_cast<CTabClassView*>(app->MainFrame()->FolderView());
+            if (!view)
                 return 2;
-            CImportNetscape task(&store);
-            task.m_hStartItem = store.FindFolder(kTarget);
+            CBMDBTree& tree = view->GetTree();
+            CBMFolderNode* target = tree.FindFolderItem(kTarget, true, tree.FindFileRoot(0));
+            if (!target)
+                return 2;
+            view->SelectItem(target);
+            CExchangeAdapter adapter(*view, Settings());
+            CImportNetscape task(&adapter);
+            task.m_hStartItem = adapter.ItemOf(target);
             task.m_strPath = m_dir.FilePath(QStringLiteral("bookmarks.html"));
             task.m_nCommitIntervalMs = 0;
+            adapter.BeginImport();
             report(1);
-            return task.Run() == 1 ? 0 : 3;
+            const int result = task.Run();
+            return adapter.EndImport(nullptr) && result == 1 ? 0 : 3;
         }
         case EOperation::CheckAll: {
             SCheckRunSettings settings;
@@ -182,8 +195,9 @@ protected:
                     break;
                 }
             }
+            // One for each row, and one for the import itself with its first batch.
             EXPECT_EQ(Sql(path, QStringLiteral("select modify_times from kt_file")).toInt(),
-                      m_nBaseModifyTimes + rows)
+                      m_nBaseModifyTimes + rows + (rows > 0 ? 1 : 0))
                 << "the counter rises in the batch's own transaction";
             break;
         }

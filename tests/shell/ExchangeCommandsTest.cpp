@@ -4,7 +4,11 @@
 #include "exchange/CsvFieldDlg.h"
 #include "exchange/ExportNetscape.h"
 #include "exchange/ImportCsv.h"
+#include "exchange/ImportDocFile.h"
+#include "exchange/ImportMosaic.h"
 #include "exchange/ImportNetscape.h"
+#include "exchange/ImportOpera.h"
+#include "exchange/LinkListDlg.h"
 #include "exchange/ProgressDlg.h"
 #include "exchange/SelDirDlg.h"
 #include "exchange/TypedUrls.h"
@@ -33,6 +37,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -844,8 +849,9 @@ TEST_F(ExchangeCommandsTest, AnotherDocumentLandsInTheTreeAfterItsOpenPasswordAn
     EXPECT_EQ(Query(m_document, QStringLiteral("select u.url_name from kt_url u join kt_type t on "
                                                "t.type_id = u.url_type_id where t.type_name = 'Deep'")),
               QStringList{QStringLiteral("Site")});
-    // Two folders, one bookmark and the import itself; the refused run counted its one too.
-    EXPECT_EQ(ModifyTimes(m_document), before + 5);
+    // The copy writes its rows as they are: the import itself counts one, and the refused run
+    // counted its one too.
+    EXPECT_EQ(ModifyTimes(m_document), before + 2);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 
     // The open document itself, under a link, is refused with a message.
@@ -1011,3 +1017,185 @@ TEST_F(ExchangeCommandsTest, TheDirectoryExportsWriteTheFolderAndTheShortcutsCom
 }
 
 } // namespace
+
+namespace {
+
+// The links of a page, all checked, as the HTML link import lists them.
+class CCheckedLinks final : public CLinkListDlg
+{
+public:
+    CCheckedLinks(IBookmarkSink& sink, int rows) : CLinkListDlg(sink, QStringLiteral("Links"), IDC_LIST)
+    {
+        for (int i = 0; i < rows; ++i)
+            AddRow(QStringLiteral("%1 %2").arg(i).arg(QString(200, u'n')),
+                   QStringLiteral("https://links.example/%1").arg(i));
+        SelectAll();
+    }
+
+protected:
+    void LoadRows() override {}
+};
+
+// The number an outcome message gives for what was not added: "3 folders were not added", or
+// "(3 of 9: ..." after the links of a page.
+int NotAdded(const QString& message, const QString& what)
+{
+    const QRegularExpression told(what.isEmpty() ? QStringLiteral("\\((\\d+) of ")
+                                                 : QStringLiteral("(\\d+) %1s? w").arg(what));
+    const QRegularExpressionMatch match = told.match(message);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+} // namespace
+
+// A target that runs out of pages in the middle of an import, for every format: what the outcome
+// says was not added is what the file lacks, and the counter follows what the file holds.
+TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    constexpr int kFolders = 3;
+    constexpr int kPerFolder = 1000;
+    const auto name = [](int i) { return QStringLiteral("%1 %2").arg(i).arg(QString(200, u'n')); };
+    const auto address = [](int i) { return QStringLiteral("https://x.example/%1").arg(i); };
+    QByteArray netscape = "<DL><p>\n", opera = "Opera Hotlist version 2.0\n\n", mosaic, csv;
+    const QString source = MakeDocument(QStringLiteral("source.kt"));
+    for (int f = 0; f < kFolders; ++f) {
+        const QByteArray folder = "F" + QByteArray::number(f);
+        netscape += "<DT><H3>" + folder + "</H3>\n<DL><p>\n";
+        opera += "#FOLDER\n\tNAME=" + folder + "\n\n";
+        mosaic += "[User Menu" + QByteArray::number(f) + "]\nMenu_Name=" + folder + "\nMenu_Type=TOPLEVEL\n";
+        Query(source,
+              QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, '%2', 0)")
+                  .arg(f + 1)
+                  .arg(QString::fromLatin1(folder)));
+        for (int i = f * kPerFolder; i < (f + 1) * kPerFolder; ++i) {
+            const QByteArray n = name(i).toUtf8(), a = address(i).toUtf8();
+            netscape += "<DT><A HREF=\"" + a + "\">" + n + "</A>\n";
+            opera += "#URL\n\tNAME=" + n + "\n\tURL=" + a + "\n\n";
+            mosaic += "Item" + QByteArray::number(i - f * kPerFolder) + "=" + n + "," + a +
+                      ",03-Mar-065 14:05:09\n";
+            csv += a + "," + n + "\r\n";
+        }
+        netscape += "</DL><p>\n";
+        opera += "-\n\n";
+    }
+    Query(source, QStringLiteral(
+                      "insert into kt_url (url_id, url_name, url_address, url_type_id) with recursive "
+                      "n(i) as (select 0 union all select i + 1 from n where i < %1) select 1 + i, i || ' ' "
+                      "|| printf('%.200c', 'n'), 'https://x.example/' || i, 1 + i / %2 from n")
+                      .arg(kFolders * kPerFolder - 1)
+                      .arg(kPerFolder));
+    const auto write = [this](const char* file, const QByteArray& bytes) {
+        const QString path = m_dir.FilePath(QString::fromLatin1(file));
+        EXPECT_TRUE(testsupport::WriteFile(path, bytes));
+        return path;
+    };
+    const QString netscapeFile = write("big.html", netscape + "</DL><p>\n");
+    const QString operaFile = write("big.adr", opera);
+    const QString mosaicFile = write("big.hot", mosaic);
+
+    enum class EFormat
+    {
+        Netscape,
+        Opera,
+        Mosaic,
+        Csv,
+        Kestro,
+        Links
+    };
+    CNXDBConnect& db = *m_view->GetTree().GetConnection();
+    const auto rows = [this](const char* table) {
+        return Query(m_document, QStringLiteral("select count(*) from %1").arg(QLatin1String(table)))
+            .value(0)
+            .toInt();
+    };
+    const auto pages = [&db] {
+        CNXDBRecordset rs(&db);
+        int count = 0;
+        EXPECT_TRUE(rs.Open(QStringLiteral("PRAGMA page_count")) &&
+                    rs.GetFieldInt(QStringLiteral("page_count"), count));
+        return count;
+    };
+    for (const EFormat format : {EFormat::Netscape, EFormat::Opera, EFormat::Mosaic, EFormat::Csv,
+                                 EFormat::Kestro, EFormat::Links}) {
+        SCOPED_TRACE(int(format));
+        // Runs the import into Inbox; the message it ends with.
+        const auto import = [&] {
+            CExchangeAdapter adapter(*m_view, Settings());
+            const TFolderItem inbox = adapter.ItemOf(Folder(kInbox));
+            std::unique_ptr<CImpExpTask> task;
+            switch (format) {
+            case EFormat::Netscape:
+                task = std::make_unique<CImportNetscape>(&adapter);
+                task->m_strPath = netscapeFile;
+                break;
+            case EFormat::Opera:
+                task = std::make_unique<CImportOpera>(&adapter);
+                task->m_strPath = operaFile;
+                break;
+            case EFormat::Mosaic:
+                task = std::make_unique<CImportMosaic>(&adapter);
+                task->m_strPath = mosaicFile;
+                break;
+            case EFormat::Csv: {
+                auto csvTask = std::make_unique<CImportCsv>(&adapter);
+                csvTask->m_columns = {QStringLiteral("url_address"), QStringLiteral("url_name")};
+                task = std::move(csvTask);
+                break;
+            }
+            case EFormat::Kestro:
+                task = std::make_unique<CImportDocFile>(&adapter);
+                task->m_strPath = source;
+                break;
+            case EFormat::Links:
+                break;
+            }
+            QString message;
+            adapter.BeginImport();
+            if (format == EFormat::Links) {
+                m_messages.clear();
+                CCheckedLinks links(adapter, kFolders * kPerFolder);
+                links.m_nTargetFolderId = kInbox;
+                links.accept();
+                message = m_messages.join(u'\n');
+            } else {
+                task->m_hStartItem = inbox;
+                task->m_nTargetFolderId = kInbox;
+                task->m_nCommitIntervalMs = 0;
+                if (format == EFormat::Csv)
+                    static_cast<CImportCsv&>(*task).Import(csv);
+                else
+                    task->Run();
+                message = task->GetOutcomeMessage();
+            }
+            // Room again for what the end of an import writes.
+            EXPECT_TRUE(testsupport::LimitGrowth(db, 1000000));
+            QString error;
+            adapter.EndImport(&error);
+            return message;
+        };
+
+        // Unbounded, the whole source lands.
+        const int foldersBefore = rows("kt_type"), urlsBefore = rows("kt_url"), pagesBefore = pages();
+        EXPECT_EQ(import(), QString());
+        const int allFolders = rows("kt_type") - foldersBefore, allUrls = rows("kt_url") - urlsBefore;
+        ASSERT_EQ(allUrls, kFolders * kPerFolder);
+
+        // With room for about half of it.
+        const int folders = rows("kt_type"), urls = rows("kt_url"), counter = ModifyTimes(m_document);
+        ASSERT_TRUE(testsupport::LimitGrowth(db, (pages() - pagesBefore) / 2));
+        const QString message = import();
+        const int storedFolders = rows("kt_type") - folders, storedUrls = rows("kt_url") - urls;
+        EXPECT_LT(storedUrls, allUrls) << "the file was full before the end";
+        EXPECT_EQ(NotAdded(message, format == EFormat::Links ? QString() : QStringLiteral("bookmark")),
+                  allUrls - storedUrls)
+            << qPrintable(message);
+        if (format != EFormat::Links) {
+            EXPECT_EQ(NotAdded(message, QStringLiteral("folder")), allFolders - storedFolders)
+                << qPrintable(message);
+        }
+        // Each row counts one but a copied document's, and the import itself one.
+        EXPECT_EQ(ModifyTimes(m_document),
+                  counter + 1 + (format == EFormat::Kestro ? 0 : storedFolders + storedUrls));
+    }
+}

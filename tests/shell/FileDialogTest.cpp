@@ -17,6 +17,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 
 #include <fcntl.h>
@@ -77,10 +79,33 @@ TEST_F(ShellTest, TheFileDialogsListADocumentsFolderWithoutDroppingItsLocks)
     ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-shm")));
     ASSERT_FALSE(AnotherProcessMayWrite(path)) << "before any dialog";
 
-    for (const int command : {kFileOpen, kFileNew, kSaveAs, kImportNetscape, kExportNetscape}) {
+    for (const int command :
+         {kFileOpen, kFileNew, kSaveAs, kImportNetscape, kExportNetscape, kPrint, kPrintPreview}) {
         SCOPED_TRACE(command);
         testsupport::CModalDriver driver;
         QStringList listed;
+        // The print preview's Print button opens a print dialog of its own.
+        if (command == kPrintPreview) {
+            driver.Then<QPrintPreviewDialog>([](QPrintPreviewDialog& preview) {
+                QAction* print = nullptr;
+                for (QAction* action : preview.findChildren<QAction*>()) {
+                    if (action->text() == QLatin1String("Print"))
+                        print = action;
+                }
+                ASSERT_NE(print, nullptr);
+                print->trigger();
+                preview.reject();
+            });
+        }
+        // The print dialog's output file is chosen from its "..." button.
+        if (command == kPrint || command == kPrintPreview) {
+            driver.Then<QPrintDialog>([](QPrintDialog& print) {
+                auto* browse = print.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+                ASSERT_NE(browse, nullptr);
+                browse->click();
+                print.reject();
+            });
+        }
         // The exchange commands' file dialog opens from their chooser's browse button.
         if (command == kImportNetscape || command == kExportNetscape) {
             driver.Then<CSelDirDlg>([](CSelDirDlg& chooser) {

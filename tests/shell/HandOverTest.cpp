@@ -7,15 +7,23 @@
 #include "foundation/util/MessageBox.h"
 #include "shell/CommandIds.h"
 #include "shell/ExchangeCommands.h"
+#include "shell/MainFrame.h"
 #include "shell/SingleInstance.h"
+#include "shell/StorePanes.h"
 #include "store/BMDBTreeView.h"
+#include "store/KestroView.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
 #include <QThread>
 
 using namespace kestro::cmd;
@@ -111,6 +119,62 @@ TEST_F(HandOverTest, AHandOverWhileAQuestionIsOpenWaitsUntilTheCommandIsDone)
     EXPECT_EQ(Folders(a), QStringLiteral("A-2"));
     EXPECT_EQ(Folders(b), QStringLiteral("B-1,B-2"));
     EXPECT_EQ(Folders(c), QStringLiteral("C-1,C-2"));
+}
+
+// A second start while a name is typed in place, in the folder tree and then in the URL list:
+// nothing opens until the name is taken, and then the handed file opens.
+TEST_F(HandOverTest, AHandOverWhileANameIsTypedInPlaceWaitsForTheName)
+{
+    const QString a = MakeFile(QStringLiteral("a.kt"), QStringLiteral("A"));
+    const QString b = MakeFile(QStringLiteral("b.kt"), QStringLiteral("B"));
+    const QString c = MakeFile(QStringLiteral("c.kt"), QStringLiteral("C"));
+    Sql(a, QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) values "
+                          "(1, 'Old name', 'http://h/1', 1)"));
+    auto app = Start({a});
+    CBMDBTreeView* view = app->MainFrame()->FolderView();
+    CBMDBTree& tree = TreeOf(*app);
+    CBMFolderNode* folder = tree.FindFolderItem(1, true, tree.FindFileRoot(0));
+    view->SelectItem(folder);
+    app->MainFrame()->activateWindow();
+    QApplication::processEvents();
+    const auto settle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        RunEventLoopUntil([&] { return timer.elapsed() > 300; });
+    };
+
+    view->BeginRename(folder);
+    QPointer<QLineEdit> editor = view->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Renamed A"));
+    ASSERT_TRUE(HandOverFromALaterStart(InstanceDir(), b));
+    settle();
+    EXPECT_EQ(OpenPaths(*app), QStringList{a}) << "nothing opens while the folder's name is typed";
+    ASSERT_TRUE(editor && editor->isVisible()) << "the editor stays open";
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).size() == 2; }));
+    EXPECT_EQ(Folders(a), QStringLiteral("Renamed A,A-2"));
+
+    // The URL list of a's folder, its one row renamed in place.
+    view->SelectItem(tree.FindFolderItem(1, true, tree.FindFileRoot(0)));
+    QApplication::processEvents();
+    CKestroView* list = app->StorePanes()->UrlList();
+    ASSERT_EQ(list->GetModel().rowCount(), 1);
+    list->GetSelectionModel()->select(list->GetModel().index(0, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->BeginRename();
+    editor = list->GetDetailsView()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("New name"));
+    ASSERT_TRUE(HandOverFromALaterStart(InstanceDir(), c));
+    settle();
+    EXPECT_EQ(OpenPaths(*app).size(), 2) << "nothing opens while the bookmark's name is typed";
+    ASSERT_TRUE(editor && editor->isVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).size() == 3; }));
+    EXPECT_EQ(Sql(a, QStringLiteral("select url_name from kt_url where url_id = 1")),
+              QStringLiteral("New name"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
 TEST_F(HandOverTest, AHandOverDuringTheSaveAsDialogWaitsUntilTheCopyIsMade)

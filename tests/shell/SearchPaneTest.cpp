@@ -5,6 +5,7 @@
 #include "shell/SearchOptionsView.h"
 #include "shell/SearchWaitDlg.h"
 #include "shell/StorePanes.h"
+#include "store/BMDBTree.h"
 #include "store/KestroView.h"
 #include "store/TabClassView.h"
 #include "tests/support/ModalDriver.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -207,3 +209,25 @@ TEST_F(SearchPaneTest, CancelInTheWaitWindowKeepsTheHitsFoundSoFar)
 }
 
 } // namespace
+
+// A command that reloads the list after a search from a file root: the root follows no folder, so
+// the list empties, and its caption says so instead of the hits it no longer shows.
+TEST_F(SearchPaneTest, AReloadAfterASearchFromAFileRootLeavesNoStaleCaption)
+{
+    const QString a = MakeFile(QStringLiteral("a.kt"), {"1 page-a1 1 YNN", "2 page-a2 2 YNN"});
+    ASSERT_NO_FATAL_FAILURE(StartOn({a}));
+    CBMDBTree& tree = m_app->StorePanes()->FolderView()->GetTree();
+    m_app->StorePanes()->FolderView()->SelectItem(tree.FindFileRoot(0));
+    const QString rootCaption = m_frame->CaptionText();
+    SearchFor(QStringLiteral("page"), true);
+    ASSERT_EQ(m_frame->CaptionText(), QStringLiteral("Result of searching   Total 2 URLs"));
+    ASSERT_EQ(m_list->GetModel().rowCount(), 2);
+
+    // Delete one hit: the list reloads.
+    m_list->GetDetailsView()->selectRow(0);
+    ASSERT_TRUE(m_list->DeleteSelectedUrls());
+    EXPECT_EQ(Sql(a, QStringLiteral("select count(*) from kt_url")), QStringLiteral("1"));
+    EXPECT_EQ(m_list->GetModel().rowCount(), 0);
+    EXPECT_EQ(m_frame->CaptionText(), rootCaption);
+    EXPECT_FALSE(m_frame->CaptionText().contains(QStringLiteral("Total")));
+}

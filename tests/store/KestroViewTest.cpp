@@ -303,6 +303,31 @@ TEST_F(KestroViewTest, AReloadKeepsAnOpenRenameWithWhatWasTyped)
     EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
 }
 
+// The list goes (its pane replaced, the window closed) while a rename is open: the editor closes
+// with it and writes nothing, instead of committing into a view half taken down.
+TEST_F(KestroViewTest, AListDestroyedWithItsRenameOpenClosesTheEditorWithoutWriting)
+{
+    // A window of its own: going, it is hidden first, which takes the focus from the editor.
+    std::unique_ptr<CKestroView> view = MakeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(SelectFolder(*view, 1));
+    ASSERT_EQ(view->GetModel().ItemData(1), 12);
+    view->GetSelectionModel()->select(view->GetModel().index(1, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->BeginRename();
+    auto* editor = view->GetDetailsView()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("typed so far"));
+    ASSERT_TRUE(editor->hasFocus());
+
+    view.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(ScalarOn(m_path, QStringLiteral("select url_name from kt_url where url_id = 12")),
+              QStringLiteral("Alpha's"));
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
+}
+
 TEST_F(KestroViewTest, KeysOfARenameGoToTheEditNotToTheWindowsShortcuts)
 {
     auto view = MakeView();

@@ -1,12 +1,14 @@
 #include "store/UrlListPrint.h"
 
 #include "foundation/ui/BMListView.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTableView>
 
 namespace {
@@ -120,6 +122,40 @@ TEST(UrlListPrintTest, RendersAPageWithElisionAlignmentAndFooter)
     EXPECT_EQ(footer, l.area.top() + 3 * l.band);
     EXPECT_GT(Ink(image, QRect(l.area.left(), footer, l.area.width(), l.band)), 0);
     EXPECT_EQ(Ink(image, QRect(0, footer + l.band + 4, image.width(), image.height())), 0);
+}
+
+// A full page at the printer's own resolution: every row is counted with the height it is drawn
+// with, so the header, the rows and the footer all stand inside the area, and one more row would not.
+TEST(UrlListPrintTest, AFullPageAndItsFooterStayInsideTheAreaAtEveryResolution)
+{
+    const testsupport::CTempDir dir;
+    SUrlPrintTable table;
+    table.columns = {{"Name", 200, Qt::AlignLeft}, {"URL", 300, Qt::AlignLeft}};
+    for (int i = 0; i < 400; ++i)
+        table.rows.push_back({QStringLiteral("Bookmark %1").arg(i), QStringLiteral("http://h/%1").arg(i)});
+    for (const int dpi : {96, 120, 168, 300, 360, 600}) {
+        SCOPED_TRACE(dpi);
+        QPdfWriter writer(dir.FilePath(QStringLiteral("page-%1.pdf").arg(dpi)));
+        writer.setResolution(dpi);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        const kestro::CUrlListPrint print(table, writer, QDate(2003, 3, 6));
+        const SUrlPrintLayout& l = print.Layout();
+        ASSERT_GT(l.pageCount, 1);
+        ASSERT_EQ(l.EndRow(1) - l.FirstRow(1), l.rowsPerPage);
+        EXPECT_TRUE(QRect(0, 0, writer.width(), writer.height()).contains(l.area));
+        // Each band is as high as the text drawn in it.
+        const QFontMetrics normal(print.NormalFont(), &writer);
+        QFont bold = print.NormalFont();
+        bold.setBold(true);
+        EXPECT_GE(l.band, normal.height());
+        EXPECT_GE(l.band, QFontMetrics(bold, &writer).height());
+        const int bottom = l.area.top() + l.area.height();
+        EXPECT_LE(l.FooterTop(1) + l.band, bottom) << "the footer of a full page is inside the area";
+        EXPECT_GT(l.FooterTop(1) + 2 * l.band, bottom) << "a row more would not have fitted";
+        QPainter painter(&writer);
+        print.PaintPage(painter, 1);
+    }
 }
 
 TEST(UrlListPrintTest, TableFollowsTheHeaderOrderAndTheRowOrder)
