@@ -22,6 +22,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 8000;
 // Rows copied between two looks at the cancel flag and the bar.
 constexpr int kChunkRows = 500;
+const QString kTempTag = QStringLiteral("compact-");
 
 QString SystemError()
 {
@@ -88,6 +89,16 @@ void CCompressTask::Discard()
             QFile::remove(m_strTemp + QLatin1String(suffix));
         m_strTemp.clear();
     }
+    ReleaseTemp();
+}
+
+void CCompressTask::ReleaseTemp()
+{
+    // Only once SQLite has let go of the file: closing a descriptor drops this process's locks.
+    if (m_nTempFd >= 0) {
+        ::close(m_nTempFd);
+        m_nTempFd = -1;
+    }
 }
 
 bool CCompressTask::Fail(const QString& reason)
@@ -117,10 +128,12 @@ int CCompressTask::Run()
 bool CCompressTask::Prepare()
 {
     const QFileInfo info(GetPath());
-    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     m_strDirectory = QDir::toNativeSeparators(info.absolutePath() + u'/');
     m_strFileName = info.fileName();
-    if (GetPath().isEmpty() || ::stat(path.constData(), &m_original) != 0 || !S_ISREG(m_original.st_mode))
+    // Through a symbolic link, the file it names is the one compacted and replaced; the link stays.
+    m_strTarget = GetPath().isEmpty() ? QString() : info.canonicalFilePath();
+    const QByteArray path = QFile::encodeName(m_strTarget);
+    if (m_strTarget.isEmpty() || ::stat(path.constData(), &m_original) != 0 || !S_ISREG(m_original.st_mode))
         return Fail(QStringLiteral("its status can not be read (%1).").arg(SystemError()));
     // Changes still in the WAL are the file's latest.
     m_modified = m_original.st_mtim;
@@ -129,16 +142,15 @@ bool CCompressTask::Prepare()
         m_modified = wal.st_mtim;
 
     // Beside the document, so that one rename puts it in place.
+    // What killed runs left is removed first; a run still going holds its file locked.
+    nxdb::RemoveSiblingLeftovers(m_strTarget, kTempTag);
     QString notMade;
-    const int fd =
-        nxdb::MakeSiblingFile(info.absoluteFilePath(), QStringLiteral("compact-"), &m_strTemp, &notMade);
-    if (fd < 0)
+    m_nTempFd = nxdb::MakeSiblingFile(m_strTarget, kTempTag, &m_strTemp, &notMade);
+    if (m_nTempFd < 0)
         return Fail(QStringLiteral("no new file can be made in its folder (%1).").arg(notMade));
     QFile temp;
-    if (!temp.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!temp.open(m_nTempFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return Fail(QStringLiteral("the new file can not be written (%1).").arg(temp.errorString()));
-    }
     const QByteArray bytes = TemplateDatabaseBytes();
     if (bytes.isEmpty() || temp.write(bytes) != bytes.size() || !temp.flush()) {
         const QString reason =
@@ -379,7 +391,7 @@ bool CCompressTask::CheckCopy()
 bool CCompressTask::Replace()
 {
     const QByteArray temp = QFile::encodeName(m_strTemp);
-    const QByteArray path = QFile::encodeName(QFileInfo(GetPath()).absoluteFilePath());
+    const QByteArray path = QFile::encodeName(m_strTarget);
     if (::chmod(temp.constData(), m_original.st_mode & 07777) != 0)
         return Fail(QStringLiteral("the new file's mode can not be set (%1).").arg(SystemError()));
     // The owner only where the system lets us; a user's own file keeps it anyway.
@@ -416,8 +428,10 @@ bool CCompressTask::Replace()
         return false;
     }
     m_strTemp.clear();
+    // Before anything opens the file again.
+    ReleaseTemp();
     // The rename itself must reach the disk too.
-    SyncPath(QFileInfo(GetPath()).absolutePath(), O_RDONLY | O_DIRECTORY);
+    SyncPath(QFileInfo(m_strTarget).absolutePath(), O_RDONLY | O_DIRECTORY);
     reopen();
     return true;
 }

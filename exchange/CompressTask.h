@@ -60,6 +60,7 @@ private:
     // Ends with the reason (false): the copy goes, the document stays as it was.
     bool Fail(const QString& reason);
     void Discard();
+    void ReleaseTemp();
     bool Exec(const QString& sql);
     // The first column of the first row of sql as an integer; -1 when it fails.
     qint64 Scalar(const QString& sql);
@@ -68,6 +69,8 @@ private:
     IDocumentConnections* m_pConnections = nullptr; // not owned
     sqlite3* m_pCopy = nullptr;                     // the copy's connection, owned
     QString m_strTemp;
+    int m_nTempFd = -1;  // held open (and so locked) while the copy is made
+    QString m_strTarget; // the document's own path, a link's target
     QString m_strDirectory;
     QString m_strFileName;
     struct stat m_original = {};

@@ -49,6 +49,13 @@ int CImportDocFile::Run()
     if (m_pProgressDlg)
         m_pProgressDlg->EnableCancel(false);
     const QString shown = QDir::toNativeSeparators(GetPath());
+    m_strCurrentPath = m_pSink->GetFilePath();
+    // By identity, not by name: a link or another spelling would copy the file into itself. And
+    // before the source opens: SQLite would make a second log beside a link of the document.
+    if (kestro::IsSameFile(GetPath(), m_strCurrentPath)) {
+        SetFailure(QStringLiteral("The file \"%1\" is the file being imported into.").arg(shown));
+        return 0;
+    }
     if (!m_source.OpenJet(GetPath(), QString(), GetDocumentDatabasePassword())) {
         SetFailure(
             QStringLiteral("Cannot open the file \"%1\": %2").arg(shown, m_source.GetLastError().trimmed()));
@@ -56,12 +63,6 @@ int CImportDocFile::Run()
     }
     if (!PassOpenPassword())
         return 0;
-    m_strCurrentPath = m_pSink->GetFilePath();
-    // By identity, not by name: a link or another spelling would copy the file into itself.
-    if (kestro::IsSameFile(GetPath(), m_strCurrentPath)) {
-        SetFailure(QStringLiteral("The file \"%1\" is the file being imported into.").arg(shown));
-        return 0;
-    }
     QList<SFolder> folders;
     QString error;
     const int urls = ReadFolders(folders, &error) ? CountUrls(&error) : -1;

@@ -175,15 +175,24 @@ bool CExchangeCommands::ExportNetscape()
     return Run(kExportNetscape);
 }
 
-bool CExchangeCommands::RefuseDocumentFile(const QString& path)
+bool CExchangeCommands::RefuseDocumentFile(const QString& path, bool documents)
 {
     // Read or written behind SQLite's back, the document would lose its locks, or its pages.
-    if (!m_view.GetTree().HoldsFile(path))
+    if (!m_view.GetTree().HoldsFile(path, documents))
         return false;
     ShowMessageBox(QStringLiteral("The file %1 is a document open in Kestro; it can not be imported or "
                                   "exported to.")
                        .arg(QDir::toNativeSeparators(path)),
                    QString(), QMessageBox::Warning);
+    return true;
+}
+
+bool CExchangeCommands::RefuseReadOnly(const SFileRef& file)
+{
+    // Taken from the file now: it may have been made read-only since the state was last read.
+    if (!m_view.GetGuards().RefreshReadOnly(file))
+        return false;
+    ShowErrorBox(kestro::FileReadOnlyText());
     return true;
 }
 
@@ -209,7 +218,8 @@ bool CExchangeCommands::Choose(const SExchangeFormat& format, QString* path, boo
         ShowMessageBox(refusal, QString(), QMessageBox::Warning);
         return false;
     }
-    if (!format.documentFile && RefuseDocumentFile(chooser.m_strPath))
+    // A document to import from is opened by SQLite itself; the files beside one never are.
+    if (RefuseDocumentFile(chooser.m_strPath, !format.documentFile))
         return false;
     *path = chooser.m_strPath;
     *includeSubdirectories = chooser.m_bIncludeSubdir;
@@ -221,6 +231,8 @@ bool CExchangeCommands::RunFormat(const SExchangeFormat& format)
     // Named before the gate and the dialogs can wait; only an import passes the gate.
     const SFileRef file = m_view.GetTree().GetCurFileRef();
     if (file.IsNone() || (format.import && !m_view.GetGuards().CheckModifyPassword(file)))
+        return false;
+    if (format.import && RefuseReadOnly(file))
         return false;
     QString path;
     bool includeSubdirectories = false;
@@ -265,7 +277,7 @@ bool CExchangeCommands::ImportIETypedUrls()
     CBMDBTree& tree = m_view.GetTree();
     const SFileRef file = tree.GetCurFileRef();
     const int folderId = tree.GetSelectedFolderId();
-    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
+    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file) || RefuseReadOnly(file))
         return false;
     CExchangeAdapter adapter(m_view, m_settings, file);
     adapter.BeginImport();
@@ -290,7 +302,7 @@ bool CExchangeCommands::CompressFile()
 {
     CBMDBTree& tree = m_view.GetTree();
     const SFileRef file = tree.GetCurFileRef();
-    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file))
+    if (file.IsNone() || !m_view.GetGuards().CheckModifyPassword(file) || RefuseReadOnly(file))
         return false;
     const DBTreeFile* entry = tree.FindFile(file.handle);
     if (!entry) {

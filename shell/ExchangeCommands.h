@@ -56,8 +56,11 @@ private:
     bool RunFormat(const SExchangeFormat& format);
     // The chooser of the format; false on Cancel, and for a document file of the program's.
     bool Choose(const SExchangeFormat& format, QString* path, bool* includeSubdirectories);
-    // A document open here, or a file of its, is no file to import or export: says so.
-    bool RefuseDocumentFile(const QString& path);
+    // A document open here, or a file of its, is no file to import or export: says so, true.
+    // Without documents only the files SQLite keeps beside them count.
+    bool RefuseDocumentFile(const QString& path, bool documents);
+    // Shows why and is true when the file, looked at again now, may not be written.
+    bool RefuseReadOnly(const SFileRef& file);
 
     CMainFrame& m_frame;
     CTabClassView& m_view;

@@ -353,7 +353,11 @@ bool CKestroApp::OpenDocumentFile(const QString& path)
 bool CKestroApp::Opened(const QString& path, bool ok)
 {
     if (!ok) {
-        ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)),
+        // The connection's reason, when there is one, on a line of its own.
+        const QString reason =
+            m_pMainFrame ? m_pMainFrame->FolderView()->GetTree().GetOpenError() : QString();
+        ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)) +
+                           (reason.isEmpty() ? QString() : u'\n' + reason),
                        QString(), QMessageBox::Warning);
         return false;
     }

@@ -84,10 +84,12 @@ CNXDBConnect* CBMDBTree::GetConnection() const
     return m_files[static_cast<size_t>(m_nCurIndex)].connection.get();
 }
 
-bool CBMDBTree::HoldsFile(const QString& path) const
+bool CBMDBTree::HoldsFile(const QString& path, bool documents) const
 {
     for (const DBTreeFile& file : m_files) {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            if (!documents && !*suffix)
+                continue;
             if (kestro::IsSameFile(file.path + QLatin1String(suffix), path))
                 return true;
         }
@@ -116,6 +118,7 @@ bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const 
 {
     // A file already open is shown once: a second root on its own connection would drift apart
     // from the first as either is edited.
+    m_strOpenError.clear();
     for (size_t i = 0; i < m_files.size(); ++i) {
         if (!kestro::IsSameFile(m_files[i].path, path))
             continue;
@@ -125,6 +128,11 @@ bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const 
             ShowSelection();
         }
         return true;
+    }
+    // Opened and closed again here, it would lose SQLite's locks on that document.
+    if (HoldsFile(path, false)) {
+        m_strOpenError = QStringLiteral("It is a file that SQLite keeps beside a document open in Kestro.");
+        return false;
     }
 
     DBTreeFile file;
@@ -201,8 +209,10 @@ QString CBMDBTree::ReadFileText(DBTreeFile& file, const QString& column)
 
 CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
 {
-    if (!OpenConnection(index))
+    if (!OpenConnection(index)) {
+        m_strOpenError = m_files[static_cast<size_t>(index)].connection->GetLastError().trimmed();
         return nullptr;
+    }
     // The entry is not touched while the password box waits: another open may grow the list.
     const quint64 handle = m_files[static_cast<size_t>(index)].handle;
     const std::shared_ptr<CNXDBConnect> connection = m_files[static_cast<size_t>(index)].connection;
@@ -226,6 +236,9 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
             QStringLiteral("The file %1 is damaged (%2). It is opened read-only, so that nothing more is "
                            "lost; what can still be read may be exported or copied to another file.")
                 .arg(QDir::toNativeSeparators(file.path), connection->GetDamage()));
+    else if (!connection->GetNotice().isEmpty())
+        ShowError(QStringLiteral("The file %1 is opened read-only. %2")
+                      .arg(QDir::toNativeSeparators(file.path), connection->GetNotice()));
 
     CBMFolderNode* root = m_tree.AddFileRoot(
         file.handle, kestro::FileRootCaption(ReadFileText(file, QStringLiteral("file_title"))));
@@ -790,14 +803,13 @@ bool CBMDBTree::SaveFileAs(quint64 handle, const QString& newPath)
     if (!file || newPath.isEmpty())
         return false;
     const std::shared_ptr<CNXDBConnect> connection = file->connection;
+    if (QFileInfo::exists(newPath) && kestro::IsSameFile(newPath, file->path))
+        return EnsureConnection(handle) != nullptr; // already there
+    // Never a file that is open here, whose connection would go on with the old pages, nor one
+    // SQLite keeps beside an open document, which it would replay or delete.
+    if (HoldsFile(newPath))
+        return false;
     if (QFileInfo::exists(newPath)) {
-        if (kestro::IsSameFile(newPath, file->path))
-            return EnsureConnection(handle) != nullptr; // already there
-        // Never replace a file that is open here: its connection would go on with the old pages.
-        for (const DBTreeFile& open : m_files) {
-            if (kestro::IsSameFile(open.path, newPath))
-                return false;
-        }
         if (!m_pQuestions || !m_pQuestions->ConfirmOverwrite(newPath))
             return false;
         // The question waited: the file may have left the list meanwhile.

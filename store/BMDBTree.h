@@ -82,13 +82,15 @@ public:
     // Before a file is copied or leaves the list: the others working on it let go first.
     void ReleaseFileUsers(const QString& path) const;
     // Opens a file and selects its new root; a file open already (kestro::IsSameFile) has its
-    // root selected instead.
+    // root selected instead. A file SQLite keeps beside an open document is refused before
+    // anything opens it. On failure GetOpenError says why (empty when the user gave up).
     bool OpenFile(const QString& path, const QString& folderTable = QStringLiteral("kt_type"),
                   const QString& idColumn = QStringLiteral("type_id"),
                   const QString& parentColumn = QStringLiteral("parent_id"),
                   const QString& nameColumn = QStringLiteral("type_name"),
                   const QString& stateColumn = QStringLiteral("edit_flag"), int rootParentId = 0);
     CBMFolderNode* InsertFileRoot(int index);
+    const QString& GetOpenError() const { return m_strOpenError; }
     // Opens the entry's own connection on its path (again, when it is open).
     bool OpenConnection(int index);
     // Takes a file out of the list and the tree and closes its connection. A selection inside it
@@ -114,8 +116,9 @@ public:
     bool IsCurFileWritable() const;
     const std::vector<DBTreeFile>& GetFiles() const { return m_files; }
     // Whether path names an open document or a file SQLite keeps beside one (-wal, -shm,
-    // -journal): nothing but SQLite may open those while the document is open.
-    bool HoldsFile(const QString& path) const;
+    // -journal): nothing but SQLite may open those while the document is open. Without
+    // documents, only the files beside them count.
+    bool HoldsFile(const QString& path, bool documents = true) const;
     // The current file's connection (none when no file is open). Selecting another file moves
     // the current file, never a connection.
     CNXDBConnect* GetConnection() const;
@@ -215,6 +218,7 @@ private:
     std::vector<DBTreeFile> m_files;
     int m_nCurIndex = -1;
     quint64 m_nNextHandle = 1;
+    QString m_strOpenError; // of the last OpenFile that failed
     CBMFolderNode* m_pSelected = nullptr;
     int m_nSelectedFolderId = -1;
     int m_nLoadedFolders = 0;

@@ -59,4 +59,10 @@ inline QString FileClosedText()
                           "written.");
 }
 
+// What a command that would change a file says when the file turns out to be read-only.
+inline QString FileReadOnlyText()
+{
+    return QStringLiteral("The document file is read-only; nothing was changed.");
+}
+
 } // namespace kestro

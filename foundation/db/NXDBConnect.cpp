@@ -1,5 +1,6 @@
 #include "foundation/db/NXDBConnect.h"
 
+#include "foundation/db/LogCheck.h"
 #include "foundation/db/NXDBError.h"
 #include "foundation/db/NXDBStatement.h"
 #include "foundation/db/NXDBValue.h"
@@ -85,6 +86,7 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
     if (IsOpen())
         Close();
     m_strDamage.clear();
+    m_strNotice.clear();
 
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -93,9 +95,31 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
         return false;
     }
 
+    // A file without a log is looked at as it stands first, through a connection that makes
+    // nothing beside it: a file that is refused, or damaged, keeps its folder as it was.
+    const QString logPath = path + QStringLiteral("-wal");
+    const bool hasLog = QFileInfo::exists(logPath);
+    if (!hasLog) {
+        sqlite3* probe = nullptr;
+        if (!OpenSqlite(ReadOnlyName(path), false, &probe))
+            return false;
+        const bool ours = CheckDocumentDatabase(probe, password);
+        if (ours)
+            m_strDamage = DamageOf(probe);
+        CloseUnwritten(probe);
+        if (!ours)
+            return false;
+    }
+
     // WAL lets the check thread write while the UI reads; it needs a writable file and directory.
     const QByteArray fileName = QFile::encodeName(path);
-    const bool writable = CanOpenForWriting(path);
+    bool writable = m_strDamage.isEmpty() && CanOpenForWriting(path);
+    // A log that SQLite would read only in part is kept for whoever can still save what it holds:
+    // a writer would checkpoint the part it read and remove the log.
+    if (writable && hasLog) {
+        m_strDamage = nxdb::LostLogTransactions(logPath);
+        writable = m_strDamage.isEmpty();
+    }
     sqlite3* db = nullptr;
     if (!OpenSqlite(writable ? fileName : ReadOnlyName(path), writable, &db))
         return false;
@@ -105,7 +129,7 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
         CloseUnwritten(db);
         return false;
     }
-    if (writable) {
+    if (writable && hasLog) {
         // A damaged file is only read: a write could spread the damage over what is still whole,
         // and what can be read may still be saved elsewhere.
         m_strDamage = DamageOf(db);
@@ -115,6 +139,13 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
                 return false;
         }
     }
+    // Read as it stands, a file does not show what its log holds.
+    if (!writable && m_strDamage.isEmpty() && ReadOnlyName(path).contains("immutable=1") &&
+        QFileInfo(logPath).size() > 0)
+        m_strNotice =
+            QStringLiteral("Its log %1 can not be read here (no -shm file is beside it and none can "
+                           "be made), so the changes it holds are not shown, nor saved by Save As.")
+                .arg(logPath);
 
     m_pDb = db;
     m_strPath = path;
@@ -499,7 +530,8 @@ bool CNXDBConnect::CreateDatabase(const QString& path, const QString& schemaSql,
     };
     // The file is made here, exclusively: of two creators of one path only one goes on.
     const QByteArray fileName = QFile::encodeName(path);
-    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Owner-only: a document holds the user's web logins.
+    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         return fail(errno == EEXIST
                         ? QStringLiteral("%1 already exists").arg(path)
@@ -543,17 +575,19 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, nullptr);
         return false;
     }
+    // Copies of earlier runs that were killed before they could be put in place or removed.
+    nxdb::RemoveSiblingLeftovers(path, QString());
     QString tempPath, notMade;
     const int fd = nxdb::MakeSiblingFile(path, QString(), &tempPath, &notMade);
     if (fd < 0) {
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, notMade);
         return false;
     }
-    // A document is an ordinary file of the user's, not a private temporary one.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
+    // The web logins inside are the user's alone (the file is made 0600); a file that is replaced
+    // keeps its mode.
+    struct stat replaced = {};
+    if (::stat(QFile::encodeName(path).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        ::fchmod(fd, replaced.st_mode & 07777);
 
     sqlite3* copy = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(tempPath).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
@@ -582,6 +616,7 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     sqlite3_close_v2(copy);
     if (rc != SQLITE_OK) {
         QFile::remove(tempPath);
+        ::close(fd);
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, rc, reason);
         return false;
     }
@@ -592,8 +627,11 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString notMoved = QString::fromLocal8Bit(strerror(errno));
         QFile::remove(tempPath);
+        ::close(fd);
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, notMoved);
         return false;
     }
+    // Nothing of this process has the copy open now, so closing this descriptor drops no lock.
+    ::close(fd);
     return true;
 }

@@ -38,6 +38,8 @@ public:
     bool IsReadOnly() const;
     // What is wrong with a file that opened read-only because it is damaged; empty otherwise.
     const QString& GetDamage() const { return m_strDamage; }
+    // What a file opened read-only does not show although it holds it (its log); empty otherwise.
+    const QString& GetNotice() const { return m_strNotice; }
 
     // Whether this user may write the file itself. A file without its owner's write bit (the
     // read-only attribute) counts as read-only for everyone, root too.
@@ -107,6 +109,7 @@ private:
     QString m_strPath;
     QString m_strLastError;
     QString m_strDamage;
+    QString m_strNotice;
     std::unordered_map<QByteArray, SCachedStatement> m_statements;
     std::unordered_map<QString, std::vector<SNXDBTableColumn>> m_tables;
     int m_nSchemaVersion = -1;  // of the file when m_tables was filled

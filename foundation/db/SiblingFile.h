@@ -1,16 +1,23 @@
 #pragma once
 // A new file of its own beside a document, for a copy that one rename then puts over it (a rename
 // stays on one file system). The name is the document's, hidden, with a tag and six random
-// characters. mkostemp makes it exclusively with a fresh name each time: never a name that repeats
-// in processes forked from one parent, never a user's file, and never an unnamed file, whatever
-// files killed runs left behind.
+// characters, the document's name shortened where the whole would pass the file system's limit.
+// mkostemp makes it exclusively with a fresh name each time: never a name that repeats in
+// processes forked from one parent, never a user's file, and never an unnamed file. The maker
+// holds it locked while its descriptor is open, so that a later run can tell what killed runs
+// left behind from what is still being written.
 
 #include <QString>
 
 namespace nxdb {
 
-// The new file's descriptor (close-on-exec, mode 0600) and its path in *path; -1 with the
-// system's reason in *error when no file can be made there.
+// The new file's descriptor (close-on-exec, mode 0600, locked until it is closed) and its path
+// in *path; -1 with the system's reason in *error when no file can be made there. The caller
+// keeps the descriptor open until the file is in place or removed.
 int MakeSiblingFile(const QString& documentPath, const QString& tag, QString* path, QString* error);
+
+// Removes the files with this tag beside the document that earlier runs made and left behind:
+// this user's, empty or an SQLite database, and locked by nobody.
+void RemoveSiblingLeftovers(const QString& documentPath, const QString& tag);
 
 } // namespace nxdb

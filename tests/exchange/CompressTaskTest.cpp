@@ -3,6 +3,7 @@
 #include "tests/exchange/ExchangeFixture.h"
 
 #include "exchange/CompressTask.h"
+#include "foundation/db/SiblingFile.h"
 #include "tests/support/DocumentChecks.h"
 #include "tests/support/QStringPrinter.h"
 
@@ -363,3 +364,68 @@ TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
 }
 
 } // namespace
+
+// Through a symbolic link the file it names is compacted and replaced, and the link stays one;
+// a name as long as the folder takes is compacted beside itself; what killed compactions left
+// beside the file goes, what one still running holds stays.
+TEST_F(CompressTaskTest, CompactsALinksTargetAtAnyNameLengthAndRemovesWhatKilledRunsLeft)
+{
+    const QString longName = QString(240, u'l') + QStringLiteral(".kt");
+    for (const QString& name : {QStringLiteral("s.kt"), longName}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_TRUE(QDir(m_dir.Path()).mkpath(QStringLiteral("real")));
+        ASSERT_TRUE(QDir(m_dir.Path()).mkpath(QStringLiteral("links")));
+        const QString real = m_dir.FilePath(QStringLiteral("real/") + name);
+        ASSERT_TRUE(QFile::rename(MakeFixture(), real));
+        const QString link = m_dir.FilePath(QStringLiteral("links/") + name);
+        ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
+
+        // Two killed runs, and one still going in another process.
+        const auto leaveSibling = [&] {
+            testsupport::CChildProcess child([&](const testsupport::CChildProcess::TReport& report) {
+                QString temp, error;
+                report(nxdb::MakeSiblingFile(real, QStringLiteral("compact-"), &temp, &error) >= 0 ? 1 : 0);
+                ::pause();
+                return 0;
+            });
+            int made = 0;
+            EXPECT_TRUE(child.ReadReport(made, 20000));
+            EXPECT_EQ(made, 1);
+            child.Kill();
+        };
+        leaveSibling();
+        leaveSibling();
+        testsupport::CChildProcess running([&](const testsupport::CChildProcess::TReport& report) {
+            QString temp, error;
+            report(nxdb::MakeSiblingFile(real, QStringLiteral("compact-"), &temp, &error) >= 0 ? 1 : 0);
+            ::pause();
+            return 0;
+        });
+        int made = 0;
+        ASSERT_TRUE(running.ReadReport(made, 20000));
+        const auto siblings = [&] {
+            return QDir(m_dir.FilePath(QStringLiteral("real")))
+                .entryList(QDir::Files | QDir::Hidden)
+                .filter(QStringLiteral("compact-"));
+        };
+        ASSERT_EQ(siblings().size(), 3);
+
+        CRecordingContext context;
+        CCompressTask task;
+        task.m_pProgressDlg = &context;
+        task.m_strPath = link;
+        ASSERT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays a link";
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+        EXPECT_EQ(ScalarOn(real, QStringLiteral("select count(*) from kt_url")), QStringLiteral("3"))
+            << "the rows it hid are gone from the target";
+        EXPECT_EQ(siblings().size(), 1) << "the running one's file stays";
+        running.Kill();
+        CCompressTask again;
+        again.m_strPath = link;
+        EXPECT_EQ(again.Run(), 1) << qPrintable(again.GetOutcomeMessage());
+        EXPECT_EQ(siblings().size(), 0);
+        ASSERT_TRUE(QFile::remove(link));
+        ASSERT_TRUE(QFile::remove(real));
+    }
+}

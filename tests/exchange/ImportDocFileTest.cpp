@@ -1,9 +1,13 @@
 #include "tests/exchange/ExchangeFixture.h"
 
 #include "exchange/ImportDocFile.h"
+#include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecordset.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -205,12 +209,22 @@ TEST_F(ImportDocFileTest, ARefusedPasswordOrTheSameFileImportsNothing)
     ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(hard).constData()), 0);
     const QString dotted = m_dir.FilePath(QStringLiteral("sub/../target.kt"));
     ExecOn(target, {UrlSql(1, QStringLiteral("Own"), QStringLiteral("http://own/"), kTarget)});
+    // Open elsewhere too, with changes in its log, as the program holds its current document.
+    CNXDBConnect holder;
+    ASSERT_TRUE(holder.OpenJet(target, QString(), GetDocumentDatabasePassword()));
+    CNXDBRecordset change(&holder);
+    ASSERT_TRUE(change.Open(FolderSql(999, QStringLiteral("In the log"), 0)));
     for (const QString& alias : {symbolic, hard, dotted}) {
         SCOPED_TRACE(qPrintable(alias));
         EXPECT_EQ(Import(alias, target, kTarget, true, &outcome), 0);
         EXPECT_TRUE(outcome.contains(QStringLiteral("is the file being imported into")))
             << qPrintable(outcome);
         EXPECT_EQ(ScalarOn(target, QStringLiteral("select count(*) from kt_url")), QStringLiteral("1"));
+    }
+    // Refused before it opened: SQLite made no second log beside a name of the document.
+    for (const QString& alias : {symbolic, hard}) {
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFileInfo::exists(alias + QLatin1String(suffix))) << qPrintable(alias) << suffix;
     }
 
     EXPECT_EQ(Import(m_dir.FilePath(QStringLiteral("missing.kt")), target, kTarget, true, &outcome), 0);

@@ -181,7 +181,9 @@ TEST_F(DamagedDocumentTest, EachOpensWithAMessageOrShowsWhatItCanAndIsNeverWritt
             EXPECT_TRUE(m_messages.front().startsWith(QStringLiteral("Unable to open the file")));
         }
         EXPECT_TRUE(Digest(path) == before) << "the file was written";
-        EXPECT_FALSE(QFileInfo(path + QStringLiteral("-wal")).size() > 0) << "writes wait in its log";
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(suffix)))
+                << "nothing is made beside it: " << suffix;
     }
     // Most damage is found as the file opens; the rest opens read-only.
     EXPECT_GT(refused, damages.size() / 3);

@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 using namespace kestro::cmd;
 
 namespace {
@@ -1198,4 +1200,34 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
         EXPECT_EQ(ModifyTimes(m_document),
                   counter + 1 + (format == EFormat::Kestro ? 0 : storedFolders + storedUrls));
     }
+}
+
+// Made read-only from outside while it is open, the file is looked at again when a command that
+// would change it starts: compact and import refuse, and the file stays as it is.
+TEST_F(ExchangeCommandsTest, AFileMadeReadOnlyWhileOpenIsNeitherCompactedNorImportedInto)
+{
+    StartOn();
+    m_path = m_dir.FilePath(QStringLiteral("links.html"));
+    ASSERT_TRUE(testsupport::WriteFile(m_path,
+                                       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                                       "    <DT><A HREF=\"https://one.example/\">One</A>\n</DL><p>\n"));
+    for (const int command : {kCompressFile, kImportNetscape}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_document).constData(), 0644), 0);
+        m_view->GetGuards().RefreshReadOnly();
+        m_frame->Commands().UpdateAll();
+        ASSERT_TRUE(m_frame->Commands().IsEnabled(command));
+        ASSERT_EQ(::chmod(QFile::encodeName(m_document).constData(), 0444), 0);
+        struct stat before = {};
+        ASSERT_EQ(::stat(QFile::encodeName(m_document).constData(), &before), 0);
+        m_messages.clear();
+        m_frame->Commands().Run(command);
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_EQ(m_messages.front(), kestro::FileReadOnlyText());
+        struct stat after = {};
+        ASSERT_EQ(::stat(QFile::encodeName(m_document).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_EQ(Query(m_document, QStringLiteral("select count(*) from kt_url")), QStringList{"2"});
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(m_document).constData(), 0644), 0);
 }

@@ -156,3 +156,58 @@ TEST_F(ShellTest, TheFileDialogsListADocumentsFolderWithoutDroppingItsLocks)
     ASSERT_TRUE(db.CommitTrans());
     EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
 }
+
+// A file SQLite keeps beside a document, named where a document is asked for (File > Open, a
+// second start or a hand-over, the source of a Kestro file import), is refused before anything
+// opens it: opened and closed again, it would take the program's locks on it along. Save As
+// onto one is refused too: SQLite would delete it, copy and all, when its document closes.
+TEST_F(ShellTest, AFileBesideAnOpenDocumentIsNeverOpenedAsOneNorSavedOver)
+{
+    const QString path = MakeDocument(QStringLiteral("live.kt"));
+    const QString other = MakeDocument(QStringLiteral("other.kt"));
+    Sql(path, QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (5, 'Inbox', 0)"));
+    auto app = Start({path});
+    CBMDBTree& tree = TreeOf(*app);
+    app->MainFrame()->FolderView()->SelectItem(tree.FindFolderItem(5, true, tree.FindFileRoot(0)));
+    auto* exchange = app->MainFrame()->findChild<CExchangeCommands*>();
+    ASSERT_NE(exchange, nullptr);
+    CNXDBConnect& db = *tree.GetConnection();
+    ASSERT_TRUE(db.BeginTrans());
+    CNXDBRecordset rs(&db);
+    ASSERT_TRUE(
+        rs.Open(QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (1, 'x', 0)")));
+    ASSERT_FALSE(AnotherProcessMayWrite(path));
+
+    for (const char* suffix : {"-shm", "-wal"}) {
+        const QString companion = path + QLatin1String(suffix);
+        SCOPED_TRACE(suffix);
+        m_messages.clear();
+        m_dialogPath = companion;
+        ASSERT_TRUE(app->MainFrame()->Commands().Run(kFileOpen));
+        EXPECT_FALSE(AnotherProcessMayWrite(path)) << "after File > Open";
+        EXPECT_FALSE(app->OpenDocumentFile(companion));
+        EXPECT_FALSE(AnotherProcessMayWrite(path)) << "after a start or hand-over";
+        ASSERT_EQ(m_messages.size(), 2);
+        EXPECT_TRUE(m_messages[1].contains(QStringLiteral("beside a document open in Kestro")))
+            << qPrintable(m_messages[1]);
+
+        m_messages.clear();
+        exchange->SetPathDialog([&](bool, const QString&, const QString&) { return companion; });
+        ASSERT_TRUE(app->MainFrame()->Commands().Run(kImportKestro));
+        EXPECT_FALSE(AnotherProcessMayWrite(path)) << "after a Kestro file import";
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages.front().contains(QStringLiteral("is a document open in Kestro")));
+        EXPECT_EQ(OpenPaths(*app).size(), 1);
+    }
+    ASSERT_TRUE(db.CommitTrans());
+
+    // Save As of another document onto the log of this one.
+    ASSERT_TRUE(app->OpenDocumentFile(other));
+    const QByteArray log = testsupport::ReadFile(path + QStringLiteral("-wal"));
+    EXPECT_FALSE(tree.SaveFileAs(path + QStringLiteral("-wal")));
+    EXPECT_EQ(tree.GetCurFilePath(), other);
+    EXPECT_EQ(testsupport::ReadFile(path + QStringLiteral("-wal")), log);
+    EXPECT_FALSE(tree.SaveFileAs(path + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
+}

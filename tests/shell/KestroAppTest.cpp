@@ -152,6 +152,10 @@ TEST_F(ShellTest, AFailedOpenIsReportedAndTheStatusSaysSo)
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Unable to open the file")))
         << qPrintable(m_messages[0]);
+    // The connection's reason follows on a line of its own.
+    const QStringList lines = m_messages[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << qPrintable(m_messages[0]);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("file is not a database"))) << qPrintable(lines[1]);
     CMainFrame* frame = app->MainFrame();
     EXPECT_EQ(frame->StatusMode(), kestro::status::kIdle);
     EXPECT_NE(frame->StatusText(1), QStringLiteral("Loading file over!"));

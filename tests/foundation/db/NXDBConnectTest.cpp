@@ -57,6 +57,15 @@ const RefusedFile kRefused[] = {
                        "create table kt_url (url_id int);");
      },
      nullptr},
+    {"sqlite in WAL mode without our tables",
+     [](const QString& p) { MakeSqlite(p, "pragma journal_mode=wal; create table other (a int);"); },
+     nullptr},
+    {"document in WAL mode, wrong password",
+     [](const QString& p) {
+         WriteTemplateDatabase(p);
+         MakeSqlite(p, "pragma journal_mode=wal;");
+     },
+     "not-the-password"},
     {"wrong password", [](const QString& p) { WriteTemplateDatabase(p); }, "not-the-password"},
     {"empty password", [](const QString& p) { WriteTemplateDatabase(p); }, ""},
 };
@@ -107,6 +116,29 @@ int WritableOpen(const QString& path, const QString& password)
         return 3;
     }
     return db.Close() ? 0 : 4;
+}
+
+// Commits each statement on its own into the document's log and leaves the log there, as a
+// program that was killed would: the -wal and -shm stay beside the file.
+void LeaveLog(const QString& path, const QStringList& statements)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    for (const QString& sql : statements)
+        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << qPrintable(sql);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << qPrintable(path);
+    return info.st_mode & 07777;
 }
 
 } // namespace
@@ -372,4 +404,163 @@ TEST_F(DbTest, CopiesBesideADocumentNeverShareANameAcrossForkedProcesses)
     EXPECT_LT(
         nxdb::MakeSiblingFile(m_dir.FilePath(QStringLiteral("no/such/doc.kt")), QString(), &path, &error), 0);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A document holds its user's web logins: what the program makes is its owner's alone, and a
+// file it replaces keeps the mode it had.
+TEST_F(DbTest, NewDocumentsAndCopiesAreTheOwnersAloneAndAReplacedFileKeepsItsMode)
+{
+    const mode_t mask = ::umask(022);
+    const QString created = m_dir.FilePath(QStringLiteral("created.kt"));
+    QString error;
+    ASSERT_TRUE(CNXDBConnect::CreateDatabase(created, QStringLiteral("create table t (a int);"),
+                                             QStringLiteral("pw"), &error))
+        << qPrintable(error);
+    EXPECT_EQ(ModeOf(created), mode_t(0600));
+    const QString fromTemplate = m_dir.FilePath(QStringLiteral("template.kt"));
+    ASSERT_TRUE(WriteTemplateDatabase(fromTemplate));
+    EXPECT_EQ(ModeOf(fromTemplate), mode_t(0600));
+    const QString copy = m_dir.FilePath(QStringLiteral("copy.kt"));
+    ASSERT_TRUE(m_db.CopyDatabaseTo(copy)) << qPrintable(m_db.GetLastError());
+    EXPECT_EQ(ModeOf(copy), mode_t(0600));
+
+    for (const QString& replaced : {fromTemplate, copy})
+        ASSERT_EQ(::chmod(QFile::encodeName(replaced).constData(), 0640), 0);
+    ASSERT_TRUE(WriteTemplateDatabase(fromTemplate));
+    EXPECT_EQ(ModeOf(fromTemplate), mode_t(0640));
+    ASSERT_TRUE(m_db.CopyDatabaseTo(copy)) << qPrintable(m_db.GetLastError());
+    EXPECT_EQ(ModeOf(copy), mode_t(0640));
+    ::umask(mask);
+}
+
+// The copies of runs killed before they were put in place are removed by the next copy to that
+// name, whatever its length; a copy another process is still making stays.
+TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
+{
+    for (const QString& name : {QStringLiteral("copy.kt"), QString(248, u'n') + QStringLiteral(".kt")}) {
+        SCOPED_TRACE(name.size());
+        const QString target = m_dir.FilePath(name);
+        // A killed copy in mid-write, an empty one, and one another process is making now.
+        for (int i = 0; i < 2; ++i) {
+            testsupport::CChildProcess killed([&](const testsupport::CChildProcess::TReport& report) {
+                QString path, error;
+                const int fd = nxdb::MakeSiblingFile(target, QString(), &path, &error);
+                if (i == 0)
+                    MakeSqlite(path, "create table t (a int);");
+                report(fd >= 0 ? 1 : 0);
+                ::pause();
+                return 0;
+            });
+            int made = 0;
+            ASSERT_TRUE(killed.ReadReport(made, 20000));
+            ASSERT_EQ(made, 1);
+            ASSERT_TRUE(killed.Kill());
+        }
+        testsupport::CChildProcess running([&](const testsupport::CChildProcess::TReport& report) {
+            QString path, error;
+            report(nxdb::MakeSiblingFile(target, QString(), &path, &error) >= 0 ? 1 : 0);
+            ::pause();
+            return 0;
+        });
+        int made = 0;
+        ASSERT_TRUE(running.ReadReport(made, 20000));
+        ASSERT_EQ(made, 1);
+        const QDir folder(m_dir.Path());
+        const auto leftovers = [&] {
+            QStringList found;
+            for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden)) {
+                if (entry.startsWith(QStringLiteral(".") + name.left(100)) && entry != name)
+                    found << entry;
+            }
+            return found;
+        };
+        ASSERT_EQ(leftovers().size(), 3);
+        // Not the program's: a user's file of the same shape but other contents.
+        const QString userFile =
+            leftovers().front().left(leftovers().front().size() - 6) + QStringLiteral("userFl");
+        ASSERT_TRUE(WriteFile(m_dir.FilePath(userFile), "my notes"));
+
+        ASSERT_TRUE(m_db.CopyDatabaseTo(target)) << qPrintable(m_db.GetLastError());
+        EXPECT_EQ(leftovers().size(), 2) << leftovers().join(u' ').toStdString();
+        EXPECT_TRUE(leftovers().contains(userFile));
+        ASSERT_TRUE(running.Kill());
+        ASSERT_TRUE(m_db.CopyDatabaseTo(target)) << qPrintable(m_db.GetLastError());
+        EXPECT_EQ(leftovers(), QStringList{userFile});
+        CNXDBConnect copy;
+        EXPECT_TRUE(copy.OpenJet(target, QString(), GetDocumentDatabasePassword()))
+            << qPrintable(copy.GetLastError());
+    }
+}
+
+// SQLite reads a log up to its first bad frame and drops what follows without a word; a writer
+// would then checkpoint what it read and delete the log. Such a file is only read, and its log
+// stays as it was; a log cut in its last, uncommitted frame is no damage.
+TEST_F(DbTest, ALogWithCommitsBehindABadFrameOpensReadOnlyAndIsKept)
+{
+    struct SCase
+    {
+        const char* name;
+        qint64 offset; // of the byte changed; -1 cuts the last frame in half instead
+        bool damaged;
+    };
+    const SCase cases[] = {
+        {"a bad byte in the first frame's page", 32 + 24 + 100, true},
+        {"a bad header checksum", 24, true},
+        {"the last frame cut in half", -1, false},
+        {"a whole log", 0, false},
+    };
+    ASSERT_TRUE(m_db.Close());
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = MakeDocument(QStringLiteral("logged%1.kt").arg(round++));
+        LeaveLog(path, {QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')"),
+                        QStringLiteral("insert into kt_type (type_id, type_name) values (2, 'two')"),
+                        QStringLiteral("insert into kt_type (type_id, type_name) values (3, 'three')")});
+        const QString log = path + QStringLiteral("-wal");
+        QByteArray bytes = ReadFile(log);
+        ASSERT_GT(bytes.size(), 32 + 3 * (24 + 1024));
+        if (c.offset > 0)
+            bytes[c.offset] = char(bytes[c.offset] ^ 0x5a);
+        else if (c.offset < 0)
+            bytes.chop(512);
+        ASSERT_TRUE(WriteFile(log, bytes));
+
+        CNXDBConnect db;
+        ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+            << qPrintable(db.GetLastError());
+        EXPECT_EQ(db.IsReadOnly(), c.damaged);
+        EXPECT_EQ(db.GetDamage().contains(QStringLiteral("log")), c.damaged) << qPrintable(db.GetDamage());
+        ASSERT_TRUE(db.Close());
+        if (c.damaged)
+            EXPECT_EQ(ReadFile(log), bytes) << "the log is kept as it is";
+        else
+            EXPECT_FALSE(QFileInfo::exists(log)) << "checkpointed and removed as always";
+    }
+}
+
+// A log without its -shm in a folder this user may not write can not be read (SQLite opens the
+// file as it stands): the open says so.
+TEST_F(DbTest, ALogThatCanNotBeReadIsToldOf)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the opening code as uid 65534";
+    const QString password = GetDocumentDatabasePassword();
+    ASSERT_TRUE(m_db.Close());
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
+    const QString path = MakeDocument(QStringLiteral("logged.kt"));
+    LeaveLog(path, {QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')")});
+    ASSERT_TRUE(QFile::remove(path + QStringLiteral("-shm")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const int code = testsupport::RunAsNobody([&] {
+        CNXDBConnect db;
+        if (!db.OpenJet(path, QString(), password))
+            return 1;
+        if (!db.IsReadOnly())
+            return 2;
+        return db.GetNotice().contains(QStringLiteral("can not be read")) ? 0 : 3;
+    });
+    ASSERT_NE(code, 100) << "could not drop to uid 65534";
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
 }
