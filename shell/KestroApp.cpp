@@ -204,17 +204,13 @@ SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const C
 {
     if (!positional.isEmpty() && !positional.first().isEmpty())
         return {true, positional.first(), {}};
-    if (!settings.HasProfileValue(kSystemOption, QStringLiteral("OpenFile"))) {
-        const QStringList files = FilesOpenAtExit(settings);
-        if (files.isEmpty())
-            return {};
-        return {true, files.first(), files};
-    }
-    const QString recent =
-        settings.GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"));
-    if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 0) != 0 && !recent.isEmpty())
-        return {true, recent, {}};
-    return {};
+    // On, as it is until the Options sheet saves it off: the files open at the last exit, all of them.
+    if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 1) == 0)
+        return {};
+    const QStringList files = FilesOpenAtExit(settings);
+    if (files.isEmpty())
+        return {};
+    return {true, files.first(), files};
 }
 
 QStringList CKestroApp::FilesOpenAtExit(const CSettingsStore& settings)

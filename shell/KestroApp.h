@@ -89,7 +89,7 @@ public:
     SStartFile StartFile() const { return {m_bHasStartFile, m_strStartFile, m_reopenFiles}; }
     CRecentFileList& RecentFiles() { return m_recentFiles; }
 
-    // Until "OpenFile" is saved, a start without a file reopens what was open at the last exit.
+    // A start without a file reopens what was open at the last exit, unless "OpenFile" is 0.
     static SStartFile DetermineStartFile(const QStringList& positional, const CSettingsStore& settings);
     // The files open at the last exit, in their order.
     static QStringList FilesOpenAtExit(const CSettingsStore& settings);
