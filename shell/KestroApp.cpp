@@ -236,13 +236,15 @@ void CKestroApp::SaveFilesOpenAtExit()
 
 void CKestroApp::OpenStartDocument()
 {
+    // The start's files are not entered in the recent-file list: a list the user emptied stays
+    // empty over a restart.
     if (!m_reopenFiles.isEmpty()) {
         for (const QString& path : std::as_const(m_reopenFiles))
-            OpenDocumentFile(path);
+            OpenStartFile(path);
         return;
     }
     if (m_bHasStartFile && !m_strStartFile.isEmpty()) {
-        OpenDocumentFile(m_strStartFile);
+        OpenStartFile(m_strStartFile);
         return;
     }
     // The very first start opens a new, empty document, so that there is something to work in.
@@ -260,7 +262,7 @@ void CKestroApp::OpenStartDocument()
             QString(), QMessageBox::Warning);
         return;
     }
-    OpenDocumentFile(path);
+    OpenStartFile(path);
 }
 
 void CKestroApp::RegisterCommands()
@@ -345,11 +347,24 @@ bool CKestroApp::OpenDocumentFile(const QString& path)
     return Opened(path, OpenDBFile(path));
 }
 
+bool CKestroApp::OpenStartFile(const QString& path)
+{
+    if (OpenDBFile(path))
+        return true;
+    ReportOpenFailure(path);
+    return false;
+}
+
+void CKestroApp::ReportOpenFailure(const QString& path)
+{
+    ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)),
+                   QString(), QMessageBox::Warning);
+}
+
 bool CKestroApp::Opened(const QString& path, bool ok)
 {
     if (!ok) {
-        ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)),
-                       QString(), QMessageBox::Warning);
+        ReportOpenFailure(path);
         return false;
     }
     m_recentFiles.Add(path);

@@ -130,6 +130,9 @@ private:
     bool IsOpenHere(const QString& path) const;
     // After an open: reports a failure, or puts the file on the recent-file list.
     bool Opened(const QString& path, bool ok);
+    // A file the start opens: a failure is reported, the recent-file list is left as it is.
+    bool OpenStartFile(const QString& path);
+    void ReportOpenFailure(const QString& path);
     bool CloseCurrentFile();
     QString AskPath(EFileDialog kind, const QString& dirEntry);
     void StoreDirectory(const QString& entry, const QString& path);

@@ -46,7 +46,7 @@ TEST_F(ShellTest, FirstStartOpensANewDocumentShowsTheWindowAndKeepsItsPlacement)
         // The new document is usable: its root is selected, and its connection writes.
         EXPECT_TRUE(TreeOf(*app).IsFileRootSelected());
         EXPECT_TRUE(TreeOf(*app).UpdateFileField(QStringLiteral("file_title"), QStringLiteral("Mine"), true));
-        EXPECT_EQ(app->RecentFiles().Files(), QStringList{DefaultDocument()});
+        EXPECT_TRUE(app->RecentFiles().IsEmpty()) << "a start's file is not entered in the list";
         EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 
         frame->setGeometry(120, 80, 700, 520);
@@ -200,8 +200,9 @@ TEST_F(ShellTest, AFileOpenAlreadySelectsItsRootInsteadOfASecondOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_messages.clear();
-        // The link is in the recent list as well, so the menu can open that spelling.
+        // Both spellings are in the recent list, so the menu can open either.
         Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), link);
+        Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File2"), a);
         auto app = Start({a});
         ASSERT_TRUE(app->OpenDocumentFile(b));
         ASSERT_EQ(OpenPaths(*app), (QStringList{a, b}));
@@ -414,9 +415,13 @@ TEST_F(ShellTest, TheOptionsSheetShowsTheReopeningItDoesAndAnOptionHoldsFromTheN
     EXPECT_TRUE(view->isExpanded(view->GetModel().IndexOf(top)));
 }
 
-TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYes)
+TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYesAndARestartKeepsItEmpty)
 {
-    auto app = Start({MakeDocument(QStringLiteral("r.kt"))});
+    const QString r = MakeDocument(QStringLiteral("r.kt"));
+    const QString s = MakeDocument(QStringLiteral("s.kt"));
+    auto app = Start();
+    ASSERT_TRUE(app->OpenFileFromMenu(r));
+    ASSERT_TRUE(app->OpenFileFromMenu(s));
     CCommandTable& table = app->MainFrame()->Commands();
     ASSERT_FALSE(app->RecentFiles().IsEmpty());
     m_answer = QMessageBox::No;
@@ -428,6 +433,23 @@ TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYes)
     EXPECT_FALSE(table.Action(kRecentFile)->isEnabled());
     EXPECT_TRUE(
         Settings().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")).isEmpty());
+
+    // A restart reopens the files, and one with a file on its command line opens that one: neither
+    // goes back onto the list.
+    const auto restart = [&](const QStringList& arguments) {
+        EXPECT_TRUE(app->MainFrame()->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+        app = Start(arguments);
+    };
+    restart({});
+    EXPECT_EQ(OpenPaths(*app), (QStringList{DefaultDocument(), r, s}));
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    restart({r});
+    EXPECT_EQ(OpenPaths(*app), QStringList{r});
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    app->MainFrame()->Commands().UpdateAll();
+    EXPECT_FALSE(app->MainFrame()->Commands().Action(kRecentFile)->isEnabled());
 }
 
 TEST_F(ShellTest, TheTipShowsAtStartWhileItsBoxIsTickedAndAlwaysFromTheHelpMenu)
