@@ -12,6 +12,7 @@
 #include "shell/CommandIds.h"
 #include "shell/IEMenuExtDlg.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellRegistration.h"
 #include "shell/SysOptPropDlg.h"
 #include "shell/SystemOptions.h"
 #include "shell/ViewStyleDlg.h"
@@ -155,7 +156,10 @@ void CFrameCommands::ShowOptions()
 bool CFrameCommands::CreateShortcut(bool desktop)
 {
     CBMShortcut shortcut;
-    const bool ok = desktop ? shortcut.CreateDesktopShortcut() : shortcut.CreateStartMenuShortcut();
+    // The menu's entry is the one the document type registers, with its file types and icon.
+    const bool ok = desktop ? shortcut.CreateDesktopShortcut()
+                            : shortcut.CreateStartMenuShortcut(
+                                  kestro::shellreg::DesktopEntry(QCoreApplication::applicationFilePath()));
     if (!ok)
         ShowMessageBox(desktop ? QStringLiteral("Unable to create the shortcut on the desktop.")
                                : QStringLiteral("Unable to create the shortcut in the applications menu."),

@@ -1,13 +1,16 @@
 #include "shell/FrameCommands.h"
 #include "platform/mail/BMMapiMail.h"
 #include "shell/CommandIds.h"
+#include "shell/ShellRegistration.h"
 #include "shell/SysOptPropDlg.h"
 #include "shell/SystemOptions.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 using namespace kestro::cmd;
 
@@ -106,6 +109,28 @@ TEST_F(FrameCommandsTest, TheBrowserChoiceCommandsWriteTheOptionAndShowItsMark)
     Table().UpdateAll();
     EXPECT_TRUE(Table().Action(kBrowserChoice)->isChecked());
     EXPECT_FALSE(Table().Action(kBrowserChoice + 2)->isChecked());
+}
+
+TEST_F(FrameCommandsTest, TheStartMenuShortcutIsTheRegisteredEntryAndNoSecondOne)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(menu.startsWith(dataHome)) << "the test's own data directory";
+    const QString exec = QCoreApplication::applicationFilePath();
+    kestro::shellreg::RegisterDocumentType(dataHome, exec, false);
+    const QByteArray registered =
+        testsupport::ReadFile(QDir(menu).filePath(QStringLiteral("kestro.desktop")));
+    ASSERT_FALSE(registered.isEmpty());
+
+    EXPECT_TRUE(Table().Run(kShortcutStartMenu));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    const QStringList entries = QDir(menu).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+    EXPECT_EQ(entries, QStringList{QStringLiteral("kestro.desktop")});
+    EXPECT_EQ(testsupport::ReadFile(QDir(menu).filePath(QStringLiteral("kestro.desktop"))), registered)
+        << "its file types and icon stay";
+    // A start with the entry in place finds nothing to write.
+    EXPECT_FALSE(kestro::shellreg::RegisterDocumentType(dataHome, exec, false).desktopWritten);
+    QDir(menu).removeRecursively();
 }
 
 TEST_F(FrameCommandsTest, OptionsOpensTheSheetWithNoParent)
