@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 using namespace kestro::cmd;
@@ -94,6 +95,24 @@ TEST_F(FrameCommandsTest, TheMailsOpenInTheMailClientWithTheirTexts)
     EXPECT_EQ(m_mails[1].message.subject, QStringLiteral("Hello，a good program to you……"));
     EXPECT_TRUE(
         m_mails[1].message.body.contains(QStringLiteral("Download URL：") + CFrameCommands::kWebAddress));
+}
+
+TEST_F(FrameCommandsTest, AMailClientHandOffThatFailsIsReportedWhenItEnds)
+{
+    // The desktop's hand-off as it behaves with no mail client set up.
+    const QString xdgEmail = m_dir.FilePath(QStringLiteral("xdg-email"));
+    ASSERT_TRUE(testsupport::WriteFile(
+        xdgEmail,
+        "#!/bin/sh\nsleep 0.2\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n"));
+    QFile::setPermissions(xdgEmail, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_pCommands->SetMailFactory([&] {
+        return std::make_unique<CBMMapiMail>(
+            std::make_unique<CProcessMailTransport>(m_dir.FilePath(QStringLiteral("sendmail")), xdgEmail));
+    });
+    EXPECT_TRUE(Table().Run(kMailUs));
+    EXPECT_TRUE(m_messages.isEmpty()) << "the window is not held while the hand-off runs";
+    EXPECT_TRUE(RunEventLoopUntil([this] { return !m_messages.isEmpty(); }));
+    EXPECT_EQ(m_messages, QStringList{QString::fromUtf8(kMsgMailSendFailed)});
 }
 
 TEST_F(FrameCommandsTest, TheBrowserChoiceCommandsWriteTheOptionAndShowItsMark)
