@@ -129,7 +129,7 @@ void CMainFrame::WatchCommandState()
 {
     CCommandTable* table = m_pCommands;
     const auto invalidate = [table] { table->Invalidate(); };
-    connect(qApp, &QApplication::focusChanged, table, [this](QWidget*, QWidget* now) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, table, [this](QWidget*, QWidget* now) {
         TrackWorkFocus(now);
         m_pCommands->Invalidate();
     });
@@ -158,7 +158,11 @@ void CMainFrame::OnCommandStateChanged()
     m_pCommands->Invalidate();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The window's own teardown moves the focus; this object is no frame by then.
+    disconnect(m_focusConnection);
+}
 
 void CMainFrame::CreateBars()
 {

@@ -186,4 +186,5 @@ private:
     std::function<bool()> m_isChecking;
     std::function<void()> m_stopCheck;
     SCommandState::EFocus m_eWorkFocus = SCommandState::FocusOther;
+    QMetaObject::Connection m_focusConnection;
 };
