@@ -248,15 +248,16 @@ void CKestroApp::OpenStartDocument()
         return;
     }
     // The very first start opens a new, empty document, so that there is something to work in.
-    if (!m_recentFiles.IsEmpty())
-        return;
+    // Once that document exists the start is no first one, whatever the recent list holds.
     QString path = m_strDefaultDocument;
     if (path.isEmpty())
         path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                    .filePath(QStringLiteral("Bookmarks.kt"));
+    if (!m_recentFiles.IsEmpty() || QFileInfo::exists(path))
+        return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;
-    if (!QFileInfo::exists(path) && !WriteTemplateDatabase(path, &error)) {
+    if (!WriteTemplateDatabase(path, &error)) {
         ShowMessageBox(
             QStringLiteral("Unable to create the file %1: %2").arg(QDir::toNativeSeparators(path), error),
             QString(), QMessageBox::Warning);

@@ -448,6 +448,11 @@ TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYesAndARestartKeepsItEmpty
     restart({r});
     EXPECT_EQ(OpenPaths(*app), QStringList{r});
     EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    // With the reopening off a start opens nothing, not even the first start's document again.
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("OpenFile"), 0);
+    restart({});
+    EXPECT_TRUE(OpenPaths(*app).isEmpty());
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
     app->MainFrame()->Commands().UpdateAll();
     EXPECT_FALSE(app->MainFrame()->Commands().Action(kRecentFile)->isEnabled());
 }
