@@ -10,16 +10,20 @@
 #include "platform/shell/Desktop.h"
 #include "shell/CleanTools.h"
 #include "shell/CommandIds.h"
+#include "shell/CustomizeToolbarDlg.h"
 #include "shell/IEMenuExtDlg.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellRegistration.h"
 #include "shell/SysOptPropDlg.h"
 #include "shell/SystemOptions.h"
+#include "shell/ToolbarLayout.h"
 #include "shell/ViewStyleDlg.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QToolBar>
 
 using namespace kestro::cmd;
 
@@ -63,6 +67,9 @@ void CFrameCommands::Register()
         CViewStyleDlg dialog(m_settings, [this] { m_frame.ApplyViewStyle(); });
         dialog.exec();
     });
+    t.SetHandler(kCustomizeToolbar, [this] { CustomizeToolbar(); });
+    // The bar as the user left it.
+    kestro::toolbar::Apply(m_frame.ToolBar(), t, kestro::toolbar::Load(m_settings));
     t.SetHandler(kShortcutDesktop, [this] { CreateShortcut(true); });
     t.SetHandler(kShortcutStartMenu, [this] { CreateShortcut(false); });
     t.SetHandler(kClearIEFavorite, [this] { RunCleanTool(&CCleanTools::ClearIEFavorites); });
@@ -152,10 +159,23 @@ void CFrameCommands::ShowOptions()
     dialog.DoModal();
 }
 
+bool CFrameCommands::CustomizeToolbar()
+{
+    QToolBar* bar = m_frame.ToolBar();
+    CCustomizeToolbarDlg dialog(m_frame.Commands(), kestro::toolbar::Current(bar));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    kestro::toolbar::Apply(bar, m_frame.Commands(), dialog.Layout());
+    return kestro::toolbar::Save(m_settings, dialog.Layout());
+}
+
 bool CFrameCommands::CreateShortcut(bool desktop)
 {
     CBMShortcut shortcut;
-    const bool ok = desktop ? shortcut.CreateDesktopShortcut() : shortcut.CreateStartMenuShortcut();
+    // The menu's entry is the one the document type registers, with its file types and icon.
+    const bool ok = desktop ? shortcut.CreateDesktopShortcut()
+                            : shortcut.CreateStartMenuShortcut(
+                                  kestro::shellreg::DesktopEntry(QCoreApplication::applicationFilePath()));
     if (!ok)
         ShowMessageBox(desktop ? QStringLiteral("Unable to create the shortcut on the desktop.")
                                : QStringLiteral("Unable to create the shortcut in the applications menu."),

@@ -1,6 +1,7 @@
 #pragma once
 // The main frame's own commands: the help, the mails to and about the maker, the web site, the
-// program's shortcuts, the Options sheet and the choice of browser. A child of the main frame.
+// program's shortcuts, the Options sheet, the toolbar's customising and the choice of browser. A
+// child of the main frame.
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,8 @@ public:
     bool MailRecommendation();
     void ShowOptions();
     bool CreateShortcut(bool desktop);
+    // Customize Toolbar: the bar changes and is kept on OK.
+    bool CustomizeToolbar();
     bool RunCleanTool(bool (CCleanTools::*operation)());
 
 private:

@@ -205,17 +205,13 @@ SStartFile CKestroApp::DetermineStartFile(const QStringList& positional, const C
 {
     if (!positional.isEmpty() && !positional.first().isEmpty())
         return {true, positional.first(), {}};
-    if (!settings.HasProfileValue(kSystemOption, QStringLiteral("OpenFile"))) {
-        const QStringList files = FilesOpenAtExit(settings);
-        if (files.isEmpty())
-            return {};
-        return {true, files.first(), files};
-    }
-    const QString recent =
-        settings.GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"));
-    if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 0) != 0 && !recent.isEmpty())
-        return {true, recent, {}};
-    return {};
+    // On, as it is until the Options sheet saves it off: the files open at the last exit, all of them.
+    if (settings.GetProfileInt(kSystemOption, QStringLiteral("OpenFile"), 1) == 0)
+        return {};
+    const QStringList files = FilesOpenAtExit(settings);
+    if (files.isEmpty())
+        return {};
+    return {true, files.first(), files};
 }
 
 QStringList CKestroApp::FilesOpenAtExit(const CSettingsStore& settings)
@@ -241,31 +237,34 @@ void CKestroApp::SaveFilesOpenAtExit()
 
 void CKestroApp::OpenStartDocument()
 {
+    // The start's files are not entered in the recent-file list: a list the user emptied stays
+    // empty over a restart.
     if (!m_reopenFiles.isEmpty()) {
         for (const QString& path : std::as_const(m_reopenFiles))
-            OpenDocumentFile(path);
+            OpenStartFile(path);
         return;
     }
     if (m_bHasStartFile && !m_strStartFile.isEmpty()) {
-        OpenDocumentFile(m_strStartFile);
+        OpenStartFile(m_strStartFile);
         return;
     }
     // The very first start opens a new, empty document, so that there is something to work in.
-    if (!m_recentFiles.IsEmpty())
-        return;
+    // Once that document exists the start is no first one, whatever the recent list holds.
     QString path = m_strDefaultDocument;
     if (path.isEmpty())
         path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                    .filePath(QStringLiteral("Bookmarks.kt"));
+    if (!m_recentFiles.IsEmpty() || QFileInfo::exists(path))
+        return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;
-    if (!QFileInfo::exists(path) && !WriteTemplateDatabase(path, &error)) {
+    if (!WriteTemplateDatabase(path, &error)) {
         ShowMessageBox(
             QStringLiteral("Unable to create the file %1: %2").arg(QDir::toNativeSeparators(path), error),
             QString(), QMessageBox::Warning);
         return;
     }
-    OpenDocumentFile(path);
+    OpenStartFile(path);
 }
 
 void CKestroApp::RegisterCommands()
@@ -350,15 +349,27 @@ bool CKestroApp::OpenDocumentFile(const QString& path)
     return Opened(path, OpenDBFile(path));
 }
 
+bool CKestroApp::OpenStartFile(const QString& path)
+{
+    if (OpenDBFile(path))
+        return true;
+    ReportOpenFailure(path);
+    return false;
+}
+
+void CKestroApp::ReportOpenFailure(const QString& path)
+{
+    // The connection's reason, when there is one, on a line of its own.
+    const QString reason = m_pMainFrame ? m_pMainFrame->FolderView()->GetTree().GetOpenError() : QString();
+    ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)) +
+                       (reason.isEmpty() ? QString() : u'\n' + reason),
+                   QString(), QMessageBox::Warning);
+}
+
 bool CKestroApp::Opened(const QString& path, bool ok)
 {
     if (!ok) {
-        // The connection's reason, when there is one, on a line of its own.
-        const QString reason =
-            m_pMainFrame ? m_pMainFrame->FolderView()->GetTree().GetOpenError() : QString();
-        ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)) +
-                           (reason.isEmpty() ? QString() : u'\n' + reason),
-                       QString(), QMessageBox::Warning);
+        ReportOpenFailure(path);
         return false;
     }
     m_recentFiles.Add(path);

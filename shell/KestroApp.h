@@ -89,7 +89,7 @@ public:
     SStartFile StartFile() const { return {m_bHasStartFile, m_strStartFile, m_reopenFiles}; }
     CRecentFileList& RecentFiles() { return m_recentFiles; }
 
-    // Until "OpenFile" is saved, a start without a file reopens what was open at the last exit.
+    // A start without a file reopens what was open at the last exit, unless "OpenFile" is 0.
     static SStartFile DetermineStartFile(const QStringList& positional, const CSettingsStore& settings);
     // The files open at the last exit, in their order.
     static QStringList FilesOpenAtExit(const CSettingsStore& settings);
@@ -130,6 +130,9 @@ private:
     bool IsOpenHere(const QString& path) const;
     // After an open: reports a failure, or puts the file on the recent-file list.
     bool Opened(const QString& path, bool ok);
+    // A file the start opens: a failure is reported, the recent-file list is left as it is.
+    bool OpenStartFile(const QString& path);
+    void ReportOpenFailure(const QString& path);
     bool CloseCurrentFile();
     QString AskPath(EFileDialog kind, const QString& dirEntry);
     void StoreDirectory(const QString& entry, const QString& path);

@@ -28,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -128,7 +129,10 @@ void CMainFrame::WatchCommandState()
 {
     CCommandTable* table = m_pCommands;
     const auto invalidate = [table] { table->Invalidate(); };
-    connect(qApp, &QApplication::focusChanged, table, invalidate);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, table, [this](QWidget*, QWidget* now) {
+        TrackWorkFocus(now);
+        m_pCommands->Invalidate();
+    });
     // The tree's selection and rows (files opened and closed, folders added and removed).
     connect(m_pFolderView->selectionModel(), &QItemSelectionModel::currentChanged, table, invalidate);
     if (QAbstractItemModel* model = m_pFolderView->model()) {
@@ -154,7 +158,11 @@ void CMainFrame::OnCommandStateChanged()
     m_pCommands->Invalidate();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The window's own teardown moves the focus; this object is no frame by then.
+    disconnect(m_focusConnection);
+}
 
 void CMainFrame::CreateBars()
 {
@@ -402,10 +410,7 @@ SCommandState CMainFrame::CommandState() const
         state.selectedRows = list.selectedRows;
         state.reportMode = list.reportMode;
     }
-    if (FocusIn(UrlListPane()))
-        state.focus = SCommandState::FocusList;
-    else if (FocusIn(m_pFolderView))
-        state.focus = SCommandState::FocusTree;
+    state.focus = WorkFocus();
     state.checking = m_isChecking && m_isChecking();
     const CBMFolderHistory& history = tree.GetHistory();
     state.canForward = history.CanForward();
@@ -414,10 +419,43 @@ SCommandState CMainFrame::CommandState() const
     return state;
 }
 
-bool CMainFrame::FocusIn(const QWidget* widget) const
+namespace {
+
+// The focus in a menu, the menu bar, or in no window of the program: the user has not moved to
+// another view, only reached for a command.
+bool IsPassingFocus(const QWidget* focus)
+{
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+        if (qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w))
+            return true;
+    }
+    return !focus;
+}
+
+} // namespace
+
+SCommandState::EFocus CMainFrame::FocusOf(const QWidget* focus) const
+{
+    const auto in = [focus](const QWidget* view) {
+        return view && (focus == view || view->isAncestorOf(focus));
+    };
+    if (in(UrlListPane()))
+        return SCommandState::FocusList;
+    if (in(m_pFolderView))
+        return SCommandState::FocusTree;
+    return SCommandState::FocusOther;
+}
+
+SCommandState::EFocus CMainFrame::WorkFocus() const
 {
     const QWidget* focus = QApplication::focusWidget();
-    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+    return IsPassingFocus(focus) ? m_eWorkFocus : FocusOf(focus);
+}
+
+void CMainFrame::TrackWorkFocus(const QWidget* now)
+{
+    if (!IsPassingFocus(now))
+        m_eWorkFocus = FocusOf(now);
 }
 
 void CMainFrame::SetListCommand(int id, CCommandTable::Handler handler)
@@ -448,7 +486,7 @@ bool CMainFrame::CanRouteByFocus(int id, const SCommandState& state) const
 
 void CMainFrame::RouteByFocus(int id)
 {
-    const auto& target = FocusIn(UrlListPane()) ? m_listCommands : m_treeCommands;
+    const auto& target = WorkFocus() == SCommandState::FocusList ? m_listCommands : m_treeCommands;
     if (const auto handler = target.constFind(id); handler != target.constEnd())
         (*handler)();
 }

@@ -145,7 +145,12 @@ private:
     // Ties the command states' updates to the changes they depend on.
     void WatchCommandState();
     QWidget* ReplacePane(QSplitter* splitter, int index, QWidget* pane);
-    bool FocusIn(const QWidget* widget) const;
+    // Which view a focus widget belongs to.
+    SCommandState::EFocus FocusOf(const QWidget* focus) const;
+    // The view the user last worked in; the menu bar and the menus taking the keyboard focus do
+    // not change it.
+    SCommandState::EFocus WorkFocus() const;
+    void TrackWorkFocus(const QWidget* now);
 
     IMainFrameHost& m_host;
     CCommandTable* m_pCommands = nullptr; // child
@@ -180,4 +185,6 @@ private:
     std::function<SListState()> m_listState;
     std::function<bool()> m_isChecking;
     std::function<void()> m_stopCheck;
+    SCommandState::EFocus m_eWorkFocus = SCommandState::FocusOther;
+    QMetaObject::Connection m_focusConnection;
 };

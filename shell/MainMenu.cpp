@@ -2,6 +2,7 @@
 
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
+#include "shell/ToolbarLayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QToolBar>
-#include <QToolButton>
 
 using namespace kestro::cmd;
 
@@ -171,11 +171,6 @@ const SEntry kMainMenu[] = {
     {kAbout},
 };
 
-const int kToolbarIds[] = {kFileNew,         kFileOpen, kSep,          kPrint,   kSep,  kNewFolder,
-                           kNewBookmark,     kProperty, kDelete,       kSep,     kFind, kSep,
-                           kSwitchViewStyle, kSep,      kFileProperty, kOptions, kSep,  kHelpTopics,
-                           kAbout,           kSep,      kExit};
-
 const int kUrlListMenu[] = {kNewBookmark, kDelete,          kRename,    kPreviewUrl, kExploreUrl,
                             kSelectAll,   kInvertSelection, kUrlStatus, kUrlLog,     kProperty};
 
@@ -326,19 +321,8 @@ QMenu* BuildToolbar(QToolBar* toolbar, CCommandTable& table)
     auto* viewStyle = new QMenu(toolbar);
     AddEntries(viewStyle, table, kViewStyleMenu, static_cast<int>(std::size(kViewStyleMenu)));
     table.Watch(viewStyle);
-    for (int id : kToolbarIds) {
-        if (id == kSep) {
-            toolbar->addSeparator();
-            continue;
-        }
-        QAction* action = table.Action(id);
-        toolbar->addAction(action);
-        if (id == kSwitchViewStyle) {
-            action->setMenu(viewStyle);
-            if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)))
-                button->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-    }
+    table.Action(kSwitchViewStyle)->setMenu(viewStyle);
+    kestro::toolbar::Apply(toolbar, table, kestro::toolbar::DefaultLayout());
     return viewStyle;
 }
 

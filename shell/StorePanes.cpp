@@ -29,8 +29,9 @@ CStorePanes::CStorePanes(CMainFrame& frame, CTabClassView& folderView, CSettings
 {
     kestro::InstallPropertySheets(folderView, settings);
     folderView.GetFileCommands().SetUserName(userName);
-    folderView.SetExpandOnOpen(
-        settings.GetProfileInt(QStringLiteral("SystemOption"), QStringLiteral("ExpTree"), 0) != 0);
+    folderView.SetExpandOnOpen([&settings] {
+        return settings.GetProfileInt(QStringLiteral("SystemOption"), QStringLiteral("ExpTree"), 0) != 0;
+    });
     folderView.SetAutoExpandCollapse(
         settings.GetProfileInt(QStringLiteral("KTViewStyle"), QStringLiteral("TWAutoExpCol"), 0) != 0);
 

@@ -29,7 +29,7 @@ struct SSystemOptions
     int lbPreviewUrl = 0;
     int miniRun = 0;
     int noSplash = 0;
-    int openFile = 0;
+    int openFile = 1; // what a start does while the value was never saved
     int recentFileNum = 10;
     // Browser
     int openUrlMiniWnd = 0; // stored only

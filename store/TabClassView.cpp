@@ -231,7 +231,7 @@ void CTabClassView::OnLoadProgress(int loaded, int total)
 void CTabClassView::OnFileLoaded(CBMFolderNode* root)
 {
     m_pGuards->RefreshReadOnly(); // the newly opened file is the current one
-    if (m_bExpandOnOpen)
+    if (m_expandOnOpen && m_expandOnOpen())
         ExpandAll(root);
 }
 

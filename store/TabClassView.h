@@ -88,8 +88,9 @@ public:
     void SetSyncSheet(std::function<void()> sheet) { m_syncSheet = std::move(sheet); }
     // The view-style setting: whether expanding or collapsing an item takes its subtree along.
     void SetAutoExpandCollapse(bool on) { m_bAutoExpandCollapse = on; }
-    // "SystemOption"/"ExpTree": every file opened shows fully expanded.
-    void SetExpandOnOpen(bool on) { m_bExpandOnOpen = on; }
+    // "SystemOption"/"ExpTree": every file opened shows fully expanded. Asked at each load, so a
+    // changed option holds from the next file on.
+    void SetExpandOnOpen(std::function<bool()> on) { m_expandOnOpen = std::move(on); }
     // Opens the application's start file, when it has one.
     void OnInitialUpdate(const QString& startFile);
 
@@ -147,7 +148,7 @@ private:
     std::function<void()> m_syncSheet;
     QHash<int, std::function<void()>> m_handlers;
     bool m_bAutoExpandCollapse = false;
-    bool m_bExpandOnOpen = false;
+    std::function<bool()> m_expandOnOpen;
     bool m_bTextsPending = false;
     QString m_strShownPath; // the selected item's path when the list was last told
 };

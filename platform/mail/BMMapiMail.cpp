@@ -61,9 +61,14 @@ SMailMessage CBMMapiMail::BuildMessage() const
 
 void CBMMapiMail::Report(const char* text)
 {
+    ReportTo(m_reporter, text);
+}
+
+void CBMMapiMail::ReportTo(const std::function<void(const QString&)>& reporter, const char* text)
+{
     const QString message = QString::fromUtf8(text);
-    if (m_reporter)
-        m_reporter(message);
+    if (reporter)
+        reporter(message);
     else
         ShowMailMessage(message);
 }
@@ -78,6 +83,12 @@ bool CBMMapiMail::Send(quint32 flags)
         return false;
     }
     m_nErrorState = 0;
+    // A hand-off that fails once Send has returned is told as any failed send; this object may be
+    // gone by then.
+    m_transport->SetLateFailureHandler([reporter = m_reporter](const QString& reason) {
+        qWarning("kestro: mail not sent: %s", qPrintable(reason));
+        ReportTo(reporter, kMsgMailSendFailed);
+    });
     const bool waitCursor = OnUiThread();
     if (waitCursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,6 +1,7 @@
 #pragma once
 // Sends a mail: recipients, subject, body text and attachments. With MAPI_DIALOG the user's
-// mail client opens with the mail for the user to finish; without it the mail goes straight out.
+// mail client opens with the mail for the user to finish (a hand-off that fails after Send has
+// returned is told when it ends); without it the mail goes straight out.
 // An object belongs to the thread that made it; its messages reach the user on the UI thread.
 
 #include "platform/mail/MailTransport.h"
@@ -43,6 +44,7 @@ public:
 
 private:
     void Report(const char* text);
+    static void ReportTo(const std::function<void(const QString&)>& reporter, const char* text);
 
     std::unique_ptr<IMailTransport> m_transport;
     SMailMessage m_message;

@@ -2,12 +2,15 @@
 
 #include "platform/registry/SettingsStore.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -155,11 +158,45 @@ quint32 CProcessMailTransport::Send(const SMailMessage& message, bool withDialog
 
 quint32 CProcessMailTransport::Compose(const SMailMessage& message, QString* error) const
 {
-    // The mail client stays open as long as the user likes: it is not waited for.
-    if (!QProcess::startDetached(Program(true), kestro::mail::BuildXdgEmailArguments(message))) {
-        Fail(error, QStringLiteral("%1 could not be started").arg(m_strXdgEmail));
+    const QStringList arguments = kestro::mail::BuildXdgEmailArguments(message);
+    QCoreApplication* app = QCoreApplication::instance();
+    // Only the UI thread's loop can watch the hand-off's end; elsewhere it is let go.
+    if (!app || QThread::currentThread() != app->thread()) {
+        if (!QProcess::startDetached(Program(true), arguments)) {
+            Fail(error, QStringLiteral("%1 could not be started").arg(m_strXdgEmail));
+            return MAPI_E_FAILURE;
+        }
+        return SUCCESS_SUCCESS;
+    }
+    // The mail client may stay open as long as the user likes, so the hand-off is not waited for;
+    // its end is watched, and a failure then (a desktop without a mail client) is told.
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(Program(true));
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(kStartTimeoutMs)) {
+        Fail(error, QStringLiteral("%1 could not be started: %2").arg(m_strXdgEmail, process->errorString()));
         return MAPI_E_FAILURE;
     }
+    // A child of the application: one still running at exit ends with it, the client it started
+    // carries on.
+    QProcess* running = process.release();
+    running->setParent(app);
+    QObject::connect(
+        running, &QProcess::finished, running,
+        [running, failed = m_lateFailure, name = m_strXdgEmail](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0) {
+                const QString reason =
+                    QStringLiteral("%1 failed (exit code %2): %3")
+                        .arg(name, QString::number(code),
+                             QString::fromLocal8Bit(running->readAllStandardError()).trimmed());
+                if (failed)
+                    failed(reason);
+            }
+            running->deleteLater();
+        });
     return SUCCESS_SUCCESS;
 }
 

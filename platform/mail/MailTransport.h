@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CSettingsStore;
 
 // Results, numbered as the mail system always numbered them.
@@ -34,10 +36,15 @@ struct SMailMessage
 class IMailTransport
 {
 public:
+    // Told, with the reason, when a mail handed to the mail client fails after Send returned.
+    using LateFailure = std::function<void(const QString& reason)>;
+
     virtual ~IMailTransport() = default;
     // False when the program that does the sending is missing.
     virtual bool IsAvailable(bool withDialog) const = 0;
     virtual quint32 Send(const SMailMessage& message, bool withDialog, QString* error) = 0;
+    // For the mails that follow; a transport that knows every outcome within Send never calls it.
+    virtual void SetLateFailureHandler(LateFailure) {}
 };
 
 class CProcessMailTransport final : public IMailTransport
@@ -50,6 +57,7 @@ public:
 
     bool IsAvailable(bool withDialog) const override;
     quint32 Send(const SMailMessage& message, bool withDialog, QString* error) override;
+    void SetLateFailureHandler(LateFailure handler) override { m_lateFailure = std::move(handler); }
 
 private:
     QString Program(bool withDialog) const;
@@ -58,6 +66,7 @@ private:
 
     QString m_strSendmail;
     QString m_strXdgEmail;
+    LateFailure m_lateFailure;
 };
 
 namespace kestro::mail {

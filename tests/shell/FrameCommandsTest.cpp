@@ -1,13 +1,23 @@
 #include "shell/FrameCommands.h"
 #include "platform/mail/BMMapiMail.h"
 #include "shell/CommandIds.h"
+#include "shell/CustomizeToolbarDlg.h"
+#include "shell/ShellRegistration.h"
 #include "shell/SysOptPropDlg.h"
 #include "shell/SystemOptions.h"
+#include "shell/ToolbarLayout.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace kestro::cmd;
 
@@ -93,6 +103,24 @@ TEST_F(FrameCommandsTest, TheMailsOpenInTheMailClientWithTheirTexts)
         m_mails[1].message.body.contains(QStringLiteral("Download URL：") + CFrameCommands::kWebAddress));
 }
 
+TEST_F(FrameCommandsTest, AMailClientHandOffThatFailsIsReportedWhenItEnds)
+{
+    // The desktop's hand-off as it behaves with no mail client set up.
+    const QString xdgEmail = m_dir.FilePath(QStringLiteral("xdg-email"));
+    ASSERT_TRUE(testsupport::WriteFile(
+        xdgEmail,
+        "#!/bin/sh\nsleep 0.2\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n"));
+    QFile::setPermissions(xdgEmail, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_pCommands->SetMailFactory([&] {
+        return std::make_unique<CBMMapiMail>(
+            std::make_unique<CProcessMailTransport>(m_dir.FilePath(QStringLiteral("sendmail")), xdgEmail));
+    });
+    EXPECT_TRUE(Table().Run(kMailUs));
+    EXPECT_TRUE(m_messages.isEmpty()) << "the window is not held while the hand-off runs";
+    EXPECT_TRUE(RunEventLoopUntil([this] { return !m_messages.isEmpty(); }));
+    EXPECT_EQ(m_messages, QStringList{QString::fromUtf8(kMsgMailSendFailed)});
+}
+
 TEST_F(FrameCommandsTest, TheBrowserChoiceCommandsWriteTheOptionAndShowItsMark)
 {
     const QString option = QStringLiteral("BrowseProg");
@@ -106,6 +134,28 @@ TEST_F(FrameCommandsTest, TheBrowserChoiceCommandsWriteTheOptionAndShowItsMark)
     Table().UpdateAll();
     EXPECT_TRUE(Table().Action(kBrowserChoice)->isChecked());
     EXPECT_FALSE(Table().Action(kBrowserChoice + 2)->isChecked());
+}
+
+TEST_F(FrameCommandsTest, TheStartMenuShortcutIsTheRegisteredEntryAndNoSecondOne)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(menu.startsWith(dataHome)) << "the test's own data directory";
+    const QString exec = QCoreApplication::applicationFilePath();
+    kestro::shellreg::RegisterDocumentType(dataHome, exec, false);
+    const QByteArray registered =
+        testsupport::ReadFile(QDir(menu).filePath(QStringLiteral("kestro.desktop")));
+    ASSERT_FALSE(registered.isEmpty());
+
+    EXPECT_TRUE(Table().Run(kShortcutStartMenu));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    const QStringList entries = QDir(menu).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+    EXPECT_EQ(entries, QStringList{QStringLiteral("kestro.desktop")});
+    EXPECT_EQ(testsupport::ReadFile(QDir(menu).filePath(QStringLiteral("kestro.desktop"))), registered)
+        << "its file types and icon stay";
+    // A start with the entry in place finds nothing to write.
+    EXPECT_FALSE(kestro::shellreg::RegisterDocumentType(dataHome, exec, false).desktopWritten);
+    QDir(menu).removeRecursively();
 }
 
 TEST_F(FrameCommandsTest, OptionsOpensTheSheetWithNoParent)
@@ -192,7 +242,7 @@ TEST_F(FrameCommandsTest, EachUpdateConditionFollowsFocusSelectionModeAndFile)
         {kHelpTopics, "Help, always", none, true},
         {kBrowserChoice + 3, "a browser choice, while it has a handler", none, true},
         {kShortcutQuickLaunch, "no Quick Launch here", none, false},
-        {kCustomizeToolbar, "no toolbar customising here", none, false},
+        {kCustomizeToolbar, "Customize Toolbar, while it has a handler", none, true},
         {kClearIEHistory, "no browser history to clear here", none, false},
         {kClearIEFavorite, "the clean-up tools, while they have a handler", none, true},
         {kManageIEPopupMenu, "", none, true},
@@ -205,6 +255,111 @@ TEST_F(FrameCommandsTest, EachUpdateConditionFollowsFocusSelectionModeAndFile)
             name = c.name;
         EXPECT_EQ(Table().IsEnabled(c.id, c.state), c.enabled) << name << " (" << c.id << ")";
     }
+}
+
+TEST(ToolbarLayoutTest, ASavedLayoutKeepsKnownCommandsOnceAndItsSeparators)
+{
+    using namespace kestro::toolbar;
+    const struct
+    {
+        const char* text;
+        bool ok;
+        QList<int> layout;
+    } cases[] = {
+        {"57600,0,57601", true, {kFileNew, kSeparator, kFileOpen}},
+        {"57601, 57601,0,0,99999,32821",
+         true,
+         {kFileOpen, kSeparator, kSeparator}}, // no second copy, no stranger
+        {"", true, {}},                        // the user took every button off
+        {"57600,,x", false, {}},
+    };
+    for (const auto& c : cases) {
+        QList<int> layout{-1};
+        EXPECT_EQ(FromText(QString::fromLatin1(c.text), &layout), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(layout, c.layout) << c.text;
+    }
+    EXPECT_EQ(ToText({kFileNew, kSeparator, kExit}), QStringLiteral("57600,0,57665"));
+    CMemoryRegistry registry;
+    CSettingsStore settings(registry);
+    EXPECT_EQ(Load(settings), DefaultLayout());
+    settings.WriteProfileString(QStringLiteral("Control Bar State"), QStringLiteral("Toolbar Buttons"),
+                                QStringLiteral("garbage"));
+    EXPECT_EQ(Load(settings), DefaultLayout());
+}
+
+TEST_F(ShellTest, CustomizeToolbarShowsHidesAndMovesButtonsKeepsThemOverARestartAndResets)
+{
+    using namespace kestro::toolbar;
+    auto app = Start();
+    testsupport::CModalDriver driver;
+    const auto row = [](QListWidget* list, int id) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(Qt::UserRole).toInt() == id)
+                return i;
+        }
+        return -1;
+    };
+    QList<int> expected = DefaultLayout();
+    driver.Then<CCustomizeToolbarDlg>([&](CCustomizeToolbarDlg& dialog) {
+        EXPECT_EQ(dialog.Layout(), DefaultLayout());
+        QListWidget* current = dialog.CurrentList();
+        for (int i = 0; i < current->count(); ++i) {
+            if (current->item(i)->data(Qt::UserRole).toInt() != kSeparator)
+                EXPECT_FALSE(current->item(i)->icon().isNull()) << current->item(i)->text().toStdString();
+        }
+        EXPECT_EQ(dialog.AvailableList()->count(), 1) << "only the separator is left to add";
+        // Delete off the bar, Options two places up, a separator first.
+        current->setCurrentRow(row(current, kDelete));
+        ASSERT_TRUE(dialog.RemoveSelected());
+        EXPECT_GE(row(dialog.AvailableList(), kDelete), 0);
+        current->setCurrentRow(row(current, kOptions));
+        ASSERT_TRUE(dialog.MoveSelected(-1));
+        ASSERT_TRUE(dialog.MoveSelected(-1));
+        dialog.AvailableList()->setCurrentRow(row(dialog.AvailableList(), kSeparator));
+        current->setCurrentRow(0);
+        ASSERT_TRUE(dialog.AddSelected());
+        dialog.accept();
+    });
+    expected.removeAll(kDelete);
+    const qsizetype options = expected.indexOf(kOptions);
+    expected.move(options, options - 2);
+    expected.prepend(kSeparator);
+
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_TRUE(frame->Commands().Run(kCustomizeToolbar));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(Current(frame->ToolBar()), expected);
+    EXPECT_EQ(frame->ToolBar()->widgetForAction(frame->Commands().Action(kDelete)), nullptr);
+
+    // A restart shows the bar so; the view-style button keeps its drop-down.
+    m_answer = QMessageBox::Yes;
+    EXPECT_TRUE(frame->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.reset();
+    app = Start();
+    frame = app->MainFrame();
+    EXPECT_EQ(Current(frame->ToolBar()), expected);
+    auto* viewStyle = qobject_cast<QToolButton*>(
+        frame->ToolBar()->widgetForAction(frame->Commands().Action(kSwitchViewStyle)));
+    ASSERT_NE(viewStyle, nullptr);
+    EXPECT_EQ(viewStyle->popupMode(), QToolButton::MenuButtonPopup);
+
+    // Cancel changes nothing; Reset gives the program's own bar.
+    driver.Then<CCustomizeToolbarDlg>([](CCustomizeToolbarDlg& dialog) {
+        dialog.Reset();
+        dialog.reject();
+    });
+    EXPECT_FALSE(app->MainFrame()->findChild<CFrameCommands*>()->CustomizeToolbar());
+    EXPECT_EQ(Current(frame->ToolBar()), expected);
+    driver.Then<CCustomizeToolbarDlg>([](CCustomizeToolbarDlg& dialog) {
+        dialog.Reset();
+        EXPECT_EQ(dialog.Layout(), DefaultLayout());
+        dialog.accept();
+    });
+    ASSERT_TRUE(frame->Commands().Run(kCustomizeToolbar));
+    EXPECT_EQ(Current(frame->ToolBar()), DefaultLayout());
+    EXPECT_EQ(Load(Settings()), DefaultLayout());
 }
 
 } // namespace

@@ -226,7 +226,7 @@ TEST_F(HandOverTest, AHandOverDuringTheStartUpIsCarriedOutAfterTheStartFile)
 
     ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).size() == 2; }));
     EXPECT_EQ(OpenPaths(*app), (QStringList{start, later}));
-    EXPECT_EQ(app->RecentFiles().Files(), (QStringList{later, start}));
+    EXPECT_EQ(app->RecentFiles().Files(), QStringList{later}) << "the start file is not entered in the list";
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
     EXPECT_EQ(Sql(later, QStringLiteral("select file_title from kt_file")), QStringLiteral("Later"));
 }

@@ -8,7 +8,10 @@
 #include "shell/CommandIds.h"
 #include "shell/FrameCommands.h"
 #include "shell/StatusPanes.h"
+#include "shell/SysOptPages.h"
+#include "shell/SysOptPropDlg.h"
 #include "shell/TipOfDayDlg.h"
+#include "store/BMDBTreeModel.h"
 #include "store/BMDBTreeView.h"
 #include "tests/support/ModalDriver.h"
 
@@ -43,7 +46,7 @@ TEST_F(ShellTest, FirstStartOpensANewDocumentShowsTheWindowAndKeepsItsPlacement)
         // The new document is usable: its root is selected, and its connection writes.
         EXPECT_TRUE(TreeOf(*app).IsFileRootSelected());
         EXPECT_TRUE(TreeOf(*app).UpdateFileField(QStringLiteral("file_title"), QStringLiteral("Mine"), true));
-        EXPECT_EQ(app->RecentFiles().Files(), QStringList{DefaultDocument()});
+        EXPECT_TRUE(app->RecentFiles().IsEmpty()) << "a start's file is not entered in the list";
         EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 
         frame->setGeometry(120, 80, 700, 520);
@@ -201,8 +204,9 @@ TEST_F(ShellTest, AFileOpenAlreadySelectsItsRootInsteadOfASecondOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_messages.clear();
-        // The link is in the recent list as well, so the menu can open that spelling.
+        // Both spellings are in the recent list, so the menu can open either.
         Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), link);
+        Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File2"), a);
         auto app = Start({a});
         ASSERT_TRUE(app->OpenDocumentFile(b));
         ASSERT_EQ(OpenPaths(*app), (QStringList{a, b}));
@@ -286,6 +290,7 @@ TEST_F(ShellTest, StartFileComesFromTheCommandLineOrTheRecentList)
         QString file1;
         SStartFile expected;
     };
+    // file1 is what was open at the last exit.
     const Case cases[] = {
         {{}, 0, {}, {}},
         {{}, 0, QStringLiteral("/r.kt"), {}},
@@ -296,7 +301,9 @@ TEST_F(ShellTest, StartFileComesFromTheCommandLineOrTheRecentList)
     };
     for (const Case& c : cases) {
         Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), c.openFile);
-        Settings().WriteProfileString(recent, QStringLiteral("File1"), c.file1);
+        Settings().WriteProfileString(QStringLiteral("Open File List"), QStringLiteral("File1"), c.file1);
+        // The recent list names no start file of its own.
+        Settings().WriteProfileString(recent, QStringLiteral("File1"), QStringLiteral("/recent.kt"));
         const SStartFile start = CKestroApp::DetermineStartFile(c.args, Settings());
         EXPECT_EQ(start.hasStartFile, c.expected.hasStartFile) << qPrintable(c.args.join(u' ')) << c.openFile;
         EXPECT_EQ(start.path, c.expected.path);
@@ -354,20 +361,71 @@ TEST_F(ShellTest, UntilOpenFileIsSavedAStartReopensTheFilesOpenAtTheLastExit)
     }
     EXPECT_EQ(CKestroApp::FilesOpenAtExit(Settings()), QStringList{a});
 
-    // A value the Options sheet saved rules: 0 opens nothing, 1 the most recent file only.
+    // A value the Options sheet saved rules: 0 opens nothing, 1 what was open at the exit, as
+    // while it was never saved.
     const QString section = QStringLiteral("SystemOption");
     Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), 0);
     EXPECT_FALSE(CKestroApp::DetermineStartFile({}, Settings()).hasStartFile);
     Settings().WriteProfileInt(section, QStringLiteral("OpenFile"), 1);
     Settings().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), b);
     const SStartFile start = CKestroApp::DetermineStartFile({}, Settings());
-    EXPECT_EQ(start.path, b);
-    EXPECT_TRUE(start.reopen.isEmpty());
+    EXPECT_EQ(start.path, a);
+    EXPECT_EQ(start.reopen, QStringList{a});
 }
 
-TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYes)
+TEST_F(ShellTest, TheOptionsSheetShowsTheReopeningItDoesAndAnOptionHoldsFromTheNextOpen)
 {
-    auto app = Start({MakeDocument(QStringLiteral("r.kt"))});
+    const QString a = MakeDocument(QStringLiteral("a.kt"));
+    const QString b = MakeDocument(QStringLiteral("b.kt"));
+    const QString deep = MakeDocument(QStringLiteral("deep.kt"));
+    Sql(deep,
+        QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (1000001, 'Top', 0)"));
+    Sql(deep, QStringLiteral(
+                  "insert into kt_type (type_id, type_name, parent_id) values (1000002, 'Low', 1000001)"));
+    testsupport::CModalDriver driver;
+    const auto sheet = [&](const std::function<void(CPgSysOptPropGeneral&)>& change) {
+        driver.Then<CSysOptPropDlg>([change](CSysOptPropDlg& dialog) {
+            change(*dialog.GeneralPage());
+            dialog.OkButton().click();
+        });
+    };
+    {
+        auto app = Start({a});
+        ASSERT_TRUE(app->OpenDBFile(b));
+        // OK with the box as it shows, and another option changed.
+        sheet([](CPgSysOptPropGeneral& general) {
+            EXPECT_TRUE(general.Check(CPgSysOptPropGeneral::IDC_OPEN_FILE)->isChecked());
+            general.Check(CPgSysOptPropGeneral::IDC_PREVIEW_URL)->setChecked(true);
+        });
+        ASSERT_TRUE(app->MainFrame()->Commands().Run(kOptions));
+        EXPECT_EQ(driver.Pending(), 0);
+        m_answer = QMessageBox::Yes;
+        EXPECT_TRUE(app->MainFrame()->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    auto app = Start();
+    EXPECT_EQ(OpenPaths(*app), (QStringList{a, b})) << "the same files reopen";
+
+    // The tree opens expanded from the next file on, with no restart.
+    CBMDBTree& tree = TreeOf(*app);
+    sheet([](CPgSysOptPropGeneral& general) {
+        general.Check(CPgSysOptPropGeneral::IDC_EXP_TREE)->setChecked(true);
+    });
+    ASSERT_TRUE(app->MainFrame()->Commands().Run(kOptions));
+    ASSERT_TRUE(app->OpenDocumentFile(deep));
+    CBMDBTreeView* view = app->MainFrame()->FolderView();
+    CBMFolderNode* top = tree.FindFolderItem(1000001, true, tree.FindFileRoot(2));
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(view->isExpanded(view->GetModel().IndexOf(top)));
+}
+
+TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYesAndARestartKeepsItEmpty)
+{
+    const QString r = MakeDocument(QStringLiteral("r.kt"));
+    const QString s = MakeDocument(QStringLiteral("s.kt"));
+    auto app = Start();
+    ASSERT_TRUE(app->OpenFileFromMenu(r));
+    ASSERT_TRUE(app->OpenFileFromMenu(s));
     CCommandTable& table = app->MainFrame()->Commands();
     ASSERT_FALSE(app->RecentFiles().IsEmpty());
     m_answer = QMessageBox::No;
@@ -379,6 +437,28 @@ TEST_F(ShellTest, ClearRecentFilesEmptiesTheMenuAfterAYes)
     EXPECT_FALSE(table.Action(kRecentFile)->isEnabled());
     EXPECT_TRUE(
         Settings().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")).isEmpty());
+
+    // A restart reopens the files, and one with a file on its command line opens that one: neither
+    // goes back onto the list.
+    const auto restart = [&](const QStringList& arguments) {
+        EXPECT_TRUE(app->MainFrame()->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+        app = Start(arguments);
+    };
+    restart({});
+    EXPECT_EQ(OpenPaths(*app), (QStringList{DefaultDocument(), r, s}));
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    restart({r});
+    EXPECT_EQ(OpenPaths(*app), QStringList{r});
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    // With the reopening off a start opens nothing, not even the first start's document again.
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("OpenFile"), 0);
+    restart({});
+    EXPECT_TRUE(OpenPaths(*app).isEmpty());
+    EXPECT_TRUE(app->RecentFiles().IsEmpty());
+    app->MainFrame()->Commands().UpdateAll();
+    EXPECT_FALSE(app->MainFrame()->Commands().Action(kRecentFile)->isEnabled());
 }
 
 TEST_F(ShellTest, TheTipShowsAtStartWhileItsBoxIsTickedAndAlwaysFromTheHelpMenu)

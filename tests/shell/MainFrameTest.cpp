@@ -326,3 +326,80 @@ TEST_F(ShellTest, MinimisingGoesToTheTrayOnlyWhereThereIsOne)
     frame->ShowMainWindow();
     EXPECT_TRUE(frame->isVisible());
 }
+
+TEST_F(ShellTest, ReachingForAMenuKeepsTheFocusCommandsOnTheViewLastWorkedIn)
+{
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    frame->activateWindow();
+    CCommandTable& table = frame->Commands();
+    auto* list = new QLabel(QStringLiteral("list"));
+    list->setFocusPolicy(Qt::StrongFocus);
+    frame->SetUrlListPane(list);
+    const int focusCommands[] = {kDelete, kRename, kProperty, kMoveToFolder};
+    QStringList listRuns;
+    for (int id : focusCommands)
+        frame->SetListCommand(id, [&listRuns, id] { listRuns << QString::number(id); });
+    frame->SetListStateSource([] { return SListState{2, false}; });
+    QMenuBar* bar = frame->menuBar();
+    QAction* edit = nullptr;
+    for (QAction* top : bar->actions()) {
+        if (top->text() == QStringLiteral("&Edit"))
+            edit = top;
+    }
+    ASSERT_NE(edit, nullptr);
+    const auto states = [&] {
+        QApplication::processEvents();
+        table.UpdateAll();
+        QString bits;
+        for (int id : focusCommands)
+            bits += QLatin1Char(table.Action(id)->isEnabled() ? '1' : '0');
+        return bits;
+    };
+    // Escape until the menus are closed and the menu bar has let the focus go.
+    const auto closePopups = [bar] {
+        for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        if (QApplication::focusWidget() == bar)
+            QTest::keyClick(bar, Qt::Key_Escape);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> reach;
+    } ways[] = {
+        {"menu opened by the mouse",
+         [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center()); }},
+        {"menu opened by Alt+letter",
+         [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier); }},
+        {"F10", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10); }},
+        {"the menu bar takes the keyboard focus", [&] { bar->setFocus(Qt::MenuBarFocusReason); }},
+        {"menu closed with Escape",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+         }},
+    };
+    for (QWidget* view : {static_cast<QWidget*>(list), static_cast<QWidget*>(frame->FolderView())}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (view == list ? ", list" : ", tree"));
+            frame->activateWindow();
+            QApplication::processEvents();
+            view->setFocus();
+            const QString before = states();
+            ASSERT_EQ(before, view == list ? QStringLiteral("1111") : QStringLiteral("0100"));
+            way.reach();
+            EXPECT_EQ(states(), before);
+            EXPECT_EQ(table.IsEnabled(kDelete), before[0] == u'1');
+            closePopups();
+            EXPECT_EQ(states(), before);
+        }
+    }
+    // A command chosen with the menu bar holding the focus goes to the view last worked in.
+    frame->activateWindow();
+    QApplication::processEvents();
+    list->setFocus();
+    bar->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_TRUE(table.Run(kDelete));
+    EXPECT_EQ(listRuns, QStringList{QString::number(kDelete)});
+}

@@ -207,8 +207,10 @@ TEST_F(SystemOptionsTest, TheSheetShowsTheDefaultsAndStaysOpenOnARefusal)
     driver.Then<CSysOptPropDlg>([&](CSysOptPropDlg& sheet) {
         CPgSysOptPropGeneral* general = sheet.GeneralPage();
         for (int id : {CPgSysOptPropGeneral::IDC_AUTO_RUN, CPgSysOptPropGeneral::IDC_MINI_RUN,
-                       CPgSysOptPropGeneral::IDC_OPEN_FILE, CPgSysOptPropGeneral::IDC_CLOSE_WND})
+                       CPgSysOptPropGeneral::IDC_CLOSE_WND})
             EXPECT_FALSE(general->Check(id)->isChecked()) << id;
+        EXPECT_TRUE(general->Check(CPgSysOptPropGeneral::IDC_OPEN_FILE)->isChecked())
+            << "a start reopens the last files until the box is cleared";
         EXPECT_EQ(general->RecentFilesEdit()->text(), "10");
         CPgSysOptPropBrowse* browse = sheet.BrowsePage();
         EXPECT_TRUE(browse->Radio(0)->isChecked());

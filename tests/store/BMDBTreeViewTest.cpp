@@ -305,7 +305,7 @@ TEST_F(TreeViewTest, SelectingAFolderLoadsTheListAndTellsTheStatusBar)
 {
     CFakePaneHost pane;
     m_view->SetPaneHost(&pane);
-    m_view->SetExpandOnOpen(true);
+    m_view->SetExpandOnOpen([] { return true; });
     const QString path =
         MakeDocument(QStringLiteral("a.kt"),
                      {FolderSql(1, QStringLiteral("News"), 0), FolderSql(2, QStringLiteral("Daily"), 1),

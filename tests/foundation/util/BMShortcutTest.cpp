@@ -31,14 +31,20 @@ TEST(BMShortcutTest, DesktopAndMenuLaunchersStartThisProgram)
     const QString onDesktop = f.home.FilePath("Desktop/Kestro.desktop");
     ASSERT_TRUE(testsupport::WriteFile(onDesktop, "old"));
     ASSERT_TRUE(f.shortcut.CreateDesktopShortcut());
-    ASSERT_TRUE(f.shortcut.CreateStartMenuShortcut());
+    const QString text = QString::fromUtf8(testsupport::ReadFile(onDesktop));
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]"));
+    EXPECT_TRUE(text.contains("Kestro(Kestro1.0) shortcut!"));
+    EXPECT_TRUE(text.contains(QFileInfo(GetModuleFilePath()).fileName()));
 
-    for (const QString& path : {onDesktop, f.home.FilePath(".local/share/applications/Kestro.desktop")}) {
-        const QString text = QString::fromUtf8(testsupport::ReadFile(path));
-        EXPECT_TRUE(text.startsWith("[Desktop Entry]")) << path.toStdString();
-        EXPECT_TRUE(text.contains("Kestro(Kestro1.0) shortcut!"));
-        EXPECT_TRUE(text.contains(QFileInfo(GetModuleFilePath()).fileName()));
+    // The menu holds one entry, the registered one, whether it was there already or not.
+    const QString menu = f.home.FilePath(".local/share/applications");
+    const QByteArray registered = "[Desktop Entry]\nType=Application\nName=Kestro\nMimeType=x;\n";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(f.shortcut.CreateStartMenuShortcut(registered));
+        EXPECT_EQ(QDir(menu).entryList(QDir::Files), QStringList{"kestro.desktop"});
+        EXPECT_EQ(testsupport::ReadFile(menu + "/kestro.desktop"), registered);
     }
+    EXPECT_FALSE(f.shortcut.CreateStartMenuShortcut({}));
 }
 
 TEST(BMShortcutTest, NoFolderMeansNoLauncher)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTest>
 
 using testsupport::CTempDir;
 
@@ -180,6 +183,50 @@ TEST(MailTransportTest, MissingFailingOrMisaddressedSendmailIsAFailure)
     EXPECT_FALSE(QFile::exists(dir.FilePath("message")));
     message.recipients.clear();
     EXPECT_EQ(failing.Send(message, false, &error), MAPI_E_UNKNOWN_RECIPIENT);
+}
+
+TEST(MailTransportTest, AHandOffToTheMailClientThatFailsIsToldWhenItEnds)
+{
+    CTempDir dir;
+    const auto client = [&dir](const QString& name, const QByteArray& script) {
+        const QString path = dir.FilePath(name);
+        EXPECT_TRUE(testsupport::WriteFile(path, script));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const struct
+    {
+        const char* name;
+        QString program;
+        bool sent;      // what Send returns
+        bool toldLater; // one message once the hand-off ends
+    } cases[] = {
+        {"no mail client on the desktop",
+         client("none",
+                "#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n"),
+         true, true},
+        {"a client that takes it", client("good", "#!/bin/sh\nsleep 0.2\nexit 0\n"), true, false},
+        {"a hand-off that can not start", client("broken", "#!/no/such/interpreter\n"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList shown;
+        bool ended = false;
+        {
+            CBMMapiMail mail(std::make_unique<CProcessMailTransport>(dir.FilePath("sendmail"), c.program));
+            mail.SetReporter([&shown](const QString& text) { shown << text; });
+            mail.AddRecipient("a@example.org");
+            EXPECT_EQ(mail.Send(MAPI_DIALOG), c.sent);
+            EXPECT_EQ(shown, c.sent ? QStringList{} : QStringList{kMsgMailSendFailed}) << "at once";
+            shown.clear();
+            // The hand-off outlives the mail object.
+        }
+        if (QProcess* running = QCoreApplication::instance()->findChild<QProcess*>()) {
+            QObject::connect(running, &QObject::destroyed, [&ended] { ended = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 10000));
+        }
+        EXPECT_EQ(shown, c.toldLater ? QStringList{kMsgMailSendFailed} : QStringList{});
+    }
 }
 
 } // namespace
