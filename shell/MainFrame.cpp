@@ -363,11 +363,6 @@ void CMainFrame::UpdateCheckAnimation()
     const bool checking = m_isChecking && m_isChecking();
     if (checking != m_bStatusAnimation)
         SetStatusMode(m_nStatusMode, !m_bStatusAnimation);
-    // The tray icon moves only while a check runs, and not while the window is in the tray.
-    if (checking && isVisible())
-        m_pTray->StartAnimation();
-    else if (m_pTray->IsAnimating())
-        m_pTray->StopAnimation();
 }
 
 bool CMainFrame::event(QEvent* event)
@@ -627,7 +622,6 @@ void CMainFrame::InitialShowWindow()
         restoreState(bytes);
     // A hidden start needs a tray to come back from.
     if (settings.GetProfileInt(kSystemOption, QStringLiteral("MiniRun"), 0) != 0 && m_pTray->IsAvailable()) {
-        m_pTray->StopAnimation();
         m_pTray->SetWindowVisible(false);
         return;
     }
@@ -666,6 +660,8 @@ void CMainFrame::showEvent(QShowEvent* event)
 {
     CBMNeoFrmWnd::showEvent(event);
     m_pTray->SetWindowVisible(true);
+    // The tray icon moves whenever the window is shown, and rests while it is hidden.
+    m_pTray->StartAnimation();
     UpdateCheckAnimation();
     m_pCommands->Invalidate();
 }

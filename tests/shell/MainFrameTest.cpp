@@ -98,7 +98,7 @@ TEST_F(ShellTest, StatusModesRebuildThePanesAndAMenuPromptReturnsToIdle)
     checking = false;
     frame->OnCommandStateChanged();
     EXPECT_FALSE(frame->StatusAnimation());
-    EXPECT_FALSE(frame->Tray().IsAnimating()) << "no check, no moving icon";
+    EXPECT_TRUE(frame->Tray().IsAnimating()) << "the icon moves while the window is shown, check or not";
 }
 
 TEST_F(ShellTest, WithoutATrayTheWindowIsNeverHidden)
@@ -116,6 +116,57 @@ TEST_F(ShellTest, WithoutATrayTheWindowIsNeverHidden)
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Do you really want to exit?")});
+}
+
+TEST_F(ShellTest, ATrayThatGoesAwayIsAskedForAtEachHide)
+{
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("CloseWnd"), 1);
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    bool present = true;
+    int asked = 0;
+    frame->Tray().SetTrayProbe([&] {
+        ++asked;
+        return present;
+    });
+    // With a tray, closing hides the window into it.
+    EXPECT_TRUE(frame->close() == false && !frame->isVisible());
+    EXPECT_TRUE(m_messages.isEmpty());
+    frame->ShowMainWindow();
+
+    // The panel quits: closing asks about exiting instead, and minimising stays on the task bar.
+    present = false;
+    const int before = asked;
+    m_answer = QMessageBox::No;
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Do you really want to exit?")});
+    frame->showMinimized();
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_GE(asked, before + 2) << "each hide asks whether there is a tray";
+
+    // It comes back: the next close hides again.
+    present = true;
+    frame->showNormal();
+    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(ShellTest, TheTrayIconMovesWhileTheWindowIsShown)
+{
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    frame->Tray().SetTrayProbe([] { return true; });
+    EXPECT_TRUE(frame->Tray().IsAnimating()) << "no check runs";
+    const int first = frame->Tray().AnimationFrame();
+    QTest::qWait(CTrayIcon::kAnimationIntervalMs + 200);
+    EXPECT_NE(frame->Tray().AnimationFrame(), first);
+    ASSERT_TRUE(frame->HideToTray());
+    EXPECT_FALSE(frame->Tray().IsAnimating()) << "hidden in the tray";
+    frame->ShowMainWindow();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->Tray().IsAnimating());
 }
 
 TEST(TrayIconTest, TheIconComesWhenATrayDoes)
