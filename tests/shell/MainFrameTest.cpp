@@ -340,6 +340,42 @@ TEST_F(ShellTest, AnUnreadablePlacementKeepsTheFirstStartSize)
     EXPECT_EQ(app->MainFrame()->Workspace()->windowTitle(), QStringLiteral("URL folder"));
 }
 
+TEST_F(ShellTest, ARestartShowsTheWindowWhereAndHowItWasLeft)
+{
+    // The top edge of the screen is where the toolkit's own record used to move the window off.
+    const struct
+    {
+        QRect normal;
+        bool maximized;
+    } cases[] = {
+        {QRect(0, 0, 700, 520), false}, {QRect(60, 0, 640, 480), true}, {QRect(200, 150, 600, 400), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maximized);
+        {
+            auto app = Start();
+            CMainFrame* frame = app->MainFrame();
+            frame->setGeometry(c.normal);
+            if (c.maximized)
+                frame->showMaximized();
+            QApplication::processEvents();
+            ASSERT_EQ(frame->isMaximized(), c.maximized);
+            m_answer = QMessageBox::Yes;
+            ASSERT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        auto app = Start();
+        CMainFrame* frame = app->MainFrame();
+        EXPECT_EQ(frame->isMaximized(), c.maximized);
+        EXPECT_EQ(frame->normalGeometry(), c.normal);
+        frame->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->geometry(), c.normal) << "unmaximised to where it was";
+        m_answer = QMessageBox::Yes;
+        ASSERT_TRUE(frame->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ShellTest, TheTrayMenuFollowsTheWindow)
 {
     auto app = Start();
