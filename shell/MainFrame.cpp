@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "foundation/ui/BMHotTrack.h"
 #include "foundation/ui/BMListView.h"
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/ui/BMSkin.h"
@@ -646,10 +647,9 @@ void CMainFrame::ApplyViewStyle()
         view->setPalette(palette);
     };
     colour(m_pFolderView, style.twBack, style.twText);
-    // Hot tracking: the row under the mouse is highlighted.
+    // Hot tracking: the row under the mouse is highlighted, in the tree and in the list.
     const bool track = style.twMouseTrack != 0;
-    m_pFolderView->setMouseTracking(track);
-    m_pFolderView->viewport()->setAttribute(Qt::WA_Hover, track);
+    kestro::hottrack::SetEnabled(*m_pFolderView, track);
     if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
         view->SetAutoExpandCollapse(style.twAutoExpCol != 0);
 
@@ -657,8 +657,10 @@ void CMainFrame::ApplyViewStyle()
     if (!list)
         return;
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list->GetDetailsView()),
-                                    static_cast<QAbstractItemView*>(list->GetIconView())})
+                                    static_cast<QAbstractItemView*>(list->GetIconView())}) {
         colour(view, style.uwBack, style.uwText);
+        kestro::hottrack::SetEnabled(*view, track);
+    }
     QHeaderView* header = list->GetDetailsView()->horizontalHeader();
     QFont font = header->font();
     font.setBold(style.uwBoldText != 0);
