@@ -130,7 +130,8 @@ TEST_F(ShellTest, ATrayThatGoesAwayIsAskedForAtEachHide)
         return present;
     });
     // With a tray, closing hides the window into it.
-    EXPECT_TRUE(frame->close() == false && !frame->isVisible());
+    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(m_messages.isEmpty());
     frame->ShowMainWindow();
 
@@ -151,6 +152,7 @@ TEST_F(ShellTest, ATrayThatGoesAwayIsAskedForAtEachHide)
     frame->showNormal();
     EXPECT_FALSE(frame->close());
     EXPECT_FALSE(frame->isVisible());
+    frame->Tray().SetTrayProbe({}); // the counters go before the frame
 }
 
 TEST_F(ShellTest, TheTrayIconMovesWhileTheWindowIsShown)
