@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "foundation/ui/BMHotTrack.h"
 #include "foundation/ui/BMListView.h"
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/ui/BMSkin.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -32,6 +34,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusTipEvent>
 #include <QTableView>
@@ -40,6 +43,9 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
 
 using namespace kestro::cmd;
 namespace status = kestro::status;
@@ -89,6 +95,53 @@ QPixmap StatusBitmap()
     painter.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
     painter.drawEllipse(QRectF(5, 1.5, 6, 13));
     return pixmap;
+}
+
+// The saved placement: the window's normal rectangle (the frameless window's outer edges) and
+// whether it was maximised. The toolkit's own record moves a window that lies near the top of
+// the screen down by a guessed title-bar height, and this window has none.
+constexpr quint32 kPlacementMagic = 0x4b545750;
+constexpr quint16 kPlacementVersion = 1;
+
+struct SPlacement
+{
+    QRect normal;
+    bool maximized = false;
+};
+
+QByteArray EncodePlacement(const SPlacement& placement)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kPlacementMagic << kPlacementVersion << placement.normal << placement.maximized;
+    return bytes;
+}
+
+std::optional<SPlacement> DecodePlacement(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    SPlacement placement;
+    in >> magic >> version >> placement.normal >> placement.maximized;
+    if (in.status() != QDataStream::Ok || magic != kPlacementMagic || version != kPlacementVersion ||
+        !placement.normal.isValid())
+        return std::nullopt;
+    return placement;
+}
+
+// A rectangle that lies on no screen any more (a monitor gone) comes back onto the primary one.
+QRect OnSomeScreen(QRect rect)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(rect))
+            return rect;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        rect.moveTopLeft(screen->availableGeometry().topLeft());
+    return rect;
 }
 
 } // namespace
@@ -371,15 +424,14 @@ void CMainFrame::UpdateCheckAnimation()
     const bool checking = m_isChecking && m_isChecking();
     if (checking != m_bStatusAnimation)
         SetStatusMode(m_nStatusMode, !m_bStatusAnimation);
-    // The tray icon moves only while a check runs, and not while the window is in the tray.
-    if (checking && isVisible())
-        m_pTray->StartAnimation();
-    else if (m_pTray->IsAnimating())
-        m_pTray->StopAnimation();
 }
 
 bool CMainFrame::event(QEvent* event)
 {
+    // The preview's browser has the toolkit make the window anew when it first shows; the window
+    // manager maps the new one unmaximised (see changeEvent).
+    if (event->type() == QEvent::WinIdChange)
+        m_bKeepMaximized = isMaximized();
     if (event->type() == QEvent::StatusTip) {
         // A menu prompt: back to the idle mode; a running check's pane comes back once the events
         // in hand are handled.
@@ -633,10 +685,9 @@ void CMainFrame::ApplyViewStyle()
         view->setPalette(palette);
     };
     colour(m_pFolderView, style.twBack, style.twText);
-    // Hot tracking: the row under the mouse is highlighted.
+    // Hot tracking: the row under the mouse is highlighted, in the tree and in the list.
     const bool track = style.twMouseTrack != 0;
-    m_pFolderView->setMouseTracking(track);
-    m_pFolderView->viewport()->setAttribute(Qt::WA_Hover, track);
+    kestro::hottrack::SetEnabled(*m_pFolderView, track);
     if (auto* view = qobject_cast<CTabClassView*>(m_pFolderView))
         view->SetAutoExpandCollapse(style.twAutoExpCol != 0);
 
@@ -644,8 +695,10 @@ void CMainFrame::ApplyViewStyle()
     if (!list)
         return;
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list->GetDetailsView()),
-                                    static_cast<QAbstractItemView*>(list->GetIconView())})
+                                    static_cast<QAbstractItemView*>(list->GetIconView())}) {
         colour(view, style.uwBack, style.uwText);
+        kestro::hottrack::SetEnabled(*view, track);
+    }
     QHeaderView* header = list->GetDetailsView()->horizontalHeader();
     QFont font = header->font();
     font.setBold(style.uwBoldText != 0);
@@ -658,14 +711,19 @@ void CMainFrame::InitialShowWindow()
 {
     CSettingsStore& settings = m_host.Settings();
     QByteArray bytes;
-    if (!settings.GetProfileBinary(kPlacementSection, kPlacementValue, &bytes) || !restoreGeometry(bytes))
+    const bool saved = settings.GetProfileBinary(kPlacementSection, kPlacementValue, &bytes);
+    if (const std::optional<SPlacement> placement = saved ? DecodePlacement(bytes) : std::nullopt) {
+        setGeometry(OnSomeScreen(placement->normal));
+        if (placement->maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (!saved || !restoreGeometry(bytes)) { // the toolkit's record of earlier versions
         resize(kFirstStartWidth, kFirstStartHeight);
+    }
     // A state that names bars that no longer exist is ignored by Qt.
     if (settings.GetProfileBinary(kBarStateSection, kBarStateValue, &bytes))
         restoreState(bytes);
     // A hidden start needs a tray to come back from.
     if (settings.GetProfileInt(kSystemOption, QStringLiteral("MiniRun"), 0) != 0 && m_pTray->IsAvailable()) {
-        m_pTray->StopAnimation();
         m_pTray->SetWindowVisible(false);
         return;
     }
@@ -679,7 +737,12 @@ void CMainFrame::SaveWindowState()
 {
     CSettingsStore& settings = m_host.Settings();
     settings.WriteProfileBinary(kBarStateSection, kBarStateValue, saveState());
-    settings.WriteProfileBinary(kPlacementSection, kPlacementValue, saveGeometry());
+    // A maximised or minimised window keeps the rectangle it had before as its normal one.
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    SPlacement placement;
+    placement.normal = normal || !normalGeometry().isValid() ? geometry() : normalGeometry();
+    placement.maximized = isMaximized();
+    settings.WriteProfileBinary(kPlacementSection, kPlacementValue, EncodePlacement(placement));
 }
 
 void CMainFrame::ShowMainWindow()
@@ -704,6 +767,8 @@ void CMainFrame::showEvent(QShowEvent* event)
 {
     CBMNeoFrmWnd::showEvent(event);
     m_pTray->SetWindowVisible(true);
+    // The tray icon moves whenever the window is shown, and rests while it is hidden.
+    m_pTray->StartAnimation();
     UpdateCheckAnimation();
     m_pCommands->Invalidate();
 }
@@ -719,6 +784,11 @@ void CMainFrame::hideEvent(QHideEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     CBMNeoFrmWnd::changeEvent(event);
+    // A window made anew while maximised that the window manager reports unmaximised, without the
+    // user asking, is maximised again.
+    if (event->type() == QEvent::WindowStateChange && std::exchange(m_bKeepMaximized, false) &&
+        event->spontaneous() && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
     // Minimising goes to the tray where there is one, and to the task bar elsewhere.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray->IsAvailable())
         QTimer::singleShot(0, this, [this] {

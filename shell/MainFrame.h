@@ -176,6 +176,7 @@ private:
 
     int m_nStatusMode = 0;
     bool m_bStatusAnimation = false;
+    bool m_bKeepMaximized = false; // the native window was made anew while maximised
     QString m_strProgressPrefix;
     bool m_bUrlInfoShown = true;
     bool m_bPreviewShown = true;

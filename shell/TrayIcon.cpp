@@ -86,6 +86,13 @@ bool CTrayIcon::Create()
     return true;
 }
 
+bool CTrayIcon::IsAvailable()
+{
+    if (!m_trayProbe || !m_trayProbe())
+        return false;
+    return Create();
+}
+
 void CTrayIcon::StartAnimation()
 {
     if (m_timer.isActive())

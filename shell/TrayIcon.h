@@ -1,7 +1,8 @@
 #pragma once
 // The main window's icon in the notification area, its menu and its animation. Where the
 // desktop has no tray there is no icon, and the window is never hidden into one; the icon comes
-// once a tray does (a panel started after the program).
+// once a tray does (a panel started after the program). A tray can also go away (its panel
+// quits), so whether there is one is asked each time the window would hide into it.
 
 #include <QObject>
 #include <QTimer>
@@ -28,8 +29,10 @@ public:
     bool Create();
     // Where the tray's presence is read; the toolkit's by default.
     void SetTrayProbe(std::function<bool()> probe) { m_trayProbe = std::move(probe); }
-    bool IsAvailable() const { return m_pIcon != nullptr; }
+    // True when the desktop has a tray now and the icon is in it.
+    bool IsAvailable();
 
+    // The icon moves while the main window is shown.
     void StartAnimation();
     void StopAnimation();
     bool IsAnimating() const { return m_timer.isActive(); }

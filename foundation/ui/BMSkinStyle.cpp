@@ -2,6 +2,7 @@
 
 #include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/ui/BMFlatPaint.h"
+#include "foundation/ui/BMHotTrack.h"
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMTabCtrl.h"
 
@@ -18,6 +19,8 @@ constexpr int kScrollExtent = 16;
 constexpr int kScrollSliderMin = 8;
 constexpr int kCheckBoxSize = 13;
 constexpr int kRadioSize = 12;
+// The hot row: the selection colour, light enough to keep the text readable.
+constexpr int kHotAlpha = 64;
 
 // The flat part that takes the place of a primitive; -1 for none.
 int ReplacedPart(QStyle::PrimitiveElement element)
@@ -151,6 +154,16 @@ void CBMSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
             QProxyStyle::drawPrimitive(element, option, painter, widget);
         }
         DrawFlat(int(CBMFlatPart::LineEdit), option, painter, widget);
+        return;
+    case PE_PanelItemViewItem:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // The row under the mouse of a hot-tracking view, unless the selection shows there.
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            item && !(option->state & State_Selected) && kestro::hottrack::IsHot(widget, item->index)) {
+            QColor hot = option->palette.color(QPalette::Highlight);
+            hot.setAlpha(kHotAlpha);
+            painter->fillRect(option->rect, hot);
+        }
         return;
     default:
         if (const int part = ReplacedPart(element); part >= 0 && DrawFlat(part, option, painter, widget))

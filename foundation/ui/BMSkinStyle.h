@@ -1,7 +1,8 @@
 #pragma once
 // The application's style: Fusion with the skin's palette, and the flat look of the controls of
 // dialogs, painted by each control's flat-look object. Read-only edits, single- and multi-line,
-// show the face colour of their window instead of the white of editable fields.
+// show the face colour of their window instead of the white of editable fields. The hot row of
+// a hot-tracking item view is tinted with the selection colour.
 
 #include <QProxyStyle>
 

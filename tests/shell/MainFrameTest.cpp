@@ -98,7 +98,7 @@ TEST_F(ShellTest, StatusModesRebuildThePanesAndAMenuPromptReturnsToIdle)
     checking = false;
     frame->OnCommandStateChanged();
     EXPECT_FALSE(frame->StatusAnimation());
-    EXPECT_FALSE(frame->Tray().IsAnimating()) << "no check, no moving icon";
+    EXPECT_TRUE(frame->Tray().IsAnimating()) << "the icon moves while the window is shown, check or not";
 }
 
 TEST_F(ShellTest, WithoutATrayTheWindowIsNeverHidden)
@@ -116,6 +116,59 @@ TEST_F(ShellTest, WithoutATrayTheWindowIsNeverHidden)
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Do you really want to exit?")});
+}
+
+TEST_F(ShellTest, ATrayThatGoesAwayIsAskedForAtEachHide)
+{
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("CloseWnd"), 1);
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    bool present = true;
+    int asked = 0;
+    frame->Tray().SetTrayProbe([&] {
+        ++asked;
+        return present;
+    });
+    // With a tray, closing hides the window into it.
+    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(m_messages.isEmpty());
+    frame->ShowMainWindow();
+
+    // The panel quits: closing asks about exiting instead, and minimising stays on the task bar.
+    present = false;
+    const int before = asked;
+    m_answer = QMessageBox::No;
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Do you really want to exit?")});
+    frame->showMinimized();
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_GE(asked, before + 2) << "each hide asks whether there is a tray";
+
+    // It comes back: the next close hides again.
+    present = true;
+    frame->showNormal();
+    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+    frame->Tray().SetTrayProbe({}); // the counters go before the frame
+}
+
+TEST_F(ShellTest, TheTrayIconMovesWhileTheWindowIsShown)
+{
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    frame->Tray().SetTrayProbe([] { return true; });
+    EXPECT_TRUE(frame->Tray().IsAnimating()) << "no check runs";
+    const int first = frame->Tray().AnimationFrame();
+    QTest::qWait(CTrayIcon::kAnimationIntervalMs + 200);
+    EXPECT_NE(frame->Tray().AnimationFrame(), first);
+    ASSERT_TRUE(frame->HideToTray());
+    EXPECT_FALSE(frame->Tray().IsAnimating()) << "hidden in the tray";
+    frame->ShowMainWindow();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->Tray().IsAnimating());
 }
 
 TEST(TrayIconTest, TheIconComesWhenATrayDoes)
@@ -287,6 +340,42 @@ TEST_F(ShellTest, AnUnreadablePlacementKeepsTheFirstStartSize)
     EXPECT_EQ(app->MainFrame()->size(), QSize(900, 640));
     EXPECT_TRUE(app->MainFrame()->IsWorkspaceVisible());
     EXPECT_EQ(app->MainFrame()->Workspace()->windowTitle(), QStringLiteral("URL folder"));
+}
+
+TEST_F(ShellTest, ARestartShowsTheWindowWhereAndHowItWasLeft)
+{
+    // The top edge of the screen is where the toolkit's own record used to move the window off.
+    const struct
+    {
+        QRect normal;
+        bool maximized;
+    } cases[] = {
+        {QRect(0, 0, 700, 520), false}, {QRect(60, 0, 640, 480), true}, {QRect(200, 150, 600, 400), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maximized);
+        {
+            auto app = Start();
+            CMainFrame* frame = app->MainFrame();
+            frame->setGeometry(c.normal);
+            if (c.maximized)
+                frame->showMaximized();
+            QApplication::processEvents();
+            ASSERT_EQ(frame->isMaximized(), c.maximized);
+            m_answer = QMessageBox::Yes;
+            ASSERT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        auto app = Start();
+        CMainFrame* frame = app->MainFrame();
+        EXPECT_EQ(frame->isMaximized(), c.maximized);
+        EXPECT_EQ(frame->normalGeometry(), c.normal);
+        frame->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->geometry(), c.normal) << "unmaximised to where it was";
+        m_answer = QMessageBox::Yes;
+        ASSERT_TRUE(frame->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ShellTest, TheTrayMenuFollowsTheWindow)

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QListView>
+#include <QMouseEvent>
 #include <QTableView>
 
 using namespace kestro::cmd;
@@ -128,6 +129,33 @@ TEST_F(ViewStyleTest, OkAppliesToBothViewsAtOnceAndTheStartAppliesTheSavedStyle)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app = Start();
     check(*app->MainFrame());
+}
+
+TEST_F(ViewStyleTest, MouseHottrackHighlightsTheRowUnderTheMouseInTheTreeAndTheList)
+{
+    Settings().WriteProfileInt(kSection, QStringLiteral("TWMouseTrack"), 1);
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    CBMDBTreeView* tree = frame->FolderView();
+    QApplication::processEvents();
+    // The tree's top row; the new document below it holds the selection.
+    const QModelIndex top = tree->model()->index(0, 0);
+    ASSERT_TRUE(top.isValid());
+    ASSERT_FALSE(tree->selectionModel()->isSelected(top));
+    const QRect row = tree->visualRect(top);
+    const auto pixel = [&] {
+        return tree->viewport()->grab().toImage().pixelColor(row.right() - 2, row.bottom() - 1);
+    };
+    const QColor base = tree->palette().color(QPalette::Base);
+    EXPECT_EQ(pixel(), base);
+    QMouseEvent move(QEvent::MouseMove, row.center(), tree->viewport()->mapToGlobal(row.center()),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    EXPECT_NE(pixel(), base) << "the row under the mouse is highlighted";
+    auto* list = qobject_cast<CBMListView*>(frame->UrlListPane());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->GetDetailsView()->viewport()->hasMouseTracking());
+    EXPECT_TRUE(list->GetIconView()->viewport()->hasMouseTracking());
 }
 
 } // namespace

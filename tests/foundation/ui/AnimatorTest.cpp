@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 using namespace fixedpoint;
 
@@ -197,6 +199,50 @@ TEST(WndAnimatorTest, OverlayPlaysWithoutTakingInputAndGoesAway)
     CBMWndAnimator::SetEnabled(false);
     EXPECT_EQ(overlays(), 1);
     EXPECT_EQ(waitUntilGone(), 0);
+}
+
+TEST(WndAnimatorTest, OverlayKeepsToItsClockShapesItselfToTheLinesAndEndsOnTime)
+{
+    const QRect first(100, 100, 200, 120);
+    const QRect second(120, 110, 160, 100);
+    const QList<CBMAnimationShot> shots{{{CBMWndAnimator::Outline(first)}, 10, 1},
+                                        {{CBMWndAnimator::Outline(second)}, 10, 1},
+                                        {{CBMWndAnimator::Outline(first)}, 10, 1}};
+    qint64 now = 0;
+    QPointer<CBMAnimationOverlay> overlay = new CBMAnimationOverlay(shots);
+    overlay->SetClock([&] { return now; });
+    overlay->Start();
+    EXPECT_EQ(overlay->CurrentShot(), 0);
+    ASSERT_TRUE(overlay->isVisible());
+    // It takes no input and no focus.
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_NE(overlay->windowHandle(), nullptr);
+    EXPECT_TRUE(overlay->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_NE(QApplication::activeWindow(), overlay.data());
+    // Only the lines are covered, never the inside of the figure.
+    const QPoint origin = overlay->geometry().topLeft();
+    EXPECT_TRUE(overlay->mask().contains(QPoint(100, 160) - origin));
+    EXPECT_TRUE(overlay->mask().contains(QPoint(200, 100) - origin));
+    EXPECT_FALSE(overlay->mask().contains(QPoint(200, 160) - origin));
+
+    // A busy moment: the second shot's time went by unseen, so the third comes next.
+    now = 25;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay && overlay->CurrentShot() == 2; }, 1000));
+    // Its time is up: nothing stays on the screen.
+    now = 40;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay || !overlay->isVisible(); }, 1000));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overlay.isNull());
+
+    // A run whose every shot is late ends at its first look at the clock.
+    now = 0;
+    overlay = new CBMAnimationOverlay(shots);
+    overlay->SetClock([&] { return now; });
+    now = 1000;
+    overlay->Start();
+    EXPECT_FALSE(overlay->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overlay.isNull());
 }
 
 } // namespace

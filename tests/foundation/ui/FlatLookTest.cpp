@@ -1,5 +1,6 @@
 #include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/ui/BMFlatPaint.h"
+#include "foundation/ui/BMHotTrack.h"
 #include "tests/foundation/ui/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,18 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace skintest;
@@ -334,6 +340,69 @@ TEST_F(FlatLookTest, DialogWithOneOfEachControlPaintsInsideItsBounds)
     EXPECT_EQ(image.pixelColor(10, 10), Role(QPalette::Dark)) << "view frame";
     EXPECT_EQ(image.pixelColor(5, 5), Role(QPalette::Window)) << "nothing outside the controls";
     EXPECT_EQ(image.pixelColor(215, 50), Role(QPalette::Window));
+}
+
+} // namespace
+
+namespace {
+
+// A view of three rows (two columns) with the skin's style; the row under the mouse of a
+// hot-tracking view is tinted, across its whole width, and only while the mouse is over it.
+TEST(HotTrackTest, TheRowUnderTheMouseIsHighlightedInEveryKindOfView)
+{
+    UseSkinStyle();
+    QStandardItemModel model(3, 2);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 2; ++column)
+            model.setItem(row, column, new QStandardItem(QStringLiteral("r%1").arg(row)));
+    }
+    QTreeView tree;
+    QTableView table;
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    QListView icons;
+    icons.setViewMode(QListView::IconMode);
+    icons.setGridSize(QSize(80, 60));
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(&tree), static_cast<QAbstractItemView*>(&table),
+          static_cast<QAbstractItemView*>(&icons)}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        view->setModel(&model);
+        view->resize(400, 300);
+        view->show();
+        QApplication::processEvents();
+        const QColor base = view->palette().color(QPalette::Base);
+        // A point of each row's cells away from the text.
+        const auto pixel = [&](int row, int column) {
+            const QRect cell = view->visualRect(model.index(row, column));
+            return view->viewport()->grab().toImage().pixelColor(cell.right() - 2, cell.bottom() - 1);
+        };
+        const auto move = [&](QEvent::Type type, const QPoint& at) {
+            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        const QPoint overRow1 = view->visualRect(model.index(1, 0)).center();
+        const int columns = view == &icons ? 1 : 2;
+
+        move(QEvent::MouseMove, overRow1);
+        EXPECT_EQ(pixel(1, 0), base) << "tracking is off";
+
+        kestro::hottrack::SetEnabled(*view, true);
+        EXPECT_TRUE(view->viewport()->hasMouseTracking());
+        move(QEvent::MouseMove, overRow1);
+        for (int column = 0; column < columns; ++column) {
+            EXPECT_NE(pixel(1, column), base) << column;
+            EXPECT_EQ(pixel(2, column), base) << column;
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view->viewport(), &leave);
+        EXPECT_EQ(pixel(1, 0), base) << "the mouse has left";
+
+        kestro::hottrack::SetEnabled(*view, false);
+        move(QEvent::MouseMove, overRow1);
+        EXPECT_EQ(pixel(1, 0), base);
+        view->hide();
+    }
 }
 
 } // namespace
