@@ -1,6 +1,6 @@
 #pragma once
 // The web browser embedded in the preview pane. Its engine is heavy, so the pane asks for one
-// only when it is first shown; tests give the pane a fake.
+// only when it first shows a page; tests give the pane a fake.
 
 #include <QUrl>
 
@@ -28,3 +28,14 @@ public:
 };
 
 using WebBrowserFactory = std::function<std::unique_ptr<IWebBrowser>(QWidget* parent)>;
+
+namespace kestro::browser {
+
+// The preview's own empty page.
+QUrl BlankPage();
+// Whether the preview may go to url, however the navigation starts (typed, a bookmark, a link, a
+// redirect, a script): only web pages and the blank page. Local files, and schemes that wrap or
+// carry a document (view-source:, data:, javascript:), stay out of the pane.
+bool MayNavigate(const QUrl& url);
+
+} // namespace kestro::browser

@@ -1,6 +1,7 @@
 #include "platform/browser/WebEngineBrowser.h"
 
 #include <QLabel>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -30,10 +31,25 @@ private:
     QPointer<QLabel> m_pLabel;
 };
 
+// Asked by the engine before every navigation of every frame, whoever starts it: the page's own
+// links, redirects and scripts as well as the pane.
+class CPreviewPage final : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        return kestro::browser::MayNavigate(url);
+    }
+};
+
 } // namespace
 
 CWebEngineBrowser::CWebEngineBrowser(QWidget* parent) : m_pView(new QWebEngineView(parent))
 {
+    m_pView->setPage(new CPreviewPage(m_pView));
     m_urlChanged = QObject::connect(m_pView, &QWebEngineView::urlChanged, m_pView, [this](const QUrl& url) {
         if (m_changed)
             m_changed(url);
@@ -69,13 +85,14 @@ QWidget* CWebEngineBrowser::Widget()
 
 void CWebEngineBrowser::Navigate(const QUrl& url)
 {
-    if (m_pView)
+    // The engine runs a javascript: address in the page shown without asking the page first.
+    if (m_pView && kestro::browser::MayNavigate(url))
         m_pView->load(url);
 }
 
 void CWebEngineBrowser::GoHome()
 {
-    Navigate(QUrl(QStringLiteral("about:blank")));
+    Navigate(kestro::browser::BlankPage());
 }
 
 void CWebEngineBrowser::GoBack()

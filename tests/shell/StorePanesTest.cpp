@@ -862,7 +862,8 @@ class CRecordingLauncher final : public IBrowserLauncher
 public:
     bool Launch(const SBrowserLaunch& launch, QString*) override
     {
-        opened << launch.url.toString();
+        opened << (launch.kind == SBrowserLaunch::Program ? launch.arguments.join(u' ')
+                                                          : launch.url.toString());
         return true;
     }
     QStringList opened;
@@ -957,6 +958,40 @@ private:
 };
 
 } // namespace
+
+// With both mouse options on, a click previews and a double-click opens; an address the preview
+// refuses (a local file, which the user's own browser program may open) is told in the pane, so
+// nothing modal takes the second click.
+TEST_F(StorePanesTest, ADoubleClickOpensARowWhoseAddressThePreviewRefuses)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "local", 1}});
+    Sql(path, "update kt_url set url_address = 'file:///etc/os-release' where url_id = 1");
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("LBOpenUrl"), 1);
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("LBPreviewUrl"), 1);
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("BrowseProg"), 1);
+    Settings().WriteProfileString(QStringLiteral("SystemOption"), QStringLiteral("BRWPath"),
+                                  QStringLiteral("/usr/bin/browser"));
+    StartOn({path});
+    m_panes->SetPreviewBrowserFactory(
+        [](QWidget* parent) { return std::make_unique<CShowingBrowser>(parent); });
+    CRecordingLauncher launcher;
+    m_list->SetBrowserLauncher(&launcher);
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+    m_frame->ShowPreviewPane(true);
+    Select(Folder(0, 1));
+    ASSERT_EQ(Names(), QStringList{"local"});
+
+    QAbstractItemView* view = m_list->GetDetailsView();
+    const QPoint row = view->visualRect(m_list->GetModel().index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+    QApplication::processEvents();
+    EXPECT_EQ(m_messages, QStringList());
+    EXPECT_TRUE(m_panes->PreviewPane()->RefusalText().contains("file:///etc/os-release"));
+    EXPECT_EQ(launcher.opened, QStringList{"file:///etc/os-release"});
+}
 
 TEST_F(StorePanesTest, APreviewedRowsPageIsAddedToTheSelectedFolder)
 {
