@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -56,8 +55,12 @@ CHtmlPreView::CHtmlPreView(QWidget* parent) : QWidget(parent)
     };
     const auto browse = [this](void (IWebBrowser::*step)()) {
         return [this, step] {
-            if (!EnsureBrowser())
+            // Before the first page there is nothing to go to, back to or reload: the pane shows
+            // its own blank, and the engine is not started for it.
+            if (!m_pBrowser) {
+                m_pPage->setCurrentWidget(m_pBlank);
                 return;
+            }
             m_pPage->setCurrentWidget(m_pBrowser->Widget());
             (m_pBrowser.get()->*step)();
         };
@@ -185,11 +188,6 @@ void CHtmlPreView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     UpdateCommandStates();
-    // After the window is on screen: the engine takes a moment to start.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible())
-            EnsureBrowser();
-    });
 }
 
 bool CHtmlPreView::EnsureBrowser()

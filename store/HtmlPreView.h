@@ -1,7 +1,8 @@
 #pragma once
 // The preview pane under the URL list: a web browser with a toolbar of its own (Home, Back,
 // Forward, Stop, Refresh, add the page as a bookmark, the address box and Open). The browser is
-// made only when the pane is first shown, so the program starts without the web engine.
+// made only when the pane first shows a page, so the program runs without the web engine (and
+// what it loads) until then; the pane shows its own blank before.
 
 #include "platform/browser/WebBrowser.h"
 
@@ -62,7 +63,7 @@ public:
 
     CBMEnterComboBox* AddressBox() const { return m_pAddress; }
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
-    // None until the pane is first shown.
+    // None until the pane first shows a page.
     IWebBrowser* Browser() const { return m_pBrowser.get(); }
 
 protected:

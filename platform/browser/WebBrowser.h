@@ -2,6 +2,7 @@
 // The web browser embedded in the preview pane. Its engine is heavy, so the pane asks for one
 // only when it first shows a page; tests give the pane a fake.
 
+#include <QObject>
 #include <QUrl>
 
 #include <functional>
@@ -28,6 +29,18 @@ public:
 };
 
 using WebBrowserFactory = std::function<std::unique_ptr<IWebBrowser>(QWidget* parent)>;
+
+// What the browser plugin offers: the program loads the engine's plugin only when the preview
+// first shows a page, so a program that never does never loads the engine (nor what it pulls in).
+class IWebBrowserPlugin
+{
+public:
+    virtual ~IWebBrowserPlugin() = default;
+    virtual std::unique_ptr<IWebBrowser> CreateBrowser(QWidget* parent) = 0;
+};
+
+#define KESTRO_WEB_BROWSER_PLUGIN_IID "org.belmoro.kestro.WebBrowserPlugin/1.0"
+Q_DECLARE_INTERFACE(IWebBrowserPlugin, KESTRO_WEB_BROWSER_PLUGIN_IID)
 
 namespace kestro::browser {
 

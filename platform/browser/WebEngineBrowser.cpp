@@ -1,35 +1,9 @@
 #include "platform/browser/WebEngineBrowser.h"
 
-#include <QLabel>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <unistd.h>
-
 namespace {
-
-// In the engine's place where it cannot start: says why, and shows no page.
-class CNoEngineBrowser final : public IWebBrowser
-{
-public:
-    CNoEngineBrowser(QWidget* parent, const QString& why) : m_pLabel(new QLabel(why, parent))
-    {
-        m_pLabel->setAlignment(Qt::AlignCenter);
-        m_pLabel->setWordWrap(true);
-    }
-    QWidget* Widget() override { return m_pLabel; }
-    void Navigate(const QUrl&) override {}
-    void GoHome() override {}
-    void GoBack() override {}
-    void GoForward() override {}
-    void Stop() override {}
-    void Refresh() override {}
-    QUrl CurrentUrl() const override { return {}; }
-    void SetUrlChanged(std::function<void(const QUrl&)>) override {}
-
-private:
-    QPointer<QLabel> m_pLabel;
-};
 
 // Asked by the engine before every navigation of every frame, whoever starts it: the page's own
 // links, redirects and scripts as well as the pane.
@@ -60,22 +34,6 @@ CWebEngineBrowser::~CWebEngineBrowser()
 {
     // The view may outlive this object for a moment (its parent deletes it).
     QObject::disconnect(m_urlChanged);
-}
-
-QString CWebEngineBrowser::WhyUnavailable()
-{
-    // The engine aborts the whole program when started as root with its sandbox on.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        return QStringLiteral("The preview is not available while Kestro runs as root.");
-    return {};
-}
-
-std::unique_ptr<IWebBrowser> CWebEngineBrowser::Create(QWidget* parent)
-{
-    const QString why = WhyUnavailable();
-    if (!why.isEmpty())
-        return std::make_unique<CNoEngineBrowser>(parent, why);
-    return std::make_unique<CWebEngineBrowser>(parent);
 }
 
 QWidget* CWebEngineBrowser::Widget()

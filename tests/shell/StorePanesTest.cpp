@@ -7,6 +7,7 @@
 #include "foundation/ui/BMSmallControls.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
+#include "platform/browser/BrowserLoader.h"
 #include "platform/shell/BrowserLauncher.h"
 #include "shell/CommandIds.h"
 #include "shell/StorePanes.h"
@@ -22,7 +23,9 @@
 #include "store/TypePropDlg.h"
 #include "store/UrlPropDlg.h"
 #include "store/UrlPropPages.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <functional>
 
@@ -991,6 +994,47 @@ TEST_F(StorePanesTest, ADoubleClickOpensARowWhoseAddressThePreviewRefuses)
     EXPECT_EQ(m_messages, QStringList());
     EXPECT_TRUE(m_panes->PreviewPane()->RefusalText().contains("file:///etc/os-release"));
     EXPECT_EQ(launcher.opened, QStringList{"file:///etc/os-release"});
+}
+
+bool LoadedInThisProcess(const char* library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// The web engine comes as a plugin: neither the start nor the pane shown nor a refused address
+// loads it (nor the Quick and OpenGL libraries it pulls in); the first page previewed does.
+TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
+{
+    if (LoadedInThisProcess("libQt6WebEngineCore"))
+        GTEST_SKIP() << "an earlier test of this process loaded the engine";
+    CScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    testsupport::CLocalHttpServer server;
+    server.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><title>Web page</title></head><body>A web page</body></html>",
+                             "text/html");
+    });
+    ASSERT_TRUE(server.Start());
+    StartOn({MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "one", 1}})});
+    m_panes->SetPreviewBrowserFactory(
+        [](QWidget* parent) { return kestro::browser::LoadBrowser(parent, {KESTRO_BROWSER_PLUGIN_DIR}); });
+    m_frame->show();
+    m_frame->ShowPreviewPane(true);
+    QApplication::processEvents();
+    CHtmlPreView* preview = m_panes->PreviewPane();
+    ASSERT_TRUE(preview->isVisible());
+    preview->GoTo(QStringLiteral("file:///etc/os-release"));
+    QApplication::processEvents();
+    for (const char* library :
+         {"libQt6WebEngineCore", "libQt6Quick", "libQt6OpenGL", "libGLX_mesa", "libLLVM"})
+        EXPECT_FALSE(LoadedInThisProcess(library)) << library;
+    EXPECT_EQ(preview->Browser(), nullptr);
+
+    preview->GoTo(QString::fromUtf8(server.Url("/page")));
+    EXPECT_TRUE(LoadedInThisProcess("libQt6WebEngineCore"));
+    ASSERT_NE(preview->Browser(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Browser()->CurrentUrl() == QUrl(server.Url("/page")); },
+                                30000));
 }
 
 TEST_F(StorePanesTest, APreviewedRowsPageIsAddedToTheSelectedFolder)

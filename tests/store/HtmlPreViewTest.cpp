@@ -83,24 +83,36 @@ protected:
     CMessageBoxRecorder m_boxes;
 };
 
-TEST_F(HtmlPreViewTest, TheBrowserIsMadeWhenThePaneIsFirstShown)
+// The engine is loaded with the browser, so a pane shown, browsed with nothing to browse, or
+// refusing an address leaves it unloaded.
+TEST_F(HtmlPreViewTest, TheBrowserIsMadeWhenTheFirstPageIsPreviewed)
 {
     EXPECT_EQ(m_pane.Browser(), nullptr);
-    QApplication::processEvents();
-    EXPECT_EQ(m_made, 0);
     m_pane.show();
     QApplication::processEvents();
+    for (int id : {CHtmlPreView::ID_HOME, CHtmlPreView::ID_BACK, CHtmlPreView::ID_FORWARD,
+                   CHtmlPreView::ID_STOP, CHtmlPreView::ID_REFRESH})
+        m_pane.Action(id)->trigger();
+    m_pane.GoTo(QStringLiteral("file:///etc/os-release"));
+    QApplication::processEvents();
+    EXPECT_EQ(m_made, 0);
+    EXPECT_EQ(m_pane.Browser(), nullptr);
+
+    m_pane.GoTo(QStringLiteral("http://first.test/"));
     EXPECT_EQ(m_made, 1);
     ASSERT_NE(m_pane.Browser(), nullptr);
     EXPECT_TRUE(m_pane.isAncestorOf(m_pane.Browser()->Widget()));
+    EXPECT_TRUE(m_pane.Browser()->Widget()->isVisible());
     m_pane.hide();
     m_pane.show();
+    m_pane.GoTo(QStringLiteral("http://second.test/"));
     QApplication::processEvents();
     EXPECT_EQ(m_made, 1);
     for (int id : {CHtmlPreView::ID_HOME, CHtmlPreView::ID_BACK, CHtmlPreView::ID_FORWARD,
                    CHtmlPreView::ID_STOP, CHtmlPreView::ID_REFRESH})
         m_pane.Action(id)->trigger();
-    EXPECT_EQ(Steps(), (QStringList{"home", "back", "forward", "stop", "refresh"}));
+    EXPECT_EQ(Steps(), (QStringList{"http://first.test/", "http://second.test/", "home", "back", "forward",
+                                    "stop", "refresh"}));
 }
 
 TEST_F(HtmlPreViewTest, GoToAddsNewAddressesOnlyAndRefusesAllButWebPagesInThePane)

@@ -1,4 +1,5 @@
 #include "platform/browser/WebEngineBrowser.h"
+#include "platform/browser/BrowserLoader.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/ScopedEnv.h"
@@ -19,20 +20,48 @@
 
 namespace {
 
-// Started as root with its sandbox on, the engine would abort the whole program.
-TEST(WebEngineBrowserTest, AsRootWithTheSandboxOnTheEngineIsNotStarted)
+// Started as root with its sandbox on, the engine would abort the whole program: its plugin is
+// not even loaded.
+TEST(BrowserLoaderTest, AsRootWithTheSandboxOnTheEngineIsNotStarted)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only as root";
     CScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", QByteArray());
     QWidget parent;
-    std::unique_ptr<IWebBrowser> browser = CWebEngineBrowser::Create(&parent);
+    std::unique_ptr<IWebBrowser> browser = kestro::browser::LoadBrowser(&parent, {KESTRO_BROWSER_PLUGIN_DIR});
     auto* note = qobject_cast<QLabel*>(browser->Widget());
     ASSERT_TRUE(note);
     EXPECT_EQ(note->parent(), &parent);
-    EXPECT_EQ(note->text(), CWebEngineBrowser::WhyUnavailable());
+    EXPECT_EQ(note->text(), kestro::browser::WhyUnavailable());
     browser->Navigate(QUrl(QStringLiteral("http://127.0.0.1:1/")));
     EXPECT_TRUE(browser->CurrentUrl().isEmpty());
+}
+
+// A missing or broken plugin leaves a note in the browser's place; the real one gives the engine.
+TEST(BrowserLoaderTest, ThePluginIsFoundInTheFirstFolderThatHoldsIt)
+{
+    CScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    testsupport::CTempDir empty, broken;
+    ASSERT_TRUE(testsupport::WriteFile(broken.FilePath(QStringLiteral("kestro_browser_webengine.so")),
+                                       "not a library"));
+    QWidget parent;
+    const auto noteOf = [](IWebBrowser& browser) {
+        auto* note = qobject_cast<QLabel*>(browser.Widget());
+        return note ? note->text() : QString();
+    };
+    std::unique_ptr<IWebBrowser> missing = kestro::browser::LoadBrowser(&parent, {empty.Path()});
+    EXPECT_TRUE(noteOf(*missing).contains(QLatin1String("is not installed beside the program")))
+        << noteOf(*missing).toStdString();
+    std::unique_ptr<IWebBrowser> failing =
+        kestro::browser::LoadBrowser(&parent, {broken.Path(), KESTRO_BROWSER_PLUGIN_DIR});
+    EXPECT_TRUE(noteOf(*failing).startsWith(QLatin1String("The preview is not available: ")))
+        << noteOf(*failing).toStdString();
+    EXPECT_EQ(failing->Widget()->parent(), &parent);
+
+    std::unique_ptr<IWebBrowser> real =
+        kestro::browser::LoadBrowser(&parent, {empty.Path(), KESTRO_BROWSER_PLUGIN_DIR});
+    EXPECT_TRUE(qobject_cast<QWebEngineView*>(real->Widget())) << noteOf(*real).toStdString();
+    EXPECT_EQ(real->Widget()->parent(), &parent);
 }
 
 TEST(WebBrowserRuleTest, OnlyWebPagesAndTheBlankPageAreNavigable)
@@ -111,7 +140,7 @@ protected:
         ASSERT_TRUE(m_server.Start());
 
         m_parent.resize(400, 300);
-        m_browser = CWebEngineBrowser::Create(&m_parent);
+        m_browser = std::make_unique<CWebEngineBrowser>(&m_parent);
         m_view = qobject_cast<QWebEngineView*>(m_browser->Widget());
         ASSERT_TRUE(m_view);
         m_parent.show();
