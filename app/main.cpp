@@ -1,4 +1,4 @@
-#include "platform/browser/WebEngineBrowser.h"
+#include "platform/browser/BrowserLoader.h"
 #include "shell/CheckWiring.h"
 #include "shell/KestroApp.h"
 
@@ -6,14 +6,14 @@
 
 int main(int argc, char* argv[])
 {
-    // The preview's web engine shares the window's graphics contexts.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt::AA_ShareOpenGLContexts is not set here: it would load OpenGL at start for a web engine
+    // that only the first previewed page loads (the loader shares the contexts then).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestro"));
     QApplication::setOrganizationName(QStringLiteral("Belmoro Software"));
 
     CKestroApp kestro;
-    kestro.SetPreviewBrowserFactory(&CWebEngineBrowser::Create);
+    kestro.SetPreviewBrowserFactory([](QWidget* parent) { return kestro::browser::LoadBrowser(parent); });
     kestro.SetFrameReadyHook([](CMainFrame& frame) { CCheckWiring::Install(frame); });
     if (!kestro.InitInstance(QApplication::arguments()))
         return kestro.ExitCode();

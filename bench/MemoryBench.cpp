@@ -4,11 +4,19 @@
 // same steps on an empty document, each in a process of its own (this program started again with
 // "empty" or "full" and the server's page address), so each peak is its own; the server stays in
 // this first process.
+//
+// Then, where Xvfb is installed, the real program in a real X11 window (a display and a HOME of
+// its own), driven with xdotool as a user would: its resident size with its child processes after
+// the start on the 50,000-bookmark document, after listing the 10,000 folder and a whole-file
+// search, after Check All against the local server, and after the first page previewed; beside a
+// minimal Qt Widgets program (this program started again with "minimal") showing a main window of
+// the same size on the same display.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/util/MessageBox.h"
+#include "platform/registry/FileRegistry.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "resources/TemplateDatabase.h"
@@ -24,13 +32,22 @@
 #include "tests/support/LocalHttpServer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QMultiHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <malloc.h>
@@ -44,6 +61,7 @@ constexpr int kSubFolders = 4; // below each top folder
 constexpr int kBookmarks = 50000;
 constexpr int kLargest = 10000; // in the first top folder
 constexpr double kGoalMb = 80.0;
+constexpr double kWindowGoalRatio = 2.0; // the real window beside a minimal one, until a preview
 
 long PeakKb()
 {
@@ -216,6 +234,323 @@ int RunSteps(bool full, const QByteArray& pageUrl)
     return 0;
 }
 
+// ---- The real program in a real window ----
+
+// An X server of the bench's own, on the display number it picks itself.
+class CBenchDisplay final
+{
+public:
+    CBenchDisplay() = default;
+    CBenchDisplay(const CBenchDisplay&) = delete;
+    CBenchDisplay& operator=(const CBenchDisplay&) = delete;
+    ~CBenchDisplay()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+    // Empty once the display is up; else why not.
+    QString Start()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        if (!m_server.waitForStarted())
+            return QStringLiteral("Xvfb does not start");
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(30000))
+            number += m_server.readAllStandardOutput();
+        if (!number.contains('\n'))
+            return QStringLiteral("Xvfb gave no display number");
+        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return {};
+    }
+    const QString& Name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+long StatusKb(const QString& pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The resident size of a process and of every process below it, and how many there are.
+long TreeRssKb(qint64 root, int* processes)
+{
+    QMultiHash<QString, QString> children;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString pid = it.next().section(u'/', -1);
+        if (pid.toLongLong() > 0)
+            children.insert(QString::number(StatusKb(pid, "PPid:")), pid);
+    }
+    long kb = 0;
+    *processes = 0;
+    QStringList todo{QString::number(root)};
+    while (!todo.isEmpty()) {
+        const QString pid = todo.takeLast();
+        kb += StatusKb(pid, "VmRSS:");
+        ++*processes;
+        todo += children.values(pid);
+    }
+    return kb;
+}
+
+bool MapsHold(qint64 pid, const char* library)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// xdotool on the bench's display; its output.
+QString Xdo(const QString& display, const QStringList& args)
+{
+    QProcess xdo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    xdo.setProcessEnvironment(env);
+    xdo.start(QStringLiteral("xdotool"), args);
+    xdo.waitForFinished(20000);
+    return QString::fromLocal8Bit(xdo.readAllStandardOutput()).trimmed();
+}
+
+// No window manager runs on the display, so the window is given the keyboard itself first.
+void Keys(const QString& display, const QString& window, const QStringList& keys, int pauseMs = 700)
+{
+    for (const QString& key : keys) {
+        Xdo(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        Xdo(display, {QStringLiteral("key"), key});
+        QTest::qWait(pauseMs);
+    }
+}
+
+// The shown window titled title of process pid; 0 when none comes within 60 s.
+QString WaitForWindow(const QString& display, qint64 pid, const QString& title)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        const QString id = Xdo(display, {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                                         "^" + title + "$"})
+                               .section(u'\n', 0, 0);
+        if (!id.isEmpty())
+            return id;
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+QSize WindowSize(const QString& display, const QString& window)
+{
+    QSize size;
+    for (const QString& line : Xdo(display, {"getwindowgeometry", "--shell", window}).split(u'\n')) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+// Waits until the resident size of the tree stops growing (a second without 1 MB more), at most
+// 20 s; the size then.
+long SettledKb(qint64 pid, int* processes)
+{
+    long last = TreeRssKb(pid, processes);
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(1000);
+        const long now = TreeRssKb(pid, processes);
+        if (now < last + 1024)
+            return std::max(now, last);
+        last = now;
+    }
+    return last;
+}
+
+// A process started on the display with a HOME of its own, ended with the object.
+class CWindowProcess final
+{
+public:
+    CWindowProcess(const QString& display, const QString& home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        QDir().mkpath(home + QStringLiteral("/runtime"));
+        QFile::setPermissions(home + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        // The engine may start here as it does for any user but root.
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+    }
+    CWindowProcess(const CWindowProcess&) = delete;
+    CWindowProcess& operator=(const CWindowProcess&) = delete;
+    ~CWindowProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool Start(const QString& program, const QStringList& arguments)
+    {
+        m_process.start(program, arguments);
+        return m_process.waitForStarted();
+    }
+    qint64 Pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+// The minimal program: a main window of the size given, shown until it is ended.
+int ShowMinimalWindow(int width, int height)
+{
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("minimal"));
+    window.resize(width, height);
+    window.show();
+    return QApplication::exec();
+}
+
+struct SWindowFigure
+{
+    const char* step;
+    long kb = 0;
+    int processes = 0;
+};
+
+void PrintWindowFigure(const SWindowFigure& figure, long minimalKb, bool goal)
+{
+    const double ratio = double(figure.kb) / double(minimalKb);
+    std::printf("real window, %s: %.1f MB in %d process%s; %.2fx the minimal window%s\n", figure.step,
+                figure.kb / 1024.0, figure.processes, figure.processes == 1 ? "" : "es", ratio,
+                !goal                       ? ""
+                : ratio <= kWindowGoalRatio ? " (goal <= 2.0x: met)"
+                                            : " (goal <= 2.0x: MISSED)");
+}
+
+// Returns false only when the run could not be made; a step that could not be driven says so.
+bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checked,
+                       const std::atomic<int>& previewed, const QByteArray& previewUrl)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        std::printf("real window: skipped, Xvfb or xdotool is not installed\n");
+        return true;
+    }
+    CBenchDisplay display;
+    if (const QString why = display.Start(); !why.isEmpty()) {
+        std::printf("real window: skipped, %s\n", qPrintable(why));
+        return true;
+    }
+    const QString x = display.Name();
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("bench.kt"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    if (!MakeDocument(document, kBookmarks, pageUrl))
+        return false;
+    {
+        // Its settings as a returning user has them: no splash, no tip at start.
+        CFileRegistry registry(home + QStringLiteral("/.config/kestro"));
+        CSettingsStore settings(registry);
+        settings.WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 1);
+        settings.WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 1);
+    }
+
+    CWindowProcess program(x, home);
+    if (!program.Start(QStringLiteral(KESTRO_PROGRAM), {document}))
+        return false;
+    const QString window = WaitForWindow(x, program.Pid(), QStringLiteral("Kestro"));
+    if (window.isEmpty()) {
+        std::printf("real window: the program's window did not appear\n");
+        return false;
+    }
+    const QSize size = WindowSize(x, window);
+    std::vector<SWindowFigure> figures;
+    figures.push_back({"after the start with the 50,000-bookmark document"});
+    figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
+
+    // The tree has the focus with the file selected: open it, list its first folder (the
+    // 10,000), go back to the file and search all of it for a text every name holds.
+    Keys(x, window, {"Right", "Down"}, 1500);
+    Keys(x, window, {"Up", "ctrl+f", "alt+w"});
+    Xdo(x, {"type", "--delay", "20", "about topic"});
+    Keys(x, window, {"alt+f", "space", "alt+e", "space", "alt+s"});
+    figures.push_back({"after listing the 10,000 folder and a whole-file search"});
+    figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
+
+    Keys(x, window, {"alt+b", "c"});
+    // Until every page has been asked for, or nothing more has been for 30 s.
+    QElapsedTimer timer;
+    timer.start();
+    for (int seen = -1; checked.load() < kBookmarks && timer.elapsed() < 30000;) {
+        if (checked.load() != seen) {
+            seen = checked.load();
+            timer.restart();
+        }
+        QTest::qWait(500);
+    }
+    const bool checkDone = checked.load() >= kBookmarks;
+    figures.push_back({"after Check All against the local server"});
+    figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
+    if (!checkDone)
+        std::printf("real window: Check All was not seen through (%d of %d pages asked for)\n",
+                    checked.load(), kBookmarks);
+
+    // The first preview: the preview pane's address box (under the list, right of the pane's
+    // own buttons), an address typed and Enter.
+    const bool engineBefore = MapsHold(program.Pid(), "libQt6WebEngineCore");
+    Keys(x, window, {"Escape", "Escape"});
+    Xdo(x, {"mousemove", "--window", window, QString::number(size.width() * 634 / 1000),
+            QString::number(size.height() * 678 / 1000), "click", "1"});
+    QTest::qWait(500);
+    Xdo(x, {"type", "--delay", "10", QString::fromUtf8(previewUrl)});
+    Keys(x, window, {"Return"});
+    timer.restart();
+    while (previewed.load() == 0 && timer.elapsed() < 60000)
+        QTest::qWait(200);
+    figures.push_back({"after the first page previewed"});
+    figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
+    const bool engineAfter = MapsHold(program.Pid(), "libQt6WebEngineCore");
+
+    CWindowProcess minimal(x, home + QStringLiteral("-minimal"));
+    if (!minimal.Start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("minimal"), QString::number(size.width()), QString::number(size.height())}) ||
+        WaitForWindow(x, minimal.Pid(), QStringLiteral("minimal")).isEmpty()) {
+        std::printf("real window: the minimal program's window did not appear\n");
+        return false;
+    }
+    int minimalProcesses = 0;
+    const long minimalKb = SettledKb(minimal.Pid(), &minimalProcesses);
+
+    std::printf("real window %dx%d, minimal Qt Widgets program with a main window of that size: %.1f MB\n",
+                size.width(), size.height(), minimalKb / 1024.0);
+    for (size_t i = 0; i < figures.size(); ++i)
+        PrintWindowFigure(figures[i], minimalKb, i + 1 < figures.size());
+    std::printf("real window: the web engine %s loaded before the first preview, %s after it%s\n",
+                engineBefore ? "was" : "was not", engineAfter ? "loaded" : "NOT loaded",
+                previewed.load() > 0 ? ""
+                                     : " (the preview's page was never asked for: that step was not driven)");
+    return true;
+}
+
 // Runs this program again for one kind of document; its peak in KB and check time.
 bool Measure(const char* kind, const QByteArray& pageUrl, long* peakKb, double* checkSeconds)
 {
@@ -234,6 +569,10 @@ bool Measure(const char* kind, const QByteArray& pageUrl, long* peakKb, double* 
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && std::strcmp(argv[1], "minimal") == 0) {
+        QApplication qt(argc, argv);
+        return ShowMinimalWindow(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
@@ -248,31 +587,51 @@ int main(int argc, char** argv)
             return QMessageBox::Ok;
         });
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 3 && args[1] == QLatin1String("document"))
+        return MakeDocument(args[2], kBookmarks, args[3].toUtf8()) ? 0 : 1;
     if (args.size() > 2)
         return RunSteps(args[1] == QLatin1String("full"), args[2].toUtf8());
 
     // The server runs here, so that what it keeps of the requests is not counted.
     testsupport::CLocalHttpServer server;
-    server.Routes().Get(R"(/page/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_content("<html><head><title>Page " + request.matches[1].str() +
-                                 "</title></head><body>Some text of the page.</body></html>\n",
-                             "text/html");
+    server.SetRecording(false);
+    std::atomic<int> checked{0}, previewed{0};
+    server.Routes().Get("/preview", [&previewed](const httplib::Request&, httplib::Response& response) {
+        ++previewed;
+        response.set_content(
+            "<html><head><title>Preview</title></head><body>A page to preview.</body></html>\n", "text/html");
     });
+    server.Routes().Get(
+        R"(/page/(\d+))", [&checked](const httplib::Request& request, httplib::Response& response) {
+            ++checked;
+            response.set_content("<html><head><title>Page " + request.matches[1].str() +
+                                     "</title></head><body>Some text of the page.</body></html>\n",
+                                 "text/html");
+        });
     if (!server.Start())
         return 1;
 
-    long emptyKb = 0, fullKb = 0;
-    double emptyCheck = 0, fullCheck = 0;
-    if (!Measure("empty", server.Url("/page/"), &emptyKb, &emptyCheck) ||
-        !Measure("full", server.Url("/page/"), &fullKb, &fullCheck))
+    // "window": the real window alone.
+    if (args.value(1) != QLatin1String("window")) {
+        long emptyKb = 0, fullKb = 0;
+        double emptyCheck = 0, fullCheck = 0;
+        if (!Measure("empty", server.Url("/page/"), &emptyKb, &emptyCheck) ||
+            !Measure("full", server.Url("/page/"), &fullKb, &fullCheck))
+            return 1;
+        const double emptyMb = emptyKb / 1024.0, fullMb = fullKb / 1024.0;
+        std::printf("peak RSS, 50,000 bookmarks (open, expand all, list 10,000, search listing 50,000, Check "
+                    "All in %.1f s): %.1f MB\n",
+                    fullCheck, fullMb);
+        std::printf("peak RSS, empty document (the same steps): %.1f MB; ratio %.2f; the document's own "
+                    "share %.1f MB\n",
+                    emptyMb, fullMb / emptyMb, fullMb - emptyMb);
+        std::printf("goal: <= %.0f MB with the 50,000 file: %s\n", kGoalMb,
+                    fullMb <= kGoalMb ? "met" : "MISSED");
+        std::fflush(stdout);
+    }
+
+    checked = 0;
+    if (!MeasureRealWindow(server.Url("/page/"), checked, previewed, server.Url("/preview")))
         return 1;
-    const double emptyMb = emptyKb / 1024.0, fullMb = fullKb / 1024.0;
-    std::printf("peak RSS, 50,000 bookmarks (open, expand all, list 10,000, search listing 50,000, Check "
-                "All in %.1f s): %.1f MB\n",
-                fullCheck, fullMb);
-    std::printf(
-        "peak RSS, empty document (the same steps): %.1f MB; ratio %.2f; the document's own share %.1f MB\n",
-        emptyMb, fullMb / emptyMb, fullMb - emptyMb);
-    std::printf("goal: <= %.0f MB with the 50,000 file: %s\n", kGoalMb, fullMb <= kGoalMb ? "met" : "MISSED");
     return 0;
 }

@@ -5,9 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -31,10 +32,7 @@ QUrl NavigableUrl(const QString& text)
     if (trimmed.isEmpty())
         return {};
     const QUrl url = QUrl::fromUserInput(trimmed);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || scheme == QLatin1String("javascript") || scheme == QLatin1String("file"))
-        return {};
-    return url;
+    return kestro::browser::MayNavigate(url) ? url : QUrl();
 }
 
 } // namespace kestro::preview
@@ -57,8 +55,14 @@ CHtmlPreView::CHtmlPreView(QWidget* parent) : QWidget(parent)
     };
     const auto browse = [this](void (IWebBrowser::*step)()) {
         return [this, step] {
-            if (EnsureBrowser())
-                (m_pBrowser.get()->*step)();
+            // Before the first page there is nothing to go to, back to or reload: the pane shows
+            // its own blank, and the engine is not started for it.
+            if (!m_pBrowser) {
+                m_pPage->setCurrentWidget(m_pBlank);
+                return;
+            }
+            m_pPage->setCurrentWidget(m_pBrowser->Widget());
+            (m_pBrowser.get()->*step)();
         };
     };
     add(ID_HOME, QStyle::SP_DirHomeIcon, QStringLiteral("Homepage"), browse(&IWebBrowser::GoHome))
@@ -78,6 +82,13 @@ CHtmlPreView::CHtmlPreView(QWidget* parent) : QWidget(parent)
     m_pAddress = new CBMEnterComboBox(m_pToolBar);
     m_pAddress->setObjectName(QStringLiteral("PreviewAddress"));
     m_pAddress->setMinimumWidth(kAddressWidth);
+    // When editing ends (Enter, leaving the box) on a text that is an entry other than the current
+    // one, the combo makes that entry current and reports it as activated: no choice of the user's.
+    // The combo's own handler of editingFinished runs between these two of ours.
+    auto* edit = new QLineEdit(m_pAddress);
+    connect(edit, &QLineEdit::editingFinished, this, [this] { m_bEditEnding = true; });
+    m_pAddress->setLineEdit(edit);
+    connect(edit, &QLineEdit::editingFinished, this, [this] { m_bEditEnding = false; });
     // The box's list follows the go-to rule alone: Enter neither adds to it nor picks from it, so
     // only a choice from the list is a choice.
     m_pAddress->setInsertPolicy(QComboBox::NoInsert);
@@ -91,16 +102,27 @@ CHtmlPreView::CHtmlPreView(QWidget* parent) : QWidget(parent)
 
     connect(m_pAddress, &CBMEnterComboBox::EnterPressed, this, [this] { GoTo(m_pAddress->currentText()); });
     // The chosen entry, not the text the box held before the choice.
-    connect(m_pAddress, &QComboBox::activated, this,
-            [this](int index) { GoTo(m_pAddress->itemText(index)); });
+    connect(m_pAddress, &QComboBox::activated, this, [this](int index) {
+        if (!m_bEditEnding)
+            GoTo(m_pAddress->itemText(index));
+    });
     connect(m_pAddress, &QComboBox::editTextChanged, this, &CHtmlPreView::UpdateCommandStates);
 
-    m_pBlank = new QWidget(this);
-    m_pBlank->setAutoFillBackground(true);
-    QPalette white = m_pBlank->palette();
+    // The blank and the refusal note are the pane's own; the browser joins them when it is made.
+    m_pPage = new QStackedWidget(this);
+    m_pPage->setAutoFillBackground(true);
+    QPalette white = m_pPage->palette();
     white.setColor(QPalette::Window, Qt::white);
-    m_pBlank->setPalette(white);
-    layout->addWidget(m_pBlank, 1);
+    m_pPage->setPalette(white);
+    m_pBlank = new QWidget(m_pPage);
+    m_pPage->addWidget(m_pBlank);
+    m_pRefusal = new QLabel(m_pPage);
+    m_pRefusal->setObjectName(QStringLiteral("PreviewRefusal"));
+    m_pRefusal->setAlignment(Qt::AlignCenter);
+    m_pRefusal->setWordWrap(true);
+    m_pRefusal->setTextFormat(Qt::PlainText);
+    m_pPage->addWidget(m_pRefusal);
+    layout->addWidget(m_pPage, 1);
     UpdateCommandStates();
 }
 
@@ -125,13 +147,22 @@ void CHtmlPreView::GoTo(const QString& text)
         return;
     const QUrl url = kestro::preview::NavigableUrl(text);
     if (!url.isValid()) {
-        ShowMessageBox(QStringLiteral("The address \"%1\" is not shown in the preview.").arg(text));
+        // In the pane, not in a box: a box would take the second click of a double-click.
+        m_pRefusal->setText(QStringLiteral("The address \"%1\" is not shown in the preview.").arg(text));
+        m_pPage->setCurrentWidget(m_pRefusal);
         return;
     }
     if (m_pAddress->findText(text, Qt::MatchStartsWith) < 0)
         m_pAddress->addItem(text);
-    if (EnsureBrowser())
+    if (EnsureBrowser()) {
+        m_pPage->setCurrentWidget(m_pBrowser->Widget());
         m_pBrowser->Navigate(url);
+    }
+}
+
+QString CHtmlPreView::RefusalText() const
+{
+    return m_pPage->currentWidget() == m_pRefusal ? m_pRefusal->text() : QString();
 }
 
 void CHtmlPreView::AddPageAsBookmark()
@@ -157,25 +188,16 @@ void CHtmlPreView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     UpdateCommandStates();
-    // After the window is on screen: the engine takes a moment to start.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible())
-            EnsureBrowser();
-    });
 }
 
 bool CHtmlPreView::EnsureBrowser()
 {
     if (m_pBrowser)
         return true;
-    if (!m_factory || !(m_pBrowser = m_factory(this)))
+    if (!m_factory || !(m_pBrowser = m_factory(m_pPage)))
         return false;
-    QWidget* view = m_pBrowser->Widget();
-    // The layout hands back the blank's item, which is ours to delete.
-    delete layout()->replaceWidget(m_pBlank, view);
-    view->show();
-    m_pBlank->deleteLater();
-    m_pBlank = nullptr;
+    m_pPage->addWidget(m_pBrowser->Widget());
+    m_pPage->setCurrentWidget(m_pBrowser->Widget());
     m_pBrowser->SetUrlChanged([this](const QUrl& url) { OnUrlChanged(url); });
     return true;
 }

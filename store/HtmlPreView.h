@@ -1,7 +1,8 @@
 #pragma once
 // The preview pane under the URL list: a web browser with a toolbar of its own (Home, Back,
 // Forward, Stop, Refresh, add the page as a bookmark, the address box and Open). The browser is
-// made only when the pane is first shown, so the program starts without the web engine.
+// made only when the pane first shows a page, so the program runs without the web engine (and
+// what it loads) until then; the pane shows its own blank before.
 
 #include "platform/browser/WebBrowser.h"
 
@@ -10,12 +11,15 @@
 
 class CBMEnterComboBox;
 class QAction;
+class QLabel;
+class QStackedWidget;
 class QToolBar;
 
 namespace kestro::preview {
 
-// The address the pane navigates to for a text typed or chosen; invalid for an empty text and
-// for the javascript: and file: schemes, which a page shown here must not be made to run or read.
+// The address the pane navigates to for a text typed or chosen; invalid for an empty text and for
+// any address the preview does not show (only web pages: no local files, no view-source:, data:
+// or javascript:).
 QUrl NavigableUrl(const QString& text);
 
 } // namespace kestro::preview
@@ -48,15 +52,18 @@ public:
     // What the URL list's preview does: the address goes into the box and is shown.
     void ShowAddress(const QString& address);
     // The go-to steps with text: the box shows it, its list gains it unless an entry begins with it
-    // (letter case ignored), and the browser goes there.
+    // (letter case ignored), and the browser goes there. An address the preview does not show is
+    // refused with a note in the pane.
     void GoTo(const QString& text);
+    // The note the pane shows in place of a refused page; empty while it shows none.
+    QString RefusalText() const;
     // Adds the page shown as a bookmark; refused, with a message, when there is none.
     void AddPageAsBookmark();
     void UpdateCommandStates();
 
     CBMEnterComboBox* AddressBox() const { return m_pAddress; }
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
-    // None until the pane is first shown.
+    // None until the pane first shows a page.
     IWebBrowser* Browser() const { return m_pBrowser.get(); }
 
 protected:
@@ -68,11 +75,13 @@ private:
 
     QToolBar* m_pToolBar = nullptr;
     CBMEnterComboBox* m_pAddress = nullptr;
-    QWidget* m_pBlank = nullptr; // in the browser's place until it is made
+    QStackedWidget* m_pPage = nullptr; // the blank, the refusal note or the browser
+    QWidget* m_pBlank = nullptr;       // in the browser's place until it is made
+    QLabel* m_pRefusal = nullptr;
     QHash<int, QAction*> m_actions;
     WebBrowserFactory m_factory;
     std::unique_ptr<IWebBrowser> m_pBrowser;
     std::function<bool()> m_canAdd;
     std::function<void(const QString&)> m_add;
-    QString m_strChosen; // the entry chosen from the list during this event
+    bool m_bEditEnding = false; // while the address box's editing ends
 };

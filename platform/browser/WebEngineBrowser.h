@@ -15,10 +15,6 @@ public:
     ~CWebEngineBrowser() override;
     CWebEngineBrowser(const CWebEngineBrowser&) = delete;
     CWebEngineBrowser& operator=(const CWebEngineBrowser&) = delete;
-    // The engine's browser, or a note in its place saying why the engine cannot start.
-    static std::unique_ptr<IWebBrowser> Create(QWidget* parent);
-    // Empty where the engine can start.
-    static QString WhyUnavailable();
 
     QWidget* Widget() override;
     void Navigate(const QUrl& url) override;

@@ -7,6 +7,7 @@
 #include "foundation/ui/BMSmallControls.h"
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
+#include "platform/browser/BrowserLoader.h"
 #include "platform/shell/BrowserLauncher.h"
 #include "shell/CommandIds.h"
 #include "shell/StorePanes.h"
@@ -22,7 +23,9 @@
 #include "store/TypePropDlg.h"
 #include "store/UrlPropDlg.h"
 #include "store/UrlPropPages.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <functional>
 
@@ -862,7 +865,8 @@ class CRecordingLauncher final : public IBrowserLauncher
 public:
     bool Launch(const SBrowserLaunch& launch, QString*) override
     {
-        opened << launch.url.toString();
+        opened << (launch.kind == SBrowserLaunch::Program ? launch.arguments.join(u' ')
+                                                          : launch.url.toString());
         return true;
     }
     QStringList opened;
@@ -957,6 +961,81 @@ private:
 };
 
 } // namespace
+
+// With both mouse options on, a click previews and a double-click opens; an address the preview
+// refuses (a local file, which the user's own browser program may open) is told in the pane, so
+// nothing modal takes the second click.
+TEST_F(StorePanesTest, ADoubleClickOpensARowWhoseAddressThePreviewRefuses)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "local", 1}});
+    Sql(path, "update kt_url set url_address = 'file:///etc/os-release' where url_id = 1");
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("LBOpenUrl"), 1);
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("LBPreviewUrl"), 1);
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("BrowseProg"), 1);
+    Settings().WriteProfileString(QStringLiteral("SystemOption"), QStringLiteral("BRWPath"),
+                                  QStringLiteral("/usr/bin/browser"));
+    StartOn({path});
+    m_panes->SetPreviewBrowserFactory(
+        [](QWidget* parent) { return std::make_unique<CShowingBrowser>(parent); });
+    CRecordingLauncher launcher;
+    m_list->SetBrowserLauncher(&launcher);
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+    m_frame->ShowPreviewPane(true);
+    Select(Folder(0, 1));
+    ASSERT_EQ(Names(), QStringList{"local"});
+
+    QAbstractItemView* view = m_list->GetDetailsView();
+    const QPoint row = view->visualRect(m_list->GetModel().index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+    QApplication::processEvents();
+    EXPECT_EQ(m_messages, QStringList());
+    EXPECT_TRUE(m_panes->PreviewPane()->RefusalText().contains("file:///etc/os-release"));
+    EXPECT_EQ(launcher.opened, QStringList{"file:///etc/os-release"});
+}
+
+bool LoadedInThisProcess(const char* library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// The web engine comes as a plugin: neither the start nor the pane shown nor a refused address
+// loads it (nor the Quick and OpenGL libraries it pulls in); the first page previewed does.
+TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
+{
+    if (LoadedInThisProcess("libQt6WebEngineCore"))
+        GTEST_SKIP() << "an earlier test of this process loaded the engine";
+    CScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    testsupport::CLocalHttpServer server;
+    server.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><title>Web page</title></head><body>A web page</body></html>",
+                             "text/html");
+    });
+    ASSERT_TRUE(server.Start());
+    StartOn({MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "one", 1}})});
+    m_panes->SetPreviewBrowserFactory(
+        [](QWidget* parent) { return kestro::browser::LoadBrowser(parent, {KESTRO_BROWSER_PLUGIN_DIR}); });
+    m_frame->show();
+    m_frame->ShowPreviewPane(true);
+    QApplication::processEvents();
+    CHtmlPreView* preview = m_panes->PreviewPane();
+    ASSERT_TRUE(preview->isVisible());
+    preview->GoTo(QStringLiteral("file:///etc/os-release"));
+    QApplication::processEvents();
+    for (const char* library :
+         {"libQt6WebEngineCore", "libQt6Quick", "libQt6OpenGL", "libGLX_mesa", "libLLVM"})
+        EXPECT_FALSE(LoadedInThisProcess(library)) << library;
+    EXPECT_EQ(preview->Browser(), nullptr);
+
+    preview->GoTo(QString::fromUtf8(server.Url("/page")));
+    EXPECT_TRUE(LoadedInThisProcess("libQt6WebEngineCore"));
+    ASSERT_NE(preview->Browser(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Browser()->CurrentUrl() == QUrl(server.Url("/page")); },
+                                30000));
+}
 
 TEST_F(StorePanesTest, APreviewedRowsPageIsAddedToTheSelectedFolder)
 {

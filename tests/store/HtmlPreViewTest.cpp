@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -23,6 +24,8 @@ public:
     void Navigate(const QUrl& url) override
     {
         steps << url.toString();
+        if (m_pShared)
+            *m_pShared << url.toString();
         Show(url);
     }
     void GoHome() override { steps << "home"; }
@@ -41,9 +44,13 @@ public:
             m_changed(url);
     }
 
+    // Navigations are also told to a list that outlives the browser.
+    void SetSteps(QStringList* shared) { m_pShared = shared; }
+
     QStringList steps;
 
 private:
+    QStringList* m_pShared = nullptr;
     QWidget* m_widget;
     QUrl m_url;
     std::function<void(const QUrl&)> m_changed;
@@ -76,34 +83,46 @@ protected:
     CMessageBoxRecorder m_boxes;
 };
 
-TEST_F(HtmlPreViewTest, TheBrowserIsMadeWhenThePaneIsFirstShown)
+// The engine is loaded with the browser, so a pane shown, browsed with nothing to browse, or
+// refusing an address leaves it unloaded.
+TEST_F(HtmlPreViewTest, TheBrowserIsMadeWhenTheFirstPageIsPreviewed)
 {
     EXPECT_EQ(m_pane.Browser(), nullptr);
+    m_pane.show();
+    QApplication::processEvents();
+    for (int id : {CHtmlPreView::ID_HOME, CHtmlPreView::ID_BACK, CHtmlPreView::ID_FORWARD,
+                   CHtmlPreView::ID_STOP, CHtmlPreView::ID_REFRESH})
+        m_pane.Action(id)->trigger();
+    m_pane.GoTo(QStringLiteral("file:///etc/os-release"));
     QApplication::processEvents();
     EXPECT_EQ(m_made, 0);
-    m_pane.show();
-    QApplication::processEvents();
+    EXPECT_EQ(m_pane.Browser(), nullptr);
+
+    m_pane.GoTo(QStringLiteral("http://first.test/"));
     EXPECT_EQ(m_made, 1);
     ASSERT_NE(m_pane.Browser(), nullptr);
-    EXPECT_EQ(m_pane.Browser()->Widget()->parent(), &m_pane);
+    EXPECT_TRUE(m_pane.isAncestorOf(m_pane.Browser()->Widget()));
+    EXPECT_TRUE(m_pane.Browser()->Widget()->isVisible());
     m_pane.hide();
     m_pane.show();
+    m_pane.GoTo(QStringLiteral("http://second.test/"));
     QApplication::processEvents();
     EXPECT_EQ(m_made, 1);
     for (int id : {CHtmlPreView::ID_HOME, CHtmlPreView::ID_BACK, CHtmlPreView::ID_FORWARD,
                    CHtmlPreView::ID_STOP, CHtmlPreView::ID_REFRESH})
         m_pane.Action(id)->trigger();
-    EXPECT_EQ(Steps(), (QStringList{"home", "back", "forward", "stop", "refresh"}));
+    EXPECT_EQ(Steps(), (QStringList{"http://first.test/", "http://second.test/", "home", "back", "forward",
+                                    "stop", "refresh"}));
 }
 
-TEST_F(HtmlPreViewTest, GoToAddsNewAddressesOnlyAndRefusesScriptsAndLocalFiles)
+TEST_F(HtmlPreViewTest, GoToAddsNewAddressesOnlyAndRefusesAllButWebPagesInThePane)
 {
     const struct
     {
         const char* text;
         const char* entries;    // the box's list afterwards, joined by " "
         const char* navigation; // the address navigated to, "" for none
-        bool message;
+        bool refused;
     } steps[] = {
         {"example.test/a", "example.test/a", "http://example.test/a", false},
         {"example.test/a", "example.test/a", "http://example.test/a", false}, // again: navigates again
@@ -113,19 +132,74 @@ TEST_F(HtmlPreViewTest, GoToAddsNewAddressesOnlyAndRefusesScriptsAndLocalFiles)
         {"javascript:alert(1)", "example.test/a https://b.test/", "", true},
         {"FILE:///etc/passwd", "example.test/a https://b.test/", "", true},
         {"/etc/passwd", "example.test/a https://b.test/", "", true},
+        {"view-source:file:///etc/os-release", "example.test/a https://b.test/", "", true},
+        {"view-source:http://b.test/", "example.test/a https://b.test/", "", true},
+        {"data:text/html,<p>hi</p>", "example.test/a https://b.test/", "", true},
+        {"ftp://b.test/", "example.test/a https://b.test/", "", true},
         {"", "example.test/a https://b.test/", "", false},
+        {"http://b.test/c", "example.test/a https://b.test/ http://b.test/c", "http://b.test/c", false},
     };
     for (const auto& step : steps) {
         const int navigations = Steps().size();
-        const int boxes = m_boxes.boxes.size();
         m_pane.GoTo(QString::fromUtf8(step.text));
         // The box shows the page the browser went to, or the text that went nowhere.
         EXPECT_EQ(m_pane.AddressBox()->currentText(), *step.navigation ? step.navigation : step.text);
         EXPECT_EQ(Entries().join(u' '), step.entries) << step.text;
         const QString navigated = Steps().size() > navigations ? Steps().last() : QString();
         EXPECT_EQ(navigated, step.navigation) << step.text;
-        EXPECT_EQ(m_boxes.boxes.size() > boxes, step.message) << step.text;
+        // A refusal is told in the pane, never in a box; a page shown takes the note away.
+        if (step.refused) {
+            EXPECT_TRUE(m_pane.RefusalText().contains(QString::fromUtf8(step.text))) << step.text;
+        } else if (*step.navigation) {
+            EXPECT_EQ(m_pane.RefusalText(), QString()) << step.text;
+        }
     }
+    EXPECT_EQ(m_boxes.boxes, QStringList());
+}
+
+// The usual state after a second preview: the box holds an entry that is not its current one.
+TEST_F(HtmlPreViewTest, EnterNavigatesOnceAndLeavingTheBoxNavigatesNowhere)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new CHtmlPreView;
+    auto* elsewhere = new QLineEdit;
+    layout->addWidget(pane);
+    layout->addWidget(elsewhere);
+    QStringList steps;
+    pane->SetBrowserFactory([&steps](QWidget* parent) {
+        auto browser = std::make_unique<CFakeBrowser>(parent);
+        browser->SetSteps(&steps);
+        return browser;
+    });
+    window.resize(800, 400); // the whole toolbar, address box included, in sight
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pane->ShowAddress(QStringLiteral("http://one.test/"));
+    pane->ShowAddress(QStringLiteral("http://two.test/"));
+    ASSERT_EQ(steps, (QStringList{"http://one.test/", "http://two.test/"}));
+    ASSERT_NE(pane->AddressBox()->currentIndex(), 1);
+
+    QLineEdit* edit = pane->AddressBox()->lineEdit();
+    pane->AddressBox()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(steps.mid(2), QStringList{"http://two.test/"});
+
+    // A text that is another entry, then the box loses the focus.
+    edit->setText(QStringLiteral("http://one.test/"));
+    elsewhere->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(elsewhere->hasFocus());
+    EXPECT_EQ(steps.mid(2), QStringList{"http://two.test/"});
+
+    pane->AddressBox()->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(steps.mid(2), (QStringList{"http://two.test/", "http://one.test/"}));
 }
 
 TEST_F(HtmlPreViewTest, EnterOpenAndAChosenEntryNavigateOnceEach)
