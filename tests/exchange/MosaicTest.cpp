@@ -33,6 +33,17 @@ protected:
              UrlSql(1000004, QStringLiteral("Elsewhere"), QStringLiteral("http://outside.test/"), 1000005)});
     }
 
+    // Exports the source folder of the document to the hotlist.
+    void ExportSource(const QString& path, const QString& hotlist)
+    {
+        CDocumentExchangeStore store;
+        ASSERT_TRUE(store.Open(path, nullptr));
+        CExportMosaic task(&store);
+        task.m_hStartItem = store.FindFolder(kSource);
+        task.m_strPath = hotlist;
+        ASSERT_EQ(task.Run(), 1);
+    }
+
     // Imports the file into the target folder of a fresh document: its bookmark table, and its
     // folders in m_folders.
     QStringList ImportInto(const QByteArray& file)
@@ -127,14 +138,7 @@ TEST_F(MosaicTest, ExportAndImportGiveTheSameTree)
 {
     const QString path = MakeSample();
     const QString hotlist = m_dir.FilePath(QStringLiteral("round.hot"));
-    {
-        CDocumentExchangeStore store;
-        ASSERT_TRUE(store.Open(path, nullptr));
-        CExportMosaic task(&store);
-        task.m_hStartItem = store.FindFolder(kSource);
-        task.m_strPath = hotlist;
-        ASSERT_EQ(task.Run(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExportSource(path, hotlist));
     const QStringList got = ImportInto(testsupport::ReadFile(hotlist));
     EXPECT_EQ(m_nResult, 1);
     EXPECT_EQ(m_strOutcome, QString());
@@ -305,14 +309,7 @@ TEST_F(MosaicTest, BookmarksNamedMenuAndCommasInAddressesComeBack)
          UrlSql(1000003, QStringLiteral("Map, Paris"), QStringLiteral("http://maps.test/@48.85,2.35,12z"),
                 1000001)});
     const QString hotlist = m_dir.FilePath(QStringLiteral("menus.hot"));
-    {
-        CDocumentExchangeStore store;
-        ASSERT_TRUE(store.Open(path, nullptr));
-        CExportMosaic task(&store);
-        task.m_hStartItem = store.FindFolder(kSource);
-        task.m_strPath = hotlist;
-        ASSERT_EQ(task.Run(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExportSource(path, hotlist));
     EXPECT_EQ(
         ImportInto(testsupport::ReadFile(hotlist)),
         (QStringList{QStringLiteral("Export|Menu|http://menu.test/|<null>"),
