@@ -33,6 +33,17 @@ protected:
              UrlSql(1000004, QStringLiteral("Elsewhere"), QStringLiteral("http://outside.test/"), 1000005)});
     }
 
+    // Exports the source folder of the document to the hotlist.
+    void ExportSource(const QString& path, const QString& hotlist)
+    {
+        CDocumentExchangeStore store;
+        ASSERT_TRUE(store.Open(path, nullptr));
+        CExportMosaic task(&store);
+        task.m_hStartItem = store.FindFolder(kSource);
+        task.m_strPath = hotlist;
+        ASSERT_EQ(task.Run(), 1);
+    }
+
     // Imports the file into the target folder of a fresh document: its bookmark table, and its
     // folders in m_folders.
     QStringList ImportInto(const QByteArray& file)
@@ -52,6 +63,38 @@ protected:
         }
         m_folders = FolderPaths(path, kTarget);
         return BookmarkTable(path, kTarget);
+    }
+
+    struct SSinkRun
+    {
+        QString path; // the target document
+        int result = -1;
+        int commits = 0;
+        QString outcome;
+    };
+    // Imports the file into the target folder of a fresh document through a sink that stops the
+    // task after cancelAfter bookmarks and refuses the names in refuse.
+    SSinkRun ImportThroughSink(const QString& name, const QByteArray& file, int cancelAfter,
+                               const QStringList& refuse = {})
+    {
+        SSinkRun run;
+        const QString hotlist = m_dir.FilePath(name + QStringLiteral(".hot"));
+        EXPECT_TRUE(testsupport::WriteFile(hotlist, file));
+        run.path =
+            MakeDocument(name + QStringLiteral(".kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+        CDocumentExchangeStore store;
+        EXPECT_TRUE(store.Open(run.path, nullptr));
+        CTestSink sink(store);
+        CImportMosaic task(&sink);
+        sink.task = &task;
+        sink.cancelAfter = cancelAfter;
+        sink.refuse = refuse;
+        task.m_hStartItem = store.FindFolder(kTarget);
+        task.m_strPath = hotlist;
+        run.result = task.Run();
+        run.commits = sink.commits;
+        run.outcome = task.GetOutcomeMessage();
+        return run;
     }
 
     int m_nTargets = 0;
@@ -95,14 +138,7 @@ TEST_F(MosaicTest, ExportAndImportGiveTheSameTree)
 {
     const QString path = MakeSample();
     const QString hotlist = m_dir.FilePath(QStringLiteral("round.hot"));
-    {
-        CDocumentExchangeStore store;
-        ASSERT_TRUE(store.Open(path, nullptr));
-        CExportMosaic task(&store);
-        task.m_hStartItem = store.FindFolder(kSource);
-        task.m_strPath = hotlist;
-        ASSERT_EQ(task.Run(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExportSource(path, hotlist));
     const QStringList got = ImportInto(testsupport::ReadFile(hotlist));
     EXPECT_EQ(m_nResult, 1);
     EXPECT_EQ(m_strOutcome, QString());
@@ -215,23 +251,11 @@ TEST_F(MosaicTest, CancelKeepsWhatWasAdded)
     for (int i = 0; i < 50; ++i)
         file += "Item" + QByteArray::number(i) + "=L" + QByteArray::number(i) + ",http://" +
                 QByteArray::number(i) + ".test/,t\n";
-    const QString hotlist = m_dir.FilePath(QStringLiteral("cancel.hot"));
-    ASSERT_TRUE(testsupport::WriteFile(hotlist, file));
-    const QString path =
-        MakeDocument(QStringLiteral("cancel.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
-    CDocumentExchangeStore store;
-    ASSERT_TRUE(store.Open(path, nullptr));
-    CTestSink sink(store);
-    CImportMosaic task(&sink);
-    sink.task = &task;
-    sink.cancelAfter = 10;
-    sink.refuse = QStringList{QStringLiteral("L3")};
-    task.m_hStartItem = store.FindFolder(kTarget);
-    task.m_strPath = hotlist;
-    EXPECT_EQ(task.Run(), 0);
-    EXPECT_EQ(sink.commits, 1);
-    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("10"));
-    EXPECT_EQ(task.GetOutcomeMessage(),
+    const SSinkRun run = ImportThroughSink(QStringLiteral("cancel"), file, 10, {QStringLiteral("L3")});
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.commits, 1);
+    EXPECT_EQ(ScalarOn(run.path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("10"));
+    EXPECT_EQ(run.outcome,
               QStringLiteral("Failed to add new URL! (1 bookmark was not added: refused by the test)"));
 }
 
@@ -285,14 +309,7 @@ TEST_F(MosaicTest, BookmarksNamedMenuAndCommasInAddressesComeBack)
          UrlSql(1000003, QStringLiteral("Map, Paris"), QStringLiteral("http://maps.test/@48.85,2.35,12z"),
                 1000001)});
     const QString hotlist = m_dir.FilePath(QStringLiteral("menus.hot"));
-    {
-        CDocumentExchangeStore store;
-        ASSERT_TRUE(store.Open(path, nullptr));
-        CExportMosaic task(&store);
-        task.m_hStartItem = store.FindFolder(kSource);
-        task.m_strPath = hotlist;
-        ASSERT_EQ(task.Run(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExportSource(path, hotlist));
     EXPECT_EQ(
         ImportInto(testsupport::ReadFile(hotlist)),
         (QStringList{QStringLiteral("Export|Menu|http://menu.test/|<null>"),
@@ -316,25 +333,13 @@ TEST_F(MosaicTest, AMenuNamedManyTimesIsReadOnce)
             file += "Item1=MENU,UserMenu" + QByteArray::number(i + 1) + "\r\nItem2=MENU,UserMenu" +
                     QByteArray::number(i + 1) + "\r\n";
     }
-    const QString hotlist = m_dir.FilePath(QStringLiteral("doubling.hot"));
-    ASSERT_TRUE(testsupport::WriteFile(hotlist, file));
-    const QString path =
-        MakeDocument(QStringLiteral("doubling.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
-    CDocumentExchangeStore store;
-    ASSERT_TRUE(store.Open(path, nullptr));
-    CTestSink sink(store);
-    CImportMosaic task(&sink);
-    // An import that keeps going past what the file holds ends here instead of running for ever.
-    sink.task = &task;
-    sink.cancelAfter = 200;
-    task.m_hStartItem = store.FindFolder(kTarget);
-    task.m_strPath = hotlist;
-    EXPECT_EQ(task.Run(), 1);
-    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("40"));
-    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_type where type_name like 'M%'")),
+    // An import that keeps going past what the file holds ends at 200 instead of running for ever.
+    const SSinkRun run = ImportThroughSink(QStringLiteral("doubling"), file, 200);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(ScalarOn(run.path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("40"));
+    EXPECT_EQ(ScalarOn(run.path, QStringLiteral("select count(*) from kt_type where type_name like 'M%'")),
               QStringLiteral("40"));
-    EXPECT_EQ(task.GetOutcomeMessage(),
-              QStringLiteral("39 entries of the file could not be read and were skipped."));
+    EXPECT_EQ(run.outcome, QStringLiteral("39 entries of the file could not be read and were skipped."));
 }
 
 } // namespace

@@ -100,6 +100,22 @@ protected:
     {
         return view.OnFolderSelected(m_tree.GetCurFileRef(), folder, QStringLiteral("File\\News\\"));
     }
+    // A shown list of News with the rename of "Alpha's" (id 12, row 1) open and "typed so far" in
+    // its editor.
+    void OpenTypedRename(std::unique_ptr<CKestroView>& view, QLineEdit*& editor)
+    {
+        view = MakeView();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(SelectFolder(*view, 1));
+        ASSERT_EQ(view->GetModel().ItemData(1), 12);
+        view->GetSelectionModel()->select(view->GetModel().index(1, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->BeginRename();
+        editor = view->GetDetailsView()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->setText(QStringLiteral("typed so far"));
+    }
     static QStringList Column(const CKestroView& view, int column)
     {
         QStringList texts;
@@ -272,17 +288,9 @@ TEST_F(KestroViewTest, RenameWritesTheNameOnCommitAndNothingOnCancel)
 
 TEST_F(KestroViewTest, AReloadKeepsAnOpenRenameWithWhatWasTyped)
 {
-    auto view = MakeView();
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    ASSERT_TRUE(SelectFolder(*view, 1));
-    ASSERT_EQ(view->GetModel().ItemData(1), 12);
-    view->GetSelectionModel()->select(view->GetModel().index(1, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->BeginRename();
-    auto* editor = view->GetDetailsView()->findChild<QLineEdit*>();
-    ASSERT_TRUE(editor);
-    editor->setText(QStringLiteral("typed so far"));
+    std::unique_ptr<CKestroView> view;
+    QLineEdit* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTypedRename(view, editor));
 
     // The end of a check reloads the folder; another row came in meanwhile.
     ExecOn(m_path, {UrlSql(15, QStringLiteral("aaa first"), 1)});
@@ -308,17 +316,9 @@ TEST_F(KestroViewTest, AReloadKeepsAnOpenRenameWithWhatWasTyped)
 TEST_F(KestroViewTest, AListDestroyedWithItsRenameOpenClosesTheEditorWithoutWriting)
 {
     // A window of its own: going, it is hidden first, which takes the focus from the editor.
-    std::unique_ptr<CKestroView> view = MakeView();
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    ASSERT_TRUE(SelectFolder(*view, 1));
-    ASSERT_EQ(view->GetModel().ItemData(1), 12);
-    view->GetSelectionModel()->select(view->GetModel().index(1, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->BeginRename();
-    auto* editor = view->GetDetailsView()->findChild<QLineEdit*>();
-    ASSERT_TRUE(editor);
-    editor->setText(QStringLiteral("typed so far"));
+    std::unique_ptr<CKestroView> view;
+    QLineEdit* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTypedRename(view, editor));
     ASSERT_TRUE(editor->hasFocus());
 
     view.reset();
