@@ -117,6 +117,11 @@ void CBMSkinDialogBar::Layout(int w, int h, bool maximised)
         m_pieces.Move(1007, {0, h - m_pieces.Size(1007).height()});
     if (m_pieces.Has(1000))
         drag.setLeft(m_pieces.Rect(1000).right() + 2);
+    // The long pieces reach the far end of the bar however large the frame is (maximised, mostly).
+    for (int id : {1002, 1013, -1})
+        m_pieces.Span(id, {w, m_pieces.Size(id).height()});
+    for (int id : {1003, 1006})
+        m_pieces.Span(id, {m_pieces.Size(id).width(), h});
     m_captionActive.m_rcDrag = drag;
     update();
 }
