@@ -170,6 +170,12 @@ TEST_F(NeoFrmWndTest, BandsReachTheEndsOfAFrameLargerThanTheirBitmaps)
     EXPECT_EQ(image.pixelColor(w - 40, 40), PieceColor(145));
     EXPECT_EQ(image.pixelColor(5, h - 6), PieceColor(135));
     EXPECT_EQ(image.pixelColor(w - 6, h - 6), PieceColor(140));
+
+    frame.CaptionBar()->ShowActiveParts(false);
+    const QImage inactive = frame.grab().toImage();
+    const QList<QColor> inactiveCaption = {PieceColor(144), PieceColor(142), PieceColor(146)};
+    for (int x = 0; x < w; ++x)
+        ASSERT_TRUE(inactiveCaption.contains(inactive.pixelColor(x, 45))) << "inactive caption at " << x;
 }
 
 TEST_F(NeoFrmWndTest, MaximisingShowsTheRestorePieceAndRestoringTheMaximisePiece)
