@@ -178,6 +178,18 @@ TEST_F(NeoFrmWndTest, BandsReachTheEndsOfAFrameLargerThanTheirBitmaps)
         ASSERT_TRUE(inactiveCaption.contains(inactive.pixelColor(x, 45))) << "inactive caption at " << x;
 }
 
+TEST_F(NeoFrmWndTest, AShownFrameShowsOneSetOfCaptionPieces)
+{
+    CBMNeoFrmWnd frame;
+    frame.resize(640, 480);
+    frame.show();
+    const QImage image = frame.grab().toImage();
+    const bool active = frame.isActiveWindow();
+    EXPECT_EQ(image.pixelColor(40, 40), PieceColor(active ? 143 : 144));
+    EXPECT_EQ(image.pixelColor(320, 45), PieceColor(active ? 141 : 142));
+    EXPECT_EQ(image.pixelColor(610, 40), PieceColor(active ? 145 : 146));
+}
+
 TEST_F(NeoFrmWndTest, MaximisingShowsTheRestorePieceAndRestoringTheMaximisePiece)
 {
     CBMNeoFrmWnd frame;
