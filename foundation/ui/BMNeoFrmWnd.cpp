@@ -60,6 +60,9 @@ void CBMNeoFrmWnd::changeEvent(QEvent* event)
 void CBMNeoFrmWnd::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // A frame shown under another window (the tip at start) is never activated, so it sets its
+    // caption pieces here: all active or all inactive, never the mixed set they are built with.
+    m_pCaptionBar->ShowActiveParts(isActiveWindow());
     m_effects.SetClosing(false);
     if (!event->spontaneous())
         m_effects.Shown(*this);

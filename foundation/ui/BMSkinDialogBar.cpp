@@ -2,6 +2,7 @@
 
 #include "foundation/ui/BMSkin.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -117,6 +118,11 @@ void CBMSkinDialogBar::Layout(int w, int h, bool maximised)
         m_pieces.Move(1007, {0, h - m_pieces.Size(1007).height()});
     if (m_pieces.Has(1000))
         drag.setLeft(m_pieces.Rect(1000).right() + 2);
+    // The long pieces reach the far end of the bar however large the frame is (maximised, mostly).
+    for (int id : {1002, 1013, -1})
+        m_pieces.Span(id, {w, m_pieces.Size(id).height()});
+    for (int id : {1003, 1006})
+        m_pieces.Span(id, {m_pieces.Size(id).width(), h});
     m_captionActive.m_rcDrag = drag;
     update();
 }
@@ -187,8 +193,14 @@ void CBMSkinDialogBar::mousePressEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     const QList<CBMCaptionAction> actions = m_captionActive.PressActions(p, FrameMaximised());
     if (!actions.isEmpty()) {
-        for (CBMCaptionAction action : actions)
-            CBMCaptionStatic::Apply(action, window());
+        for (CBMCaptionAction action : actions) {
+            // The window system takes the mouse for a move, so starting it at the press would eat
+            // the second click of a double-click.
+            if (action == CBMCaptionAction::Drag)
+                m_dragFrom = p;
+            else
+                CBMCaptionStatic::Apply(action, window());
+        }
         return;
     }
     const Qt::Edges edges = ResizeEdges(p, FrameMaximised());
@@ -196,9 +208,17 @@ void CBMSkinDialogBar::mousePressEvent(QMouseEvent* event)
         window()->windowHandle()->startSystemResize(edges);
 }
 
+void CBMSkinDialogBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_dragFrom.reset();
+}
+
 void CBMSkinDialogBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QWidget::mouseDoubleClickEvent(event);
+    m_dragFrom.reset();
     // The frame keeps its sizing border, so the caption toggles maximise.
     const QPoint p = event->position().toPoint();
     CBMCaptionStatic::Apply(m_captionActive.DoubleClickAction(p, FrameMaximised(), true), window());
@@ -207,5 +227,13 @@ void CBMSkinDialogBar::mouseDoubleClickEvent(QMouseEvent* event)
 void CBMSkinDialogBar::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
+    if (m_dragFrom && !(event->buttons() & Qt::LeftButton))
+        m_dragFrom.reset();
+    if (m_dragFrom &&
+        (event->position().toPoint() - *m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragFrom.reset();
+        CBMCaptionStatic::Apply(CBMCaptionAction::Drag, window());
+        return;
+    }
     setCursor(CursorFor(ResizeEdges(event->position().toPoint(), FrameMaximised())));
 }

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class CBMSkinDialogBar : public QWidget
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool FrameMaximised() const;
@@ -44,4 +47,6 @@ private:
     CBMSkinPieces m_pieces;
     CBMCaptionStatic m_captionActive;
     CBMCaptionStatic m_captionInactive;
+    // Where a press in the drag rectangle was; the window moves once the mouse does.
+    std::optional<QPoint> m_dragFrom;
 };

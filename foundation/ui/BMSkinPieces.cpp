@@ -6,7 +6,7 @@
 
 void CBMSkinPieces::Add(int controlId, int bitmapId, bool visible)
 {
-    m_pieces.append(CBMSkinPiece{controlId, bitmapId, QPoint(0, 0), visible});
+    m_pieces.append(CBMSkinPiece{controlId, bitmapId, QPoint(0, 0), visible, QSize()});
 }
 
 bool CBMSkinPieces::Has(int controlId) const
@@ -30,6 +30,14 @@ void CBMSkinPieces::Show(int controlId, bool visible)
     }
 }
 
+void CBMSkinPieces::Span(int controlId, const QSize& span)
+{
+    for (CBMSkinPiece& piece : m_pieces) {
+        if (piece.controlId == controlId)
+            piece.span = span;
+    }
+}
+
 bool CBMSkinPieces::IsVisible(int controlId) const
 {
     const CBMSkinPiece* piece = Find(controlId);
@@ -47,8 +55,18 @@ QRect CBMSkinPieces::Rect(int controlId) const
 void CBMSkinPieces::Paint(QPainter& painter) const
 {
     for (const CBMSkinPiece& piece : m_pieces) {
-        if (piece.visible)
-            painter.drawPixmap(piece.pos, CBMSkinBitmaps::Get(piece.bitmapId));
+        if (!piece.visible)
+            continue;
+        const QPixmap pixmap = CBMSkinBitmaps::Get(piece.bitmapId);
+        painter.drawPixmap(piece.pos, pixmap);
+        const int w = pixmap.width();
+        const int h = pixmap.height();
+        if (w > 0 && piece.span.width() > w)
+            painter.drawPixmap(QRect(piece.pos + QPoint(w, 0), QSize(piece.span.width() - w, h)), pixmap,
+                               QRect(w - 1, 0, 1, h));
+        if (h > 0 && piece.span.height() > h)
+            painter.drawPixmap(QRect(piece.pos + QPoint(0, h), QSize(w, piece.span.height() - h)), pixmap,
+                               QRect(0, h - 1, w, 1));
     }
 }
 

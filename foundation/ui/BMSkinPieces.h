@@ -21,6 +21,9 @@ struct CBMSkinPiece
     int bitmapId = 0;
     QPoint pos;
     bool visible = true;
+    // The area the piece must cover from pos; a bitmap shorter than that has its last column or row
+    // drawn on to the end, so a large window shows no gap after it.
+    QSize span;
 };
 
 class CBMSkinPieces final
@@ -30,8 +33,9 @@ public:
     bool Has(int controlId) const;
     void Move(int controlId, const QPoint& pos);
     void Show(int controlId, bool visible);
+    void Span(int controlId, const QSize& span);
     bool IsVisible(int controlId) const;
-    // Of the first piece with that id; empty when there is none.
+    // Of the first piece with that id, its bitmap's size; empty when there is none.
     QRect Rect(int controlId) const;
     QSize Size(int controlId) const { return Rect(controlId).size(); }
     const QList<CBMSkinPiece>& Pieces() const { return m_pieces; }

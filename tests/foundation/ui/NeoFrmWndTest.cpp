@@ -132,6 +132,82 @@ TEST_F(NeoFrmWndTest, BandsRingTheFrameAndTheContentSitsInside)
     EXPECT_TRUE(HasColor(inactive, QRect(80, 14, 150, 24), Qt::white));
 }
 
+TEST_F(NeoFrmWndTest, BandsReachTheEndsOfAFrameLargerThanTheirBitmaps)
+{
+    // Larger than every band bitmap (1024 wide, 800 high), as a maximised frame on a large screen.
+    const int w = 1500;
+    const int h = 1100;
+    CBMNeoFrmWnd frame;
+    frame.setCentralWidget(new QWidget(&frame));
+    frame.resize(w, h);
+    frame.show();
+    QApplication::processEvents();
+    frame.CaptionBar()->ShowActiveParts(true);
+    const QImage image = Grab(frame, QStringLiteral("skin-frame-large"));
+    ASSERT_EQ(image.size(), QSize(w, h));
+
+    struct Band
+    {
+        const char* name;
+        QPoint from;
+        QPoint step;
+        int count;
+        QList<QColor> colours;
+    };
+    const Band bands[] = {
+        {"caption", {0, 45}, {1, 0}, w, {PieceColor(143), PieceColor(141), PieceColor(145)}},
+        {"left", {5, 49}, {0, 1}, h - 49, {PieceColor(134), PieceColor(135)}},
+        {"right", {w - 6, 49}, {0, 1}, h - 49, {PieceColor(139), PieceColor(140)}},
+        {"bottom", {10, h - 6}, {1, 0}, w - 23, {PieceColor(132)}},
+    };
+    for (const Band& band : bands) {
+        for (int i = 0; i < band.count; ++i) {
+            const QPoint p = band.from + i * band.step;
+            ASSERT_TRUE(band.colours.contains(image.pixelColor(p)))
+                << band.name << " at " << p.x() << "," << p.y();
+        }
+    }
+    EXPECT_EQ(image.pixelColor(w - 40, 40), PieceColor(145));
+    EXPECT_EQ(image.pixelColor(5, h - 6), PieceColor(135));
+    EXPECT_EQ(image.pixelColor(w - 6, h - 6), PieceColor(140));
+
+    frame.CaptionBar()->ShowActiveParts(false);
+    const QImage inactive = frame.grab().toImage();
+    const QList<QColor> inactiveCaption = {PieceColor(144), PieceColor(142), PieceColor(146)};
+    for (int x = 0; x < w; ++x)
+        ASSERT_TRUE(inactiveCaption.contains(inactive.pixelColor(x, 45))) << "inactive caption at " << x;
+}
+
+TEST_F(NeoFrmWndTest, AShownFrameShowsOneSetOfCaptionPieces)
+{
+    CBMNeoFrmWnd frame;
+    frame.resize(640, 480);
+    frame.show();
+    const QImage image = frame.grab().toImage();
+    const bool active = frame.isActiveWindow();
+    EXPECT_EQ(image.pixelColor(40, 40), PieceColor(active ? 143 : 144));
+    EXPECT_EQ(image.pixelColor(320, 45), PieceColor(active ? 141 : 142));
+    EXPECT_EQ(image.pixelColor(610, 40), PieceColor(active ? 145 : 146));
+}
+
+TEST_F(NeoFrmWndTest, MaximisingShowsTheRestorePieceAndRestoringTheMaximisePiece)
+{
+    CBMNeoFrmWnd frame;
+    frame.setCentralWidget(new QWidget(&frame));
+    frame.resize(400, 300);
+    frame.show();
+    QApplication::processEvents();
+    frame.showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.isMaximized());
+    const int w = frame.width();
+    EXPECT_EQ(Grab(frame, QStringLiteral("skin-frame-maximised")).pixelColor(w - 30, 10), PieceColor(138));
+    frame.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.size(), QSize(400, 300));
+    EXPECT_EQ(frame.grab().toImage().pixelColor(400 - 30, 10), PieceColor(136));
+}
+
 TEST_F(NeoFrmWndTest, KeepsItsMinimumWidthAndTheTopmostFlag)
 {
     CBMNeoFrmWnd frame;
