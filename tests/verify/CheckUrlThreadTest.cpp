@@ -307,19 +307,19 @@ TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
     }
 }
 
-TEST_F(CheckUrlThreadTest, ASlowPageHoldsOnlyTheWritesAfterItAndStopEndsTheRun)
+TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
 {
+    // More slow pages than connections: each is passed over once it is stuck, and its place goes
+    // to the next page.
     QStringList addresses;
-    for (int i = 1; i <= 30; ++i)
-        addresses << (i == 15 ? QStringLiteral("/slow") : QStringLiteral("/page/%1").arg(i));
+    for (int i = 1; i <= 40; ++i)
+        addresses << (i >= 15 && i < 27 ? QStringLiteral("/slow") : QStringLiteral("/page/%1").arg(i));
     host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
     auto commands = MakeCommands(&actions);
     ASSERT_TRUE(commands->CheckAll());
-    // The other connections go on past the slow page; its followers wait for it to be written.
-    ASSERT_TRUE(PumpUntil([&] { return slowSeen && server.Requests().size() == 30; }));
-    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 14; }));
-    QThread::msleep(100);
-    EXPECT_EQ(commands->GetProgress().checked, 14) << "results are written in url_id order";
+    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 28; }, 2500))
+        << commands->GetProgress().checked << " rows written while the slow pages are under way";
+    EXPECT_EQ(server.Requests().size(), 40u);
 
     EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
     EXPECT_EQ(host.counter, 1);
@@ -331,8 +331,10 @@ TEST_F(CheckUrlThreadTest, ASlowPageHoldsOnlyTheWritesAfterItAndStopEndsTheRun)
 
     const QStringList rows = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], i < 14 ? QStringLiteral("N|19") : QStringLiteral("N|")) << i;
-    EXPECT_EQ(actions.Boxes().size(), 14) << "no action for the rows not written";
+        EXPECT_EQ(rows[i],
+                  addresses[i] == QLatin1String("/slow") ? QStringLiteral("N|") : QStringLiteral("N|19"))
+            << i;
+    EXPECT_EQ(actions.Boxes().size(), 28) << "no action for the rows not written";
 
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
