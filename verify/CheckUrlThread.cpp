@@ -704,6 +704,9 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
 void CCheckUrlThread::ClearCheckingFlags()
 {
     QString error;
-    if (!kestro::verify::ClearCheckingFlags(*m_pConnection, &error))
-        Log(QStringLiteral("the bookmarks under check could not be marked free: ") + error);
+    if (kestro::verify::ClearCheckingFlags(*m_pConnection, &error))
+        return;
+    // A full disk: whoever holds the file clears them once it can be written again.
+    m_bLeftMarks = true;
+    Log(QStringLiteral("the bookmarks under check could not be marked free: ") + error);
 }
