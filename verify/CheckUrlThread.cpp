@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <system_error>
 #include <thread>
@@ -96,6 +97,8 @@ struct CCheckUrlThread::SStatements
     {
         for (sqlite3_stmt* statement : std::as_const(prepared))
             sqlite3_finalize(statement);
+        for (sqlite3_stmt* statement : results)
+            sqlite3_finalize(statement);
     }
     // A query to bind and step, reset by the caller; null when it does not prepare.
     sqlite3_stmt* Query(const QString& sql)
@@ -120,6 +123,7 @@ struct CCheckUrlThread::SStatements
 
     sqlite3* db = nullptr;
     QHash<QString, sqlite3_stmt*> prepared;
+    std::array<sqlite3_stmt*, 16> results{}; // a row's results, by the columns written
 };
 
 namespace kestro::verify {
@@ -559,10 +563,15 @@ bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
     *end = last || (batch.empty() && !m_bAbort);
     if (batch.empty() || m_bAbort)
         return false;
-    QString error;
+    sqlite3_stmt* mark =
+        m_statements->Query(QStringLiteral("update kt_url set url_ischecking = 'Y' where url_id = ?"));
     for (const SCheckUrlItem& item : batch) {
-        if (!m_statements->Run(QStringLiteral("update kt_url set url_ischecking = 'Y' where url_id = ?"),
-                               {item.id}, &error)) {
+        const bool marked =
+            mark && sqlite3_bind_int64(mark, 1, item.id) == SQLITE_OK && sqlite3_step(mark) == SQLITE_DONE;
+        const QString error = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
+        if (mark)
+            sqlite3_reset(mark);
+        if (!marked) {
             Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
             return false;
         }
@@ -657,44 +666,74 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
 {
     // One statement a row, so its results are written whole or not at all; only the result
     // columns, so an edit of the bookmark meanwhile keeps its other columns. A name or address
-    // the user changed meanwhile is kept too.
+    // the user changed meanwhile is kept too. Which columns are written picks one of a few
+    // statements, each prepared once.
     const SUrlCheckResult& result = item.result;
-    QStringList sets;
-    QVariantList values;
-    auto set = [&](const char* column, const QVariant& value) {
-        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
-        values << value;
-    };
-    auto setUnlessEdited = [&](const char* column, const QString& stored, const QString& value) {
-        const QString name = QString::fromLatin1(column);
-        sets << QStringLiteral("%1 = case when %1 is ? then ? else %1 end").arg(name);
-        values << stored << Cut(value);
+    const bool address = result.valid && Yes(item.updateAddress);
+    const bool modified = result.valid && result.lastModified != 0;
+    const bool name = result.valid && Yes(item.updateTitle) && !result.newName.isEmpty();
+    const unsigned form =
+        (result.valid ? 1u : 0u) | (address ? 2u : 0u) | (modified ? 4u : 0u) | (name ? 8u : 0u);
+    sqlite3_stmt*& statement = m_statements->results[form];
+    if (!statement) {
+        QStringList sets;
+        const auto unlessEdited = [](const char* column) {
+            return QStringLiteral("%1 = case when %1 is ? then ? else %1 end").arg(QLatin1String(column));
+        };
+        if (result.valid) {
+            if (address)
+                sets << unlessEdited("url_address");
+            sets << QStringLiteral("url_doctype = ?, url_imp_addr = ?, url_imp_desc = ?, url_imp_keywds = ?, "
+                                   "url_imp_title = ?");
+            // In UTC, so that the text names one instant and the next run compares it exactly.
+            if (modified)
+                sets << QStringLiteral("url_lastmfytime = ?");
+            if (name)
+                sets << unlessEdited("url_name");
+            sets << QStringLiteral("url_doclen = ?");
+        }
+        sets << QStringLiteral("url_dologs = ?, url_isvalid = ?, url_isupdated = ?, url_lastchktime = ?, "
+                               "url_ischecking = 'N'");
+        statement = Prepare(
+            m_pConnection->GetHandle(),
+            QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))));
+    }
+    int index = 0;
+    bool ok = statement != nullptr;
+    const auto text = [&](const QString& value) {
+        ok = ok && sqlite3_bind_text16(statement, ++index, value.utf16(), int(value.size() * 2),
+                                       SQLITE_TRANSIENT) == SQLITE_OK;
     };
     if (result.valid) {
-        if (Yes(item.updateAddress))
-            setUnlessEdited("url_address", item.address, result.address);
-        set("url_doctype", Cut(result.docType));
-        set("url_imp_addr", Cut(result.pageAddress));
-        set("url_imp_desc", Cut(result.pageDescription));
-        set("url_imp_keywds", Cut(result.pageKeywords));
-        set("url_imp_title", Cut(result.pageTitle));
-        // In UTC, so that the text names one instant and the next run compares it exactly.
-        if (result.lastModified != 0)
-            set("url_lastmfytime", UtcTimeToString(result.lastModified));
-        if (Yes(item.updateTitle) && !result.newName.isEmpty())
-            setUnlessEdited("url_name", item.name, result.newName);
-        set("url_doclen", result.docLength);
+        if (address) {
+            text(item.address);
+            text(Cut(result.address));
+        }
+        text(Cut(result.docType));
+        text(Cut(result.pageAddress));
+        text(Cut(result.pageDescription));
+        text(Cut(result.pageKeywords));
+        text(Cut(result.pageTitle));
+        if (modified)
+            text(UtcTimeToString(result.lastModified));
+        if (name) {
+            text(item.name);
+            text(Cut(result.newName));
+        }
+        ok = ok && sqlite3_bind_int64(statement, ++index, result.docLength) == SQLITE_OK;
     }
-    set("url_dologs", Cut(item.log));
-    set("url_isvalid", QString(QChar(result.valid ? u'Y' : u'N')));
-    set("url_isupdated", QString(QChar(result.valid && result.changed ? u'Y' : u'N')));
-    set("url_lastchktime", TimeToString(std::time(nullptr)));
-    set("url_ischecking", QStringLiteral("N"));
-    values << item.id;
-    QString error;
-    if (!m_statements->Run(
-            QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))),
-            values, &error)) {
+    text(Cut(item.log));
+    text(QString(QChar(result.valid ? u'Y' : u'N')));
+    text(QString(QChar(result.valid && result.changed ? u'Y' : u'N')));
+    text(TimeToString(std::time(nullptr)));
+    ok = ok && sqlite3_bind_int64(statement, ++index, item.id) == SQLITE_OK;
+    ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+    const QString error = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
+    if (statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    if (!ok) {
         Log(QStringLiteral("the results of bookmark %1 could not be written: %2").arg(item.id).arg(error));
         return false;
     }
