@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace bench {
@@ -70,9 +71,13 @@ inline void DefaultToOffscreen()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// The floor of a listing: the same SELECT, every field read as text. Its time in ms, -1 on failure;
-// rows, when given, gets the number of rows.
-inline double RawSelect(const QString& path, const QString& sql, int* rows = nullptr)
+// The floor of a listing: the same SELECT stepped, every column's text read (as SQLite hands it
+// over; what a list does with it is the measured code's own cost). With a needle, only the column
+// named is read of every row, and the others only of rows whose text holds the needle (ASCII,
+// any case): what a search on that column must read. Its time in ms, -1 on failure; rows, when
+// given, gets the number of rows.
+inline double RawSelect(const QString& path, const QString& sql, int* rows = nullptr,
+                        const char* searchedColumn = nullptr, const QByteArray& needle = {})
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -81,20 +86,31 @@ inline double RawSelect(const QString& path, const QString& sql, int* rows = nul
     timer.start();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-    std::vector<QString> texts;
-    texts.reserve(size_t(kPerFolder) * 10);
     int count = 0;
+    size_t bytes = 0;
+    int searched = -1;
+    for (int i = 0; searchedColumn && i < sqlite3_column_count(stmt); ++i) {
+        if (qstrcmp(sqlite3_column_name(stmt, i), searchedColumn) == 0)
+            searched = i;
+    }
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         ++count;
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-            texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
+        if (searched >= 0 && !needle.isEmpty()) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, searched));
+            if (!text || !strcasestr(text, needle.constData()))
+                continue;
+        }
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const unsigned char* text = sqlite3_column_text(stmt, i);
+            bytes += text ? size_t(sqlite3_column_bytes(stmt, i)) + text[0] : 0;
+        }
     }
     sqlite3_finalize(stmt);
     const double ms = timer.nsecsElapsed() / 1e6;
     sqlite3_close(db);
     if (rows)
         *rows = count;
-    return ms;
+    return bytes > 0 || count == 0 ? ms : -1;
 }
 
 inline double Median(std::vector<double> values)
@@ -103,10 +119,18 @@ inline double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-inline void Report(const char* what, double ms, const char* floorName, double floorMs, double goal)
+// A ratio goal of 0 leaves the ratio out of the verdict.
+inline void Report(const char* what, double ms, const char* floorName, double floorMs, double goal,
+                   double ratioGoal = 0)
 {
-    std::printf("%-34s %7.1f ms   %-26s %7.1f ms   ratio %5.1f   goal <= %.0f ms: %s\n", what, ms, floorName,
-                floorMs, floorMs > 0 ? ms / floorMs : 0.0, goal, ms <= goal ? "met" : "MISSED");
+    const double ratio = floorMs > 0 ? ms / floorMs : 0.0;
+    const bool met = ms <= goal && (ratioGoal <= 0 || ratio <= ratioGoal);
+    if (ratioGoal > 0)
+        std::printf("%-34s %7.1f ms   %-26s %7.1f ms   ratio %5.2f   goal <= %.0f ms, ratio <= %.1f: %s\n",
+                    what, ms, floorName, floorMs, ratio, goal, ratioGoal, met ? "met" : "MISSED");
+    else
+        std::printf("%-34s %7.1f ms   %-26s %7.1f ms   ratio %5.2f   goal <= %.0f ms: %s\n", what, ms,
+                    floorName, floorMs, ratio, goal, met ? "met" : "MISSED");
 }
 
 } // namespace bench

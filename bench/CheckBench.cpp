@@ -3,7 +3,10 @@
 //  - 2,000 bookmarks on a server that answers after 20 ms, first on the machine as it is, then
 //    with every core kept busy by child processes this program starts (and kills at the end);
 //  - 2,000 and 50,000 bookmarks on a server that answers at once: the time a link must not grow
-//    with the file; the peak memory of the process.
+//    with the file, and the 50,000 beside the plain client; the peak memory of the process;
+//  - 2,000 bookmarks on the 20 ms server of which every twentieth page trickles (a byte every
+//    half second, without end): the other pages' rate beside their rate in a file without the
+//    trickling ones.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -35,6 +38,7 @@ constexpr int kConnections = 10;
 constexpr int kAnswerMs = 20;
 constexpr int kSmall = 2000;
 constexpr int kLarge = 50000;
+constexpr int kTrickleEvery = 20;
 
 class CBenchHost final : public ICheckUrlHost
 {
@@ -45,8 +49,9 @@ public:
     QString path;
 };
 
-// count bookmarks whose addresses are <prefix><n>.
-bool MakeDocument(const QString& path, int count, const QByteArray& prefix)
+// count bookmarks whose addresses are <prefix><n>; with trickle, every kTrickleEvery-th is
+// <trickle><n> instead.
+bool MakeDocument(const QString& path, int count, const QByteArray& prefix, const QByteArray& trickle = {})
 {
     if (!WriteTemplateDatabase(path))
         return false;
@@ -56,9 +61,11 @@ bool MakeDocument(const QString& path, int count, const QByteArray& prefix)
            rs.Open(
                QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) "
                               "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
-                              "select 1000001 + i, 'Page ' || i, '%2' || i, 1000000 from n")
+                              "select 1000001 + i, 'Page ' || i, case when '%3' <> '' and i % %4 = %4 - 1 "
+                              "then '%3' else '%2' end || i, 1000000 from n")
                    .arg(count - 1)
-                   .arg(QString::fromUtf8(prefix)));
+                   .arg(QString::fromUtf8(prefix), QString::fromUtf8(trickle))
+                   .arg(kTrickleEvery));
 }
 
 int CheckedRows(const QString& path)
@@ -119,6 +126,30 @@ double CheckAll(const QString& path, int count)
     return CheckedRows(path) == count ? seconds : -1;
 }
 
+// Seconds until count rows are written, then the run is stopped; -1 when it ended first.
+double CheckUntil(const QString& path, int count)
+{
+    CBenchHost host;
+    host.path = path;
+    CCheckUrlCommands commands(host, nullptr, [](const QString& documentPath) {
+        SCheckRunSettings settings;
+        settings.documentPath = documentPath;
+        settings.databasePassword = GetDocumentDatabasePassword();
+        return settings;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    commands.CheckAll();
+    while (commands.IsChecking() && commands.GetProgress().checked < count) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double seconds = timer.elapsed() / 1000.0;
+    const bool reached = commands.GetProgress().checked >= count;
+    commands.StopAndWait();
+    return reached ? seconds : -1;
+}
+
 // One busy-looping child a core, for at most maxSeconds even if this program dies first.
 class CBusyCores final
 {
@@ -170,7 +201,7 @@ bool CompareWithPlain(const char* label, const QString& path, const QByteArray& 
         "  %s: Check All %.2f s (%.0f links/s); plain client, %d connections, %.2f s (%.0f links/s)\n", label,
         run, kSmall / run, kConnections, plain, kSmall / plain);
     std::printf("  %s: ratio %.1f%% of the plain client (goal >= %.0f%%): %s\n", label, 100 * ratio,
-                100 * goal, ratio >= goal ? "met" : "NOT met");
+                100 * goal, ratio >= goal ? "met" : "MISSED");
     return true;
 }
 
@@ -191,6 +222,15 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
 
     testsupport::CLocalHttpServer server;
+    // A thread an answer, and the trickling ones hold theirs.
+    server.SetThreads(400);
+    server.Routes().Get(R"(/t/(\d+))", [&server](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/html", [&server](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 50 && !server.Stopping(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return !server.Stopping() && sink.is_writable() && sink.write("x", 1);
+        });
+    });
     server.Routes().Get(R"(/(p|q)/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         if (request.matches[1] == "p")
             std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
@@ -202,12 +242,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the local server did not start\n");
         return 1;
     }
-    const QByteArray slow = server.Url("/p/"), quick = server.Url("/q/");
+    const QByteArray slow = server.Url("/p/"), quick = server.Url("/q/"), trickle = server.Url("/t/");
     const QString small = home.filePath(QStringLiteral("small.kt"));
     const QString quickSmall = home.filePath(QStringLiteral("quick-small.kt"));
     const QString quickLarge = home.filePath(QStringLiteral("quick-large.kt"));
+    const QString trickling = home.filePath(QStringLiteral("trickling.kt"));
+    const QString others = home.filePath(QStringLiteral("others.kt"));
+    const int otherCount = kSmall - kSmall / kTrickleEvery;
     if (!MakeDocument(small, kSmall, slow) || !MakeDocument(quickSmall, kSmall, quick) ||
-        !MakeDocument(quickLarge, kLarge, quick)) {
+        !MakeDocument(quickLarge, kLarge, quick) || !MakeDocument(trickling, kSmall, slow, trickle) ||
+        !MakeDocument(others, otherCount, slow)) {
         std::fprintf(stderr, "the documents could not be made\n");
         return 1;
     }
@@ -232,12 +276,29 @@ int main(int argc, char* argv[])
     }
     const double perLinkSmall = 1e6 * smallRun / kSmall, perLinkLarge = 1e6 * largeRun / kLarge;
     const double plainLarge = PlainClient(quick, kLarge);
+    const double perLinkPlain = 1e6 * plainLarge / kLarge;
     std::printf("  %d bookmarks: %.2f s, %.0f us a link\n", kSmall, smallRun, perLinkSmall);
-    std::printf("  %d bookmarks: %.2f s, %.0f us a link; plain client %.2f s (%.0f us a link)\n", kLarge,
-                largeRun, perLinkLarge, plainLarge, 1e6 * plainLarge / kLarge);
     std::printf("  time a link, %d against %d: ratio %.2f (goal: flat, <= 1.25): %s\n", kLarge, kSmall,
-                perLinkLarge / perLinkSmall, perLinkLarge / perLinkSmall <= 1.25 ? "met" : "NOT met");
+                perLinkLarge / perLinkSmall, perLinkLarge / perLinkSmall <= 1.25 ? "met" : "MISSED");
+    std::printf("  %d bookmarks: Check All %.0f us a link   plain client, %d connections, %.0f us a link   "
+                "ratio %.2f (goal <= 1.30): %s\n",
+                kLarge, perLinkLarge, kConnections, perLinkPlain, perLinkLarge / perLinkPlain,
+                perLinkLarge / perLinkPlain <= 1.3 ? "met" : "MISSED");
     std::printf("  peak RSS: %ld kB before the runs, %ld kB after the %d-bookmark run\n", rssBefore, rssAfter,
                 kLarge);
+
+    std::printf("URL check, %d bookmarks on the %d ms server, one in %d trickling without end\n", kSmall,
+                kAnswerMs, kTrickleEvery);
+    const double withTrickle = CheckUntil(trickling, otherCount);
+    const double without = CheckAll(others, otherCount);
+    if (withTrickle < 0 || without < 0) {
+        std::printf("  a run did not write every row\n");
+        return 1;
+    }
+    const double rate = otherCount / withTrickle, floorRate = otherCount / without;
+    std::printf("  the other %d pages: %.0f links/s   without the trickling ones: %.0f links/s   "
+                "ratio %.1f%% (goal >= 80%%): %s\n",
+                otherCount, rate, floorRate, 100 * rate / floorRate,
+                rate >= 0.8 * floorRate ? "met" : "MISSED");
     return ok ? 0 : 1;
 }

@@ -87,7 +87,8 @@ int main(int argc, char* argv[])
     }
 
     std::printf("10,000-bookmark folder of a 50,000-bookmark file, median of %d runs\n", kRuns);
-    Report("folder listed (model + layout):", Median(listing), "raw SQLite SELECT:", Median(raw), 100);
+    Report("folder listed (model + layout):", Median(listing), "SELECT stepped, texts read:", Median(raw),
+           100, 1.3);
     Report("header sort by name:", Median(sorting), "plain sort of the texts:", Median(plainSorts), 100);
     return 0;
 }

@@ -1,7 +1,8 @@
 // A whole-file search of the 50,000-bookmark document, from the start of the search to the hits
 // shown in the URL list (query, matching, one model reset, the view laid out, offscreen): once
 // with criteria every bookmark meets and once with a text that few do. Each figure is printed
-// beside the floor measured in the same run: the search's own SELECT stepped through raw SQLite.
+// beside the floor measured in the same run: the search's own SELECT stepped through raw SQLite,
+// the searched name read of every row and every column's text of the rows that hold the text.
 
 #include "bench/BenchDocument.h"
 #include "platform/registry/MemoryRegistry.h"
@@ -84,14 +85,14 @@ int main(int argc, char* argv[])
                 return 1;
             }
             hits = view.GetModel().rowCount();
-            const double floor = RawSelect(path, search.BuildSql(), &rawRows);
+            const double floor = RawSelect(path, search.BuildSql(), &rawRows, "url_name", c.text.toUtf8());
             if (run >= 0) {
                 searching.push_back(searched);
                 raw.push_back(floor);
             }
         }
         std::printf("%s %ld hits of %d rows read\n", c.what, hits, rawRows);
-        Report(c.what, Median(searching), "raw SQLite SELECT:", Median(raw), 100);
+        Report(c.what, Median(searching), "SELECT stepped, texts read:", Median(raw), 100, 1.3);
     }
     return 0;
 }

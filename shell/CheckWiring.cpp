@@ -104,8 +104,7 @@ void CCheckWiring::OnFileOpened(const QString& path, CNXDBConnect& connection)
 
 void CCheckWiring::ReleaseFile(const QString& path)
 {
-    if (m_pCommands->IsCheckingFile(path))
-        m_pCommands->StopAndWait();
+    m_pCommands->ReleaseFile(path);
 }
 
 void CCheckWiring::ShowProgress()

@@ -1,6 +1,7 @@
 #include "verify/CheckUrlCommands.h"
 
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBConnect.h"
 #include "foundation/util/BMFileInfo.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/secrets/SecretStore.h"
@@ -90,6 +91,23 @@ void CCheckUrlCommands::StopAndWait()
     Release();
 }
 
+void CCheckUrlCommands::ReleaseFile(const QString& documentPath)
+{
+    if (IsCheckingFile(documentPath))
+        StopAndWait();
+    if (m_strMarksLeftOn.isEmpty() || !kestro::IsSameFile(m_strMarksLeftOn, documentPath))
+        return;
+    CNXDBConnect connection;
+    QString error;
+    if (connection.OpenJet(documentPath, QString(), GetDocumentDatabasePassword()) &&
+        kestro::verify::ClearCheckingFlags(connection, &error)) {
+        m_strMarksLeftOn.clear();
+        return;
+    }
+    qWarning("kestro: the check marks of %s could not be cleared: %s", qPrintable(documentPath),
+             qPrintable(error.isEmpty() ? connection.GetLastError() : error));
+}
+
 void CCheckUrlCommands::OnRunEnded(quint64 runId)
 {
     // A run already waited for by StopAndWait has been released before its message came.
@@ -105,6 +123,8 @@ void CCheckUrlCommands::Release()
     m_lastRunLog = m_run->GetRunLog();
     m_lastProgress = m_run->GetProgress();
     m_bLastRunStopped = m_run->IsAborted();
+    if (m_run->LeftMarks())
+        m_strMarksLeftOn = m_run->GetDocumentPath();
     m_run.reset();
     emit checkFinished();
 }

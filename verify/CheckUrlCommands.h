@@ -48,6 +48,9 @@ public:
     bool IsCheckingFile(const QString& documentPath) const;
     // Stops the run and waits for its worker: before the program or the run's file closes.
     void StopAndWait();
+    // Before a file is copied or closed: a run on it stops, and marks a run could not clear (a
+    // full disk) are cleared now.
+    void ReleaseFile(const QString& documentPath);
     // Why the last run ended early; empty when it ended normally.
     const QStringList& GetLastRunLog() const { return m_lastRunLog; }
     // Of the run under way, else of the last one.
@@ -70,6 +73,7 @@ private:
     std::thread m_worker;
     quint64 m_nRunId = 0;
     QStringList m_lastRunLog;
+    QString m_strMarksLeftOn; // the file whose rows a run left marked as under check
     SCheckProgress m_lastProgress;
     bool m_bLastRunStopped = false;
 };

@@ -3,6 +3,7 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/db/NXDBTransaction.h"
+#include "foundation/db/NXDBValue.h"
 #include "foundation/util/DateTimeText.h"
 #include "platform/http/CurlHttpClient.h"
 
@@ -11,6 +12,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <system_error>
 #include <thread>
 
@@ -19,28 +22,26 @@
 namespace {
 
 constexpr int kMaxTextLength = 255;
-constexpr int kWriteEveryMs = 50; // the longest a finished row waits for its write
-// How many rows may be started past the oldest unwritten one: a page that hangs holds the rows
-// after it (they are written in url_id order), and this bounds what they keep in memory.
-constexpr size_t kAheadBatches = 5;
+constexpr std::chrono::milliseconds kWriteEvery{50}; // the longest a finished row waits for its write
+// A page under way several times as long as the run's pages take (their median of late) is
+// stuck: it no longer holds the rows after it, and another page takes its place among those in
+// flight. Within these bounds; the longest until pages have ended.
+constexpr std::chrono::milliseconds kStuckLeast{50};
+constexpr std::chrono::milliseconds kStuckMost{1000};
+constexpr int kStuckTimes = 4;
+constexpr size_t kDurationsKept = 64;
+// Bounds on what stuck pages and the rows waiting for their write may hold.
+constexpr size_t kMostInFlight = 256;
+constexpr size_t kMostUnwritten = 2000;
+// A write holds what has come, up to this many batches; one commit is most of its cost.
+constexpr size_t kWriteMost = 5;
+// Rows are read and marked when fewer than kRowsLow batches wait to start, up to kRowsHigh.
+constexpr size_t kRowsLow = 3;
+constexpr size_t kRowsHigh = 5;
 
 QString Cut(const QString& text)
 {
     return text.left(kMaxTextLength);
-}
-
-char FlagOf(CNXDBRecordset& rs, const char* column)
-{
-    QString text;
-    rs.GetFieldString(QString::fromLatin1(column), text);
-    return text.isEmpty() ? 'N' : text.at(0).toLatin1();
-}
-
-QString TextOf(CNXDBRecordset& rs, const char* column)
-{
-    QString text;
-    rs.GetFieldString(QString::fromLatin1(column), text);
-    return text;
 }
 
 bool Yes(char flag)
@@ -96,6 +97,16 @@ struct CCheckUrlThread::SStatements
     {
         for (sqlite3_stmt* statement : std::as_const(prepared))
             sqlite3_finalize(statement);
+        for (sqlite3_stmt* statement : results)
+            sqlite3_finalize(statement);
+    }
+    // A query to bind and step, reset by the caller; null when it does not prepare.
+    sqlite3_stmt* Query(const QString& sql)
+    {
+        sqlite3_stmt*& statement = prepared[sql];
+        if (!statement)
+            statement = Prepare(db, sql);
+        return statement;
     }
     bool Run(const QString& sql, const QVariantList& values, QString* error)
     {
@@ -112,6 +123,7 @@ struct CCheckUrlThread::SStatements
 
     sqlite3* db = nullptr;
     QHash<QString, sqlite3_stmt*> prepared;
+    std::array<sqlite3_stmt*, 16> results{}; // a row's results, by the columns written
 };
 
 namespace kestro::verify {
@@ -169,9 +181,28 @@ struct CCheckUrlThread::SSlot
 {
     SCheckUrlItem item;
     std::unique_ptr<CUrlChecker> checker;
-    bool ended = false; // under m_mutex: checked, its actions and its write are left
     SUrlCheckInput input;
+    Clock::time_point started; // when it was taken to start
+    Clock::time_point ended;   // under m_mutex, when done is set
+    bool done = false;         // under m_mutex: checked, its actions and its write are left
 };
+
+void CCheckUrlThread::Stop()
+{
+    m_bAbort = true;
+    m_bEndRequests = true;
+    std::lock_guard lock(m_mutex);
+    WakeRequests(true);
+    m_changed.notify_all();
+}
+
+void CCheckUrlThread::WakeRequests(bool all)
+{
+    for (size_t i = 0; i < m_clients.size(); ++i) {
+        if (all || m_hungry[i])
+            m_clients[i]->Wakeup();
+    }
+}
 
 bool CCheckUrlThread::InitInstance()
 {
@@ -182,18 +213,25 @@ bool CCheckUrlThread::InitInstance()
         return false;
     }
     m_statements = std::make_unique<SStatements>(m_pConnection->GetHandle());
-    // A client a connection, each keeping its connection alive from one request to the next;
-    // they share name lookups and secure sessions.
-    const auto share = std::make_shared<CHttpShare>();
-    for (int i = 0; i < qMax(1, m_settings.batchSize); ++i)
-        m_clients.push_back(std::make_unique<CCurlHttpClient>(share));
+    {
+        // Each client keeps its connections alive from one request to the next; they share name
+        // lookups and secure sessions.
+        std::lock_guard lock(m_mutex);
+        const auto share = std::make_shared<CHttpShare>();
+        for (size_t i = 0; i < Width(); ++i)
+            m_clients.push_back(std::make_unique<CCurlHttpClient>(share));
+        m_hungry.assign(m_clients.size(), 0);
+    }
 
     CountRows();
     m_bRunning = true;
     RunChecks();
     m_order.clear();
     m_ahead.clear();
-    m_clients.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_clients.clear();
+    }
     const bool ok = GetRunLog().isEmpty();
     m_bRunning = false;
 
@@ -207,108 +245,213 @@ bool CCheckUrlThread::InitInstance()
 
 void CCheckUrlThread::RunChecks()
 {
-    const size_t width = size_t(qMax(1, m_settings.batchSize));
-    std::vector<std::thread> connections;
+    std::vector<std::thread> requests;
     try {
-        for (size_t i = 0; i < width; ++i) {
+        for (size_t i = 0; i < m_clients.size(); ++i) {
             {
                 std::lock_guard lock(m_mutex);
-                ++m_nConnections; // before the thread, which counts itself off at its end
+                ++m_nRequesters; // before the thread, which counts itself off at its end
             }
-            connections.emplace_back([this, client = m_clients[i].get()] { RunRequests(*client); });
+            requests.emplace_back([this, i] { RunRequests(i); });
         }
     } catch (const std::system_error& error) {
         std::lock_guard lock(m_mutex);
-        --m_nConnections;
+        --m_nRequesters;
         m_bHalt = true;
         Log(QStringLiteral("the check could not be started: ") + QString::fromLocal8Bit(error.what()));
     }
-    QElapsedTimer sinceWrite;
-    sinceWrite.start();
     while (!m_bAbort && !m_bFailed) {
-        bool needRows = false;
-        {
-            std::lock_guard lock(m_mutex);
-            needRows = !m_bRowsEnd && m_ahead.size() < 2 * width;
-        }
-        if (needRows) {
-            const bool fetched = FetchBatch();
-            m_rowsReady.notify_all(); // rows to start, or the end of them
-            if (!fetched)
-                continue; // the end of the rows, a stop or a failure: the loop's test tells
-            continue;
-        }
-        size_t ready = 0;
+        std::vector<std::unique_ptr<SSlot>> rows;
+        bool fetch = false, over = false;
         {
             std::unique_lock lock(m_mutex);
-            ready = ReadyRows();
-            const bool connectionsDone = m_nConnections == 0;
-            if (ready < width && !connectionsDone && (ready == 0 || sinceWrite.elapsed() < kWriteEveryMs)) {
-                // Until there is a write to make or rows to read.
-                const qint64 wait = ready > 0 ? kWriteEveryMs - sinceWrite.elapsed() : kWriteEveryMs;
-                m_changed.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, wait)));
-                continue;
+            for (;;) {
+                if (m_bAbort)
+                    break;
+                fetch = !m_bRowsEnd && m_ahead.size() < kRowsLow * Width();
+                Clock::time_point wake;
+                if (TakeReady(&rows, &wake) || fetch)
+                    break;
+                if (m_nRequesters == 0) {
+                    over = true;
+                    break;
+                }
+                // Until a row ends, one turns stuck, the oldest finished row has waited long
+                // enough or rows are wanted; no wake-ups meanwhile.
+                if (wake == Clock::time_point::max())
+                    m_changed.wait(lock);
+                else
+                    m_changed.wait_until(lock, wake);
             }
         }
-        // With the connections' threads gone, nothing is left once these are written.
-        if (ready == 0 || !WriteReady(qMin(ready, width)))
+        if (over || !WriteReady(rows, fetch))
             break;
-        m_rowsReady.notify_all(); // room for more requests
-        sinceWrite.restart();
     }
-    m_bHalt = true;
-    m_bEndRequests = true;
-    m_rowsReady.notify_all();
-    for (std::thread& connection : connections)
-        connection.join();
-}
-
-void CCheckUrlThread::RunRequests(CCurlHttpClient& client)
-{
-    const size_t width = size_t(qMax(1, m_settings.batchSize));
-    for (;;) {
-        SSlot* slot = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            // A stop is set without the lock: it is seen within a tenth of a second.
-            const auto canGo = [&] {
-                return m_bHalt || m_bAbort || (m_ahead.empty() && m_bRowsEnd) ||
-                       (!m_ahead.empty() && m_order.size() < width * kAheadBatches);
-            };
-            while (!canGo())
-                m_rowsReady.wait_for(lock, std::chrono::milliseconds(kWriteEveryMs));
-            if (m_bHalt || m_bAbort || m_ahead.empty())
-                break;
-            m_order.push_back(MakeSlot(std::move(m_ahead.front()), client));
-            m_ahead.pop_front();
-            slot = m_order.back().get();
-            if (m_ahead.size() < width)
-                m_changed.notify_one(); // more rows to read
-        }
-        SHttpRequest request;
-        // A check that fails before its request has its reason in the checker's result.
-        if (slot->checker->BeginFetch(slot->input, &request))
-            slot->checker->EndFetch(client.Perform(request));
-        // The rows waiting for their write keep only what they write, unless a download needs
-        // the page itself.
-        if (slot->input.actions.download != 'Y')
-            slot->checker->ReleasePageText();
+    {
         std::lock_guard lock(m_mutex);
-        slot->ended = true;
-        m_changed.notify_one();
+        m_bHalt = true;
+        m_bEndRequests = true;
+        WakeRequests(true);
     }
-    std::lock_guard lock(m_mutex);
-    --m_nConnections;
-    m_changed.notify_one();
+    for (std::thread& thread : requests)
+        thread.join();
 }
 
-std::unique_ptr<CCheckUrlThread::SSlot> CCheckUrlThread::MakeSlot(SCheckUrlItem item, IHttpClient& client)
+bool CCheckUrlThread::TakeReady(std::vector<std::unique_ptr<SSlot>>* rows, Clock::time_point* wake)
 {
-    auto slot = std::make_unique<SSlot>();
-    slot->checker = std::make_unique<CUrlChecker>(client, m_pActions);
-    slot->checker->SetLimits(m_settings.limits);
-    slot->checker->SetAbortFlag(&m_bEndRequests);
-    SUrlCheckInput& input = slot->input;
+    const size_t width = Width();
+    const Clock::time_point now = Clock::now();
+    *wake = Clock::time_point::max();
+    // The finished rows before the first page still under way, passing over stuck ones.
+    size_t ready = 0;
+    Clock::time_point oldest = Clock::time_point::max();
+    for (const auto& slot : m_order) {
+        if (slot->done) {
+            oldest = std::min(oldest, slot->ended);
+            if (++ready == kWriteMost * width)
+                break;
+        } else if (now - slot->started < m_stuck) {
+            *wake = slot->started + m_stuck;
+            break;
+        }
+    }
+    if (ready == 0)
+        return false;
+    if (ready < width && m_nRequesters > 0 && now - oldest < kWriteEvery) {
+        *wake = std::min(*wake, oldest + kWriteEvery);
+        return false;
+    }
+    for (auto it = m_order.begin(); it != m_order.end() && rows->size() < ready;) {
+        if ((*it)->done) {
+            rows->push_back(std::move(*it));
+            it = m_order.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
+void CCheckUrlThread::RunRequests(size_t index)
+{
+    CCurlHttpClient& client = *m_clients[index];
+    // One page flowing on this thread, and those of its pages that are stuck.
+    const size_t mostInFlight = std::max<size_t>(4, kMostInFlight / Width());
+    std::vector<SSlot*> running; // in the order they started
+    std::vector<SSlot*> ended, starting;
+    Clock::time_point nextStuck; // when the first page flowing at the last look turns stuck
+    for (;;) {
+        bool over = false;
+        starting.clear();
+        {
+            // One turn of the lock a page: the ones that ended are handed over, the next taken.
+            std::lock_guard lock(m_mutex);
+            const Clock::time_point now = Clock::now();
+            for (SSlot* slot : ended) {
+                slot->done = true;
+                slot->ended = now;
+                NoteDuration(now - slot->started);
+            }
+            bool tell = !ended.empty();
+            ended.clear();
+            if (m_bHalt || m_bAbort)
+                break;
+            size_t flowing = 0;
+            nextStuck = Clock::time_point::max();
+            for (const SSlot* slot : running) {
+                if (now - slot->started < m_stuck) {
+                    ++flowing;
+                    nextStuck = std::min(nextStuck, slot->started + m_stuck);
+                }
+            }
+            while (!m_ahead.empty() && flowing < 1 && running.size() + starting.size() < mostInFlight &&
+                   m_order.size() < kMostUnwritten) {
+                auto slot = std::make_unique<SSlot>();
+                slot->item = std::move(m_ahead.front());
+                slot->started = now;
+                m_ahead.pop_front();
+                starting.push_back(slot.get());
+                m_order.push_back(std::move(slot));
+                ++flowing;
+                nextStuck = std::min(nextStuck, now + m_stuck);
+            }
+            tell = tell || (m_ahead.size() < kRowsLow * Width() && !m_bRowsEnd); // more rows to read
+            if (tell)
+                m_changed.notify_all();
+            // Told when rows come, or room for them, only while this thread could start one.
+            m_hungry[index] = flowing < 1;
+            over = m_bRowsEnd && m_ahead.empty() && running.empty() && starting.empty();
+        }
+        if (over)
+            break;
+        for (SSlot* slot : starting) {
+            PrepareSlot(*slot, client);
+            SHttpRequest request;
+            // A check that fails before its request has its reason in the checker's result.
+            if (!slot->checker->BeginFetch(slot->input, &request)) {
+                ended.push_back(slot);
+            } else if (client.Start(request, quint64(quintptr(slot)))) {
+                running.push_back(slot);
+            } else {
+                SHttpResult failed;
+                failed.error = EHttpError::Session;
+                failed.errorText = QStringLiteral("the HTTP library could not be set up");
+                slot->checker->EndFetch(std::move(failed));
+                ended.push_back(slot);
+            }
+        }
+        if (ended.empty()) {
+            // Until a page ends, rows come, the run stops, or a page turns stuck and its place
+            // is free.
+            qint64 waitMs = 60000;
+            if (nextStuck != Clock::time_point::max()) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(nextStuck - Clock::now()).count();
+                waitMs = std::clamp<qint64>(left + 1, 1, waitMs);
+            }
+            for (auto& [tag, result] : client.Wait(int(waitMs))) {
+                SSlot* slot = reinterpret_cast<SSlot*>(quintptr(tag));
+                slot->checker->EndFetch(std::move(result));
+                running.erase(std::find(running.begin(), running.end(), slot));
+                ended.push_back(slot);
+            }
+        }
+        for (SSlot* slot : ended) {
+            // The rows waiting for their write keep only what they write, unless a download
+            // needs the page itself.
+            if (slot->input.actions.download != 'Y')
+                slot->checker->ReleasePageText();
+        }
+    }
+    client.CancelAll();
+    std::lock_guard lock(m_mutex);
+    --m_nRequesters;
+    m_changed.notify_all();
+}
+
+void CCheckUrlThread::NoteDuration(Clock::duration duration)
+{
+    if (m_durations.size() < kDurationsKept)
+        m_durations.push_back(duration);
+    else
+        m_durations[m_nNextDuration] = duration;
+    m_nNextDuration = (m_nNextDuration + 1) % kDurationsKept;
+    // Looked at anew every few pages; a median, so the stuck pages themselves barely move it.
+    if (m_nNextDuration % 8 != 0)
+        return;
+    std::vector<Clock::duration> sorted = m_durations;
+    auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    m_stuck = std::clamp<Clock::duration>(*middle * kStuckTimes, kStuckLeast, kStuckMost);
+}
+
+void CCheckUrlThread::PrepareSlot(SSlot& slot, IHttpClient& client)
+{
+    const SCheckUrlItem& item = slot.item;
+    slot.checker = std::make_unique<CUrlChecker>(client, m_pActions);
+    slot.checker->SetLimits(m_settings.limits);
+    slot.checker->SetAbortFlag(&m_bEndRequests);
+    SUrlCheckInput& input = slot.input;
     input.address = item.address;
     input.addressUpdate = Yes(item.updateAddress);
     input.titleUpdate = Yes(item.updateTitle);
@@ -321,54 +464,83 @@ std::unique_ptr<CCheckUrlThread::SSlot> CCheckUrlThread::MakeSlot(SCheckUrlItem 
     input.lastModified = stored == kInvalidTime ? 0 : stored;
     input.actions = item.actions;
     input.proxy = m_settings.proxy;
-    slot->item = std::move(item);
-    return slot;
 }
 
-bool CCheckUrlThread::FetchBatch()
+bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
 {
-    CNXDBRecordset rs(m_pConnection.get());
-    const QString sql =
+    enum EColumn
+    {
+        kId,
+        kName,
+        kAddress,
+        kAuthName,
+        kAuthPwd,
+        kLastMfy,
+        kUpdateTtl,
+        kUpdateAddr,
+        kNeedAuth,
+        kDoUpdate,
+        kDoFailed,
+        kShowMsg,
+        kPlayWave,
+        kSendMail,
+        kMailWhys,
+        kDownload,
+        kWavePath,
+        kMailTo,
+        kDownloadPath,
+        kDocLen
+    };
+    sqlite3_stmt* rs = m_statements->Query(
         QStringLiteral("select url_id, url_name, url_address, url_authname, url_authpwd, "
                        "url_lastmfytime, url_updatettl, url_updateaddr, url_needauth, url_do_update, "
                        "url_do_failed, url_show_msgbox, url_play_wave, url_send_mail, url_mail_whys, "
                        "url_downld_file, url_wave_path, url_mailto, url_downld_path, url_doclen "
-                       "from kt_url where (edit_flag not in ('D', 'X')) and (url_id > %1) "
-                       "order by url_id asc limit %2")
-            .arg(m_nLastId)
-            .arg(qMax(1, m_settings.batchSize));
-    if (!rs.Open(sql)) {
-        Log(QStringLiteral("the bookmarks could not be read: ") + rs.GetLastError());
+                       "from kt_url where (edit_flag not in ('D', 'X')) and (url_id > ?) "
+                       "order by url_id asc limit ?"));
+    if (!rs || sqlite3_bind_int64(rs, 1, m_nLastId) != SQLITE_OK ||
+        sqlite3_bind_int(rs, 2, qMax(1, m_settings.batchSize)) != SQLITE_OK) {
+        Log(QStringLiteral("the bookmarks could not be read: ") +
+            QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle())));
         return false;
     }
+    const auto text = [rs](int column) { return nxdb::ColumnText(rs, column); };
+    const auto flag = [rs](int column) {
+        const auto* first = sqlite3_column_text(rs, column);
+        return first && *first ? char(*first) : 'N';
+    };
     std::vector<SCheckUrlItem> batch;
-    QStringList ids;
     bool last = false;
-    for (rs.MoveFirst(); !rs.IsEOF() && !m_bAbort; rs.MoveNext()) {
+    int step = SQLITE_ROW;
+    while (!m_bAbort && (step = sqlite3_step(rs)) == SQLITE_ROW) {
         SCheckUrlItem item;
-        item.address = TextOf(rs, "url_address");
-        item.name = TextOf(rs, "url_name");
-        item.loginName = TextOf(rs, "url_authname");
-        item.loginPassword = TextOf(rs, "url_authpwd");
-        item.lastModified = TextOf(rs, "url_lastmfytime");
-        item.updateTitle = FlagOf(rs, "url_updatettl");
-        item.updateAddress = FlagOf(rs, "url_updateaddr");
-        item.needsAuth = FlagOf(rs, "url_needauth");
+        item.address = text(kAddress);
+        item.name = text(kName);
+        item.loginName = text(kAuthName);
+        item.loginPassword = text(kAuthPwd);
+        item.lastModified = text(kLastMfy);
+        item.updateTitle = flag(kUpdateTtl);
+        item.updateAddress = flag(kUpdateAddr);
+        item.needsAuth = flag(kNeedAuth);
         SCheckActionSettings& actions = item.actions;
-        actions.onUpdate = FlagOf(rs, "url_do_update");
-        actions.onFailure = FlagOf(rs, "url_do_failed");
-        actions.showMessage = FlagOf(rs, "url_show_msgbox");
-        actions.playWave = FlagOf(rs, "url_play_wave");
-        actions.sendMail = FlagOf(rs, "url_send_mail");
-        actions.mailReason = FlagOf(rs, "url_mail_whys");
-        actions.download = FlagOf(rs, "url_downld_file");
-        actions.waveFile = TextOf(rs, "url_wave_path");
-        actions.mailTo = TextOf(rs, "url_mailto");
-        actions.downloadDir = TextOf(rs, "url_downld_path");
-        rs.GetFieldInt(QStringLiteral("url_doclen"), item.docLength);
+        actions.onUpdate = flag(kDoUpdate);
+        actions.onFailure = flag(kDoFailed);
+        actions.showMessage = flag(kShowMsg);
+        actions.playWave = flag(kPlayWave);
+        actions.sendMail = flag(kSendMail);
+        actions.mailReason = flag(kMailWhys);
+        actions.download = flag(kDownload);
+        actions.waveFile = text(kWavePath);
+        actions.mailTo = text(kMailTo);
+        actions.downloadDir = text(kDownloadPath);
+        if (sqlite3_column_type(rs, kDocLen) == SQLITE_INTEGER)
+            item.docLength =
+                int(std::clamp<sqlite3_int64>(sqlite3_column_int64(rs, kDocLen), INT_MIN, INT_MAX));
+        else
+            item.docLength = text(kDocLen).trimmed().toInt();
         // Keys are read whole (they may pass 32 bits); one that does not grow would bring the
         // same rows back for ever, so the run ends before it.
-        const QString key = TextOf(rs, "url_id");
+        const QString key = text(kId);
         bool isNumber = false;
         item.id = key.toLongLong(&isNumber);
         if (!isNumber || item.id <= m_nLastId) {
@@ -380,48 +552,37 @@ bool CCheckUrlThread::FetchBatch()
             break;
         }
         m_nLastId = item.id;
-        ids << QString::number(item.id);
         batch.push_back(std::move(item));
     }
-    if (batch.empty() || m_bAbort) {
-        std::lock_guard lock(m_mutex);
-        m_bRowsEnd = m_bRowsEnd || last || batch.empty();
+    const QString readError = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
+    sqlite3_reset(rs);
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        Log(QStringLiteral("the bookmarks could not be read: ") + readError);
         return false;
     }
-    QString error;
-    if (!Run(
-            m_pConnection->GetHandle(),
-            QStringLiteral("update kt_url set url_ischecking = 'Y' where url_id in (%1)").arg(ids.join(u',')),
-            {}, &error)) {
-        Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
+    *end = last || (batch.empty() && !m_bAbort);
+    if (batch.empty() || m_bAbort)
         return false;
+    sqlite3_stmt* mark =
+        m_statements->Query(QStringLiteral("update kt_url set url_ischecking = 'Y' where url_id = ?"));
+    for (const SCheckUrlItem& item : batch) {
+        const bool marked =
+            mark && sqlite3_bind_int64(mark, 1, item.id) == SQLITE_OK && sqlite3_step(mark) == SQLITE_DONE;
+        const QString error = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
+        if (mark)
+            sqlite3_reset(mark);
+        if (!marked) {
+            Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
+            return false;
+        }
     }
-    // The end is told with the last rows, so no connection stops before them.
-    std::lock_guard lock(m_mutex);
     for (SCheckUrlItem& item : batch)
-        m_ahead.push_back(std::move(item));
-    m_bRowsEnd = last;
+        out->push_back(std::move(item));
     return true;
 }
 
-size_t CCheckUrlThread::ReadyRows() const
+bool CCheckUrlThread::WriteReady(std::vector<std::unique_ptr<SSlot>>& rows, bool fetch)
 {
-    size_t ready = 0;
-    while (ready < m_order.size() && m_order[ready]->ended)
-        ++ready;
-    return ready;
-}
-
-bool CCheckUrlThread::WriteReady(size_t count)
-{
-    std::vector<std::unique_ptr<SSlot>> rows;
-    {
-        std::lock_guard lock(m_mutex);
-        for (size_t i = 0; i < count; ++i) {
-            rows.push_back(std::move(m_order.front()));
-            m_order.pop_front();
-        }
-    }
     // In url_id order, each row's actions; a stop leaves the rest alone, and a row whose actions
     // it cut short is left for the next run.
     size_t done = 0;
@@ -433,13 +594,19 @@ bool CCheckUrlThread::WriteReady(size_t count)
         slot.item.result = slot.checker->GetResult();
         slot.item.log = slot.checker->GetLogText();
     }
+    if (m_bAbort)
+        fetch = false;
+    {
+        std::lock_guard lock(m_mutex);
+        WakeRequests(false); // room for more requests
+    }
     // The transaction is begun only now, so a box left open never holds the file's write lock.
-    return SaveBatch(rows, done) && !m_bAbort;
+    return SaveBatch(rows, done, fetch) && !m_bAbort;
 }
 
-bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count)
+bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count, bool fetch)
 {
-    if (count == 0)
+    if (count == 0 && !fetch)
         return true;
     QString error;
     CNXDBTransaction transaction(m_pConnection.get());
@@ -459,7 +626,28 @@ bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows,
             return false;
         }
     }
-    if (!transaction.Commit(&error)) {
+    // The next rows are read and marked in the same transaction: one commit for both.
+    std::vector<SCheckUrlItem> fetched;
+    bool end = false;
+    while (ok && fetch && !end && !m_bAbort) {
+        if (!FetchBatch(&fetched, &end)) {
+            ok = !m_bFailed;
+            break;
+        }
+        std::lock_guard lock(m_mutex);
+        fetch = m_ahead.size() + fetched.size() < kRowsHigh * Width();
+    }
+    {
+        // The rows may start before the commit (a checkpoint can make it long): should it fail,
+        // the run ends and their marks go with it.
+        std::lock_guard lock(m_mutex);
+        // The end is told with the last rows, so no requests' thread stops before them.
+        for (SCheckUrlItem& item : fetched)
+            m_ahead.push_back(std::move(item));
+        m_bRowsEnd = m_bRowsEnd || end;
+        WakeRequests(false); // rows to start, or the end of them
+    }
+    if (!transaction.Stands(&error) || !transaction.Commit(&error)) {
         Log(QStringLiteral("the results could not be written: ") + error);
         return false;
     }
@@ -478,44 +666,74 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
 {
     // One statement a row, so its results are written whole or not at all; only the result
     // columns, so an edit of the bookmark meanwhile keeps its other columns. A name or address
-    // the user changed meanwhile is kept too.
+    // the user changed meanwhile is kept too. Which columns are written picks one of a few
+    // statements, each prepared once.
     const SUrlCheckResult& result = item.result;
-    QStringList sets;
-    QVariantList values;
-    auto set = [&](const char* column, const QVariant& value) {
-        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
-        values << value;
-    };
-    auto setUnlessEdited = [&](const char* column, const QString& stored, const QString& value) {
-        const QString name = QString::fromLatin1(column);
-        sets << QStringLiteral("%1 = case when %1 is ? then ? else %1 end").arg(name);
-        values << stored << Cut(value);
+    const bool address = result.valid && Yes(item.updateAddress);
+    const bool modified = result.valid && result.lastModified != 0;
+    const bool name = result.valid && Yes(item.updateTitle) && !result.newName.isEmpty();
+    const unsigned form =
+        (result.valid ? 1u : 0u) | (address ? 2u : 0u) | (modified ? 4u : 0u) | (name ? 8u : 0u);
+    sqlite3_stmt*& statement = m_statements->results[form];
+    if (!statement) {
+        QStringList sets;
+        const auto unlessEdited = [](const char* column) {
+            return QStringLiteral("%1 = case when %1 is ? then ? else %1 end").arg(QLatin1String(column));
+        };
+        if (result.valid) {
+            if (address)
+                sets << unlessEdited("url_address");
+            sets << QStringLiteral("url_doctype = ?, url_imp_addr = ?, url_imp_desc = ?, url_imp_keywds = ?, "
+                                   "url_imp_title = ?");
+            // In UTC, so that the text names one instant and the next run compares it exactly.
+            if (modified)
+                sets << QStringLiteral("url_lastmfytime = ?");
+            if (name)
+                sets << unlessEdited("url_name");
+            sets << QStringLiteral("url_doclen = ?");
+        }
+        sets << QStringLiteral("url_dologs = ?, url_isvalid = ?, url_isupdated = ?, url_lastchktime = ?, "
+                               "url_ischecking = 'N'");
+        statement = Prepare(
+            m_pConnection->GetHandle(),
+            QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))));
+    }
+    int index = 0;
+    bool ok = statement != nullptr;
+    const auto text = [&](const QString& value) {
+        ok = ok && sqlite3_bind_text16(statement, ++index, value.utf16(), int(value.size() * 2),
+                                       SQLITE_TRANSIENT) == SQLITE_OK;
     };
     if (result.valid) {
-        if (Yes(item.updateAddress))
-            setUnlessEdited("url_address", item.address, result.address);
-        set("url_doctype", Cut(result.docType));
-        set("url_imp_addr", Cut(result.pageAddress));
-        set("url_imp_desc", Cut(result.pageDescription));
-        set("url_imp_keywds", Cut(result.pageKeywords));
-        set("url_imp_title", Cut(result.pageTitle));
-        // In UTC, so that the text names one instant and the next run compares it exactly.
-        if (result.lastModified != 0)
-            set("url_lastmfytime", UtcTimeToString(result.lastModified));
-        if (Yes(item.updateTitle) && !result.newName.isEmpty())
-            setUnlessEdited("url_name", item.name, result.newName);
-        set("url_doclen", result.docLength);
+        if (address) {
+            text(item.address);
+            text(Cut(result.address));
+        }
+        text(Cut(result.docType));
+        text(Cut(result.pageAddress));
+        text(Cut(result.pageDescription));
+        text(Cut(result.pageKeywords));
+        text(Cut(result.pageTitle));
+        if (modified)
+            text(UtcTimeToString(result.lastModified));
+        if (name) {
+            text(item.name);
+            text(Cut(result.newName));
+        }
+        ok = ok && sqlite3_bind_int64(statement, ++index, result.docLength) == SQLITE_OK;
     }
-    set("url_dologs", Cut(item.log));
-    set("url_isvalid", QString(QChar(result.valid ? u'Y' : u'N')));
-    set("url_isupdated", QString(QChar(result.valid && result.changed ? u'Y' : u'N')));
-    set("url_lastchktime", TimeToString(std::time(nullptr)));
-    set("url_ischecking", QStringLiteral("N"));
-    values << item.id;
-    QString error;
-    if (!m_statements->Run(
-            QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))),
-            values, &error)) {
+    text(Cut(item.log));
+    text(QString(QChar(result.valid ? u'Y' : u'N')));
+    text(QString(QChar(result.valid && result.changed ? u'Y' : u'N')));
+    text(TimeToString(std::time(nullptr)));
+    ok = ok && sqlite3_bind_int64(statement, ++index, item.id) == SQLITE_OK;
+    ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+    const QString error = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
+    if (statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    if (!ok) {
         Log(QStringLiteral("the results of bookmark %1 could not be written: %2").arg(item.id).arg(error));
         return false;
     }
@@ -525,6 +743,9 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
 void CCheckUrlThread::ClearCheckingFlags()
 {
     QString error;
-    if (!kestro::verify::ClearCheckingFlags(*m_pConnection, &error))
-        Log(QStringLiteral("the bookmarks under check could not be marked free: ") + error);
+    if (kestro::verify::ClearCheckingFlags(*m_pConnection, &error))
+        return;
+    // A full disk: whoever holds the file clears them once it can be written again.
+    m_bLeftMarks = true;
+    Log(QStringLiteral("the bookmarks under check could not be marked free: ") + error);
 }

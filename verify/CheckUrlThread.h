@@ -1,11 +1,13 @@
 #pragma once
 // One URL check run over a document file: its bookmarks in url_id order, over a connection of
-// the run's own, opened on the worker. The worker reads and marks rows ten at a time; ten
-// threads of the run, one an HTTP connection, keep up to ten pages in flight, each taking the
-// next row as its page ends.
-// The worker takes the results in url_id order: each row's actions run, then up to ten rows are
-// written in one transaction (sooner when 50 ms have passed). The run object is shared by the UI
-// thread, which stops it, and the worker.
+// the run's own, opened on the worker. The worker reads and marks rows ten at a time, well ahead;
+// ten threads of the run, each with an HTTP client of its own, keep ten pages in flight, each
+// page taking the next row as it ends. A page that takes several times as long as the run's
+// pages do is stuck: another takes its place, so no slow or endless answer holds back another.
+// The worker takes the results in url_id order, passing over stuck pages: each row's actions
+// run, then the rows that have come are written in one transaction (after at most 50 ms), with
+// the next rows read and marked in it. The run object is shared by the UI thread, which stops
+// it, and the worker.
 
 #include "platform/http/HttpClient.h"
 #include "verify/UrlChecker.h"
@@ -14,8 +16,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -73,33 +77,43 @@ public:
     // The whole run, on the worker; false when it ended on a failure (see GetRunLog).
     bool InitInstance();
 
-    void Stop()
-    {
-        m_bAbort = true;
-        m_bEndRequests = true;
-    }
+    void Stop();
     bool IsAborted() const { return m_bAbort; }
     // True from the moment the connection is open until the batch loop ends.
     bool IsRunning() const { return m_bRunning; }
     const QString& GetDocumentPath() const { return m_settings.documentPath; }
     // Why the run ended early; safe to read once the run has ended.
     QStringList GetRunLog() const;
+    // Rows of this run are still marked as under check: the file could not take the write that
+    // frees them (a full disk). Safe to read once the run has ended.
+    bool LeftMarks() const { return m_bLeftMarks; }
     // From any thread, while the run goes on.
     SCheckProgress GetProgress() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct SSlot;
+    struct SStatements;
 
     void RunChecks();
-    void RunRequests(CCurlHttpClient& client); // on a connection's thread
-    bool FetchBatch();
-    std::unique_ptr<SSlot> MakeSlot(SCheckUrlItem item, IHttpClient& client);
-    size_t ReadyRows() const; // under m_mutex
-    bool WriteReady(size_t count);
-    bool SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count);
+    void RunRequests(size_t index); // on a requests' thread
+    // Reads and marks the next rows into out; end: no row is left after them.
+    bool FetchBatch(std::vector<SCheckUrlItem>* out, bool* end);
+    void NoteDuration(Clock::duration duration); // under m_mutex: how long a page took
+    // Outside m_mutex: the slot is the requests' thread's until it is done.
+    void PrepareSlot(SSlot& slot, IHttpClient& client);
+    // Under m_mutex: the rows to write now, in url_id order; else when to look again (max: when
+    // told).
+    bool TakeReady(std::vector<std::unique_ptr<SSlot>>* rows, Clock::time_point* wake);
+    // The rows' actions, then their results written and, with fetch, the next rows read and
+    // marked, in one transaction.
+    bool WriteReady(std::vector<std::unique_ptr<SSlot>>& rows, bool fetch);
+    bool SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count, bool fetch);
     bool SaveItem(const SCheckUrlItem& item);
     void ClearCheckingFlags();
     void CountRows();
+    void WakeRequests(bool all); // under m_mutex; all: not only those waiting for rows
+    size_t Width() const { return size_t(qMax(1, m_settings.batchSize)); }
     // endsRun false: the rows already read are still checked.
     void Log(const QString& line, bool endsRun = true);
 
@@ -109,20 +123,24 @@ private:
     std::atomic<bool> m_bRunning{false};
     qint64 m_nLastId = -1;
     bool m_bFailed = false;                  // the run ends on a failure
-    std::atomic<bool> m_bHalt{false};        // the worker ends the run: the connections' threads stop
+    bool m_bLeftMarks = false;               // see LeftMarks
+    std::atomic<bool> m_bHalt{false};        // the worker ends the run: the requests' thread stops
     std::atomic<bool> m_bEndRequests{false}; // a stop or the end of the run: requests under way end
-    // Between the worker and the connections' threads.
+    // Between the worker and the requests' thread.
     std::mutex m_mutex;
-    std::condition_variable m_changed; // a request ended, rows were taken, or a connection's thread ended
-    std::deque<SCheckUrlItem> m_ahead; // read and marked, not started yet
-    std::deque<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until taken to write
-    bool m_bRowsEnd = false;                    // no row is left to read (or a key did not grow)
-    std::condition_variable m_rowsReady;        // rows to start, room for them, or the end
-    int m_nConnections = 0;                     // threads of connections still running
-    struct SStatements;
-    std::unique_ptr<CNXDBConnect> m_pConnection;             // made, used and closed on the worker
-    std::unique_ptr<SStatements> m_statements;               // on m_pConnection
-    std::vector<std::unique_ptr<CCurlHttpClient>> m_clients; // one a connection's thread
+    std::condition_variable m_changed;         // a request ended, rows are wanted, or the requests ended
+    std::deque<SCheckUrlItem> m_ahead;         // read and marked, not started yet
+    std::list<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until taken to write
+    bool m_bRowsEnd = false;                   // no row is left to read (or a key did not grow)
+    int m_nRequesters = 0;                     // requests' threads still running
+    // One a requests' thread; made and let go under m_mutex.
+    std::vector<std::unique_ptr<CCurlHttpClient>> m_clients;
+    Clock::duration m_stuck = std::chrono::seconds(1); // under m_mutex: a page this old is stuck
+    std::vector<Clock::duration> m_durations;          // under m_mutex: of the pages that ended last
+    size_t m_nNextDuration = 0;
+    std::vector<char> m_hungry; // under m_mutex: the requests' thread of that client waits for rows
+    std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
+    std::unique_ptr<SStatements> m_statements;   // on m_pConnection
     mutable std::mutex m_logMutex;
     QStringList m_runLog;
     SCheckProgress m_progress; // under m_logMutex

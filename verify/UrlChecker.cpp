@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -103,6 +102,28 @@ QString DecodePage(const QByteArray& text, const QString& docType)
     if (!utf8.hasError())
         return decoded;
     return QStringDecoder(QStringDecoder::System).decode(text);
+}
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// "http://" or "https://" followed by a scheme and ":/", as in "http://ftp://host".
+bool HasOtherScheme(const QString& address)
+{
+    const qsizetype start = address.indexOf(QLatin1String("://"));
+    qsizetype i = start + 3;
+    if (start < 0 || i >= address.size() || !IsAsciiLetter(address.at(i)))
+        return false;
+    for (++i; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        if (c == u':')
+            return i + 1 < address.size() && address.at(i + 1) == u'/';
+        if (!IsAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'.' && c != u'-')
+            return false;
+    }
+    return false;
 }
 
 int ClampToInt(qint64 value)
@@ -234,9 +255,7 @@ bool CUrlChecker::ParseUrl(QByteArray* url)
     if (!kestro::verify::NormalizeUrl(m_result.address))
         return false;
     // Another scheme ("ftp://", "file://") got "http://" in front and is no web address.
-    static const QRegularExpression otherScheme(QStringLiteral("^https?://[A-Za-z][A-Za-z0-9+.-]*:/"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    if (otherScheme.match(m_result.address).hasMatch())
+    if (HasOtherScheme(m_result.address))
         return false;
     const QUrl parsed(m_result.address);
     const QString scheme = parsed.scheme().toLower();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <mutex>
 
 namespace {
@@ -316,6 +317,12 @@ bool CCurlHttpClient::Start(const SHttpRequest& request, quint64 tag)
     return true;
 }
 
+void CCurlHttpClient::Wakeup()
+{
+    if (m_pMulti)
+        curl_multi_wakeup(m_pMulti);
+}
+
 void CCurlHttpClient::Remove(STransfer& transfer)
 {
     curl_multi_remove_handle(m_pMulti, transfer.easy);
@@ -385,8 +392,16 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
         const Clock::time_point now = Clock::now();
         if (any || now >= deadline || round > 0)
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        curl_multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, kPollMs)), nullptr);
+        // Until the caller's time is up or the first of the limits kept here falls due; libcurl
+        // shortens the wait for timers of its own.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        for (const auto& transfer : m_running) {
+            const SHttpLimits& limits = transfer->request.limits;
+            left = qMin<qint64>(left, limits.totalTimeoutMs - Elapsed(transfer->started) + 1);
+            if (transfer->connected)
+                left = qMin<qint64>(left, limits.receiveTimeoutMs - Elapsed(transfer->lastByte) + 1);
+        }
+        curl_multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, INT_MAX)), nullptr);
     }
     for (auto it = m_running.begin(); it != m_running.end();) {
         STransfer& transfer = **it;

@@ -44,11 +44,15 @@ public:
 
     // Requests that run while the caller does other work between calls, all on the calling
     // thread. Start hands one over (false when the library could not take it); Wait moves the
-    // transfers on for up to timeoutMs (returning early on activity) and gives back those that
-    // ended, with their tags. Time spent outside Wait does not count against a transfer's
-    // receive or total limit. PerformAll is built on these.
+    // transfers on for up to timeoutMs (returning early on activity, on a transfer's limit or on
+    // Wakeup) and gives back those that ended, with their tags. An abort flag is looked at when
+    // Wait is entered: whoever sets it while Wait may block long calls Wakeup. Time spent outside
+    // Wait does not count against a transfer's receive or total limit. PerformAll is built on
+    // these.
     bool Start(const SHttpRequest& request, quint64 tag);
     std::vector<std::pair<quint64, SHttpResult>> Wait(int timeoutMs);
+    // From any thread: a Wait under way returns at once.
+    void Wakeup();
     size_t Running() const { return m_running.size(); }
     // Ends every running transfer; their results are dropped.
     void CancelAll();

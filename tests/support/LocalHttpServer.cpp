@@ -82,8 +82,8 @@ bool CLocalHttpServer::Start()
     m_server->set_keep_alive_timeout(1);
     m_server->set_keep_alive_max_count(1000);
     m_server->set_tcp_nodelay(true); // headers and body go out in two writes
-    // A kept-alive connection holds a thread: enough of them for clients that run ten at once.
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // A kept-alive connection holds a thread.
+    m_server->new_task_queue = [threads = m_nThreads] { return new httplib::ThreadPool(size_t(threads)); };
     // Kept before the answer goes out, so a client that has its answer finds its request here.
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(m_mutex);

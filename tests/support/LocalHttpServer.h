@@ -62,6 +62,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_bRecording = on;
     }
+    // Threads that answer, one a kept-alive connection; before Start.
+    void SetThreads(int count) { m_nThreads = count; }
     // Set while the server shuts down; endless answers look at it.
     bool Stopping() const { return m_bStopping; }
 
@@ -70,6 +72,7 @@ private:
     std::thread m_thread;
     int m_nPort = 0;
     bool m_bSecure = false;
+    int m_nThreads = 32; // enough for clients that run ten at once
     std::atomic<bool> m_bStopping{false};
     mutable std::mutex m_mutex;
     std::vector<SSeenRequest> m_requests;

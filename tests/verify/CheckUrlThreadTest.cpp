@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+
+#include <sys/mount.h>
 
 #include <optional>
 #include <thread>
@@ -307,19 +310,19 @@ TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
     }
 }
 
-TEST_F(CheckUrlThreadTest, ASlowPageHoldsOnlyTheWritesAfterItAndStopEndsTheRun)
+TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
 {
+    // More slow pages than connections: each is passed over once it is stuck, and its place goes
+    // to the next page.
     QStringList addresses;
-    for (int i = 1; i <= 30; ++i)
-        addresses << (i == 15 ? QStringLiteral("/slow") : QStringLiteral("/page/%1").arg(i));
+    for (int i = 1; i <= 40; ++i)
+        addresses << (i >= 15 && i < 27 ? QStringLiteral("/slow") : QStringLiteral("/page/%1").arg(i));
     host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
     auto commands = MakeCommands(&actions);
     ASSERT_TRUE(commands->CheckAll());
-    // The other connections go on past the slow page; its followers wait for it to be written.
-    ASSERT_TRUE(PumpUntil([&] { return slowSeen && server.Requests().size() == 30; }));
-    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 14; }));
-    QThread::msleep(100);
-    EXPECT_EQ(commands->GetProgress().checked, 14) << "results are written in url_id order";
+    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 28; }, 2500))
+        << commands->GetProgress().checked << " rows written while the slow pages are under way";
+    EXPECT_EQ(server.Requests().size(), 40u);
 
     EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
     EXPECT_EQ(host.counter, 1);
@@ -331,8 +334,10 @@ TEST_F(CheckUrlThreadTest, ASlowPageHoldsOnlyTheWritesAfterItAndStopEndsTheRun)
 
     const QStringList rows = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], i < 14 ? QStringLiteral("N|19") : QStringLiteral("N|")) << i;
-    EXPECT_EQ(actions.Boxes().size(), 14) << "no action for the rows not written";
+        EXPECT_EQ(rows[i],
+                  addresses[i] == QLatin1String("/slow") ? QStringLiteral("N|") : QStringLiteral("N|19"))
+            << i;
+    EXPECT_EQ(actions.Boxes().size(), 28) << "no action for the rows not written";
 
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
@@ -446,6 +451,41 @@ TEST_F(CheckUrlThreadTest, AnEditDuringTheCheckIsKept)
     ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
     EXPECT_EQ(Rows(host.path, QStringLiteral("url_name,url_notes,url_imp_title,url_isvalid")),
               QStringList{QStringLiteral("Mine|new|Page 1|Y")});
+}
+
+TEST_F(CheckUrlThreadTest, MarksLeftByAFullDiskAreClearedWhenTheFileIsReleased)
+{
+    QStringList addresses;
+    for (int i = 1; i <= 1000; ++i)
+        addresses << QStringLiteral("/page/%1").arg(i);
+    const QString made = MakeDocument(QStringLiteral("a.kt"), addresses);
+    // A file system with little room left beside the document: a full disk.
+    const QString mountPoint = dir.FilePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QByteArray size = "size=" + QByteArray::number(QFileInfo(made).size() / 1024 + 240) + "k";
+    if (::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, size.constData()) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct SUnmount
+    {
+        QString point;
+        ~SUnmount() { ::umount2(point.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    host.path = QDir(mountPoint).filePath(QStringLiteral("a.kt"));
+    ASSERT_TRUE(QFile::copy(made, host.path));
+    auto commands = MakeCommands(nullptr);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }, 20000));
+    ASSERT_FALSE(commands->GetLastRunLog().isEmpty()) << "the disk filled up";
+    const QStringList before = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
+    EXPECT_GT(before.count(QStringLiteral("N|19")), 0) << "some results were written";
+    const qsizetype left = before.count(QStringLiteral("Y|"));
+
+    // Room again; the file is closed (or copied) next.
+    ASSERT_EQ(::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT, "size=16m"), 0);
+    commands->ReleaseFile(host.path);
+    const QStringList after = Rows(host.path, QStringLiteral("url_ischecking"));
+    EXPECT_EQ(after.count(QStringLiteral("Y")), 0) << left << " rows were left marked";
+    EXPECT_EQ(after.size(), 1000);
 }
 
 TEST_F(CheckUrlThreadTest, RowsLeftUnderCheckAreFreedOnOpen)
