@@ -202,25 +202,23 @@ protected:
             break;
         }
         case EOperation::CheckAll: {
-            // Results are written in url_id order, a batch of at most ten rows at a time (fewer when
-            // a slow page holds the rest back): the checked rows are a prefix, each row whole.
+            // Results are written in batches; a page far slower than the others is passed over and
+            // written later, so the checked rows need not be a prefix, but each row is whole.
             const QStringList rows = testsupport::Query(
                 path, QStringLiteral("select coalesce(url_lastchktime, '') || '|' || url_isvalid || "
                                      "url_isupdated || '|' || coalesce(url_imp_title, '') from kt_url "
                                      "order by url_id"));
             ASSERT_EQ(rows.size(), kCheckRows);
-            int checked = 0;
-            while (checked < kCheckRows && !rows[checked].startsWith(u'|'))
-                ++checked;
-            if (finished) {
-                EXPECT_EQ(checked, kCheckRows);
-            }
             for (int i = 0; i < kCheckRows; ++i) {
-                const QString rest = rows[i].section(u'|', 1);
-                if (i < checked) {
+                const bool checked = !rows[i].startsWith(u'|');
+                if (finished) {
+                    EXPECT_TRUE(checked) << i;
+                }
+                if (checked) {
                     EXPECT_EQ(rows[i].section(u'|', 0, 0).size(), 19) << i;
                 }
-                EXPECT_EQ(rest, i < checked ? QStringLiteral("YY|Page %1").arg(i) : QStringLiteral("YN|"))
+                EXPECT_EQ(rows[i].section(u'|', 1),
+                          checked ? QStringLiteral("YY|Page %1").arg(i) : QStringLiteral("YN|"))
                     << i;
             }
             break;
