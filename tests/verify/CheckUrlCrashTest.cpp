@@ -168,17 +168,22 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeResultsInUrlIdOrder)
 
     const QList<SRow> rows = ReadRows(db);
     ASSERT_EQ(rows.size(), kRows);
-    int checked = 0;
-    while (checked < kRows && !rows[checked].checkTime.isEmpty())
-        ++checked;
-    // Results are written in url_id order, a few rows a transaction.
+    // Results are written a few rows a transaction, in url_id order but for a page far slower
+    // than the others, which is passed over and written when it ends: every row is whole.
+    int checked = 0, last = -1;
+    for (int i = 0; i < kRows; ++i) {
+        if (!rows[i].checkTime.isEmpty()) {
+            ++checked;
+            last = i;
+        }
+    }
     EXPECT_GE(checked, seen);
-    EXPECT_LT(checked, kRows) << "the held page was never written";
+    EXPECT_TRUE(rows.back().checkTime.isEmpty()) << "the held page was never written";
 
     for (int i = 0; i < kRows; ++i) {
         const SRow& row = rows[i];
         ASSERT_EQ(row.id, kFirstId + i);
-        if (i < checked) {
+        if (!row.checkTime.isEmpty()) {
             // Each row's own result, whole.
             EXPECT_EQ(row.checkTime.size(), 19) << row.id;
             EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
@@ -193,16 +198,15 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeResultsInUrlIdOrder)
             }
             continue;
         }
-        EXPECT_EQ(row.checkTime, QString()) << row.id << ": a result past the first unchecked row";
         EXPECT_EQ(row.valid + row.updated + u'|' + row.title + u'|' + row.log, QStringLiteral("YN||"))
             << row.id;
         // The rows read ahead of the written ones (a few batches) were marked as under check;
         // nothing cleared them, a later run or open does.
-        if (i > checked && row.checking == QStringLiteral("Y")) {
-            EXPECT_EQ(rows[i - 1].checking, QStringLiteral("Y"))
-                << row.id << ": marks only ahead of the writes";
+        if (i > 0 && row.checking == QStringLiteral("Y")) {
+            EXPECT_TRUE(!rows[i - 1].checkTime.isEmpty() || rows[i - 1].checking == QStringLiteral("Y"))
+                << row.id << ": marks only where the reading went";
         }
-        if (i >= checked + 10 * kBatch) {
+        if (i >= last + 1 + 10 * kBatch) {
             EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
         }
     }
