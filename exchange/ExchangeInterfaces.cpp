@@ -22,4 +22,9 @@ int CountFolderUrls(const IFolderSource& source, TFolderItem item, const QHash<i
     return total;
 }
 
+int CommitCountingLost(IBookmarkSink& sink, int pending, QString* error)
+{
+    return pending > 0 && !sink.Commit(error) ? pending : 0;
+}
+
 } // namespace kestro

@@ -111,4 +111,9 @@ namespace kestro {
 // of IFolderSource::GetUrlCounts.
 int CountFolderUrls(const IFolderSource& source, TFolderItem item, const QHash<int, int>& counts);
 
+// Makes the sink's adds stay after the caller added pending of them since its last commit; when
+// that fails they are lost with the batch. The number lost (0 when nothing was pending or the
+// commit held), with the reason.
+int CommitCountingLost(IBookmarkSink& sink, int pending, QString* error);
+
 } // namespace kestro

@@ -72,9 +72,9 @@ void CLinkListDlg::accept()
         }
     }
     // What the file does not keep was not added either.
-    if (QString error; m_nAdded > 0 && !m_sink.Commit(&error)) {
-        failed += m_nAdded;
-        m_nAdded = 0;
+    if (QString error; const int lost = kestro::CommitCountingLost(m_sink, m_nAdded, &error)) {
+        failed += lost;
+        m_nAdded -= lost;
         reason = error;
     }
     if (failed > 0)

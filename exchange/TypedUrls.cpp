@@ -35,7 +35,15 @@ int ImportTypedUrls(const ITypedUrlSource& source, IBookmarkSink& sink, int fold
         if (failed && (*failed)++ == 0 && firstError)
             *firstError = error;
     }
-    return added;
+    // What the file does not keep was not added either.
+    QString error;
+    const int lost = CommitCountingLost(sink, added, &error);
+    if (lost > 0 && failed) {
+        if (*failed == 0 && firstError)
+            *firstError = error;
+        *failed += lost;
+    }
+    return added - lost;
 }
 
 } // namespace kestro

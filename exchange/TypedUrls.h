@@ -33,8 +33,9 @@ private:
 
 namespace kestro {
 
-// Adds one bookmark per value that is not empty, named and addressed by it, duplicates too.
-// Returns the number added; a failed add is counted in failed with its first reason.
+// Adds one bookmark per value that is not empty, named and addressed by it, duplicates too, and
+// makes them stay. Returns the number added; a failed add, and each add lost when they could
+// not be made to stay, is counted in failed with the first reason.
 int ImportTypedUrls(const ITypedUrlSource& source, IBookmarkSink& sink, int folderId, int* failed,
                     QString* firstError);
 

@@ -1,5 +1,6 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/DocumentChecks.h"
+#include "tests/support/ScopedEnv.h"
 
 #include "exchange/CsvFieldDlg.h"
 #include "exchange/ExportNetscape.h"
@@ -11,10 +12,14 @@
 #include "exchange/LinkListDlg.h"
 #include "exchange/ProgressDlg.h"
 #include "exchange/SelDirDlg.h"
+#include "exchange/ShortcutTree.h"
 #include "exchange/TypedUrls.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/BMRegistry.h"
+#include "platform/registry/FileRegistry.h"
+#include "platform/registry/RegistryTree.h"
 #include "shell/CommandIds.h"
 #include "shell/DocumentExchangeStore.h"
 #include "shell/ExchangeAdapter.h"
@@ -1061,8 +1066,13 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
     const auto address = [](int i) { return QStringLiteral("https://x.example/%1").arg(i); };
     QByteArray netscape = "<DL><p>\n", opera = "Opera Hotlist version 2.0\n\n", mosaic, csv;
     const QString source = MakeDocument(QStringLiteral("source.kt"));
+    // The typed addresses go into the program's own registry, here in a config folder of the test.
+    const CScopedEnv config("XDG_CONFIG_HOME", m_dir.FilePath(QStringLiteral("typed-config")).toUtf8());
+    CRegistryTree typed;
+    const QString favorites = m_dir.FilePath(QStringLiteral("favorites"));
     for (int f = 0; f < kFolders; ++f) {
         const QByteArray folder = "F" + QByteArray::number(f);
+        ASSERT_TRUE(QDir().mkpath(favorites + u'/' + QLatin1String(folder)));
         netscape += "<DT><H3>" + folder + "</H3>\n<DL><p>\n";
         opera += "#FOLDER\n\tNAME=" + folder + "\n\n";
         mosaic += "[User Menu" + QByteArray::number(f) + "]\nMenu_Name=" + folder + "\nMenu_Type=TOPLEVEL\n";
@@ -1077,6 +1087,13 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
             mosaic += "Item" + QByteArray::number(i - f * kPerFolder) + "=" + n + "," + a +
                       ",03-Mar-065 14:05:09\n";
             csv += a + "," + n + "\r\n";
+            SRegValue value;
+            value.type = ERegType::String;
+            value.text = address(i) + u'/' + QString(200, u'n');
+            typed.SetValue(QLatin1String(CRegistryTypedUrls::kKey), QString::number(i), value);
+            ASSERT_TRUE(testsupport::WriteFile(
+                QStringLiteral("%1/%2/%3.url").arg(favorites, QLatin1String(folder), name(i)),
+                "[InternetShortcut]\r\nURL=" + a + "\r\n"));
         }
         netscape += "</DL><p>\n";
         opera += "-\n\n";
@@ -1095,6 +1112,11 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
     const QString netscapeFile = write("big.html", netscape + "</DL><p>\n");
     const QString operaFile = write("big.adr", opera);
     const QString mosaicFile = write("big.hot", mosaic);
+    // One write of the hive: a value at a time would rewrite the file each time.
+    const QString hive = CFileRegistry().HivePath(HKEY_CURRENT_USER);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(hive).path()));
+    ASSERT_TRUE(testsupport::WriteFile(hive, typed.Serialize()));
+    ASSERT_EQ(CRegistryTypedUrls().GetTypedUrls().size(), kFolders * kPerFolder);
 
     enum class EFormat
     {
@@ -1103,7 +1125,9 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
         Mosaic,
         Csv,
         Kestro,
-        Links
+        Links,
+        Typed,
+        Favorites
     };
     CNXDBConnect& db = *m_view->GetTree().GetConnection();
     const auto rows = [this](const char* table) {
@@ -1119,7 +1143,7 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
         return count;
     };
     for (const EFormat format : {EFormat::Netscape, EFormat::Opera, EFormat::Mosaic, EFormat::Csv,
-                                 EFormat::Kestro, EFormat::Links}) {
+                                 EFormat::Kestro, EFormat::Links, EFormat::Typed, EFormat::Favorites}) {
         SCOPED_TRACE(int(format));
         // Runs the import into Inbox; the message it ends with.
         const auto import = [&] {
@@ -1149,10 +1173,25 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
                 task = std::make_unique<CImportDocFile>(&adapter);
                 task->m_strPath = source;
                 break;
+            case EFormat::Favorites: {
+                auto favoritesTask = std::make_unique<CImportIE>(&adapter, favorites);
+                favoritesTask->m_nIncludeSubdir = 1;
+                task = std::move(favoritesTask);
+                break;
+            }
             case EFormat::Links:
+            case EFormat::Typed:
                 break;
             }
             QString message;
+            if (format == EFormat::Typed) {
+                // The command itself, which ends its import on the bounded file.
+                m_messages.clear();
+                EXPECT_TRUE(m_frame->Commands().Run(kImportIEHistory));
+                message = m_messages.join(u'\n');
+                EXPECT_TRUE(testsupport::LimitGrowth(db, 1000000));
+                return message;
+            }
             adapter.BeginImport();
             if (format == EFormat::Links) {
                 m_messages.clear();
