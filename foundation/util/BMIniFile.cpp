@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <cerrno>
@@ -125,7 +126,20 @@ bool CBMIniFile::Load(const CFileStamp& stamp, QByteArray& bytes)
         m_strError = file.errorString();
         return false;
     }
-    bytes = file.read(m_nMaxBytes + 1);
+    // Read what the file holds, not a buffer of the bound's size: that would cost megabytes for
+    // every small shortcut. The file may still grow while it is read, so the bound is kept.
+    bytes.clear();
+    bytes.reserve(qsizetype(std::min<qint64>(st.st_size, m_nMaxBytes) + 1));
+    while (bytes.size() <= m_nMaxBytes) {
+        const QByteArray chunk = file.read(std::min<qint64>(qint64(1) << 16, m_nMaxBytes + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        m_strError = file.errorString();
+        return false;
+    }
     if (bytes.size() > m_nMaxBytes) {
         m_strError = QStringLiteral("it is larger than %1 bytes").arg(m_nMaxBytes);
         return false;
