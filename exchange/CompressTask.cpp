@@ -356,10 +356,11 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
 
 QString CCompressTask::TreeDamage()
 {
-    // Every page of every table and index is read back, overflow chains included, so a damaged
-    // page fails here as it would in a structural check; each index must also hold one entry per
-    // row of its table, which that check does not look at. An index keeps entries in its inner
-    // pages too, a table only in its leaves.
+    // Every page of every table and index is read back, overflow chains included, and each index
+    // must hold one entry per row of its table: a page that does not parse counts no entries, so
+    // damage to a table or an index shows as a count that differs, and an index built short, which
+    // a structural check does not look for, shows too. An index keeps entries in its inner pages
+    // as well, a table only in its leaves; every copied table has an index.
     sqlite3_stmt* walk = nullptr;
     if (sqlite3_prepare_v2(
             m_pCopy,
