@@ -1,6 +1,7 @@
 // Compacting a document of 2,000 folders and 50,000 bookmarks (one in ten deleted), printed
-// beside SQLite's own VACUUM INTO of the same file in the same run, and the ratio. The goal is
-// one second.
+// beside SQLite's own VACUUM INTO of the same file in the same run, and the ratio. The goals are
+// one second and 1.5 times VACUUM INTO, which copies every index in its stored order where the
+// compaction, leaving rows out, has to sort each one anew.
 
 #include "exchange/CompressTask.h"
 #include "foundation/db/DocumentPassword.h"
@@ -24,6 +25,7 @@ constexpr int kFolders = 2000;
 constexpr int kBookmarks = 50000;
 constexpr int kRuns = 5;
 constexpr double kGoalSeconds = 1.0;
+constexpr double kGoalRatio = 1.5;
 
 bool MakeDocument(const QString& path)
 {
@@ -118,6 +120,7 @@ int main(int argc, char* argv[])
     std::printf("  compact:      %.3f s (goal %.1f s) %s\n", compact, kGoalSeconds,
                 compact <= kGoalSeconds ? "within the goal" : "over the goal");
     std::printf("  VACUUM INTO:  %.3f s\n", vacuum);
-    std::printf("  ratio:        %.2f\n", compact / vacuum);
+    std::printf("  ratio:        %.2f (goal %.1f) %s\n", compact / vacuum, kGoalRatio,
+                compact / vacuum <= kGoalRatio ? "within the goal" : "MISSED");
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
@@ -282,7 +284,8 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
 
     // Rows the program hides are left out; the rest keep their order, their keys and their values.
     const QString kept =
-        flagged ? QStringLiteral(" and upper(coalesce(s.edit_flag, '')) not in ('D', 'X')") : QString();
+        flagged ? QStringLiteral(" and coalesce(s.edit_flag, '') collate nocase not in ('D', 'X')")
+                : QString();
     const QString insert =
         QStringLiteral("insert into main.%1 (%2) select %3 from src.%1 s where s.rowid > ?1 and "
                        "s.rowid <= ?2%4 order by s.rowid")
@@ -351,10 +354,63 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
     }
 }
 
+QString CCompressTask::TreeDamage()
+{
+    // Every page of every table and index is read back, overflow chains included, and each index
+    // must hold one entry per row of its table: a page that does not parse counts no entries, so
+    // damage to a table or an index shows as a count that differs, and an index built short, which
+    // a structural check does not look for, shows too. An index keeps entries in its inner pages
+    // as well, a table only in its leaves; every copied table has an index.
+    sqlite3_stmt* walk = nullptr;
+    if (sqlite3_prepare_v2(
+            m_pCopy,
+            "select m.type, m.name, m.tbl_name, sum(case when m.type = 'index' or d.pagetype = "
+            "'leaf' then d.ncell else 0 end) from dbstat('main') d join main.sqlite_master m "
+            "on m.name = d.name group by m.name",
+            -1, &walk, nullptr) != SQLITE_OK) {
+        // Without SQLite's page walker, its own structural check.
+        sqlite3_finalize(walk);
+        QString result;
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(m_pCopy, "PRAGMA main.quick_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+        return result == QLatin1String("ok") ? QString() : result.isEmpty() ? DbError() : result;
+    }
+    QHash<QString, qint64> rows;
+    QList<std::pair<QString, qint64>> indexes; // table, entries
+    QStringList names;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(walk)) == SQLITE_ROW) {
+        const auto text = [walk](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(walk, column)));
+        };
+        if (text(0) == QLatin1String("table")) {
+            rows.insert(text(1), sqlite3_column_int64(walk, 3));
+        } else {
+            names << text(1);
+            indexes.append({text(2), sqlite3_column_int64(walk, 3)});
+        }
+    }
+    const QString error = step == SQLITE_DONE ? QString() : DbError();
+    sqlite3_finalize(walk);
+    if (!error.isEmpty())
+        return error;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        if (indexes[i].second != rows.value(indexes[i].first, -1))
+            return QStringLiteral("its index %1 holds %2 entries for %3 rows")
+                .arg(names[i])
+                .arg(indexes[i].second)
+                .arg(rows.value(indexes[i].first, -1));
+    }
+    return QString();
+}
+
 bool CCompressTask::CheckCopy()
 {
-    const QString keptRows =
-        QStringLiteral("select count(*) from src.%1 where upper(coalesce(edit_flag, '')) not in ('D', 'X')");
+    const QString keptRows = QStringLiteral(
+        "select count(*) from src.%1 where coalesce(edit_flag, '') collate nocase not in ('D', 'X')");
     const qint64 folders = Scalar(keptRows.arg(QStringLiteral("kt_type")));
     const qint64 urls = Scalar(keptRows.arg(QStringLiteral("kt_url")));
     const qint64 copiedFolders = Scalar(QStringLiteral("select count(*) from main.kt_type"));
@@ -366,15 +422,8 @@ bool CCompressTask::CheckCopy()
                         .arg(folders)
                         .arg(copiedUrls)
                         .arg(urls));
-    sqlite3_stmt* check = nullptr;
-    QString result;
-    // The structure of every page and record; the indexes were just built from the copied rows.
-    if (sqlite3_prepare_v2(m_pCopy, "PRAGMA main.quick_check", -1, &check, nullptr) == SQLITE_OK &&
-        sqlite3_step(check) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
-    sqlite3_finalize(check);
-    if (result != QLatin1String("ok"))
-        return Fail(QStringLiteral("the copy is damaged (%1).").arg(result.isEmpty() ? DbError() : result));
+    if (const QString damage = TreeDamage(); !damage.isEmpty())
+        return Fail(QStringLiteral("the copy is damaged (%1).").arg(damage));
     if (!Exec(QStringLiteral("COMMIT")))
         return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
     // In the journal mode the program opens documents with, so that opening it writes nothing and

@@ -221,6 +221,12 @@ TEST_F(CompressTaskTest, ACopyThatFailsLeavesTheFileByteForByteAndSaysWhy)
          {},
          QStringLiteral("alter table kt_url add column extra TEXT"),
          "extra"},
+        {"an index that misses rows",
+         QStringLiteral("PRAGMA writable_schema = ON; update main.sqlite_master set sql = 'create index "
+                        "kt_url_url_address on kt_url (url_address) where url_id < 0' where name = "
+                        "'kt_url_url_address'; PRAGMA writable_schema = OFF"),
+         {},
+         "index kt_url_url_address holds 0 entries"},
         {"a key twice",
          {},
          QStringLiteral(
