@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
 #include <vector>
 
 class CBMListRow final
@@ -24,6 +25,21 @@ public:
     void SetValue(int column, const QString& text);
 
 private:
+    friend class CBMListRowBuilder;
     qint64 m_itemData = 0;
     QByteArray m_cells; // per text: its length in bytes (7 bits a byte, low bits first), then the bytes
+};
+
+// Makes rows text by text, straight from UTF-8 where the texts come as that (a query's columns),
+// so that a row costs its one block and no string object a text. One builder serves many rows.
+class CBMListRowBuilder final
+{
+public:
+    void AppendUtf8(std::string_view text);
+    void Append(const QString& text);
+    // The row of the texts appended since the last one; the builder starts the next row empty.
+    CBMListRow Take(qint64 itemData);
+
+private:
+    std::vector<char> m_cells;
 };
