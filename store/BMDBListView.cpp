@@ -227,6 +227,8 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
         asStored[j] = model.ShowsStored(int(j));
     std::vector<CBMListRow> rows;
     CBMListRowBuilder builder;
+    CBMShownTextMemo formatted(
+        [&model](int column, const QString& stored) { return model.FormatText(column, stored); });
     std::array<char, 24> number;
     std::string_view utf8;
     int rc = SQLITE_ROW;
@@ -239,9 +241,14 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
                            : nxdb::ColumnText(stmt, key).toLongLong();
         for (size_t j = 0; j < positions.size(); ++j) {
             const int at = positions[j];
-            if (asStored[j] && (at < 0 || nxdb::ColumnUtf8(stmt, at, &utf8, number)))
-                builder.AppendUtf8(at < 0 ? std::string_view() : utf8);
-            else
+            if (at < 0 && asStored[j])
+                builder.AppendUtf8({});
+            else if (at >= 0 && nxdb::ColumnUtf8(stmt, at, &utf8, number)) {
+                if (asStored[j])
+                    builder.AppendUtf8(utf8);
+                else
+                    formatted.Append(builder, int(j), utf8);
+            } else
                 builder.Append(model.FormatText(int(j), at >= 0 ? nxdb::ColumnText(stmt, at) : QString()));
         }
         rows.push_back(builder.Take(itemData));

@@ -274,6 +274,7 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     for (int i = 0; i < m_outputColumns.size(); ++i)
         asStored[size_t(i)] = !m_formatter || (m_showsStored && m_showsStored(i));
     CBMListRowBuilder builder;
+    CBMShownTextMemo formatted(m_formatter);
     while (!m_bCancel && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         QString name;
         if (m_observer) {
@@ -304,8 +305,11 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
             const int bytes = text ? sqlite3_column_bytes(statement, column) : 0;
             // Qt's reader drops a leading byte-order mark, so such a text goes the string's way.
             const bool bom = bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0;
+            const std::string_view stored(text ? text : "", size_t(bytes));
             if (asStored[size_t(i)] && !bom)
-                builder.AppendUtf8(std::string_view(text ? text : "", size_t(bytes)));
+                builder.AppendUtf8(stored);
+            else if (m_formatter && !bom)
+                formatted.Append(builder, i, stored);
             else if (m_formatter)
                 builder.Append(m_formatter(i, Text(statement, column)));
             else

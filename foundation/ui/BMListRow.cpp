@@ -143,3 +143,22 @@ CBMListRow CBMListRowBuilder::Take(qint64 itemData)
         std::vector<char>().swap(m_cells);
     return row;
 }
+
+void CBMShownTextMemo::Append(CBMListRowBuilder& builder, int column, std::string_view stored)
+{
+    constexpr size_t kLongestKept = 16;
+    constexpr size_t kMostKept = 64;
+    for (const SEntry& entry : m_entries) {
+        if (entry.column == column && entry.stored == stored) {
+            builder.AppendUtf8(entry.shown);
+            return;
+        }
+    }
+    const QString shown = m_formatter(column, QString::fromUtf8(stored.data(), qsizetype(stored.size())));
+    builder.Append(shown);
+    if (stored.size() <= kLongestKept && m_entries.size() < kMostKept) {
+        const QByteArray utf8 = shown.toUtf8();
+        m_entries.push_back(
+            {column, std::string(stored), std::string(utf8.constData(), size_t(utf8.size()))});
+    }
+}

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,4 +44,27 @@ public:
 
 private:
     std::vector<char> m_cells;
+};
+
+// The shown texts of a formatted column's few short stored texts (flags, levels), each formatted
+// once and then copied, so that a loader does not format the same "Y" once a row. The formatter
+// must give the same text for the same column and stored text.
+class CBMShownTextMemo final
+{
+public:
+    using Formatter = std::function<QString(int column, const QString& stored)>;
+    explicit CBMShownTextMemo(Formatter formatter) : m_formatter(std::move(formatter)) {}
+
+    // Appends to builder the text column shows for the stored UTF-8 text (not one that starts
+    // with U+FEFF, which Qt's reader would drop).
+    void Append(CBMListRowBuilder& builder, int column, std::string_view stored);
+
+private:
+    struct SEntry
+    {
+        int column;
+        std::string stored, shown;
+    };
+    Formatter m_formatter;
+    std::vector<SEntry> m_entries;
 };
