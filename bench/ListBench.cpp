@@ -55,8 +55,9 @@ int main(int argc, char* argv[])
         if (!view.OnFolderSelected(file, kListedFolder, QStringLiteral("F\\F3\\")))
             return 1;
         view.GetDetailsView()->doItemsLayout();
-        view.GetDetailsView()->viewport()->repaint();
-        QApplication::processEvents(); // whatever the views left for later, the hidden icon view's too
+        // The one paint a user waits for, as the event loop makes it (a repaint() before it would
+        // paint the list twice), and whatever the views left for later.
+        QApplication::processEvents();
         const double listed = timer.nsecsElapsed() / 1e6;
         if (view.GetModel().rowCount() != kPerFolder) {
             std::fprintf(stderr, "listed %d rows\n", view.GetModel().rowCount());

@@ -77,8 +77,7 @@ int main(int argc, char* argv[])
             view.ShowRows(file, std::move(result.hits));
             view.SetCaptionText(kestro::SearchResultCaption(view.GetModel().rowCount()));
             view.GetDetailsView()->doItemsLayout();
-            view.GetDetailsView()->viewport()->repaint();
-            QApplication::processEvents();
+            QApplication::processEvents(); // the one paint, as the event loop makes it
             const double searched = timer.nsecsElapsed() / 1e6;
             if (!result.ok) {
                 std::fprintf(stderr, "search failed: %s\n", qPrintable(result.error));

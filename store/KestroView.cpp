@@ -44,7 +44,8 @@ CKestroView::CKestroView(QWidget* parent, CSettingsStore* settings) : CBMDBListV
         settings = m_ownSettings.get();
     }
     SetSettingsStore(settings);
-    GetModel().SetFormatter([this](int id, const QString& stored) { return FormatCellText(id, stored); });
+    GetModel().SetFormatter([this](int id, const QString& stored) { return FormatCellText(id, stored); },
+                            kestro::IsFormattedUrlColumn);
     GetModel().SetLabelColumnId(kestro::kUrlNameColumn);
     GetModel().SetItemIcon(UrlItemIcon());
     SetContextMenuId(kContextMenu);
@@ -211,9 +212,10 @@ bool CKestroView::ShowUrlById(long urlId)
 
 void CKestroView::SetSearchOutput(CUrlSearch& search) const
 {
-    search.SetOutputColumns(ShownColumnNames(), [this](int column, const QString& stored) {
-        return GetModel().FormatText(column, stored);
-    });
+    search.SetOutputColumns(
+        ShownColumnNames(),
+        [this](int column, const QString& stored) { return GetModel().FormatText(column, stored); },
+        [this](int column) { return GetModel().ShowsStored(column); });
 }
 
 void CKestroView::ShowRows(const SFileRef& file, std::vector<CBMListRow> rows)

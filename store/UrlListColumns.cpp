@@ -80,15 +80,20 @@ const SUrlColumn* UrlColumn(int id)
     return id >= 0 && id < int(std::size(kColumns)) ? &kColumns[id] : nullptr;
 }
 
+bool IsFormattedUrlColumn(int columnId)
+{
+    return columnId == kUrlLevelColumn || IsFlagColumn(columnId);
+}
+
 QString FormatUrlCellText(int columnId, const QString& stored)
 {
+    if (!IsFormattedUrlColumn(columnId))
+        return stored;
     if (columnId == kUrlLevelColumn) {
         const int level = stored.isEmpty() ? 0 : stored.trimmed().toInt();
         return level > 0 ? QString(qMin(level, kMaxStars), QChar(0x2605)) : QString();
     }
-    if (IsFlagColumn(columnId))
-        return stored == QLatin1String("Y") ? QStringLiteral("Yes") : QStringLiteral("No");
-    return stored;
+    return stored == QLatin1String("Y") ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
 QString BuildUrlSelectSql(const QStringList& columnNames, long folderId)

@@ -28,6 +28,8 @@ const SUrlColumn* UrlColumn(int id);
 // What a cell of the column shows for the stored text: the level as stars, flags as "Yes"/"No",
 // anything else as stored.
 QString FormatUrlCellText(int columnId, const QString& stored);
+// Whether FormatUrlCellText changes the column's texts (the level and the flags).
+bool IsFormattedUrlColumn(int columnId);
 
 // The folder's rows that are not marked 'D' or 'X': url_id first, then the named columns.
 QString BuildUrlSelectSql(const QStringList& columnNames, long folderId);

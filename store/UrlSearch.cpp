@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -48,6 +50,43 @@ QString Text(sqlite3_stmt* statement, int column)
     if (bytes == 1 && static_cast<unsigned char>(text[0]) < 128)
         return kOneChar[size_t(static_cast<unsigned char>(text[0]))];
     return QString::fromUtf8(text, bytes);
+}
+
+bool IsAscii(std::string_view text)
+{
+    unsigned char any = 0;
+    for (char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+bool IsAscii(const QString& text)
+{
+    char16_t any = 0;
+    for (QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether the ASCII text, lowered, holds the lower-case ASCII needle.
+bool ContainsLowered(std::string_view text, std::string_view needle)
+{
+    if (needle.size() > text.size())
+        return false;
+    const size_t last = text.size() - needle.size();
+    for (size_t i = 0; i <= last; ++i) {
+        size_t j = 0;
+        while (j < needle.size() && LowerAscii(text[i + j]) == needle[j])
+            ++j;
+        if (j == needle.size())
+            return true;
+    }
+    return false;
 }
 
 QString FlagCondition(const char* column, EStatusFilter filter)
@@ -113,6 +152,8 @@ void CUrlSearch::SetCriteria(const UrlSearchCriteria& criteria)
 {
     m_criteria = criteria;
     m_strLowerText = criteria.text.toLower();
+    const QString& sought = criteria.caseSensitive ? criteria.text : m_strLowerText;
+    m_asciiText = IsAscii(sought) ? sought.toLatin1() : QByteArray();
     m_lower = DayBound(criteria.dateFrom, false);
     m_upper = DayBound(criteria.dateTo, true);
 }
@@ -146,17 +187,36 @@ bool CUrlSearch::IsDateInRange(const QString& dateText) const
     return value != kInvalidTime && m_lower <= value && value <= m_upper;
 }
 
+bool CUrlSearch::Found(const QString& field) const
+{
+    const UrlSearchCriteria& c = m_criteria;
+    return c.caseSensitive ? field.contains(c.text) : field.toLower().contains(m_strLowerText);
+}
+
+bool CUrlSearch::FieldMatches(sqlite3_stmt* statement, int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const std::string_view field(text ? text : "",
+                                 text ? size_t(sqlite3_column_bytes(statement, column)) : 0);
+    if (!IsAscii(field))
+        return Found(Text(statement, column));
+    // An ASCII text lowers to ASCII, so a text sought that is not ASCII is not in it.
+    if (m_asciiText.isEmpty())
+        return false;
+    const std::string_view sought(m_asciiText.constData(), size_t(m_asciiText.size()));
+    if (m_criteria.caseSensitive)
+        return field.find(sought) != std::string_view::npos;
+    return ContainsLowered(field, sought);
+}
+
 bool CUrlSearch::MatchText(const QString& name, const QString& address, const QString& notes,
                            const QString& keywords) const
 {
     const UrlSearchCriteria& c = m_criteria;
     if (c.text.isEmpty() || !(c.inName || c.inUrl || c.inNotes || c.inKeywords))
         return true;
-    const auto found = [this, &c](const QString& field) {
-        return c.caseSensitive ? field.contains(c.text) : field.toLower().contains(m_strLowerText);
-    };
-    return (c.inName && found(name)) || (c.inUrl && found(address)) || (c.inNotes && found(notes)) ||
-           (c.inKeywords && found(keywords));
+    return (c.inName && Found(name)) || (c.inUrl && Found(address)) || (c.inNotes && Found(notes)) ||
+           (c.inKeywords && Found(keywords));
 }
 
 SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
@@ -209,14 +269,16 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     int rc = SQLITE_ROW;
     const UrlSearchCriteria& c = m_criteria;
     const bool anyText = !c.text.isEmpty() && (c.inName || c.inUrl || c.inNotes || c.inKeywords);
-    // A text is read from its column only when something looks at it.
-    const auto fieldOf = [statement, anyText](bool chosen, int column) {
-        return anyText && chosen ? Text(statement, column) : QString();
-    };
-    std::vector<QString> values(size_t(m_outputColumns.size()));
+    // The texts the list shows as stored go from the statement into the hits as they are.
+    std::vector<char> asStored(size_t(m_outputColumns.size()));
+    for (int i = 0; i < m_outputColumns.size(); ++i)
+        asStored[size_t(i)] = !m_formatter || (m_showsStored && m_showsStored(i));
+    CBMListRowBuilder builder;
+    CBMShownTextMemo formatted(m_formatter);
     while (!m_bCancel && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const QString name = m_observer ? Text(statement, kName) : fieldOf(c.inName, kName);
+        QString name;
         if (m_observer) {
+            name = Text(statement, kName);
             m_observer(name);
             // The observer may have let the file go: its connection is then no longer ours to read.
             if (connection->GetHandle() != db) {
@@ -231,15 +293,29 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
         }
         if (dateColumn >= 0 && !IsDateInRange(Text(statement, dateColumn)))
             continue;
-        if (anyText && !MatchText(name, fieldOf(c.inUrl, kAddress), fieldOf(c.inNotes, kNotes),
-                                  fieldOf(c.inKeywords, kKeywords)))
+        // A text is read from its column only when something looks at it.
+        if (anyText && !((c.inName && (m_observer ? Found(name) : FieldMatches(statement, kName))) ||
+                         (c.inUrl && FieldMatches(statement, kAddress)) ||
+                         (c.inNotes && FieldMatches(statement, kNotes)) ||
+                         (c.inKeywords && FieldMatches(statement, kKeywords))))
             continue;
         for (int i = 0; i < m_outputColumns.size(); ++i) {
-            values[size_t(i)] = Text(statement, kFixedColumns + i);
-            if (m_formatter)
-                values[size_t(i)] = m_formatter(i, values[size_t(i)]);
+            const int column = kFixedColumns + i;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const int bytes = text ? sqlite3_column_bytes(statement, column) : 0;
+            // Qt's reader drops a leading byte-order mark, so such a text goes the string's way.
+            const bool bom = bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0;
+            const std::string_view stored(text ? text : "", size_t(bytes));
+            if (asStored[size_t(i)] && !bom)
+                builder.AppendUtf8(stored);
+            else if (m_formatter && !bom)
+                formatted.Append(builder, i, stored);
+            else if (m_formatter)
+                builder.Append(m_formatter(i, Text(statement, column)));
+            else
+                builder.Append(Text(statement, column));
         }
-        result.hits.emplace_back(sqlite3_column_int64(statement, kId), values);
+        result.hits.push_back(builder.Take(sqlite3_column_int64(statement, kId)));
         const auto folder = folderOrder.find(sqlite3_column_int(statement, kFolder));
         order.emplace_back(folder != folderOrder.end() ? folder->second : 0,
                            sqlite3_column_int64(statement, kRowId));

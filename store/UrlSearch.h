@@ -14,6 +14,7 @@
 #include <vector>
 
 class CNXDBConnect;
+struct sqlite3_stmt;
 struct CBMFolderNode;
 
 // A status flag must be 'Y', must be 'N', or may be either.
@@ -94,11 +95,15 @@ public:
     // What each hit carries, in order: the columns the list shows. Its item data is url_id. The
     // formatter, when given, makes each stored text (by its column's place) the text the list
     // shows, so that the hits go to the list as they are; without one they stay as stored.
+    // showsStored, when given, tells the columns (by place) the formatter leaves as stored: their
+    // texts go into the hits as the file holds them, with no formatting call.
     using CellFormatter = std::function<QString(int column, const QString& stored)>;
-    void SetOutputColumns(const QStringList& columns, CellFormatter formatter = {})
+    void SetOutputColumns(const QStringList& columns, CellFormatter formatter = {},
+                          std::function<bool(int column)> showsStored = {})
     {
         m_outputColumns = columns;
         m_formatter = std::move(formatter);
+        m_showsStored = std::move(showsStored);
     }
     // Called with each row's name before the row is matched; it may pump events and cancel.
     void SetRowObserver(std::function<void(const QString& name)> observer)
@@ -121,13 +126,20 @@ public:
                    const QString& keywords) const;
 
 private:
+    bool Found(const QString& field) const;
+    // Found for the text of the statement's column, read as bytes where it is ASCII.
+    bool FieldMatches(sqlite3_stmt* statement, int column) const;
+
     UrlSearchCriteria m_criteria;
     QString m_strLowerText;
+    // The text sought as ASCII bytes (lower case unless the case counts); empty when it is not ASCII.
+    QByteArray m_asciiText;
     std::time_t m_lower = 0;
     std::time_t m_upper = -1;
     std::vector<int> m_folderIds;
     QStringList m_outputColumns;
     CellFormatter m_formatter;
+    std::function<bool(int column)> m_showsStored;
     std::function<void(const QString&)> m_observer;
     bool m_bWholeFile = false;
     bool m_bCancel = false;

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -113,6 +114,37 @@ QString ColumnText(sqlite3_stmt* stmt, int column)
         }
         return TrimmedEnd(QString::fromUtf8(bytes, size));
     }
+    }
+}
+
+bool ColumnUtf8(sqlite3_stmt* stmt, int column, std::string_view* text, std::array<char, 24>& number)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        *text = {};
+        return true;
+    case SQLITE_INTEGER: {
+        const auto end = std::to_chars(number.data(), number.data() + number.size(),
+                                       qint64(sqlite3_column_int64(stmt, column)))
+                             .ptr;
+        *text = std::string_view(number.data(), size_t(end - number.data()));
+        return true;
+    }
+    case SQLITE_TEXT: {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        qsizetype size = sqlite3_column_bytes(stmt, column);
+        if (!bytes)
+            size = 0;
+        if (size >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF')
+            return false;
+        // The trailing white space is ASCII, so the bytes end where the text would.
+        while (size > 0 && IsTrailingSpace(QChar(uchar(bytes[size - 1]))))
+            --size;
+        *text = std::string_view(bytes, size_t(size));
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
+#include <string_view>
+
 struct sqlite3_stmt;
 
 namespace nxdb {
@@ -17,6 +20,10 @@ QVariant ReadValue(sqlite3_stmt* stmt, int column);
 QString ValueText(const QVariant& value);
 // The same text straight from a stepped statement's column, with no value in between.
 QString ColumnText(sqlite3_stmt* stmt, int column);
+// ColumnText's text as UTF-8, with no string made: integers are written into number, texts point
+// into the statement until it moves on. False where only ColumnText makes it (floating values,
+// blobs, a text that starts with U+FEFF).
+bool ColumnUtf8(sqlite3_stmt* stmt, int column, std::string_view* text, std::array<char, 24>& number);
 // Null, integer, floating, text and byte-array variants; anything else binds as its text. Texts and
 // bytes are bound without a copy: *keep holds them and must live until the statement is reset.
 int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray* keep);

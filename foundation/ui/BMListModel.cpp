@@ -25,9 +25,17 @@ int CBMListModel::FindColumn(int columnId) const
     return -1;
 }
 
-void CBMListModel::SetFormatter(Formatter formatter)
+void CBMListModel::SetFormatter(Formatter formatter, std::function<bool(int columnId)> isFormatted)
 {
     m_formatter = std::move(formatter);
+    m_isFormatted = std::move(isFormatted);
+}
+
+bool CBMListModel::ShowsStored(int column) const
+{
+    if (!m_formatter || column < 0 || column >= columnCount())
+        return true;
+    return m_isFormatted && !m_isFormatted(m_columns[size_t(column)].id);
 }
 
 QString CBMListModel::FormatText(int column, const QString& stored) const

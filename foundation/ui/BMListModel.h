@@ -26,10 +26,13 @@ public:
     void SetColumns(std::vector<CBMColumnDef> columns);
     const std::vector<CBMColumnDef>& GetColumns() const { return m_columns; }
     int FindColumn(int columnId) const;
-    // For the rows given from then on.
-    void SetFormatter(Formatter formatter);
+    // For the rows given from then on. isFormatted, when given, tells the columns (by id) the
+    // formatter changes; the others show their stored texts as they are.
+    void SetFormatter(Formatter formatter, std::function<bool(int columnId)> isFormatted = {});
     // The text a cell of the column shows for a stored text.
     QString FormatText(int column, const QString& stored) const;
+    // Whether a cell of the column shows its stored text unchanged, so that a loader may copy it.
+    bool ShowsStored(int column) const;
     // The column that carries the item icon and may be edited in place; -1 for none.
     void SetLabelColumnId(int columnId) { m_nLabelColumnId = columnId; }
     int GetLabelColumn() const { return FindColumn(m_nLabelColumnId); }
@@ -70,6 +73,7 @@ private:
     std::vector<CBMColumnDef> m_columns;
     std::vector<CBMListRow> m_rows;
     Formatter m_formatter;
+    std::function<bool(int columnId)> m_isFormatted;
     int m_nLabelColumnId = -1;
     QIcon m_icon;
     bool m_bEditable = true;

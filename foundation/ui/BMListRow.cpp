@@ -111,3 +111,54 @@ void CBMListRow::SetValue(int column, const QString& text)
     values[size_t(column)] = text;
     SetValues(values);
 }
+
+void CBMListRowBuilder::AppendUtf8(std::string_view text)
+{
+    char lengthBytes[10];
+    m_cells.insert(m_cells.end(), lengthBytes, WriteLength(lengthBytes, qsizetype(text.size())));
+    m_cells.insert(m_cells.end(), text.begin(), text.end());
+}
+
+void CBMListRowBuilder::Append(const QString& text)
+{
+    // Encoded as SetValues encodes.
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    thread_local std::vector<char> scratch;
+    scratch.resize(std::max(scratch.size(), size_t(utf8.requiredSpace(text.size()))));
+    const qsizetype length = utf8.appendToBuffer(scratch.data(), text) - scratch.data();
+    AppendUtf8(std::string_view(scratch.data(), size_t(length)));
+    if (scratch.size() > (size_t(1) << 20))
+        std::vector<char>().swap(scratch);
+}
+
+CBMListRow CBMListRowBuilder::Take(qint64 itemData)
+{
+    CBMListRow row;
+    row.m_itemData = itemData;
+    if (!m_cells.empty())
+        row.m_cells = QByteArray(m_cells.data(), qsizetype(m_cells.size()));
+    m_cells.clear();
+    // A huge row's scratch space is not kept for the rows after it.
+    if (m_cells.capacity() > (size_t(1) << 20))
+        std::vector<char>().swap(m_cells);
+    return row;
+}
+
+void CBMShownTextMemo::Append(CBMListRowBuilder& builder, int column, std::string_view stored)
+{
+    constexpr size_t kLongestKept = 16;
+    constexpr size_t kMostKept = 64;
+    for (const SEntry& entry : m_entries) {
+        if (entry.column == column && entry.stored == stored) {
+            builder.AppendUtf8(entry.shown);
+            return;
+        }
+    }
+    const QString shown = m_formatter(column, QString::fromUtf8(stored.data(), qsizetype(stored.size())));
+    builder.Append(shown);
+    if (stored.size() <= kLongestKept && m_entries.size() < kMostKept) {
+        const QByteArray utf8 = shown.toUtf8();
+        m_entries.push_back(
+            {column, std::string(stored), std::string(utf8.constData(), size_t(utf8.size()))});
+    }
+}

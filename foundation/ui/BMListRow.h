@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CBMListRow final
@@ -24,6 +27,44 @@ public:
     void SetValue(int column, const QString& text);
 
 private:
+    friend class CBMListRowBuilder;
     qint64 m_itemData = 0;
     QByteArray m_cells; // per text: its length in bytes (7 bits a byte, low bits first), then the bytes
+};
+
+// Makes rows text by text, straight from UTF-8 where the texts come as that (a query's columns),
+// so that a row costs its one block and no string object a text. One builder serves many rows.
+class CBMListRowBuilder final
+{
+public:
+    void AppendUtf8(std::string_view text);
+    void Append(const QString& text);
+    // The row of the texts appended since the last one; the builder starts the next row empty.
+    CBMListRow Take(qint64 itemData);
+
+private:
+    std::vector<char> m_cells;
+};
+
+// The shown texts of a formatted column's few short stored texts (flags, levels), each formatted
+// once and then copied, so that a loader does not format the same "Y" once a row. The formatter
+// must give the same text for the same column and stored text.
+class CBMShownTextMemo final
+{
+public:
+    using Formatter = std::function<QString(int column, const QString& stored)>;
+    explicit CBMShownTextMemo(Formatter formatter) : m_formatter(std::move(formatter)) {}
+
+    // Appends to builder the text column shows for the stored UTF-8 text (not one that starts
+    // with U+FEFF, which Qt's reader would drop).
+    void Append(CBMListRowBuilder& builder, int column, std::string_view stored);
+
+private:
+    struct SEntry
+    {
+        int column;
+        std::string stored, shown;
+    };
+    Formatter m_formatter;
+    std::vector<SEntry> m_entries;
 };

@@ -3,6 +3,7 @@
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/registry/SettingsStore.h"
 #include "store/UrlListColumns.h"
+#include "store/UrlSearch.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -216,6 +217,47 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     // A file that has left the list lists nothing.
     EXPECT_FALSE(view->OnFolderSelected(SFileRef{999, {}}, 1, QStringLiteral("Other\\")));
     EXPECT_EQ(view->GetModel().rowCount(), 0);
+}
+
+TEST_F(KestroViewTest, TheListAndASearchShowStoredTextsAsTheColumnsShowThem)
+{
+    const QString mark(QChar(0xfeff));
+    ExecOn(m_path,
+           {UrlSql(40, QStringLiteral("spaced \t "), 2, QStringLiteral("A"),
+                   {{"url_level", "9"}, {"url_isvalid", "N"}}),
+            UrlSql(41, mark + QStringLiteral("marked"), 2, QStringLiteral("A"), {{"url_isvalid", "Y"}}),
+            UrlSql(42, QString::fromUtf8("书签 Ünïcode 😀"), 2, QStringLiteral("A"),
+                   {{"url_level", " 3"}, {"url_notes", "note  "}})});
+    auto view = MakeView();
+    ASSERT_TRUE(SelectFolder(*view, 2));
+    const CBMListModel& model = view->GetModel();
+    const int name = model.FindColumn(kestro::kUrlNameColumn);
+    const int level = model.FindColumn(kestro::kUrlLevelColumn);
+    const int notes = model.FindColumn(4);
+    const int valid = model.FindColumn(8);
+    ASSERT_GE(std::min({name, level, notes, valid}), 0);
+    ASSERT_EQ(Ids(*view), (QList<qint64>{20, 40, 41, 42}));
+    const QString stars(5, QChar(0x2605));
+    EXPECT_EQ(Column(*view, name),
+              (QStringList{"ball", "spaced", mark + "marked", QString::fromUtf8("书签 Ünïcode 😀")}));
+    EXPECT_EQ(Column(*view, level), (QStringList{"", stars, "", stars.left(3)}));
+    EXPECT_EQ(Column(*view, notes), (QStringList{"", "", "", "note"}));
+    EXPECT_EQ(Column(*view, valid), (QStringList{"Yes", "No", "Yes", "Yes"}));
+
+    // A search's hits carry the same columns; its texts keep what the file holds at their ends.
+    CUrlSearch search;
+    search.SetCriteria(UrlSearchCriteria());
+    search.SetFolderIds({2});
+    view->SetSearchOutput(search);
+    SUrlSearchResult result = search.Run(m_tree.GetConnection());
+    ASSERT_TRUE(result.ok);
+    view->ShowRows(m_tree.GetCurFileRef(), std::move(result.hits));
+    ASSERT_EQ(Ids(*view), (QList<qint64>{20, 40, 41, 42}));
+    EXPECT_EQ(Column(*view, name),
+              (QStringList{"ball", "spaced \t ", "marked", QString::fromUtf8("书签 Ünïcode 😀")}));
+    EXPECT_EQ(Column(*view, level), (QStringList{"", stars, "", stars.left(3)}));
+    EXPECT_EQ(Column(*view, notes), (QStringList{"", "", "", "note  "}));
+    EXPECT_EQ(Column(*view, valid), (QStringList{"Yes", "No", "Yes", "Yes"}));
 }
 
 TEST_F(KestroViewTest, AFileRootListsNothingAndSoDoesARefreshUnderIt)

@@ -211,6 +211,58 @@ TEST_F(UrlSearchTest, MatchTextTable)
     EXPECT_TRUE(search.MatchText(QString::fromUtf8("un été chaud"), {}, {}, {}));
 }
 
+TEST_F(UrlSearchTest, TheFileIsSearchedAsMatchTextMatches)
+{
+    // Names in and beyond ASCII, with a leading mark, and none at all; sought in any case.
+    const char* const names[] = {"Plain ascii Name",
+                                 "un ÉTÉ chaud",
+                                 "un été chaud",
+                                 "\xEF\xBB\xBFmark ahead",
+                                 "KELVIN \xE2\x84\xAA",
+                                 "tab\there",
+                                 "",
+                                 "NAME"};
+    QStringList sql{FolderSql(1, "Top", 0)};
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        QString name = QString::fromUtf8(names[i]);
+        CNXDBRecordset::EscapeQuotes(name);
+        sql << QStringLiteral("insert into kt_url (url_id, url_name, url_type_id, url_address, url_notes) "
+                              "values (%1, %2, 1, 'http://h/%1', 'Note %1')")
+                   .arg(i + 1)
+                   .arg(i == 6 ? QStringLiteral("null") : u'\'' + name + u'\'');
+    }
+    CNXDBConnect connection;
+    ASSERT_TRUE(connection.OpenJet(MakeDocument(QStringLiteral("texts.kt"), sql), QString(),
+                                   GetDocumentDatabasePassword()));
+    const char* const sought[] = {"name", "NAME",         "été", "ÉTÉ",    "k",          "\xE2\x84\xAA",
+                                  "mark", "\xEF\xBB\xBF", "\t",  "note 3", "ascii name", "e"};
+    for (const char* text : sought) {
+        for (const bool caseSensitive : {false, true}) {
+            for (const bool inNotes : {false, true}) {
+                UrlSearchCriteria criteria;
+                criteria.text = QString::fromUtf8(text);
+                criteria.caseSensitive = caseSensitive;
+                criteria.inName = !inNotes;
+                criteria.inNotes = inNotes;
+                CUrlSearch search;
+                search.SetCriteria(criteria);
+                search.SetFolderIds({1});
+                search.SetOutputColumns({QStringLiteral("url_id")});
+                QList<qint64> expected;
+                for (int i = 0; i < int(std::size(names)); ++i) {
+                    const QString name = i == 6 ? QString() : QString::fromUtf8(names[i]);
+                    if (search.MatchText(name, {}, QStringLiteral("Note %1").arg(i + 1), {}))
+                        expected << i + 1;
+                }
+                QList<qint64> found;
+                for (const CBMListRow& row : search.Run(&connection).hits)
+                    found << row.ItemData();
+                EXPECT_EQ(found, expected) << text << caseSensitive << inNotes;
+            }
+        }
+    }
+}
+
 TEST_F(UrlSearchTest, DateRangeTakesWholeDays)
 {
     struct SCase

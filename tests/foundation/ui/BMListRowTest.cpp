@@ -27,9 +27,20 @@ TEST(BMListRowTest, TextsComeBackAsTheyWentIn)
         {Repeated("x", 127), Repeated("y", 128), Repeated("z", 16383), Repeated("w", 16384)},
         {Repeated("字", 70000), QStringLiteral("after the long one")},
     };
+    CBMListRowBuilder builder; // one builder for every row, half its texts given as UTF-8
     for (size_t i = 0; i < cases.size(); ++i) {
         const CBMListRow row(42, cases[i]);
         EXPECT_EQ(row.ItemData(), 42);
+        for (size_t column = 0; column < cases[i].size(); ++column) {
+            const QByteArray utf8 = cases[i][column].toUtf8();
+            if (column % 2)
+                builder.AppendUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+            else
+                builder.Append(cases[i][column]);
+        }
+        const CBMListRow built = builder.Take(43);
+        EXPECT_EQ(built.ItemData(), 43);
+        EXPECT_EQ(built.Values(), cases[i]) << "case " << i;
         EXPECT_EQ(row.Values(), cases[i]) << "case " << i;
         for (size_t column = 0; column < cases[i].size(); ++column)
             EXPECT_EQ(row.Value(int(column)), cases[i][column]) << "case " << i << " column " << column;
