@@ -77,6 +77,8 @@ bool CBMIniFile::Refresh()
 {
     if (m_strPath.isEmpty())
         return false;
+    if (m_bParsed && m_bReadOnce)
+        return true;
     const CFileStamp stamp = Stamp();
     if (m_bParsed && stamp == m_stamp)
         return true;

@@ -8,6 +8,12 @@ bool MatchFilePattern(const QString& name, const QString& pattern)
 {
     if (pattern == QLatin1String("*.*"))
         return true;
+    // "*.url" and the like: a suffix, the common case of a walk over many files.
+    if (pattern.startsWith(u'*') && pattern.size() > 1) {
+        const QStringView suffix = QStringView(pattern).mid(1);
+        if (!suffix.contains(u'*') && !suffix.contains(u'?'))
+            return QStringView(name).endsWith(suffix, Qt::CaseInsensitive);
+    }
     // Greedy match with one backtrack point for the last star.
     qsizetype n = 0, p = 0, starP = -1, starN = 0;
     while (n < name.size()) {
@@ -41,6 +47,12 @@ bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
     // An error part-way ends the listing with what was read so far.
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::directory_entry& entry = *it;
+        // A regular file is known as one from the listing itself (no symlink): no stat needed.
+        std::error_code typeEc;
+        if (entry.symlink_status(typeEc).type() == fs::file_type::regular && !typeEc) {
+            entries.push_back({FromFsPath(entry.path().filename()), entry.path(), false, true, {}});
+            continue;
+        }
         std::error_code statEc;
         const fs::file_status status = entry.status(statEc);
         if (statEc && statEc != std::errc::no_such_file_or_directory && unreadable)
