@@ -3,6 +3,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 bool MatchFilePattern(const QString& name, const QString& pattern)
 {
@@ -39,36 +44,48 @@ bool MatchFilePattern(const QString& name, const QString& pattern)
 bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
                    std::vector<BMDirEntry>* unreadable)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::directory_iterator it(ToFsPath(directory), ec);
-    if (ec)
+    // Plain readdir: std::filesystem builds and splits a path for each entry, which in a tree of
+    // many small files costs more than the listing itself.
+    const QByteArray base = QFile::encodeName(WithTrailingSlash(directory));
+    DIR* listing = ::opendir(base.constData());
+    if (!listing)
         return false;
+    QByteArray full = base;
     // An error part-way ends the listing with what was read so far.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        // A regular file is known as one from the listing itself (no symlink): no stat needed.
-        std::error_code typeEc;
-        if (entry.symlink_status(typeEc).type() == fs::file_type::regular && !typeEc) {
-            entries.push_back({FromFsPath(entry.path().filename()), entry.path(), false, true, {}});
+    while (const dirent* found = ::readdir(listing)) {
+        const char* name = found->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        full.truncate(base.size());
+        full.append(name);
+        const QString entryName = QFile::decodeName(name);
+        // A regular file is known as one from the listing itself (no link): no stat needed.
+        if (found->d_type == DT_REG) {
+            entries.push_back({entryName, std::filesystem::path(full.toStdString()), false, true, {}});
             continue;
         }
-        std::error_code statEc;
-        const fs::file_status status = entry.status(statEc);
-        if (statEc && statEc != std::errc::no_such_file_or_directory && unreadable)
-            unreadable->push_back({FromFsPath(entry.path().filename()), entry.path(), false, false,
-                                   QString::fromStdString(statEc.message())});
-        if (statEc || !fs::exists(status))
+        // Examined by the whole path, so a path too long for the system is told as such.
+        struct stat status = {};
+        if (::stat(full.constData(), &status) != 0) {
+            const int error = errno;
+            if (error != ENOENT && unreadable)
+                unreadable->push_back({entryName, std::filesystem::path(full.toStdString()), false, false,
+                                       QString::fromStdString(std::generic_category().message(error))});
             continue;
-        const bool isDirectory = fs::is_directory(status);
-        if (isDirectory && entry.is_symlink(statEc))
-            continue;
-        entries.push_back({FromFsPath(entry.path().filename()),
-                           entry.path(),
-                           isDirectory,
-                           fs::is_regular_file(status),
-                           {}});
+        }
+        const bool isDirectory = S_ISDIR(status.st_mode);
+        if (isDirectory) {
+            struct stat link = {};
+            const bool isLink =
+                found->d_type == DT_LNK || (found->d_type == DT_UNKNOWN &&
+                                            ::lstat(full.constData(), &link) == 0 && S_ISLNK(link.st_mode));
+            if (isLink)
+                continue;
+        }
+        entries.push_back(
+            {entryName, std::filesystem::path(full.toStdString()), isDirectory, S_ISREG(status.st_mode), {}});
     }
+    ::closedir(listing);
     std::sort(entries.begin(), entries.end(), [](const BMDirEntry& a, const BMDirEntry& b) {
         const int c = a.name.compare(b.name, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.name < b.name;
