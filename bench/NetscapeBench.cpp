@@ -8,8 +8,8 @@
 // import beside the Netscape engine's figure. The Opera and document imports run again the way
 // the program runs them, through the folder view's adapter of a started program, beside its
 // Netscape import; and the tree is written as Internet shortcut files and imported with the
-// dialog's pre-count, beside a plain loop that lists the same directories, reads the same files
-// and inserts the same rows.
+// dialog's pre-count, beside plain loops that count the same names, list the same directories,
+// read the same files and insert the same rows.
 
 #include "exchange/ExportCsv.h"
 #include "exchange/ExportMosaic.h"
@@ -472,6 +472,31 @@ STimes ShortcutImport(const QTemporaryDir& dir, const QString& name, const QStri
     return times;
 }
 
+// The floor's counting part, for the pre-count the import must make: each directory of the tree
+// listed once and the shortcut names counted, nothing opened; the count, -1 on failure.
+int PlainShortcutCount(const QByteArray& root)
+{
+    std::vector<QByteArray> directories{root};
+    int files = 0;
+    while (!directories.empty()) {
+        const QByteArray directory = directories.back();
+        directories.pop_back();
+        DIR* listing = ::opendir(directory.constData());
+        if (!listing)
+            return -1;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            if (entry->d_type == DT_DIR)
+                directories.push_back(directory + '/' + entry->d_name);
+            else if (QByteArray(entry->d_name).toLower().endsWith(".url"))
+                ++files;
+        }
+        ::closedir(listing);
+    }
+    return files;
+}
+
 // The floor's reading part: each directory of the tree listed once and each file in it opened and
 // read whole, with nothing else; the number of files read, -1 on failure.
 int PlainShortcutLoop(const QByteArray& root)
@@ -770,17 +795,24 @@ int main(int argc, char** argv)
         return ShortcutImport(dir, QStringLiteral("shortcuts-%1").arg(++shortcutRun), shortcuts, tree.links,
                               &shortcutDoc);
     });
+    const STimes plainCount = Faster([&] {
+        const CStopwatch watch;
+        return PlainShortcutCount(QFile::encodeName(shortcuts)) == tree.links ? watch.Stop() : STimes{};
+    });
     const STimes plainRead = Faster([&] {
         const CStopwatch watch;
         return PlainShortcutLoop(QFile::encodeName(shortcuts)) == tree.links ? watch.Stop() : STimes{};
     });
     const STimes plainInsert = RawInsert(dir, shortcutDoc);
-    if (shortcutTimes.wall < 0 || plainRead.wall < 0 || plainInsert.wall < 0)
+    if (shortcutTimes.wall < 0 || plainCount.wall < 0 || plainRead.wall < 0 || plainInsert.wall < 0)
         return 1;
-    const STimes plain{plainRead.wall + plainInsert.wall, plainRead.cpu + plainInsert.cpu};
-    std::printf("shortcut files: plain listing and reads %.3f s (cpu %.3f), raw insert of the rows %.3f s\n",
-                plainRead.wall, plainRead.cpu, plainInsert.wall);
-    Report("shortcut-tree import (with pre-count)", shortcutTimes, plain, "plain loop: reads + inserts", 0,
+    const STimes plain{plainCount.wall + plainRead.wall + plainInsert.wall,
+                       plainCount.cpu + plainRead.cpu + plainInsert.cpu};
+    std::printf(
+        "shortcut files: plain count %.3f s, plain listing and reads %.3f s (cpu %.3f), raw insert of "
+        "the rows %.3f s\n",
+        plainCount.wall, plainRead.wall, plainRead.cpu, plainInsert.wall);
+    Report("shortcut-tree import (with pre-count)", shortcutTimes, plain, "plain count + reads + inserts", 0,
            1.2);
     return 0;
 }
