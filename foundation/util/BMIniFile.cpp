@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include <cerrno>
@@ -121,13 +123,30 @@ bool CBMIniFile::Load(const CFileStamp& stamp, QByteArray& bytes)
         m_strError = QStringLiteral("it is larger than %1 bytes").arg(m_nMaxBytes);
         return false;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        m_strError = file.errorString();
-        return false;
+    // Plain reads into a buffer of the file's size, growing to the bound should the file grow.
+    bytes.resize(std::min<qint64>(st.st_size, m_nMaxBytes) + 1);
+    qint64 got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            m_strError = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+        if (got == bytes.size()) {
+            if (got > m_nMaxBytes)
+                break;
+            bytes.resize(std::min<qint64>(got * 2, m_nMaxBytes + 1));
+        }
     }
-    bytes = file.read(m_nMaxBytes + 1);
+    ::close(fd);
+    bytes.resize(got);
     if (bytes.size() > m_nMaxBytes) {
         m_strError = QStringLiteral("it is larger than %1 bytes").arg(m_nMaxBytes);
         return false;
