@@ -5,7 +5,11 @@
 // then the export of the first result. Each figure is printed beside a floor measured in the same
 // run: the same rows written by the same statements in one transaction, or read in one query and
 // written as bytes. Then the same tree through the Opera, Mosaic and CSV engines, each export and
-// import beside the Netscape engine's figure.
+// import beside the Netscape engine's figure. The Opera and document imports run again the way
+// the program runs them, through the folder view's adapter of a started program, beside its
+// Netscape import; and the tree is written as Internet shortcut files and imported with the
+// dialog's pre-count, beside plain loops that count the same names, list the same directories,
+// read the same files and insert the same rows.
 
 #include "exchange/ExportCsv.h"
 #include "exchange/ExportMosaic.h"
@@ -16,20 +20,37 @@
 #include "exchange/ImportMosaic.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ImportOpera.h"
+#include "exchange/ProgressDlg.h"
+#include "exchange/ShortcutTree.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/MessageBox.h"
 #include "foundation/util/Utility.h"
+#include "platform/registry/MemoryRegistry.h"
+#include "platform/registry/SettingsStore.h"
 #include "resources/TemplateDatabase.h"
 #include "shell/DocumentExchangeStore.h"
+#include "shell/ExchangeAdapter.h"
+#include "shell/KestroApp.h"
+#include "shell/StorePanes.h"
+#include "store/BMDBTree.h"
+#include "store/TabClassView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -344,6 +365,172 @@ STimes ImportDocument(const QTemporaryDir& dir, const QString& source, const QSt
     });
 }
 
+// The time the program's own import path takes: a program started on a new document, the task
+// run through its folder view's adapter into the target folder (or the file root), the view not
+// repainting, as the import command runs it, with a dialog-less context; wall -1 on failure.
+STimes ProgramImport(const QTemporaryDir& dir, const QString& name, const QString& source, int expectedLinks,
+                     bool intoRoot,
+                     const std::function<std::unique_ptr<CImpExpTask>(CExchangeAdapter&)>& makeTask)
+{
+    const QString document = NewDocument(dir, name + QStringLiteral(".kt"));
+    CMemoryRegistry registry;
+    auto settings = std::make_unique<CSettingsStore>(registry);
+    settings->WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("NoSplash"), 1);
+    settings->WriteProfileInt(QStringLiteral("Tip"), QStringLiteral("StartUp"), 1);
+    STimes times;
+    {
+        auto app = std::make_unique<CKestroApp>(std::move(settings));
+        app->SetRegisterDocumentType(false);
+        app->SetDefaultDocumentPath(document);
+        if (!app->InitInstance({QStringLiteral("kestro"), document},
+                               dir.filePath(QStringLiteral("run-") + name)) ||
+            !app->StorePanes()) {
+            std::fprintf(stderr, "%s: the program did not start\n", qPrintable(name));
+            return {};
+        }
+        CTabClassView* view = app->StorePanes()->FolderView();
+        CBMDBTree& tree = view->GetTree();
+        CBMFolderNode* root = tree.FindFileRoot(0);
+        CBMFolderNode* target = intoRoot ? root : tree.FindFolderItem(1000000, true, root);
+        if (!target)
+            return {};
+        view->SelectItem(target);
+        view->setUpdatesEnabled(false);
+        const CStopwatch stopwatch;
+        CExchangeAdapter adapter(*view, app->Settings());
+        const std::unique_ptr<CImpExpTask> task = makeTask(adapter);
+        CPumpingContext context;
+        task->m_pProgressDlg = &context;
+        task->m_strPath = source;
+        task->m_hStartItem = adapter.ItemOf(target);
+        task->m_nTargetFolderId = tree.GetSelectedFolderId();
+        adapter.BeginImport();
+        const int result = task->Run();
+        QString error;
+        if (!adapter.EndImport(&error) || result != 1 || !task->GetOutcomeMessage().isEmpty()) {
+            std::fprintf(stderr, "%s: %s %s\n", qPrintable(name), qPrintable(task->GetOutcomeMessage()),
+                         qPrintable(error));
+            return {};
+        }
+        times = stopwatch.Stop();
+        view->setUpdatesEnabled(true);
+    }
+    CNXDBConnect db;
+    CNXDBRecordset rs(&db);
+    int count = 0;
+    if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
+        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
+        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+        return {};
+    }
+    return times;
+}
+
+// The faster of two runs, as the first of a process also warms the allocator and the file cache.
+STimes Faster(const std::function<STimes()>& run)
+{
+    const STimes first = run();
+    const STimes second = run();
+    return first.wall >= 0 && (second.wall < 0 || first.wall < second.wall) ? first : second;
+}
+
+// The shortcut import as the program runs it: the progress dialog's pre-count over the tree,
+// then the task, into the target folder of a new document; wall -1 on failure.
+STimes ShortcutImport(const QTemporaryDir& dir, const QString& name, const QString& root, int expectedLinks,
+                      QString* document)
+{
+    *document = NewDocument(dir, name + QStringLiteral(".kt"));
+    const CStopwatch stopwatch;
+    {
+        CDocumentExchangeStore store;
+        if (!store.Open(*document, nullptr))
+            return {};
+        CImportIE task(&store, root);
+        task.m_nIncludeSubdir = 1;
+        task.m_hStartItem = store.FindFolder(1000000);
+        CProgressDlg dialog;
+        dialog.m_pTask = &task;
+        task.m_pProgressDlg = &dialog;
+        dialog.OnCountUrlFiles();
+        if (dialog.GetTotal() != expectedLinks || !task.GetOutcomeMessage().isEmpty()) {
+            std::fprintf(stderr, "%s: %d counted; %s\n", qPrintable(name), dialog.GetTotal(),
+                         qPrintable(task.GetOutcomeMessage()));
+            return {};
+        }
+    }
+    const STimes times = stopwatch.Stop();
+    CNXDBConnect db;
+    CNXDBRecordset rs(&db);
+    int count = 0;
+    if (!db.OpenJet(*document, QString(), GetDocumentDatabasePassword()) ||
+        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
+        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+        return {};
+    }
+    return times;
+}
+
+// The floor's counting part, for the pre-count the import must make: each directory of the tree
+// listed once and the shortcut names counted, nothing opened; the count, -1 on failure.
+int PlainShortcutCount(const QByteArray& root)
+{
+    std::vector<QByteArray> directories{root};
+    int files = 0;
+    while (!directories.empty()) {
+        const QByteArray directory = directories.back();
+        directories.pop_back();
+        DIR* listing = ::opendir(directory.constData());
+        if (!listing)
+            return -1;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            if (entry->d_type == DT_DIR)
+                directories.push_back(directory + '/' + entry->d_name);
+            else if (QByteArray(entry->d_name).toLower().endsWith(".url"))
+                ++files;
+        }
+        ::closedir(listing);
+    }
+    return files;
+}
+
+// The floor's reading part: each directory of the tree listed once and each file in it opened and
+// read whole, with nothing else; the number of files read, -1 on failure.
+int PlainShortcutLoop(const QByteArray& root)
+{
+    std::vector<QByteArray> directories{root};
+    int files = 0;
+    char buffer[4096];
+    while (!directories.empty()) {
+        const QByteArray directory = directories.back();
+        directories.pop_back();
+        DIR* listing = ::opendir(directory.constData());
+        if (!listing)
+            return -1;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const QByteArray path = directory + '/' + entry->d_name;
+            if (entry->d_type == DT_DIR) {
+                directories.push_back(path);
+                continue;
+            }
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return -1;
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            ::close(fd);
+            ++files;
+        }
+        ::closedir(listing);
+    }
+    return files;
+}
+
 // Seconds the engine takes over the bytes alone.
 double ParseOnly(const QByteArray& file, int expectedLinks)
 {
@@ -359,23 +546,43 @@ double ParseOnly(const QByteArray& file, int expectedLinks)
     return timer.nsecsElapsed() / 1e9;
 }
 
-void Report(const char* what, const STimes& times, const STimes& limit, const char* limitWhat, double goal)
+// goal in seconds; ratioGoal, when above 0, the most the figure may be beside its floor too.
+void Report(const char* what, const STimes& times, const STimes& limit, const char* limitWhat, double goal,
+            double ratioGoal = 0)
 {
+    const double ratio = times.wall / limit.wall;
+    const bool met = (goal <= 0 || times.wall <= goal) && (ratioGoal <= 0 || ratio <= ratioGoal);
+    if (goal <= 0 && ratioGoal <= 0) {
+        std::printf("%-38s %6.3f s (cpu %6.3f)   %-28s %6.3f s (cpu %6.3f)   ratio %5.2f (cpu %5.2f)\n", what,
+                    times.wall, times.cpu, limitWhat, limit.wall, limit.cpu, ratio, times.cpu / limit.cpu);
+        return;
+    }
+    QByteArray goals = goal > 0 ? QByteArray::number(goal, 'f', 1) + " s" : QByteArray();
+    if (ratioGoal > 0)
+        goals += (goals.isEmpty() ? "" : ", ") + QByteArray::number(ratioGoal, 'f', 2) + "x";
     std::printf(
-        "%-38s %6.3f s (cpu %6.3f)   %-28s %6.3f s (cpu %6.3f)   ratio %4.1f (cpu %4.1f)   goal %.1f s %s\n",
-        what, times.wall, times.cpu, limitWhat, limit.wall, limit.cpu, times.wall / limit.wall,
-        times.cpu / limit.cpu, goal, times.wall <= goal ? "met" : "MISSED");
+        "%-38s %6.3f s (cpu %6.3f)   %-28s %6.3f s (cpu %6.3f)   ratio %5.2f (cpu %5.2f)   goal %s %s\n",
+        what, times.wall, times.cpu, limitWhat, limit.wall, limit.cpu, ratio, times.cpu / limit.cpu,
+        goals.constData(), met ? "met" : "MISSED");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("KESTRO_SECRET_BACKEND", "file");
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    QApplication app(argc, argv);
+    SetMessageBoxHandler(
+        [](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+            return QMessageBox::Yes;
+        });
 
     const SGenerated tree = MakeTreeFile(false);
     const SGenerated icons = MakeTreeFile(true);
@@ -412,7 +619,7 @@ int main(int argc, char** argv)
     const STimes docTimes = docFirst.wall >= 0 && docFirst.wall < docSecond.wall ? docFirst : docSecond;
     if (docTimes.wall < 0)
         return 1;
-    Report("document import of the same tree", docTimes, treeTimes, "Netscape import of the tree", 1.0);
+    Report("document import of the same tree", docTimes, treeTimes, "Netscape import of the tree", 1.0, 1.3);
     Report("document import of the same tree", docTimes, rawTree, "raw insert of the same rows", 1.0);
     const double treeRate = treeTimes.wall / tree.links, singleRate = singleTimes.wall / single.links;
     std::printf("per link: tree %.1f us, one folder %.1f us (one folder / tree %.2f)\n", treeRate * 1e6,
@@ -535,7 +742,77 @@ int main(int argc, char** argv)
         Report(qPrintable(QStringLiteral("%1 export of the same tree").arg(QLatin1String(format.name))),
                formatExport, exportTimes, "Netscape export", 0.5);
         Report(qPrintable(QStringLiteral("%1 import of that file").arg(QLatin1String(format.name))),
-               formatImport, treeTimes, "Netscape import", 1.0);
+               formatImport, treeTimes, "Netscape import", 1.0,
+               std::strcmp(format.name, "Opera") == 0 ? 1.3 : 0);
     }
+
+    // The program's own import path, each into a new document of a started program.
+    const QString treeHtml = dir.filePath(QStringLiteral("tree-2.html"));
+    const QString operaFile = dir.filePath(QStringLiteral("export.Opera"));
+    int run = 0;
+    const auto programRun = [&](const char* what, const QString& source, bool intoRoot,
+                                const std::function<std::unique_ptr<CImpExpTask>(CExchangeAdapter&)>& make) {
+        return Faster([&] {
+            return ProgramImport(dir, QStringLiteral("program-%1-%2").arg(QLatin1String(what)).arg(++run),
+                                 source, tree.links, intoRoot, make);
+        });
+    };
+    const STimes programNetscape = programRun("netscape", treeHtml, false, [](CExchangeAdapter& adapter) {
+        return std::make_unique<CImportNetscape>(&adapter);
+    });
+    const STimes programOpera = programRun("opera", operaFile, false, [](CExchangeAdapter& adapter) {
+        return std::make_unique<CImportOpera>(&adapter);
+    });
+    const STimes programDoc = programRun("doc", treeDoc, true, [](CExchangeAdapter& adapter) {
+        return std::make_unique<CImportDocFile>(&adapter);
+    });
+    if (programNetscape.wall < 0 || programOpera.wall < 0 || programDoc.wall < 0)
+        return 1;
+    Report("program: Netscape import of the tree", programNetscape, rawTree, "raw insert of the same rows",
+           0);
+    Report("program: Opera import of the tree", programOpera, programNetscape, "program: Netscape import",
+           1.0, 1.3);
+    Report("program: document import of the tree", programDoc, programNetscape, "program: Netscape import",
+           1.0, 1.3);
+
+    // The tree as Internet shortcut files, imported as the program imports them.
+    const QString shortcuts = dir.filePath(QStringLiteral("shortcuts"));
+    if (!QDir().mkpath(shortcuts))
+        return 1;
+    {
+        CExportIE exporter(&store);
+        exporter.m_pProgressDlg = &context;
+        exporter.m_hStartItem = imported.value(0);
+        exporter.m_strPath = shortcuts;
+        if (exporter.Run() != 1 || !exporter.GetOutcomeMessage().isEmpty()) {
+            std::fprintf(stderr, "shortcut export: %s\n", qPrintable(exporter.GetOutcomeMessage()));
+            return 1;
+        }
+    }
+    QString shortcutDoc;
+    int shortcutRun = 0;
+    const STimes shortcutTimes = Faster([&] {
+        return ShortcutImport(dir, QStringLiteral("shortcuts-%1").arg(++shortcutRun), shortcuts, tree.links,
+                              &shortcutDoc);
+    });
+    const STimes plainCount = Faster([&] {
+        const CStopwatch watch;
+        return PlainShortcutCount(QFile::encodeName(shortcuts)) == tree.links ? watch.Stop() : STimes{};
+    });
+    const STimes plainRead = Faster([&] {
+        const CStopwatch watch;
+        return PlainShortcutLoop(QFile::encodeName(shortcuts)) == tree.links ? watch.Stop() : STimes{};
+    });
+    const STimes plainInsert = RawInsert(dir, shortcutDoc);
+    if (shortcutTimes.wall < 0 || plainCount.wall < 0 || plainRead.wall < 0 || plainInsert.wall < 0)
+        return 1;
+    const STimes plain{plainCount.wall + plainRead.wall + plainInsert.wall,
+                       plainCount.cpu + plainRead.cpu + plainInsert.cpu};
+    std::printf(
+        "shortcut files: plain count %.3f s, plain listing and reads %.3f s (cpu %.3f), raw insert of "
+        "the rows %.3f s\n",
+        plainCount.wall, plainRead.wall, plainRead.cpu, plainInsert.wall);
+    Report("shortcut-tree import (with pre-count)", shortcutTimes, plain, "plain count + reads + inserts", 0,
+           1.2);
     return 0;
 }

@@ -31,13 +31,23 @@ TStatement Prepare(sqlite3* db, const char* sql, QString* error)
     return TStatement(statement, &sqlite3_finalize);
 }
 
-// As UTF-16, which keeps a leading U+FEFF that belongs to the value; NULL gives a null string.
+// The value exactly as stored; NULL gives a null string, an empty text an empty one. Valid UTF-8
+// is decoded by Qt, much faster than SQLite's own UTF-16 conversion; a text that starts with
+// U+FEFF (which Qt's reader would drop as a byte-order mark) or is not valid UTF-8 is read as
+// UTF-16 from SQLite itself.
 QString ColumnText(sqlite3_stmt* statement, int column)
 {
-    const void* text = sqlite3_column_text16(statement, column);
-    if (!text)
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!bytes)
         return QString();
-    return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(statement, column) / 2);
+    const QByteArrayView utf8(bytes, sqlite3_column_bytes(statement, column));
+    if (utf8.isEmpty())
+        return QStringLiteral("");
+    if (!utf8.startsWith("\xEF\xBB\xBF") && utf8.isValidUtf8())
+        return QString::fromUtf8(utf8);
+    const void* text = sqlite3_column_text16(statement, column);
+    return text ? QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(statement, column) / 2)
+                : QString();
 }
 
 } // namespace

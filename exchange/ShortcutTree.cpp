@@ -173,6 +173,7 @@ bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QStri
     address.clear();
     CBMIniFile ini(path);
     ini.SetMaxFileSize(kMaxShortcutBytes);
+    ini.SetReadOnce(true);
     if (!ini.Read(error))
         return false;
     address = ini.GetString(kSection, kUrlKey).value_or(QString());

@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+
 #include <filesystem>
 
 #include <cerrno>
@@ -78,6 +79,8 @@ bool CBMIniFile::Refresh()
 {
     if (m_strPath.isEmpty())
         return false;
+    if (m_bParsed && m_bReadOnce)
+        return true;
     const CFileStamp stamp = Stamp();
     if (m_bParsed && stamp == m_stamp)
         return true;
@@ -120,26 +123,30 @@ bool CBMIniFile::Load(const CFileStamp& stamp, QByteArray& bytes)
         m_strError = QStringLiteral("it is larger than %1 bytes").arg(m_nMaxBytes);
         return false;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        m_strError = file.errorString();
-        return false;
-    }
-    // Read what the file holds, not a buffer of the bound's size: that would cost megabytes for
-    // every small shortcut. The file may still grow while it is read, so the bound is kept.
-    bytes.clear();
-    bytes.reserve(qsizetype(std::min<qint64>(st.st_size, m_nMaxBytes) + 1));
-    while (bytes.size() <= m_nMaxBytes) {
-        const QByteArray chunk = file.read(std::min<qint64>(qint64(1) << 16, m_nMaxBytes + 1 - bytes.size()));
-        if (chunk.isEmpty())
+    // Plain reads into a buffer of the file's size, growing to the bound should the file grow.
+    bytes.resize(std::min<qint64>(st.st_size, m_nMaxBytes) + 1);
+    qint64 got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            m_strError = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0)
             break;
-        bytes += chunk;
+        got += n;
+        if (got == bytes.size()) {
+            if (got > m_nMaxBytes)
+                break;
+            bytes.resize(std::min<qint64>(got * 2, m_nMaxBytes + 1));
+        }
     }
-    if (file.error() != QFileDevice::NoError) {
-        m_strError = file.errorString();
-        return false;
-    }
+    ::close(fd);
+    bytes.resize(got);
     if (bytes.size() > m_nMaxBytes) {
         m_strError = QStringLiteral("it is larger than %1 bytes").arg(m_nMaxBytes);
         return false;

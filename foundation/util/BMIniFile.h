@@ -39,6 +39,9 @@ public:
     bool SetFileName(const QString& path);
     // A larger file is not read (the reads find nothing, a write is refused).
     void SetMaxFileSize(qint64 bytes) { m_nMaxBytes = bytes; }
+    // Once read, the file is not looked at again: for a reader that reads a file once and lets
+    // it go, which then costs no further look at the disk for each key.
+    void SetReadOnce(bool once) { m_bReadOnce = once; }
     // Reads the file when it changed; false with the reason when it is there but can't be read
     // (a missing file reads as an empty one).
     bool Read(QString* error);
@@ -97,6 +100,7 @@ private:
     QHash<QString, qsizetype> m_sections; // case-folded name -> first header line
     CFileStamp m_stamp;
     bool m_bParsed = false;
+    bool m_bReadOnce = false;
     bool m_bCrLf = false;
     bool m_bLatin1 = false; // the file is in the 8-bit encoding: Latin-1 or m_legacyEncoding
     QByteArray m_legacyEncoding;

@@ -3,11 +3,22 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 bool MatchFilePattern(const QString& name, const QString& pattern)
 {
     if (pattern == QLatin1String("*.*"))
         return true;
+    // "*.url" and the like: a suffix, the common case of a walk over many files.
+    if (pattern.startsWith(u'*') && pattern.size() > 1) {
+        const QStringView suffix = QStringView(pattern).mid(1);
+        if (!suffix.contains(u'*') && !suffix.contains(u'?'))
+            return QStringView(name).endsWith(suffix, Qt::CaseInsensitive);
+    }
     // Greedy match with one backtrack point for the last star.
     qsizetype n = 0, p = 0, starP = -1, starN = 0;
     while (n < name.size()) {
@@ -33,30 +44,48 @@ bool MatchFilePattern(const QString& name, const QString& pattern)
 bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
                    std::vector<BMDirEntry>* unreadable)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::directory_iterator it(ToFsPath(directory), ec);
-    if (ec)
+    // Plain readdir: std::filesystem builds and splits a path for each entry, which in a tree of
+    // many small files costs more than the listing itself.
+    const QByteArray base = QFile::encodeName(WithTrailingSlash(directory));
+    DIR* listing = ::opendir(base.constData());
+    if (!listing)
         return false;
+    QByteArray full = base;
     // An error part-way ends the listing with what was read so far.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        std::error_code statEc;
-        const fs::file_status status = entry.status(statEc);
-        if (statEc && statEc != std::errc::no_such_file_or_directory && unreadable)
-            unreadable->push_back({FromFsPath(entry.path().filename()), entry.path(), false, false,
-                                   QString::fromStdString(statEc.message())});
-        if (statEc || !fs::exists(status))
+    while (const dirent* found = ::readdir(listing)) {
+        const char* name = found->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        const bool isDirectory = fs::is_directory(status);
-        if (isDirectory && entry.is_symlink(statEc))
+        full.truncate(base.size());
+        full.append(name);
+        const QString entryName = QFile::decodeName(name);
+        // A regular file is known as one from the listing itself (no link): no stat needed.
+        if (found->d_type == DT_REG) {
+            entries.push_back({entryName, std::filesystem::path(full.toStdString()), false, true, {}});
             continue;
-        entries.push_back({FromFsPath(entry.path().filename()),
-                           entry.path(),
-                           isDirectory,
-                           fs::is_regular_file(status),
-                           {}});
+        }
+        // Examined by the whole path, so a path too long for the system is told as such.
+        struct stat status = {};
+        if (::stat(full.constData(), &status) != 0) {
+            const int error = errno;
+            if (error != ENOENT && unreadable)
+                unreadable->push_back({entryName, std::filesystem::path(full.toStdString()), false, false,
+                                       QString::fromStdString(std::generic_category().message(error))});
+            continue;
+        }
+        const bool isDirectory = S_ISDIR(status.st_mode);
+        if (isDirectory) {
+            struct stat link = {};
+            const bool isLink =
+                found->d_type == DT_LNK || (found->d_type == DT_UNKNOWN &&
+                                            ::lstat(full.constData(), &link) == 0 && S_ISLNK(link.st_mode));
+            if (isLink)
+                continue;
+        }
+        entries.push_back(
+            {entryName, std::filesystem::path(full.toStdString()), isDirectory, S_ISREG(status.st_mode), {}});
     }
+    ::closedir(listing);
     std::sort(entries.begin(), entries.end(), [](const BMDirEntry& a, const BMDirEntry& b) {
         const int c = a.name.compare(b.name, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.name < b.name;

@@ -226,3 +226,22 @@ TEST(IniFileMissingTest, WhatIsNoRegularFileOrTooLargeIsNotRead)
     EXPECT_TRUE(CBMIniFile(dir.FilePath("missing.url")).Read(&error));
     EXPECT_TRUE(QFileInfo(zero).isSymLink());
 }
+
+TEST(IniFileReadOnceTest, KeepsWhatWasReadOnceAndReadsAFileOfTheBoundWhole)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("once.url");
+    const QByteArray file = "[InternetShortcut]\nURL=http://first.test/\n";
+    ASSERT_TRUE(testsupport::WriteFile(path, file));
+    CBMIniFile ini(path);
+    ini.SetMaxFileSize(file.size());
+    ini.SetReadOnce(true);
+    ASSERT_TRUE(ini.Read(nullptr));
+    ASSERT_TRUE(testsupport::WriteFile(path, "[InternetShortcut]\nURL=http://second.test/\n"));
+    EXPECT_EQ(QStringLiteral("http://first.test/"), ini.GetString("InternetShortcut", "URL"));
+    // Without it, a change on disk is read again.
+    CBMIniFile fresh(path);
+    ASSERT_TRUE(fresh.Read(nullptr));
+    ASSERT_TRUE(testsupport::WriteFile(path, file));
+    EXPECT_EQ(QStringLiteral("http://first.test/"), fresh.GetString("InternetShortcut", "URL"));
+}
