@@ -9,7 +9,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-
 #include <filesystem>
 
 #include <cerrno>
