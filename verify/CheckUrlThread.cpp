@@ -315,6 +315,9 @@ bool CCheckUrlThread::TakeReady(std::vector<std::unique_ptr<SSlot>>* rows, Clock
             break;
         }
     }
+    // Until then the writer is woken by the first finished row, or by enough of them to fill a
+    // batch; its timer covers rows that finish behind a page still under way.
+    m_nWriterWants = ready == 0 || ready >= width ? 1 : width - ready;
     if (ready == 0)
         return false;
     if (ready < width && m_nRequesters > 0 && now - oldest < kWriteEvery) {
@@ -356,7 +359,9 @@ void CCheckUrlThread::RunRequests(size_t index)
                 NoteDuration(now - slot->started);
             }
             const size_t width = Width();
-            bool tell = !ended.empty();
+            bool tell = false;
+            for (size_t i = 0; i < ended.size(); ++i)
+                tell = tell || (m_nWriterWants > 0 && --m_nWriterWants == 0);
             ended.clear();
             if (m_bHalt || m_bAbort)
                 break;
