@@ -15,6 +15,7 @@
 #include "resources/TemplateDatabase.h"
 #include "tests/support/LocalHttpServer.h"
 #include "verify/CheckUrlCommands.h"
+#include "verify/UrlChecker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,7 +81,8 @@ int CheckedRows(const QString& path)
     return count;
 }
 
-// Seconds for count requests to <prefix><n> on kConnections connections at once.
+// Seconds for count requests to <prefix><n> on kConnections connections at once, each the
+// request the check sends: its agent and Accept header, the body read.
 double PlainClient(const QByteArray& prefix, int count)
 {
     std::atomic<int> next{0};
@@ -93,6 +95,8 @@ double PlainClient(const QByteArray& prefix, int count)
             for (int i = next++; i < count; i = next++) {
                 SHttpRequest request;
                 request.url = prefix + QByteArray::number(i);
+                request.userAgent = kCheckerUserAgent;
+                request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("*/*")));
                 client.Perform(request);
             }
         });
@@ -268,14 +272,16 @@ int main(int argc, char* argv[])
     std::printf("URL check, server answers at once\n");
     const long rssBefore = PeakRssKb();
     const double smallRun = CheckAll(quickSmall, kSmall);
+    // The plain client before and after, so that a drift of the machine's load meets both alike.
+    const double plainBefore = PlainClient(quick, kLarge);
     const double largeRun = CheckAll(quickLarge, kLarge);
     const long rssAfter = PeakRssKb();
+    const double plainLarge = (plainBefore + PlainClient(quick, kLarge)) / 2;
     if (smallRun < 0 || largeRun < 0) {
         std::printf("  a run did not write every row\n");
         return 1;
     }
     const double perLinkSmall = 1e6 * smallRun / kSmall, perLinkLarge = 1e6 * largeRun / kLarge;
-    const double plainLarge = PlainClient(quick, kLarge);
     const double perLinkPlain = 1e6 * plainLarge / kLarge;
     std::printf("  %d bookmarks: %.2f s, %.0f us a link\n", kSmall, smallRun, perLinkSmall);
     std::printf("  time a link, %d against %d: ratio %.2f (goal: flat, <= 1.25): %s\n", kLarge, kSmall,

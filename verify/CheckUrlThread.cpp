@@ -315,6 +315,9 @@ bool CCheckUrlThread::TakeReady(std::vector<std::unique_ptr<SSlot>>* rows, Clock
             break;
         }
     }
+    // Until then the writer is woken by the first finished row, or by enough of them to fill a
+    // batch; its timer covers rows that finish behind a page still under way.
+    m_nWriterWants = ready == 0 || ready >= width ? 1 : width - ready;
     if (ready == 0)
         return false;
     if (ready < width && m_nRequesters > 0 && now - oldest < kWriteEvery) {
@@ -339,12 +342,15 @@ void CCheckUrlThread::RunRequests(size_t index)
     const size_t mostInFlight = std::max<size_t>(4, kMostInFlight / Width());
     std::vector<SSlot*> running; // in the order they started
     std::vector<SSlot*> ended, starting;
+    // Answers taken in but not yet read: the next page is sent first, so the server is not left
+    // idle while this thread reads a page.
+    std::vector<std::pair<SSlot*, SHttpResult>> answered;
     Clock::time_point nextStuck; // when the first page flowing at the last look turns stuck
     for (;;) {
         bool over = false;
         starting.clear();
         {
-            // One turn of the lock a page: the ones that ended are handed over, the next taken.
+            // The pages that ended are handed over, the next taken.
             std::lock_guard lock(m_mutex);
             const Clock::time_point now = Clock::now();
             for (SSlot* slot : ended) {
@@ -352,7 +358,10 @@ void CCheckUrlThread::RunRequests(size_t index)
                 slot->ended = now;
                 NoteDuration(now - slot->started);
             }
-            bool tell = !ended.empty();
+            const size_t width = Width();
+            bool tell = false;
+            for (size_t i = 0; i < ended.size(); ++i)
+                tell = tell || (m_nWriterWants > 0 && --m_nWriterWants == 0);
             ended.clear();
             if (m_bHalt || m_bAbort)
                 break;
@@ -364,6 +373,7 @@ void CCheckUrlThread::RunRequests(size_t index)
                     nextStuck = std::min(nextStuck, slot->started + m_stuck);
                 }
             }
+            const bool wanted = m_ahead.size() < kRowsLow * width;
             while (!m_ahead.empty() && flowing < 1 && running.size() + starting.size() < mostInFlight &&
                    m_order.size() < kMostUnwritten) {
                 auto slot = std::make_unique<SSlot>();
@@ -375,12 +385,13 @@ void CCheckUrlThread::RunRequests(size_t index)
                 ++flowing;
                 nextStuck = std::min(nextStuck, now + m_stuck);
             }
-            tell = tell || (m_ahead.size() < kRowsLow * Width() && !m_bRowsEnd); // more rows to read
+            // More rows to read: told once, when the rows waiting fall below the mark.
+            tell = tell || (!wanted && m_ahead.size() < kRowsLow * width && !m_bRowsEnd);
             if (tell)
                 m_changed.notify_all();
             // Told when rows come, or room for them, only while this thread could start one.
             m_hungry[index] = flowing < 1;
-            over = m_bRowsEnd && m_ahead.empty() && running.empty() && starting.empty();
+            over = m_bRowsEnd && m_ahead.empty() && running.empty() && starting.empty() && answered.empty();
         }
         if (over)
             break;
@@ -400,6 +411,11 @@ void CCheckUrlThread::RunRequests(size_t index)
                 ended.push_back(slot);
             }
         }
+        for (auto& [slot, result] : answered) {
+            slot->checker->EndFetch(std::move(result));
+            ended.push_back(slot);
+        }
+        answered.clear();
         if (ended.empty()) {
             // Until a page ends, rows come, the run stops, or a page turns stuck and its place
             // is free.
@@ -411,9 +427,8 @@ void CCheckUrlThread::RunRequests(size_t index)
             }
             for (auto& [tag, result] : client.Wait(int(waitMs))) {
                 SSlot* slot = reinterpret_cast<SSlot*>(quintptr(tag));
-                slot->checker->EndFetch(std::move(result));
                 running.erase(std::find(running.begin(), running.end(), slot));
-                ended.push_back(slot);
+                answered.emplace_back(slot, std::move(result));
             }
         }
         for (SSlot* slot : ended) {

@@ -138,6 +138,7 @@ private:
     Clock::duration m_stuck = std::chrono::seconds(1); // under m_mutex: a page this old is stuck
     std::vector<Clock::duration> m_durations;          // under m_mutex: of the pages that ended last
     size_t m_nNextDuration = 0;
+    size_t m_nWriterWants = 1;  // under m_mutex: finished rows until the writer is to look again
     std::vector<char> m_hungry; // under m_mutex: the requests' thread of that client waits for rows
     std::unique_ptr<CNXDBConnect> m_pConnection; // made, used and closed on the worker
     std::unique_ptr<SStatements> m_statements;   // on m_pConnection

@@ -226,8 +226,7 @@ bool CUrlChecker::BeginFetch(const SUrlCheckInput& input, SHttpRequest* request)
     QByteArray url;
     if (!ParseUrl(&url))
         return Fail(kCheckErrorAddress);
-    m_request = BuildRequest(url);
-    *request = m_request;
+    *request = BuildRequest(url);
     return true;
 }
 

@@ -110,7 +110,6 @@ private:
     SHttpLimits m_limits;
     const std::atomic<bool>* m_pAbort = nullptr;
     SUrlCheckInput m_input;
-    SHttpRequest m_request; // of the check under way
     SUrlCheckResult m_result;
     QString m_strServer; // of the normalised address
 };
