@@ -106,17 +106,21 @@ double PlainClient(const QByteArray& prefix, int count)
     return timer.elapsed() / 1000.0;
 }
 
+// The settings of a run on the bench's document, as the program makes them.
+SCheckRunSettings RunSettings(const QString& documentPath)
+{
+    SCheckRunSettings settings;
+    settings.documentPath = documentPath;
+    settings.databasePassword = GetDocumentDatabasePassword();
+    return settings;
+}
+
 // Seconds for a whole Check All of the file; -1 when a row was not written.
 double CheckAll(const QString& path, int count)
 {
     CBenchHost host;
     host.path = path;
-    CCheckUrlCommands commands(host, nullptr, [](const QString& documentPath) {
-        SCheckRunSettings settings;
-        settings.documentPath = documentPath;
-        settings.databasePassword = GetDocumentDatabasePassword();
-        return settings;
-    });
+    CCheckUrlCommands commands(host, nullptr, RunSettings);
     QElapsedTimer timer;
     timer.start();
     QEventLoop wait;
@@ -135,12 +139,7 @@ double CheckUntil(const QString& path, int count)
 {
     CBenchHost host;
     host.path = path;
-    CCheckUrlCommands commands(host, nullptr, [](const QString& documentPath) {
-        SCheckRunSettings settings;
-        settings.documentPath = documentPath;
-        settings.databasePassword = GetDocumentDatabasePassword();
-        return settings;
-    });
+    CCheckUrlCommands commands(host, nullptr, RunSettings);
     QElapsedTimer timer;
     timer.start();
     commands.CheckAll();

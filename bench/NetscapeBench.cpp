@@ -217,6 +217,21 @@ QString NewDocument(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
+// Whether the document holds the links an import should have written; says so when not.
+bool HoldsLinks(const QString& document, const QString& name, int expectedLinks)
+{
+    CNXDBConnect db;
+    CNXDBRecordset rs(&db);
+    int count = 0;
+    if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
+        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
+        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
+        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+        return false;
+    }
+    return true;
+}
+
 // The time a task takes to import the source into the document, checked for the number of
 // bookmarks it holds afterwards; wall -1 on failure.
 STimes TimedImport(const QString& document, const QString& name, int expectedLinks, const QString& source,
@@ -237,15 +252,8 @@ STimes TimedImport(const QString& document, const QString& name, int expectedLin
         }
     }
     const STimes times = stopwatch.Stop();
-    CNXDBConnect db;
-    CNXDBRecordset rs(&db);
-    int count = 0;
-    if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
-        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
-        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
-        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+    if (!HoldsLinks(document, name, expectedLinks))
         return {};
-    }
     return times;
 }
 
@@ -415,15 +423,8 @@ STimes ProgramImport(const QTemporaryDir& dir, const QString& name, const QStrin
         times = stopwatch.Stop();
         view->setUpdatesEnabled(true);
     }
-    CNXDBConnect db;
-    CNXDBRecordset rs(&db);
-    int count = 0;
-    if (!db.OpenJet(document, QString(), GetDocumentDatabasePassword()) ||
-        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
-        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
-        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+    if (!HoldsLinks(document, name, expectedLinks))
         return {};
-    }
     return times;
 }
 
@@ -460,15 +461,8 @@ STimes ShortcutImport(const QTemporaryDir& dir, const QString& name, const QStri
         }
     }
     const STimes times = stopwatch.Stop();
-    CNXDBConnect db;
-    CNXDBRecordset rs(&db);
-    int count = 0;
-    if (!db.OpenJet(*document, QString(), GetDocumentDatabasePassword()) ||
-        !rs.Open(QStringLiteral("select count(*) as n from kt_url")) ||
-        !rs.GetFieldInt(QStringLiteral("n"), count) || count != expectedLinks) {
-        std::fprintf(stderr, "%s: %d rows, %d expected\n", qPrintable(name), count, expectedLinks);
+    if (!HoldsLinks(*document, name, expectedLinks))
         return {};
-    }
     return times;
 }
 
