@@ -167,18 +167,18 @@ QString MakeSubDir(const QString& directory, const QString& name, QString* error
 
 bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QString* error)
 {
-    name = QFileInfo(path).fileName();
+    name = path.mid(path.lastIndexOf(u'/') + 1);
     if (name.endsWith(kExtension, Qt::CaseInsensitive))
         name.chop(kExtension.size());
     address.clear();
     CBMIniFile ini(path);
     ini.SetMaxFileSize(kMaxShortcutBytes);
-    ini.SetReadOnce(true);
-    if (!ini.Read(error))
+    QList<std::optional<QString>> values;
+    if (!ini.ReadValues({{kSection, kUrlKey}, {kWideSection, kUrlKey}}, values, error))
         return false;
-    address = ini.GetString(kSection, kUrlKey).value_or(QString());
-    if (const std::optional<QString> wide = ini.GetString(kWideSection, kUrlKey)) {
-        if (const std::optional<QString> decoded = FromUtf7(*wide); decoded && !decoded->isEmpty())
+    address = values[0].value_or(QString());
+    if (values[1]) {
+        if (const std::optional<QString> decoded = FromUtf7(*values[1]); decoded && !decoded->isEmpty())
             address = *decoded;
     }
     return true;

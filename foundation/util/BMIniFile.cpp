@@ -86,7 +86,7 @@ bool CBMIniFile::Refresh()
     m_strError.clear();
     QByteArray bytes;
     // A file that is there but cannot be read is not an empty one: writing it would lose it.
-    if (!Load(stamp, bytes)) {
+    if (!Load(&stamp, bytes)) {
         m_bParsed = false;
         return false;
     }
@@ -96,18 +96,21 @@ bool CBMIniFile::Refresh()
     return true;
 }
 
-bool CBMIniFile::Load(const CFileStamp& stamp, QByteArray& bytes)
+bool CBMIniFile::Load(const CFileStamp* stamp, QByteArray& bytes)
 {
-    if (stamp.error != 0) {
-        m_strError = QString::fromLocal8Bit(std::strerror(stamp.error));
+    if (stamp && stamp->error != 0) {
+        m_strError = QString::fromLocal8Bit(std::strerror(stamp->error));
         return false;
     }
-    if (!stamp.exists)
+    if (stamp && !stamp->exists)
         return true;
     // Without blocking: a FIFO or a device under the file's name must not hang the reader.
     const int fd =
         ::open(QFile::encodeName(m_strPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
+        // Unstamped, the open is the first look: a missing file reads as an empty one.
+        if (!stamp && (errno == ENOENT || errno == ENOTDIR))
+            return true;
         m_strError = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -181,6 +184,42 @@ QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* 
     return text;
 }
 
+template <typename F> void CBMIniFile::SplitLines(const QString& text, F&& onLine)
+{
+    bool headerSeen = false;
+    qsizetype start = 0;
+    QString stripped;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        QStringView raw = QStringView(text).mid(start, end - start);
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        // Editors that add a byte-order mark to a file that has one leave a second one behind.
+        if (!headerSeen && raw.contains(QChar(0xFEFF))) {
+            stripped = raw.toString();
+            stripped.remove(QChar(0xFEFF));
+            raw = stripped;
+        }
+        ELineKind kind = ELineKind::Other;
+        QStringView name, value;
+        const QStringView trimmed = raw.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            const qsizetype close = trimmed.indexOf(u']');
+            kind = ELineKind::Section;
+            name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            headerSeen = true;
+        } else if (!trimmed.isEmpty() && !trimmed.startsWith(u';')) {
+            const qsizetype equals = trimmed.indexOf(u'=');
+            kind = equals < 0 ? ELineKind::Bare : ELineKind::Pair;
+            name = equals < 0 ? QStringView() : trimmed.left(equals).trimmed();
+            value = equals < 0 ? trimmed : trimmed.mid(equals + 1).trimmed();
+        }
+        if (!onLine(kind, raw, name, value))
+            break;
+    }
+}
+
 void CBMIniFile::Parse(const QByteArray& bytes)
 {
     m_guessedEncoding.clear();
@@ -188,34 +227,57 @@ void CBMIniFile::Parse(const QByteArray& bytes)
     // A file of lone CRs is written back with CR LF.
     m_bCrLf = text.contains(QLatin1String("\r\n")) || (text.contains(u'\r') && !text.contains(u'\n'));
     m_lines.clear();
-    bool headerSeen = false;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        QString raw = text.mid(start, end - start);
-        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
-        // Editors that add a byte-order mark to a file that has one leave a second one behind.
-        if (!headerSeen)
-            raw.remove(QChar(0xFEFF));
-        CLine line;
-        const QString trimmed = raw.trimmed();
-        if (trimmed.startsWith(u'[')) {
-            const qsizetype close = trimmed.indexOf(u']');
-            line.kind = ELineKind::Section;
-            line.name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
-            headerSeen = true;
-        } else if (!trimmed.isEmpty() && !trimmed.startsWith(u';')) {
-            const qsizetype equals = trimmed.indexOf(u'=');
-            line.kind = equals < 0 ? ELineKind::Bare : ELineKind::Pair;
-            line.name = equals < 0 ? QString() : trimmed.left(equals).trimmed();
-            line.value = equals < 0 ? trimmed : trimmed.mid(equals + 1).trimmed();
-        }
-        line.text = raw;
-        m_lines.append(line);
-    }
+    SplitLines(text, [this](ELineKind kind, QStringView raw, QStringView name, QStringView value) {
+        m_lines.append({kind, raw.toString(), name.toString(), value.toString()});
+        return true;
+    });
     RebuildIndex();
+}
+
+bool CBMIniFile::ReadValues(const QList<SIniKey>& keys, QList<std::optional<QString>>& values, QString* error)
+{
+    values = QList<std::optional<QString>>(keys.size());
+    m_strError.clear();
+    QByteArray bytes;
+    if (m_strPath.isEmpty() || !Load(nullptr, bytes)) {
+        if (error)
+            *error = m_strError.isEmpty() ? QStringLiteral("no file name") : m_strError;
+        return false;
+    }
+    m_guessedEncoding.clear();
+    bool eightBit = false;
+    const QString text = Decode(bytes, &eightBit, &m_guessedEncoding);
+    QList<QString> sections;
+    for (const SIniKey& key : keys)
+        sections.append(key.m_strSection.trimmed().toCaseFolded());
+    // Only the first header of a name counts, as in GetString.
+    QStringList seen;
+    QList<qsizetype> current; // indexes of the keys whose section is the one being read
+    SplitLines(text, [&](ELineKind kind, QStringView, QStringView name, QStringView value) {
+        if (kind == ELineKind::Section) {
+            current.clear();
+            const QString folded = name.toString().toCaseFolded();
+            if (seen.contains(folded))
+                return true;
+            seen.append(folded);
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (sections[i] == folded)
+                    current.append(i);
+            }
+        } else if (kind == ELineKind::Pair) {
+            for (const qsizetype i : current) {
+                if (!values[i] &&
+                    name.compare(QStringView(keys[i].m_strKey).trimmed(), Qt::CaseInsensitive) == 0)
+                    values[i] = Unquote(value.toString());
+            }
+        }
+        return true;
+    });
+    for (std::optional<QString>& value : values) {
+        if (value && value->isEmpty())
+            value.reset();
+    }
+    return true;
 }
 
 void CBMIniFile::RebuildIndex()

@@ -16,6 +16,12 @@
 
 #include <optional>
 
+struct SIniKey
+{
+    QString m_strSection;
+    QString m_strKey;
+};
+
 struct CBMIniPair
 {
     QString m_strKey;
@@ -42,6 +48,10 @@ public:
     // Once read, the file is not looked at again: for a reader that reads a file once and lets
     // it go, which then costs no further look at the disk for each key.
     void SetReadOnce(bool once) { m_bReadOnce = once; }
+    // Reads the file once for the values of a few keys (as GetString gives them, none when
+    // empty), keeping none of its lines: for a reader that needs a couple of keys and lets the
+    // file go. False with the reason when it is there but can't be read.
+    bool ReadValues(const QList<SIniKey>& keys, QList<std::optional<QString>>& values, QString* error);
     // Reads the file when it changed; false with the reason when it is there but can't be read
     // (a missing file reads as an empty one).
     bool Read(QString* error);
@@ -84,11 +94,14 @@ private:
     };
 
     bool Refresh();
-    bool Load(const CFileStamp& stamp, QByteArray& bytes);
+    // Without a stamp the file is not looked at beforehand.
+    bool Load(const CFileStamp* stamp, QByteArray& bytes);
     // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8;
     // guessed: the charset detected, when detection is on.
     QString Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed = nullptr) const;
     void Parse(const QByteArray& bytes);
+    // Calls onLine(kind, raw text, name, value) for each line until it returns false.
+    template <typename F> static void SplitLines(const QString& text, F&& onLine);
     void RebuildIndex();
     qsizetype FindSection(const QString& section) const;
     qsizetype SectionEnd(qsizetype header) const;

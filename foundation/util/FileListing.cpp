@@ -61,7 +61,7 @@ bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
         const QString entryName = QFile::decodeName(name);
         // A regular file is known as one from the listing itself (no link): no stat needed.
         if (found->d_type == DT_REG) {
-            entries.push_back({entryName, std::filesystem::path(full.toStdString()), false, true, {}});
+            entries.push_back({entryName, false, true, {}});
             continue;
         }
         // Examined by the whole path, so a path too long for the system is told as such.
@@ -69,7 +69,7 @@ bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
         if (::stat(full.constData(), &status) != 0) {
             const int error = errno;
             if (error != ENOENT && unreadable)
-                unreadable->push_back({entryName, std::filesystem::path(full.toStdString()), false, false,
+                unreadable->push_back({entryName, false, false,
                                        QString::fromStdString(std::generic_category().message(error))});
             continue;
         }
@@ -82,8 +82,7 @@ bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
             if (isLink)
                 continue;
         }
-        entries.push_back(
-            {entryName, std::filesystem::path(full.toStdString()), isDirectory, S_ISREG(status.st_mode), {}});
+        entries.push_back({entryName, isDirectory, S_ISREG(status.st_mode), {}});
     }
     ::closedir(listing);
     std::sort(entries.begin(), entries.end(), [](const BMDirEntry& a, const BMDirEntry& b) {

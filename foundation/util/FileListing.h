@@ -10,7 +10,6 @@
 struct BMDirEntry
 {
     QString name;
-    std::filesystem::path path;
     bool isDirectory = false;
     bool isRegular = false; // a regular file, or a link to one
     QString error;          // why the entry could not be examined, for the unreadable ones
