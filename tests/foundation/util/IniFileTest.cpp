@@ -245,3 +245,58 @@ TEST(IniFileReadOnceTest, KeepsWhatWasReadOnceAndReadsAFileOfTheBoundWhole)
     ASSERT_TRUE(testsupport::WriteFile(path, file));
     EXPECT_EQ(QStringLiteral("http://first.test/"), fresh.GetString("InternetShortcut", "URL"));
 }
+
+// The one-pass read of a few keys gives what GetString gives, first sections and keys winning.
+TEST_F(IniFileTest, ReadValuesGivesWhatGetStringGives)
+{
+    const QList<SIniKey> keys = {{"User Menu0", "Menu_Name"}, {"user MENU0", " menu_type "},
+                                 {"User Menu0", "Item1"},     {"User Menu0", "key"},
+                                 {"User Menu0", "Quoted"},    {"User Menu0", "missing"},
+                                 {"Missing", "Menu_Name"},    {"User Menu1", "Menu_Name"},
+                                 {"User Menu1", "Item0"},     {"User Menu0", "no equals sign here"}};
+    QList<std::optional<QString>> values;
+    QString error;
+    ASSERT_TRUE(CBMIniFile(m_path).ReadValues(keys, values, &error)) << error.toStdString();
+    ASSERT_EQ(keys.size(), values.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(m_ini.GetString(keys[i].m_strSection, keys[i].m_strKey), values[i])
+            << keys[i].m_strSection.toStdString() << "/" << keys[i].m_strKey.toStdString();
+    EXPECT_EQ(std::optional<QString>("Top"), values[0]);
+}
+
+TEST(IniFileMissingTest, ReadValuesKeepsTheLineRulesAndRefusals)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("case.url");
+    const QList<QByteArray> files = {
+        "[InternetShortcut]\rURL=http://cr.test/\rIconIndex=0\r",
+        "[InternetShortcut]\r\nA=1\rURL=http://mixed.test/\n",
+        "\xef\xbb\xbf\xef\xbb\xbf[InternetShortcut]\r\nURL=http://bom.test/\r\n",
+        "\xef\xbb\xbf\r\n\xef\xbb\xbf [InternetShortcut]\nURL=http://own.test/\n",
+        "[InternetShortcut.W]\nURL=+AGEAYg-\n[InternetShortcut]\nURL=\"caf\xe9\"\n[internetshortcut]\nURL="
+        "no\n",
+    };
+    const QList<SIniKey> keys = {{"InternetShortcut", "URL"}, {"InternetShortcut.W", "URL"}};
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.toStdString());
+        ASSERT_TRUE(testsupport::WriteFile(path, bytes));
+        QList<std::optional<QString>> values;
+        ASSERT_TRUE(CBMIniFile(path).ReadValues(keys, values, nullptr));
+        CBMIniFile ini(path);
+        EXPECT_EQ(ini.GetString("InternetShortcut", "URL"), values[0]);
+        EXPECT_EQ(ini.GetString("InternetShortcut.W", "URL"), values[1]);
+        EXPECT_TRUE(values[0].has_value());
+    }
+    const QString fifo = dir.FilePath("fifo.url");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
+    QList<std::optional<QString>> values;
+    QString error;
+    EXPECT_FALSE(CBMIniFile(fifo).ReadValues(keys, values, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("not a regular file"))) << error.toStdString();
+    CBMIniFile large(path);
+    large.SetMaxFileSize(8);
+    EXPECT_FALSE(large.ReadValues(keys, values, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("larger than 8 bytes"))) << error.toStdString();
+    EXPECT_TRUE(CBMIniFile(dir.FilePath("missing.url")).ReadValues(keys, values, &error));
+    EXPECT_EQ((QList<std::optional<QString>>{std::nullopt, std::nullopt}), values);
+}
