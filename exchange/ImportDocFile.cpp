@@ -562,10 +562,17 @@ bool CImportDocFile::CopyUrls(QString* error)
                 data.*b.number = sqlite3_column_int(row, read.m_nColumn);
                 continue;
             }
-            const QString text = ColumnText(row, read.m_nColumn);
-            if (b.text)
-                data.*b.text = text;
-            else if (!text.isEmpty())
+            if (b.text) {
+                data.*b.text = ColumnText(row, read.m_nColumn);
+                continue;
+            }
+            // A one-character column that starts in ASCII needs no string made of it.
+            const auto* bytes = sqlite3_column_text(row, read.m_nColumn);
+            if (!bytes || sqlite3_column_bytes(row, read.m_nColumn) == 0)
+                continue;
+            if (bytes[0] < 0x80)
+                data.*b.flag = QChar(bytes[0]);
+            else if (const QString text = ColumnText(row, read.m_nColumn); !text.isEmpty())
                 data.*b.flag = text.front();
         }
         const auto target = m_targetItems.constFind(sourceFolder);
