@@ -1,16 +1,21 @@
 #include "exchange/ImportDocFile.h"
 
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/db/NXDBError.h"
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/db/NXDBValue.h"
 #include "foundation/util/BMFileInfo.h"
 #include "store/RecordColumns.h"
 #include "store/UrlPropData.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -52,6 +57,294 @@ QString ColumnText(sqlite3_stmt* statement, int column)
 
 } // namespace
 
+// A folder row as a record copies it (all columns by name, their text as a record reads it, a
+// new key, edit_flag 'A' and the created audit columns), but with its statements prepared once
+// for the whole import. Values reach SQL only through bound parameters.
+class CImportDocFile::CFolderRowCopy
+{
+public:
+    CFolderRowCopy(CNXDBConnect* source, CNXDBConnect* target) : m_pSource(source), m_pTarget(target) {}
+
+    bool Start(QString* error);
+    // The new key, with the copy's type_name; -1 with the reason.
+    int Copy(int sourceId, int parentId, QString* name, QString* error);
+
+    CNXDBConnect* const m_pSource;
+    CNXDBConnect* const m_pTarget;
+
+private:
+    struct SColumn
+    {
+        QString m_strName;
+        int m_nTypeClass = NXDB_CLASS_TEXT;
+        int m_nSource = -1; // the source column of the same name, ignoring case
+        bool m_bInserted = true;
+    };
+
+    int Fail(QString* error, const QString& reason) const
+    {
+        *error = reason;
+        return -1;
+    }
+    int Failed(sqlite3* db, QString* error) const
+    {
+        return Fail(error, nxdb::FormatError(nxdb::kMsgExecute, sqlite3_errcode(db),
+                                             QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+    // The value a record binds for the column's text; false (with the reason) for a text an
+    // integer column can't take.
+    static bool Bound(const SColumn& column, const QString& text, QVariant* value, QString* error);
+    int Find(const char* name) const;
+    int Insert(std::vector<QString>& values, QString* error);
+
+    TStatement m_select{nullptr, &sqlite3_finalize};
+    TStatement m_nextKey{nullptr, &sqlite3_finalize};
+    TStatement m_insert{nullptr, &sqlite3_finalize};
+    std::vector<SColumn> m_columns; // the target's, in its order
+    int m_nSourceColumns = 0;
+    int m_nKey = -1;
+    int m_nParent = -1;
+    int m_nEditFlag = -1;
+    int m_nSourceEditFlag = -1;
+    int m_nName = -1;
+    int m_nCreatedBy = -1;
+    int m_nCreatedFrom = -1;
+    int m_nCreatedTime = -1;
+};
+
+bool CImportDocFile::CFolderRowCopy::Start(QString* error)
+{
+    const std::vector<SNXDBTableColumn>* table =
+        m_pTarget->GetTableColumns(QStringLiteral("kt_type"), QStringLiteral("type_id"), error);
+    if (!table)
+        return false;
+    m_select = Prepare(m_pSource->GetHandle(), "select * from kt_type where type_id = ?", error);
+    m_nextKey = Prepare(m_pTarget->GetHandle(), "select max(type_id) + 1 from kt_type", error);
+    if (!m_select || !m_nextKey)
+        return false;
+    sqlite3_stmt* select = m_select.get();
+    m_nSourceColumns = sqlite3_column_count(select);
+    for (int i = 0; i < m_nSourceColumns; ++i) {
+        if (qstrcmp(sqlite3_column_name(select, i), "edit_flag") == 0)
+            m_nSourceEditFlag = i;
+    }
+    m_columns.clear();
+    for (const SNXDBTableColumn& column : *table) {
+        SColumn copy{column.name, column.typeClass};
+        for (int i = 0; i < m_nSourceColumns && copy.m_nSource < 0; ++i) {
+            if (QString::fromUtf8(sqlite3_column_name(select, i)).compare(column.name, Qt::CaseInsensitive) ==
+                0)
+                copy.m_nSource = i;
+        }
+        const QString lower = column.name.toLower();
+        copy.m_bInserted = lower != QLatin1String("modified_by") && lower != QLatin1String("modified_time") &&
+                           lower != QLatin1String("modified_from");
+        m_columns.push_back(copy);
+    }
+    m_nKey = Find("type_id");
+    m_nParent = Find("parent_id");
+    m_nEditFlag = Find("edit_flag");
+    m_nName = Find("type_name");
+    bool audit = true;
+    for (const char* name :
+         {"created_by", "created_time", "created_from", "modified_by", "modified_time", "modified_from"})
+        audit = audit && Find(name) >= 0;
+    if (audit) {
+        m_nCreatedBy = Find("created_by");
+        m_nCreatedFrom = Find("created_from");
+        m_nCreatedTime = Find("created_time");
+    }
+
+    QString sql = QStringLiteral("insert into kt_type (");
+    int inserted = 0;
+    for (const SColumn& column : m_columns) {
+        if (!column.m_bInserted)
+            continue;
+        if (inserted++ > 0)
+            sql += QStringLiteral(", ");
+        nxdb::AppendQuotedIdentifier(sql, column.m_strName);
+    }
+    sql += QStringLiteral(") values (?");
+    for (int i = 1; i < inserted; ++i)
+        sql += QStringLiteral(", ?");
+    sql += u')';
+    m_insert = Prepare(m_pTarget->GetHandle(), sql.toUtf8().constData(), error);
+    return bool(m_insert);
+}
+
+int CImportDocFile::CFolderRowCopy::Find(const char* name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].m_strName == QLatin1String(name))
+            return int(i);
+    }
+    return -1;
+}
+
+int CImportDocFile::CFolderRowCopy::Copy(int sourceId, int parentId, QString* name, QString* error)
+{
+    sqlite3_stmt* select = m_select.get();
+    sqlite3_reset(select);
+    sqlite3_bind_int(select, 1, sourceId);
+    const int rc = sqlite3_step(select);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            return Failed(m_pSource->GetHandle(), error);
+        return Fail(error, nxdb::FormatError(nxdb::kMsgExecute, SQLITE_NOTFOUND,
+                                             QStringLiteral("no row where type_id = %1").arg(sourceId)));
+    }
+    // The row as a record loads it: each value as its text, trailing blanks dropped.
+    std::vector<QString> texts(static_cast<size_t>(m_nSourceColumns));
+    std::vector<int> classes(static_cast<size_t>(m_nSourceColumns));
+    for (int i = 0; i < m_nSourceColumns; ++i) {
+        texts[size_t(i)] = nxdb::ValueText(nxdb::ReadValue(select, i));
+        classes[size_t(i)] =
+            nxdb::TypeClassOf(sqlite3_column_decltype(select, i), sqlite3_column_type(select, i));
+    }
+    sqlite3_reset(select);
+    // A row marked deleted does not load; that has no message of its own.
+    if (m_nSourceEditFlag >= 0 && texts[size_t(m_nSourceEditFlag)] == QLatin1String("D"))
+        return Fail(error, QString());
+    if (parentId < 0)
+        return Fail(error, kFolderNotAdded);
+    if (m_nSourceColumns != int(m_columns.size()))
+        return Fail(error, nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_MISMATCH,
+                                             QStringLiteral("%1 columns where %2 are needed")
+                                                 .arg(m_nSourceColumns)
+                                                 .arg(m_columns.size())));
+    std::vector<QString> values(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const SColumn& column = m_columns[i];
+        if (column.m_nSource < 0)
+            return Fail(error, nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_ERROR,
+                                                 QStringLiteral("no such column: %1").arg(column.m_strName)));
+        if (classes[size_t(column.m_nSource)] != column.m_nTypeClass)
+            return Fail(error, nxdb::FormatError(
+                                   nxdb::kMsgFieldValue, SQLITE_MISMATCH,
+                                   QStringLiteral("column %1 is of another type").arg(column.m_strName)));
+        values[i] = texts[size_t(column.m_nSource)];
+    }
+    if (m_nParent < 0)
+        return Fail(error, QString());
+    values[size_t(m_nParent)] = QString::number(parentId);
+
+    // A value that does not fit its column is refused before anything is written; the key and
+    // its row go in together.
+    QVariant unused;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].m_bInserted && !Bound(m_columns[i], values[i], &unused, error))
+            return -1;
+    }
+    const bool ownTransaction = !m_pTarget->InTransaction();
+    if (ownTransaction && !m_pTarget->BeginTrans())
+        return Fail(error, m_pTarget->GetLastError());
+    int key = Insert(values, error);
+    if (ownTransaction) {
+        if (key >= 0 && !m_pTarget->CommitTrans()) {
+            *error = m_pTarget->GetLastError();
+            key = -1;
+        }
+        if (key < 0 && m_pTarget->InTransaction())
+            m_pTarget->RollbackTrans();
+    }
+    if (key >= 0 && m_nName >= 0)
+        *name = values[size_t(m_nName)];
+    return key;
+}
+
+int CImportDocFile::CFolderRowCopy::Insert(std::vector<QString>& values, QString* error)
+{
+    sqlite3* db = m_pTarget->GetHandle();
+    sqlite3_stmt* next = m_nextKey.get();
+    sqlite3_reset(next);
+    if (sqlite3_step(next) != SQLITE_ROW)
+        return Failed(db, error);
+    const qint64 maxPlusOne = sqlite3_column_int64(next, 0);
+    sqlite3_reset(next);
+    if (maxPlusOne > std::numeric_limits<int>::max())
+        return Fail(error, nxdb::FormatError(nxdb::kMsgFieldValue, SQLITE_RANGE,
+                                             QStringLiteral("the next key would not fit")));
+    if (m_nKey < 0)
+        return Fail(error, nxdb::FormatError(nxdb::kMsgExecute, SQLITE_ERROR,
+                                             QStringLiteral("no such column: type_id")));
+    const int key = CNXDBRecord::KeyAfter(int(maxPlusOne));
+    values[size_t(m_nKey)] = QString::number(key);
+    if (m_nEditFlag >= 0)
+        values[size_t(m_nEditFlag)] = QStringLiteral("A");
+    if (m_nCreatedBy >= 0) {
+        values[size_t(m_nCreatedBy)] = QStringLiteral("NULL");
+        values[size_t(m_nCreatedFrom)] = QString();
+        values[size_t(m_nCreatedTime)] =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    sqlite3_stmt* insert = m_insert.get();
+    sqlite3_reset(insert);
+    std::vector<QByteArray> kept(m_columns.size());
+    int parameter = 0;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (!m_columns[i].m_bInserted)
+            continue;
+        // Checked before the key was taken; a value set since binds NULL where it does not fit.
+        QVariant value;
+        QString unfit;
+        Bound(m_columns[i], values[i], &value, &unfit);
+        const int rc = nxdb::BindValue(insert, ++parameter, value, &kept[i]);
+        if (rc != SQLITE_OK)
+            return Fail(error,
+                        nxdb::FormatError(nxdb::kMsgExecute, rc, QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+    const int rc = sqlite3_step(insert);
+    if (rc != SQLITE_DONE) {
+        const int failed = Failed(db, error);
+        sqlite3_reset(insert);
+        return failed;
+    }
+    sqlite3_reset(insert);
+    return key;
+}
+
+bool CImportDocFile::CFolderRowCopy::Bound(const SColumn& column, const QString& text, QVariant* value,
+                                           QString* error)
+{
+    const auto isNull = [](const QString& t) {
+        return t.isEmpty() || t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+    };
+    if (column.m_nTypeClass == NXDB_CLASS_INTEGER) {
+        const QString trimmed = text.trimmed();
+        if (isNull(trimmed)) {
+            *value = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const qlonglong number = trimmed.toLongLong(&ok);
+        if (ok) {
+            *value = number;
+            return true;
+        }
+        static const QRegularExpression literal(
+            QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?([eE][+-]?[0-9]+)?$"));
+        if (literal.match(trimmed).hasMatch()) {
+            *value = trimmed.toDouble();
+            return true;
+        }
+        *error = nxdb::FormatError(
+            nxdb::kMsgExecute, SQLITE_MISMATCH,
+            QStringLiteral("datatype mismatch: %1 takes a number, not \"%2\"").arg(column.m_strName, text));
+        return false;
+    }
+    const bool time =
+        column.m_nTypeClass == NXDB_CLASS_TEXT && (column.m_strName == QLatin1String("created_time") ||
+                                                   column.m_strName == QLatin1String("modified_time"));
+    if ((column.m_nTypeClass == NXDB_CLASS_REAL || time) && isNull(text)) {
+        *value = QVariant();
+        return true;
+    }
+    *value = text;
+    return true;
+}
+
+CImportDocFile::CImportDocFile(IDocumentSink* sink) : m_pSink(sink) {}
+
 CImportDocFile::~CImportDocFile() = default;
 
 int CImportDocFile::Run()
@@ -87,6 +380,7 @@ int CImportDocFile::Run()
     }
     m_commitTimer.start();
     CopyFolders(folders);
+    m_pFolderCopy.reset();
     const bool read = Stopped() || CopyUrls(&error);
     CommitBatch();
     ShowProgressNow();
@@ -191,31 +485,19 @@ TFolderItem CImportDocFile::CopyFolderRow(int sourceId, TFolderItem parent, QStr
     CNXDBConnect* target = m_pSink->BatchConnection(error);
     if (!target)
         return kNoFolderItem;
-    CNXDBRecord source;
-    if (!source.Open(QStringLiteral("kt_type"), QStringLiteral("type_id"), sourceId, &m_source)) {
-        *error = source.GetLastError();
-        return kNoFolderItem;
+    if (!m_pFolderCopy || m_pFolderCopy->m_pTarget != target) {
+        m_pFolderCopy = std::make_unique<CFolderRowCopy>(&m_source, target);
+        if (!m_pFolderCopy->Start(error)) {
+            m_pFolderCopy.reset();
+            return kNoFolderItem;
+        }
     }
-    // Every column as it is, the parent the copy's, then a new key and edit_flag 'A'.
-    CNXDBRecord copy;
     const int parentId = ParentId(parent);
-    if (parentId < 0) {
-        *error = kFolderNotAdded;
-        return kNoFolderItem;
-    }
-    if (!copy.Open(QStringLiteral("kt_type"), QStringLiteral("type_id"), -1, target) ||
-        !copy.CopyFrom(source) || !copy.SetInt(QStringLiteral("parent_id"), parentId)) {
-        *error = copy.GetLastError();
-        return kNoFolderItem;
-    }
-    copy.SetMode(CNXDBRecord::MODE_UPDATE);
-    if (!copy.SaveAsNew()) {
-        *error = copy.GetLastError();
-        return kNoFolderItem;
-    }
     QString name;
-    copy.GetString(QStringLiteral("type_name"), name);
-    return m_pSink->ShowFolder(name, copy.GetKey(), parent, error);
+    const int key = m_pFolderCopy->Copy(sourceId, parentId, &name, error);
+    if (key < 0)
+        return kNoFolderItem;
+    return m_pSink->ShowFolder(name, key, parent, error);
 }
 
 void CImportDocFile::FailSubtree(int sourceId, const QString& reason)
@@ -280,10 +562,17 @@ bool CImportDocFile::CopyUrls(QString* error)
                 data.*b.number = sqlite3_column_int(row, read.m_nColumn);
                 continue;
             }
-            const QString text = ColumnText(row, read.m_nColumn);
-            if (b.text)
-                data.*b.text = text;
-            else if (!text.isEmpty())
+            if (b.text) {
+                data.*b.text = ColumnText(row, read.m_nColumn);
+                continue;
+            }
+            // A one-character column that starts in ASCII needs no string made of it.
+            const auto* bytes = sqlite3_column_text(row, read.m_nColumn);
+            if (!bytes || sqlite3_column_bytes(row, read.m_nColumn) == 0)
+                continue;
+            if (bytes[0] < 0x80)
+                data.*b.flag = QChar(bytes[0]);
+            else if (const QString text = ColumnText(row, read.m_nColumn); !text.isEmpty())
                 data.*b.flag = text.front();
         }
         const auto target = m_targetItems.constFind(sourceFolder);

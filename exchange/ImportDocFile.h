@@ -18,12 +18,13 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 class CImportDocFile final : public CImpExpTask
 {
 public:
     // The sink is not owned.
-    explicit CImportDocFile(IDocumentSink* sink) : m_pSink(sink) {}
+    explicit CImportDocFile(IDocumentSink* sink);
     ~CImportDocFile() override;
 
     // 0 when the source can't be opened or read, its open password is not given, or it is the
@@ -35,6 +36,9 @@ public:
     std::function<bool(const QString& storedDigest)> m_askOpenPassword;
 
 private:
+    // Copies kt_type rows from the source to the target through statements prepared once.
+    class CFolderRowCopy;
+
     struct SFolder
     {
         int m_nId = 0;
@@ -63,9 +67,10 @@ private:
     IDocumentSink* m_pSink = nullptr; // not owned
     CNXDBConnect m_source;
     QString m_strCurrentPath;
-    QHash<int, QList<int>> m_children;     // source parent id -> child folder ids, in file order
-    QHash<int, TFolderItem> m_targetItems; // source folder id (0 the top) -> the copy's item
-    QSet<int> m_failedFolders;             // source ids not copied because of a failed folder
+    std::unique_ptr<CFolderRowCopy> m_pFolderCopy; // while the folders are copied
+    QHash<int, QList<int>> m_children;             // source parent id -> child folder ids, in file order
+    QHash<int, TFolderItem> m_targetItems;         // source folder id (0 the top) -> the copy's item
+    QSet<int> m_failedFolders;                     // source ids not copied because of a failed folder
     int m_nFoldersSinceCommit = 0;
     int m_nUrlsSinceCommit = 0;
     QElapsedTimer m_commitTimer;

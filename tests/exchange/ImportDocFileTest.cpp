@@ -3,6 +3,7 @@
 #include "exchange/ImportDocFile.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
+#include "foundation/db/NXDBRecord.h"
 #include "foundation/db/NXDBRecordset.h"
 
 #include <QDir>
@@ -300,3 +301,41 @@ TEST_F(ImportDocFileTest, CancelKeepsWhatWasCopied)
 }
 
 } // namespace
+
+TEST_F(ImportDocFileTest, AFolderIsCopiedAsARecordCopiesIt)
+{
+    // Trailing blanks, NULLs, a number stored as text and an empty text, beside a copy made by a
+    // record into another file.
+    const QString source = MakeDocument(
+        QStringLiteral("odd.kt"),
+        {FolderSql(10, QStringLiteral("Odd  "), 0),
+         QStringLiteral(
+             "update kt_type set keywords = 'k1  ', notes = NULL, need_pwd = '', "
+             "check_interval = ' 7', star_datetime = 12.5, type_pwd = 'x''y' where type_id = 10")});
+    const QString imported = MakeTarget();
+    ASSERT_EQ(Import(source, imported, kTarget), 1);
+
+    const QString recorded = MakeDocument(QStringLiteral("recorded.kt"), {});
+    {
+        CNXDBConnect from;
+        CNXDBConnect to;
+        ASSERT_TRUE(from.OpenJet(source, QString(), GetDocumentDatabasePassword()));
+        ASSERT_TRUE(to.OpenJet(recorded, QString(), GetDocumentDatabasePassword()));
+        CNXDBRecord row;
+        CNXDBRecord copy;
+        ASSERT_TRUE(row.Open(QStringLiteral("kt_type"), QStringLiteral("type_id"), 10, &from));
+        ASSERT_TRUE(copy.Open(QStringLiteral("kt_type"), QStringLiteral("type_id"), -1, &to));
+        ASSERT_TRUE(copy.CopyFrom(row));
+        ASSERT_TRUE(copy.SetInt(QStringLiteral("parent_id"), kTarget));
+        copy.SetMode(CNXDBRecord::MODE_UPDATE);
+        ASSERT_TRUE(copy.SaveAsNew());
+    }
+    const QString columns =
+        QStringLiteral("select quote(type_name) || quote(parent_id) || quote(keywords) || quote(need_pwd) || "
+                       "quote(type_pwd) || quote(edit_flag) || quote(notes) || quote(check_interval) || "
+                       "quote(star_datetime) || quote(mailto) || quote(download_visited) from kt_type where "
+                       "type_name like 'Odd%'");
+    const QString expected = ScalarOn(recorded, columns);
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(ScalarOn(imported, columns), expected);
+}
