@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -306,41 +305,8 @@ int CImportDocFile::CFolderRowCopy::Insert(std::vector<QString>& values, QString
 bool CImportDocFile::CFolderRowCopy::Bound(const SColumn& column, const QString& text, QVariant* value,
                                            QString* error)
 {
-    const auto isNull = [](const QString& t) {
-        return t.isEmpty() || t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
-    };
-    if (column.m_nTypeClass == NXDB_CLASS_INTEGER) {
-        const QString trimmed = text.trimmed();
-        if (isNull(trimmed)) {
-            *value = QVariant();
-            return true;
-        }
-        bool ok = false;
-        const qlonglong number = trimmed.toLongLong(&ok);
-        if (ok) {
-            *value = number;
-            return true;
-        }
-        static const QRegularExpression literal(
-            QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?([eE][+-]?[0-9]+)?$"));
-        if (literal.match(trimmed).hasMatch()) {
-            *value = trimmed.toDouble();
-            return true;
-        }
-        *error = nxdb::FormatError(
-            nxdb::kMsgExecute, SQLITE_MISMATCH,
-            QStringLiteral("datatype mismatch: %1 takes a number, not \"%2\"").arg(column.m_strName, text));
-        return false;
-    }
-    const bool time =
-        column.m_nTypeClass == NXDB_CLASS_TEXT && (column.m_strName == QLatin1String("created_time") ||
-                                                   column.m_strName == QLatin1String("modified_time"));
-    if ((column.m_nTypeClass == NXDB_CLASS_REAL || time) && isNull(text)) {
-        *value = QVariant();
-        return true;
-    }
-    *value = text;
-    return true;
+    // The rule a record writes its values by, so the copy holds what a record's copy holds.
+    return CNXDBRecord::BoundValue(NXDBColumn{column.m_strName, column.m_nTypeClass, text}, value, error);
 }
 
 CImportDocFile::CImportDocFile(IDocumentSink* sink) : m_pSink(sink) {}

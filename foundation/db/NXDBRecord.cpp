@@ -255,7 +255,7 @@ bool CNXDBRecord::Save()
     // A value that does not fit its column is refused before anything is written.
     QVariant unused;
     for (const int index : insert ? InsertColumns() : UpdateColumns()) {
-        if (!BoundValue(m_columns[static_cast<size_t>(index)], &unused)) {
+        if (!BoundValue(m_columns[static_cast<size_t>(index)], &unused, &m_strLastError)) {
             m_nKey = -1;
             return false;
         }
@@ -344,7 +344,8 @@ bool CNXDBRecord::WriteRow(bool insert)
     for (size_t i = 0; i < written.size(); ++i) {
         const NXDBColumn& column = m_columns[static_cast<size_t>(written[i])];
         QVariant value;
-        BoundValue(column, &value);
+        QString unfit; // refused before the write began
+        BoundValue(column, &value, &unfit);
         values << value;
         if (i > 0)
             sql += QStringLiteral(", ");
@@ -482,7 +483,7 @@ QString CNXDBRecord::BuildUpdateSQL() const
         .arg(m_strTable, assignments.join(QStringLiteral(", ")), m_strKeyColumn, QString::number(m_nKey));
 }
 
-bool CNXDBRecord::BoundValue(const NXDBColumn& column, QVariant* value)
+bool CNXDBRecord::BoundValue(const NXDBColumn& column, QVariant* value, QString* error)
 {
     if (column.typeClass == NXDB_CLASS_INTEGER) {
         const QString text = column.value.trimmed();
@@ -501,9 +502,9 @@ bool CNXDBRecord::BoundValue(const NXDBColumn& column, QVariant* value)
             return true;
         }
         // Stored as text it would read back as no number at all.
-        m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_MISMATCH,
-                                           QStringLiteral("datatype mismatch: %1 takes a number, not \"%2\"")
-                                               .arg(column.name, column.value));
+        *error = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_MISMATCH,
+                                   QStringLiteral("datatype mismatch: %1 takes a number, not \"%2\"")
+                                       .arg(column.name, column.value));
         return false;
     }
     if ((column.typeClass == NXDB_CLASS_REAL || IsTimeColumn(column)) && IsNullText(column.value)) {

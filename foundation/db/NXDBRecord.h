@@ -76,13 +76,14 @@ public:
     const std::vector<NXDBColumn>& GetColumns() const { return m_columns; }
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     QString GetLastError() const;
+    // The value to bind for a column's text; false, with the error text, when it does not fit the
+    // column. Other writers of record rows use it to write what a record would.
+    static bool BoundValue(const NXDBColumn& column, QVariant* value, QString* error);
 
 private:
     // Indices of the columns an INSERT and an UPDATE write.
     std::vector<int> InsertColumns() const;
     std::vector<int> UpdateColumns() const;
-    // The value to bind for a column; false, with the error text, when it does not fit the column.
-    bool BoundValue(const NXDBColumn& column, QVariant* value);
     // Builds and runs the INSERT or UPDATE of a save; the mode and changed flags are left alone.
     bool WriteRow(bool insert);
     void MarkSaved();
