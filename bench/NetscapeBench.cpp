@@ -466,9 +466,10 @@ STimes ShortcutImport(const QTemporaryDir& dir, const QString& name, const QStri
     return times;
 }
 
-// The floor's counting part, for the pre-count the import must make: each directory of the tree
-// listed once and the shortcut names counted, nothing opened; the count, -1 on failure.
-int PlainShortcutCount(const QByteArray& root)
+// Walks the tree below root, each directory listed once; onFile(directory, name) is called for
+// every entry that is no directory and gives 1 to count it, 0 to pass over it, -1 to fail. The
+// count, -1 on failure.
+template <class TOnFile> int WalkTree(const QByteArray& root, TOnFile onFile)
 {
     std::vector<QByteArray> directories{root};
     int files = 0;
@@ -481,48 +482,46 @@ int PlainShortcutCount(const QByteArray& root)
         while (const dirent* entry = ::readdir(listing)) {
             if (entry->d_name[0] == '.')
                 continue;
-            if (entry->d_type == DT_DIR)
+            if (entry->d_type == DT_DIR) {
                 directories.push_back(directory + '/' + entry->d_name);
-            else if (QByteArray(entry->d_name).toLower().endsWith(".url"))
-                ++files;
+                continue;
+            }
+            const int counted = onFile(directory, entry->d_name);
+            if (counted < 0) {
+                ::closedir(listing);
+                return -1;
+            }
+            files += counted;
         }
         ::closedir(listing);
     }
     return files;
 }
 
+// The floor's counting part, for the pre-count the import must make: each directory of the tree
+// listed once and the shortcut names counted, nothing opened; the count, -1 on failure.
+int PlainShortcutCount(const QByteArray& root)
+{
+    return WalkTree(root, [](const QByteArray&, const char* name) {
+        return QByteArray(name).toLower().endsWith(".url") ? 1 : 0;
+    });
+}
+
 // The floor's reading part: each directory of the tree listed once and each file in it opened and
 // read whole, with nothing else; the number of files read, -1 on failure.
 int PlainShortcutLoop(const QByteArray& root)
 {
-    std::vector<QByteArray> directories{root};
-    int files = 0;
     char buffer[4096];
-    while (!directories.empty()) {
-        const QByteArray directory = directories.back();
-        directories.pop_back();
-        DIR* listing = ::opendir(directory.constData());
-        if (!listing)
+    return WalkTree(root, [&buffer](const QByteArray& directory, const char* name) {
+        const QByteArray path = directory + '/' + name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return -1;
-        while (const dirent* entry = ::readdir(listing)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            const QByteArray path = directory + '/' + entry->d_name;
-            if (entry->d_type == DT_DIR) {
-                directories.push_back(path);
-                continue;
-            }
-            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return -1;
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
-            ::close(fd);
-            ++files;
+        while (::read(fd, buffer, sizeof buffer) > 0) {
         }
-        ::closedir(listing);
-    }
-    return files;
+        ::close(fd);
+        return 1;
+    });
 }
 
 // Seconds the engine takes over the bytes alone.
