@@ -12,8 +12,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <filesystem>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -118,34 +117,33 @@ int CExportChm::BuildChm()
         !WriteFile(projectFile, ProjectFile(project, pages, m_date)))
         return 0;
 
-    // The compiler writes its file where the project says; neither that nor the final name may be a
-    // link out of the directory.
-    const QString compiled = directory + project + QStringLiteral(".chm");
     const QString chm = directory + base + QStringLiteral(".chm");
-    for (const QString& path : {compiled, chm}) {
-        if (kestro::IsSymLink(path)) {
-            SetFailure(QStringLiteral("Cannot create the file \"%1\": it is a link").arg(path));
-            return 0;
-        }
+    const auto notCreated = [&chm](const QString& why) {
+        return QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(chm)) +
+               (why.isEmpty() ? QString() : u'\n' + why);
+    };
+    QString error;
+    if (!kestro::CheckExportTarget(chm, &error)) {
+        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(chm, error));
+        return 0;
     }
+    // The compiler writes its file into its working directory: a folder of the program's own,
+    // which nobody else can put a link into while it runs. The file is moved out by the rule that
+    // refuses links; the folder goes with whatever the compiler left in it.
+    QTemporaryDir work(directory + QStringLiteral(".kestro-chm-XXXXXX"));
+    if (!work.isValid()) {
+        SetFailure(notCreated(work.errorString()));
+        return 0;
+    }
+    const QString compiled = work.filePath(project + QStringLiteral(".chm"));
 
-    // The compiler writes into its working directory; the project goes as one absolute argument.
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
-    CRunProgramTask compile({m_strCompiler, {projectFile}, directory});
+    CRunProgramTask compile({m_strCompiler, {projectFile}, work.path()});
     compile.m_pProgressDlg = m_pProgressDlg;
     m_pCompile = &compile;
     const int result = compile.Run();
     m_pCompile = nullptr;
-    // What a failed or cancelled compile leaves is no help file.
-    const auto removeCompiled = [&] {
-        const QFileInfo info(compiled);
-        if (info.isFile() && !info.isSymLink() && info.lastModified() >= start)
-            QFile::remove(compiled);
-    };
-    if (compile.GetResult().cancelled) {
-        removeCompiled();
+    if (compile.GetResult().cancelled)
         return 0;
-    }
     if (!compile.GetResult().started) {
         SetFailure(QStringLiteral("The CHM compiler %1 could not be started (%2); it comes with the Free "
                                   "Pascal utilities (fp-utils).")
@@ -153,13 +151,12 @@ int CExportChm::BuildChm()
         return 0;
     }
     const QFileInfo info(compiled);
-    QString renameError;
-    const bool built = result != 0 && info.isFile() && !info.isSymLink() && info.lastModified() >= start;
-    if (!built || (compiled != chm && !Rename(compiled, chm, &renameError))) {
-        removeCompiled();
-        const QString why = built ? renameError : compile.GetOutcomeMessage();
-        SetFailure(QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(chm)) +
-                   (why.isEmpty() ? QString() : u'\n' + why));
+    if (result == 0 || !info.isFile() || info.isSymLink()) {
+        SetFailure(notCreated(compile.GetOutcomeMessage()));
+        return 0;
+    }
+    if (!kestro::MoveExportFile(compiled, chm, &error)) {
+        SetFailure(notCreated(QStringLiteral("Cannot create the file \"%1\": %2").arg(chm, error)));
         return 0;
     }
     m_strChmPath = chm;
@@ -175,15 +172,6 @@ bool CExportChm::IsPlainFileName(const QString& name)
             return false;
     }
     return !name.isEmpty();
-}
-
-bool CExportChm::Rename(const QString& from, const QString& to, QString* error)
-{
-    std::error_code ec;
-    std::filesystem::rename(ToFsPath(from), ToFsPath(to), ec);
-    if (ec)
-        *error = QString::fromStdString(ec.message());
-    return !ec;
 }
 
 bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)

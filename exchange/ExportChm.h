@@ -2,12 +2,13 @@
 // Turns the start folder's subtree into a compiled HTML Help file: the HTML pages, an overview
 // page "About.htm", and the contents (N.hhc), index (N.hhk) and project (N.hhp) files beside them
 // in the destination, N being the folder's name as a file name; then the compiler (chmcmd) builds
-// N.chm there. A name that is not plain ASCII compiles as "Kestro" (the compiler takes the file
-// names of a project as bytes), and Kestro.chm is renamed to N.chm. The project lists only the
-// pages this export wrote. The project files declare Chinese (PRC), language 0x804, and are
-// written in GB18030, the code page viewers read them in. No file is written through a symbolic
-// link. The compile succeeded when the compiler said so with exit code 0 and left a new file;
-// what a failed compile leaves is removed.
+// N.chm. A name that is not plain ASCII compiles as "Kestro" (the compiler takes the file names
+// of a project as bytes), and Kestro.chm becomes N.chm. The project lists only the pages this
+// export wrote. The project files declare Chinese (PRC), language 0x804, and are written in
+// GB18030, the code page viewers read them in. Nothing is written through a symbolic link or into
+// anything but a regular file: the compiler works in a folder of the program's own inside the
+// destination, and its file is moved out from there. The compile succeeded when the compiler said
+// so with exit code 0 and left its file; the folder goes afterwards, with what it holds.
 
 #include "exchange/ExportHtml.h"
 
@@ -54,7 +55,6 @@ public:
 
 private:
     bool WriteFile(const QString& path, const QByteArray& bytes);
-    static bool Rename(const QString& from, const QString& to, QString* error);
 
     CRunProgramTask* m_pCompile = nullptr; // while the compiler runs
     QString m_strChmPath;
