@@ -103,7 +103,7 @@ int CExportChm::BuildChm()
         base = QStringLiteral("Untitled");
     // The compiler finds the files a project names only by plain names (it takes the project's
     // bytes as they stand), so other names compile under one of the program's own, and the
-    // compiled file is renamed afterwards.
+    // compiled file is renamed afterwards; the title keeps the folder's name.
     const QString project = IsPlainFileName(base) ? base : QStringLiteral("Kestro");
     QStringList pages = WrittenPages();
     pages.prepend(QStringLiteral("About.htm"));
@@ -114,7 +114,7 @@ int CExportChm::BuildChm()
     const QString projectFile = directory + project + QStringLiteral(".hhp");
     if (!WriteFile(directory + project + QStringLiteral(".hhc"), ContentsFile(folderName, pages, titles)) ||
         !WriteFile(directory + project + QStringLiteral(".hhk"), IndexFile(pages, titles)) ||
-        !WriteFile(projectFile, ProjectFile(project, pages, m_date)))
+        !WriteFile(projectFile, ProjectFile(project, ProjectTitle(folderName), pages, m_date)))
         return 0;
 
     const QString chm = directory + base + QStringLiteral(".chm");
@@ -230,7 +230,21 @@ QByteArray CExportChm::IndexFile(const QStringList& pages, const QStringList& ti
     return ProjectText(text);
 }
 
-QByteArray CExportChm::ProjectFile(const QString& base, const QStringList& pages, const QDate& date)
+QString CExportChm::ProjectTitle(const QString& folderName)
+{
+    if (folderName.isEmpty())
+        return QStringLiteral("Untitled");
+    // A quote would end the window's caption early, a line break the line.
+    QString title = folderName;
+    for (QChar& c : title) {
+        if (c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'_';
+    }
+    return title;
+}
+
+QByteArray CExportChm::ProjectFile(const QString& base, const QString& title, const QStringList& pages,
+                                   const QDate& date)
 {
     const QString day = QStringLiteral("%1-%2-%3").arg(date.day()).arg(date.month()).arg(date.year());
     QString text = QStringLiteral("[Options]\n"
@@ -246,13 +260,13 @@ QByteArray CExportChm::ProjectFile(const QString& base, const QStringList& pages
                                   "Full-text search=Yes\n"
                                   "Index file = %1.hhk\n"
                                   "Language=0x804 中文(中国)\n"
-                                  "Title =\"%1  -Compiled by Belmoro Kestro 1.0 %2\"\n"
+                                  "Title =\"%3  -Compiled by Belmoro Kestro 1.0 %2\"\n"
                                   "[WINDOWS]\n"
-                                  "main=\"%1  -Compiled by Belmoro Kestro 1.0 %2\", \"%1.hhc\", \"%1.hhk\", "
+                                  "main=\"%3  -Compiled by Belmoro Kestro 1.0 %2\", \"%1.hhc\", \"%1.hhk\", "
                                   "\"index.htm\", \"index.htm\",,,,,0x21520,185,0x387e,[47,25,800,449],"
                                   "0xb0000,,,,,,0\n"
                                   "[Files]\n")
-                       .arg(base, day);
+                       .arg(base, day, title);
     for (const QString& page : pages)
         text += page + u'\n';
     text += QStringLiteral("[INFOTYPES]");

@@ -82,8 +82,8 @@ TEST_F(ExportChmTest, TheProjectFilesFollowTheirTemplates)
 {
     const QStringList pages{"About.htm", "index.htm", "1.htm"};
     const QStringList titles{"About Kestro", "精彩网址导航-A &amp; B", "精彩网址导航-中文"};
-    const QString project =
-        FromGb18030(CExportChm::ProjectFile(QStringLiteral("A _ B"), pages, QDate(2026, 3, 7)));
+    const QString project = FromGb18030(
+        CExportChm::ProjectFile(QStringLiteral("A _ B"), QStringLiteral("A _ B"), pages, QDate(2026, 3, 7)));
     EXPECT_EQ(project,
               QStringLiteral(
                   "[Options]\r\nCompatibility = 1.1 Or later\r\nCompiled file = A _ B.chm\r\n"
@@ -106,6 +106,23 @@ TEST_F(ExportChmTest, TheProjectFilesFollowTheirTemplates)
     const QString index = FromGb18030(CExportChm::IndexFile(pages, titles));
     EXPECT_EQ(index.count(QStringLiteral("<LI>")), 3);
     EXPECT_TRUE(index.contains(QStringLiteral("value=\"精彩网址导航-A &amp; B    (index.htm)\"")));
+}
+
+TEST_F(ExportChmTest, TheTitleAndCaptionKeepTheFolderNameWhereTheFilesTakeTheProgramName)
+{
+    const QString project = FromGb18030(CExportChm::ProjectFile(
+        QStringLiteral("Kestro"), QStringLiteral("Закладки 书签"), {"index.htm"}, QDate(2026, 3, 7)));
+    for (const char* line :
+         {"Compiled file = Kestro.chm\r\n", "Contents file= Kestro.hhc\r\n", "Index file = Kestro.hhk\r\n",
+          "Title =\"Закладки 书签  -Compiled by Belmoro Kestro 1.0 7-3-2026\"\r\n",
+          "main=\"Закладки 书签  -Compiled by Belmoro Kestro 1.0 7-3-2026\", \"Kestro.hhc\", "
+          "\"Kestro.hhk\", "})
+        EXPECT_TRUE(project.contains(QString::fromUtf8(line))) << line << "\n" << qPrintable(project);
+
+    // Only what would end the caption or the line is replaced.
+    EXPECT_EQ(CExportChm::ProjectTitle(QStringLiteral("My <Links>, 2")), QStringLiteral("My <Links>, 2"));
+    EXPECT_EQ(CExportChm::ProjectTitle(QStringLiteral("a \"b\"\r\nc")), QStringLiteral("a _b___c"));
+    EXPECT_EQ(CExportChm::ProjectTitle(QString()), QStringLiteral("Untitled"));
 }
 
 TEST_F(ExportChmTest, CompilesOnlyThePagesOfThisExport)
@@ -163,15 +180,19 @@ TEST_F(ExportChmTest, AFolderOfAnyNameCompiles)
         QStringLiteral("names.kt"),
         {FolderSql(kTop + 10, QStringLiteral("Café"), 0), FolderSql(kTop + 11, QStringLiteral("书签"), 0),
          FolderSql(kTop + 12, QStringLiteral("Unter"), kTop + 11),
+         FolderSql(kTop + 13, QStringLiteral("Закладки"), 0),
          UrlSql(10, QStringLiteral("Crêpe"), QStringLiteral("http://crepe.test/"), kTop + 10),
          UrlSql(11, QStringLiteral("新闻"), QStringLiteral("http://news.test/"), kTop + 12)});
-    for (const int folder : {kTop + 10, kTop + 11}) {
+    const QHash<int, QString> names{{kTop + 10, QStringLiteral("Café")},
+                                    {kTop + 11, QStringLiteral("书签")},
+                                    {kTop + 13, QStringLiteral("Закладки")}};
+    for (const int folder : {kTop + 10, kTop + 11, kTop + 13}) {
         const QString out = m_dir.FilePath(QStringLiteral("out-%1").arg(folder));
         ASSERT_TRUE(QDir().mkpath(out));
         QString outcome, chm;
         ASSERT_EQ(Export(chmcmd, &outcome, &chm, folder, out), 1) << qPrintable(outcome);
         EXPECT_EQ(outcome, QString());
-        const QString name = folder == kTop + 10 ? QStringLiteral("Café") : QStringLiteral("书签");
+        const QString name = names.value(folder);
         EXPECT_EQ(chm, out + u'/' + name + QStringLiteral(".chm"));
         // The compiled file and nothing else of its kind.
         EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.chm")}), QStringList{name + QStringLiteral(".chm")});
@@ -190,9 +211,18 @@ TEST_F(ExportChmTest, AFolderOfAnyNameCompiles)
         ASSERT_TRUE(kestro::RunAndWait(
                         {chmls, {QStringLiteral("extract"), chm, QStringLiteral("/#STRINGS"), strings}, out})
                         .Succeeded());
-        EXPECT_TRUE(
-            testsupport::ReadFile(strings).contains(ToGb18030(QStringLiteral("精彩网址导航-") + name)));
+        const QByteArray stringTable = testsupport::ReadFile(strings);
+        EXPECT_TRUE(stringTable.contains(ToGb18030(QStringLiteral("精彩网址导航-") + name)));
+        // The help file's title and its window's caption are the folder's name.
+        const QByteArray caption = ToGb18030(name + QStringLiteral("  -Compiled by Belmoro Kestro 1.0"));
+        EXPECT_TRUE(stringTable.contains(caption));
+        const QString system = out + QStringLiteral("/system.bin");
+        ASSERT_TRUE(kestro::RunAndWait(
+                        {chmls, {QStringLiteral("extract"), chm, QStringLiteral("/#SYSTEM"), system}, out})
+                        .Succeeded());
+        EXPECT_TRUE(testsupport::ReadFile(system).contains(caption));
         QFile::remove(strings);
+        QFile::remove(system);
         EXPECT_EQ(CompileFolders(out), QStringList());
     }
 }
