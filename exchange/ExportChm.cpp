@@ -124,7 +124,7 @@ int CExportChm::BuildChm()
     };
     QString error;
     if (!kestro::CheckExportTarget(chm, &error)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(chm, error));
+        SetFailure(kestro::CannotCreateMessage(chm, error));
         return 0;
     }
     // The compiler writes its file into its working directory: a folder of the program's own,
@@ -156,7 +156,7 @@ int CExportChm::BuildChm()
         return 0;
     }
     if (!kestro::MoveExportFile(compiled, chm, &error)) {
-        SetFailure(notCreated(QStringLiteral("Cannot create the file \"%1\": %2").arg(chm, error)));
+        SetFailure(notCreated(kestro::CannotCreateMessage(chm, error)));
         return 0;
     }
     m_strChmPath = chm;
@@ -179,7 +179,7 @@ bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QString error;
     if (!kestro::CreateExportFile(file, &error)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(path, error));
+        SetFailure(kestro::CannotCreateMessage(path, error));
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {

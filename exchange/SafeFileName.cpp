@@ -130,6 +130,11 @@ bool MoveExportFile(const QString& from, const QString& to, QString* error)
     return Fail(error);
 }
 
+QString CannotCreateMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("Cannot create the file \"%1\": %2").arg(path, why);
+}
+
 QString SafeFileName(const QString& name, qsizetype reservedBytes)
 {
     const qsizetype budget = kNameMaxBytes - reservedBytes;

@@ -24,6 +24,8 @@ bool CheckExportTarget(const QString& path, QString* error);
 // Moves a finished file to the path by that rule: renamed into place, never through a link; a
 // name taken meanwhile is judged again. False with the reason.
 bool MoveExportFile(const QString& from, const QString& to, QString* error);
+// The exports' message for a file they may not or can not create.
+QString CannotCreateMessage(const QString& path, const QString& why);
 
 // The name cleaned and cut so that its UTF-8 bytes and reservedBytes fit in 255; empty when
 // nothing is left of it.
