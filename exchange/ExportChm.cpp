@@ -12,8 +12,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <filesystem>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -104,7 +103,7 @@ int CExportChm::BuildChm()
         base = QStringLiteral("Untitled");
     // The compiler finds the files a project names only by plain names (it takes the project's
     // bytes as they stand), so other names compile under one of the program's own, and the
-    // compiled file is renamed afterwards.
+    // compiled file is renamed afterwards; the title keeps the folder's name.
     const QString project = IsPlainFileName(base) ? base : QStringLiteral("Kestro");
     QStringList pages = WrittenPages();
     pages.prepend(QStringLiteral("About.htm"));
@@ -115,37 +114,36 @@ int CExportChm::BuildChm()
     const QString projectFile = directory + project + QStringLiteral(".hhp");
     if (!WriteFile(directory + project + QStringLiteral(".hhc"), ContentsFile(folderName, pages, titles)) ||
         !WriteFile(directory + project + QStringLiteral(".hhk"), IndexFile(pages, titles)) ||
-        !WriteFile(projectFile, ProjectFile(project, pages, m_date)))
+        !WriteFile(projectFile, ProjectFile(project, ProjectTitle(folderName), pages, m_date)))
         return 0;
 
-    // The compiler writes its file where the project says; neither that nor the final name may be a
-    // link out of the directory.
-    const QString compiled = directory + project + QStringLiteral(".chm");
     const QString chm = directory + base + QStringLiteral(".chm");
-    for (const QString& path : {compiled, chm}) {
-        if (kestro::IsSymLink(path)) {
-            SetFailure(QStringLiteral("Cannot create the file \"%1\": it is a link").arg(path));
-            return 0;
-        }
+    const auto notCreated = [&chm](const QString& why) {
+        return QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(chm)) +
+               (why.isEmpty() ? QString() : u'\n' + why);
+    };
+    QString error;
+    if (!kestro::CheckExportTarget(chm, &error)) {
+        SetFailure(kestro::CannotCreateMessage(chm, error));
+        return 0;
     }
+    // The compiler writes its file into its working directory: a folder of the program's own,
+    // which nobody else can put a link into while it runs. The file is moved out by the rule that
+    // refuses links; the folder goes with whatever the compiler left in it.
+    QTemporaryDir work(directory + QStringLiteral(".kestro-chm-XXXXXX"));
+    if (!work.isValid()) {
+        SetFailure(notCreated(work.errorString()));
+        return 0;
+    }
+    const QString compiled = work.filePath(project + QStringLiteral(".chm"));
 
-    // The compiler writes into its working directory; the project goes as one absolute argument.
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
-    CRunProgramTask compile({m_strCompiler, {projectFile}, directory});
+    CRunProgramTask compile({m_strCompiler, {projectFile}, work.path()});
     compile.m_pProgressDlg = m_pProgressDlg;
     m_pCompile = &compile;
     const int result = compile.Run();
     m_pCompile = nullptr;
-    // What a failed or cancelled compile leaves is no help file.
-    const auto removeCompiled = [&] {
-        const QFileInfo info(compiled);
-        if (info.isFile() && !info.isSymLink() && info.lastModified() >= start)
-            QFile::remove(compiled);
-    };
-    if (compile.GetResult().cancelled) {
-        removeCompiled();
+    if (compile.GetResult().cancelled)
         return 0;
-    }
     if (!compile.GetResult().started) {
         SetFailure(QStringLiteral("The CHM compiler %1 could not be started (%2); it comes with the Free "
                                   "Pascal utilities (fp-utils).")
@@ -153,13 +151,12 @@ int CExportChm::BuildChm()
         return 0;
     }
     const QFileInfo info(compiled);
-    QString renameError;
-    const bool built = result != 0 && info.isFile() && !info.isSymLink() && info.lastModified() >= start;
-    if (!built || (compiled != chm && !Rename(compiled, chm, &renameError))) {
-        removeCompiled();
-        const QString why = built ? renameError : compile.GetOutcomeMessage();
-        SetFailure(QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(chm)) +
-                   (why.isEmpty() ? QString() : u'\n' + why));
+    if (result == 0 || !info.isFile() || info.isSymLink()) {
+        SetFailure(notCreated(compile.GetOutcomeMessage()));
+        return 0;
+    }
+    if (!kestro::MoveExportFile(compiled, chm, &error)) {
+        SetFailure(notCreated(kestro::CannotCreateMessage(chm, error)));
         return 0;
     }
     m_strChmPath = chm;
@@ -177,21 +174,12 @@ bool CExportChm::IsPlainFileName(const QString& name)
     return !name.isEmpty();
 }
 
-bool CExportChm::Rename(const QString& from, const QString& to, QString* error)
-{
-    std::error_code ec;
-    std::filesystem::rename(ToFsPath(from), ToFsPath(to), ec);
-    if (ec)
-        *error = QString::fromStdString(ec.message());
-    return !ec;
-}
-
 bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     QString error;
     if (!kestro::CreateExportFile(file, &error)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(path, error));
+        SetFailure(kestro::CannotCreateMessage(path, error));
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -242,7 +230,21 @@ QByteArray CExportChm::IndexFile(const QStringList& pages, const QStringList& ti
     return ProjectText(text);
 }
 
-QByteArray CExportChm::ProjectFile(const QString& base, const QStringList& pages, const QDate& date)
+QString CExportChm::ProjectTitle(const QString& folderName)
+{
+    if (folderName.isEmpty())
+        return QStringLiteral("Untitled");
+    // A quote would end the window's caption early, a line break the line.
+    QString title = folderName;
+    for (QChar& c : title) {
+        if (c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'_';
+    }
+    return title;
+}
+
+QByteArray CExportChm::ProjectFile(const QString& base, const QString& title, const QStringList& pages,
+                                   const QDate& date)
 {
     const QString day = QStringLiteral("%1-%2-%3").arg(date.day()).arg(date.month()).arg(date.year());
     QString text = QStringLiteral("[Options]\n"
@@ -258,13 +260,13 @@ QByteArray CExportChm::ProjectFile(const QString& base, const QStringList& pages
                                   "Full-text search=Yes\n"
                                   "Index file = %1.hhk\n"
                                   "Language=0x804 中文(中国)\n"
-                                  "Title =\"%1  -Compiled by Belmoro Kestro 1.0 %2\"\n"
+                                  "Title =\"%3  -Compiled by Belmoro Kestro 1.0 %2\"\n"
                                   "[WINDOWS]\n"
-                                  "main=\"%1  -Compiled by Belmoro Kestro 1.0 %2\", \"%1.hhc\", \"%1.hhk\", "
+                                  "main=\"%3  -Compiled by Belmoro Kestro 1.0 %2\", \"%1.hhc\", \"%1.hhk\", "
                                   "\"index.htm\", \"index.htm\",,,,,0x21520,185,0x387e,[47,25,800,449],"
                                   "0xb0000,,,,,,0\n"
                                   "[Files]\n")
-                       .arg(base, day);
+                       .arg(base, day, title);
     for (const QString& page : pages)
         text += page + u'\n';
     text += QStringLiteral("[INFOTYPES]");

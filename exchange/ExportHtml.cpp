@@ -139,7 +139,7 @@ bool CExportHtml::BeginPage(TFolderItem item, int n, SPage& page)
     QFile file(PagePath(n));
     QString error;
     if (!kestro::CreateExportFile(file, &error)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(file.fileName(), error));
+        SetFailure(kestro::CannotCreateMessage(file.fileName(), error));
         return false;
     }
     const QString name = EscapeHtml(NameOrUntitled(m_pSource->GetItemText(item)));
@@ -192,7 +192,7 @@ bool CExportHtml::EndPage(SPage& page)
     }
     QString error;
     if (!kestro::CreateExportFile(file, &error)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(file.fileName(), error));
+        SetFailure(kestro::CannotCreateMessage(file.fileName(), error));
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -19,6 +20,45 @@ bool IsForbidden(char32_t c)
            c == U'"' || c == U'<' || c == U'>' || c == U'|';
 }
 
+QString ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool Fail(QString* error)
+{
+    *error = ErrnoText();
+    return false;
+}
+
+// True when nothing is under the name or a regular file is (exists says which).
+bool JudgeTarget(const QByteArray& path, bool* exists, QString* error)
+{
+    struct stat st = {};
+    *exists = ::lstat(path.constData(), &st) == 0;
+    if (!*exists)
+        return errno == ENOENT || Fail(error);
+    if (S_ISLNK(st.st_mode))
+        *error = QStringLiteral("it is a link");
+    else if (!S_ISREG(st.st_mode))
+        *error = QStringLiteral("it is not a regular file");
+    return S_ISREG(st.st_mode);
+}
+
+// Fails with EEXIST when anything is under the name, a dangling link included.
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without it: a hard link is made only under a free name too.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
 qsizetype Utf8Bytes(char32_t c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
@@ -30,11 +70,29 @@ namespace kestro {
 
 bool CreateExportFile(QFile& file, QString* error)
 {
+    // Opened without blocking, as opening a FIFO for writing waits for a reader for ever, and
+    // emptied only once it is known to be a regular file.
     const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
-        *error =
-            errno == ELOOP ? QStringLiteral("it is a link") : QString::fromLocal8Bit(std::strerror(errno));
+        // ENXIO: a FIFO that nobody reads, or a socket.
+        *error = errno == ELOOP   ? QStringLiteral("it is a link")
+                 : errno == ENXIO ? QStringLiteral("it is not a regular file")
+                                  : ErrnoText();
+        return false;
+    }
+    struct stat st = {};
+    QString why;
+    if (::fstat(fd, &st) != 0)
+        why = ErrnoText();
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("it is not a regular file");
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             ::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        why = ErrnoText();
+    if (!why.isEmpty()) {
+        ::close(fd);
+        *error = why;
         return false;
     }
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -45,10 +103,36 @@ bool CreateExportFile(QFile& file, QString* error)
     return true;
 }
 
-bool IsSymLink(const QString& path)
+bool CheckExportTarget(const QString& path, QString* error)
 {
-    struct stat st = {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    bool exists = false;
+    return JudgeTarget(QFile::encodeName(path), &exists, error);
+}
+
+bool MoveExportFile(const QString& from, const QString& to, QString* error)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // Twice at most: something may be put under the name between the look and the move.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool exists = false;
+        if (!JudgeTarget(target, &exists, error))
+            return false;
+        // rename takes the name itself: even a link swapped in since the look is replaced, never
+        // written through.
+        if (exists)
+            return ::rename(source.constData(), target.constData()) == 0 || Fail(error);
+        if (RenameNoReplace(source, target))
+            return true;
+        if (errno != EEXIST)
+            return Fail(error);
+    }
+    return Fail(error);
+}
+
+QString CannotCreateMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("Cannot create the file \"%1\": %2").arg(path, why);
 }
 
 QString SafeFileName(const QString& name, qsizetype reservedBytes)

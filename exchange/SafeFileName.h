@@ -14,11 +14,18 @@ class QFile;
 namespace kestro {
 
 // Opens the file at file's name for writing, made or emptied, for an export into a chosen
-// directory: a symbolic link under that name is refused ("it is a link"), never followed, as it
-// could lead out of the directory. False with the reason.
+// directory. Only a new or regular file is written: a symbolic link under that name is refused
+// ("it is a link"), never followed, as it could lead out of the directory; anything else ("it is
+// not a regular file") too, without waiting on it (opening a FIFO would block for ever). False
+// with the reason.
 bool CreateExportFile(QFile& file, QString* error);
-// Whether something at the path is a symbolic link (one an export must not write through).
-bool IsSymLink(const QString& path);
+// Whether an export may put a file at the path by that rule: nothing is there, or a regular file.
+bool CheckExportTarget(const QString& path, QString* error);
+// Moves a finished file to the path by that rule: renamed into place, never through a link; a
+// name taken meanwhile is judged again. False with the reason.
+bool MoveExportFile(const QString& from, const QString& to, QString* error);
+// The exports' message for a file they may not or can not create.
+QString CannotCreateMessage(const QString& path, const QString& why);
 
 // The name cleaned and cut so that its UTF-8 bytes and reservedBytes fit in 255; empty when
 // nothing is left of it.

@@ -1,47 +1,13 @@
 #include "foundation/ui/BMFileDialog.h"
 
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QMimeDatabase>
 #include <QSortFilterProxyModel>
 
 #include <memory>
 
 namespace {
-
-// Icons and types by name: a file is never opened to find out what it holds.
-class CNameIconProvider final : public QFileIconProvider
-{
-public:
-    using QFileIconProvider::icon;
-
-    QIcon icon(const QFileInfo& info) const override
-    {
-        if (info.isDir())
-            return icon(QAbstractFileIconProvider::Folder);
-        const QMimeType mime = MimeOf(info);
-        return QIcon::fromTheme(
-            mime.iconName(), QIcon::fromTheme(mime.genericIconName(), icon(QAbstractFileIconProvider::File)));
-    }
-
-    QString type(const QFileInfo& info) const override
-    {
-        if (info.isDir())
-            return QFileIconProvider::type(info); // names the folder; reads nothing
-        const QMimeType mime = MimeOf(info);
-        return mime.comment().isEmpty() ? mime.name() : mime.comment();
-    }
-
-private:
-    QMimeType MimeOf(const QFileInfo& info) const
-    {
-        return m_mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-    }
-
-    QMimeDatabase m_mimes;
-};
 
 // Leaves out what SQLite keeps beside a database that is there: nothing a user opens or replaces.
 class CDatabaseCompanionFilter final : public QSortFilterProxyModel
@@ -82,6 +48,51 @@ QString RunFileDialog(QFileDialog& dialog)
 }
 
 } // namespace
+
+CNameIconProvider::CNameIconProvider(ThemeLookup lookup) : m_lookup(std::move(lookup))
+{
+    if (!m_lookup)
+        m_lookup = [](const QString& name, const QIcon& fallback) {
+            return QIcon::fromTheme(name, fallback);
+        };
+}
+
+QIcon CNameIconProvider::icon(const QFileInfo& info) const
+{
+    const QMimeType mime = info.isDir() ? QMimeType() : MimeOf(info);
+    const QString kind = info.isDir() ? QStringLiteral("inode/directory") : mime.name();
+    if (const auto known = m_icons.constFind(kind); known != m_icons.constEnd())
+        return *known;
+    const QIcon icon =
+        info.isDir()
+            ? QFileIconProvider::icon(QAbstractFileIconProvider::Folder)
+            : m_lookup(mime.iconName(), m_lookup(mime.genericIconName(),
+                                                 QFileIconProvider::icon(QAbstractFileIconProvider::File)));
+    m_icons.insert(kind, icon);
+    return icon;
+}
+
+QString CNameIconProvider::type(const QFileInfo& info) const
+{
+    if (info.isDir())
+        return QFileIconProvider::type(info); // names the folder; reads nothing
+    const QMimeType mime = MimeOf(info);
+    if (const auto known = m_types.constFind(mime.name()); known != m_types.constEnd())
+        return *known;
+    const QString type = mime.comment().isEmpty() ? mime.name() : mime.comment();
+    m_types.insert(mime.name(), type);
+    return type;
+}
+
+QMimeType CNameIconProvider::MimeOf(const QFileInfo& info) const
+{
+    const QString name = info.fileName();
+    if (const auto known = m_kinds.constFind(name); known != m_kinds.constEnd())
+        return *known;
+    const QMimeType mime = m_mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    m_kinds.insert(name, mime);
+    return mime;
+}
 
 namespace kestro {
 

@@ -9,6 +9,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kTop = 1000000;
@@ -17,6 +21,26 @@ QString FromGb18030(const QByteArray& bytes)
 {
     QStringDecoder decoder("GB18030");
     return decoder(bytes);
+}
+
+QByteArray ToGb18030(const QString& text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder(text);
+}
+
+// A stand-in for chmcmd: a shell script, run in the working directory the export gives it.
+QString MakeCompiler(const QString& path, const QByteArray& script)
+{
+    EXPECT_TRUE(testsupport::WriteFile(path, "#!/bin/sh\n" + script));
+    EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    return path;
+}
+
+// What the compile's own working folder left in the destination.
+QStringList CompileFolders(const QString& out)
+{
+    return QDir(out).entryList({QStringLiteral(".kestro-chm-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
 class ExportChmTest : public ExchangeTest
@@ -58,8 +82,8 @@ TEST_F(ExportChmTest, TheProjectFilesFollowTheirTemplates)
 {
     const QStringList pages{"About.htm", "index.htm", "1.htm"};
     const QStringList titles{"About Kestro", "精彩网址导航-A &amp; B", "精彩网址导航-中文"};
-    const QString project =
-        FromGb18030(CExportChm::ProjectFile(QStringLiteral("A _ B"), pages, QDate(2026, 3, 7)));
+    const QString project = FromGb18030(
+        CExportChm::ProjectFile(QStringLiteral("A _ B"), QStringLiteral("A _ B"), pages, QDate(2026, 3, 7)));
     EXPECT_EQ(project,
               QStringLiteral(
                   "[Options]\r\nCompatibility = 1.1 Or later\r\nCompiled file = A _ B.chm\r\n"
@@ -82,6 +106,23 @@ TEST_F(ExportChmTest, TheProjectFilesFollowTheirTemplates)
     const QString index = FromGb18030(CExportChm::IndexFile(pages, titles));
     EXPECT_EQ(index.count(QStringLiteral("<LI>")), 3);
     EXPECT_TRUE(index.contains(QStringLiteral("value=\"精彩网址导航-A &amp; B    (index.htm)\"")));
+}
+
+TEST_F(ExportChmTest, TheTitleAndCaptionKeepTheFolderNameWhereTheFilesTakeTheProgramName)
+{
+    const QString project = FromGb18030(CExportChm::ProjectFile(
+        QStringLiteral("Kestro"), QStringLiteral("Закладки 书签"), {"index.htm"}, QDate(2026, 3, 7)));
+    for (const char* line :
+         {"Compiled file = Kestro.chm\r\n", "Contents file= Kestro.hhc\r\n", "Index file = Kestro.hhk\r\n",
+          "Title =\"Закладки 书签  -Compiled by Belmoro Kestro 1.0 7-3-2026\"\r\n",
+          "main=\"Закладки 书签  -Compiled by Belmoro Kestro 1.0 7-3-2026\", \"Kestro.hhc\", "
+          "\"Kestro.hhk\", "})
+        EXPECT_TRUE(project.contains(QString::fromUtf8(line))) << line << "\n" << qPrintable(project);
+
+    // Only what would end the caption or the line is replaced.
+    EXPECT_EQ(CExportChm::ProjectTitle(QStringLiteral("My <Links>, 2")), QStringLiteral("My <Links>, 2"));
+    EXPECT_EQ(CExportChm::ProjectTitle(QStringLiteral("a \"b\"\r\nc")), QStringLiteral("a _b___c"));
+    EXPECT_EQ(CExportChm::ProjectTitle(QString()), QStringLiteral("Untitled"));
 }
 
 TEST_F(ExportChmTest, CompilesOnlyThePagesOfThisExport)
@@ -116,18 +157,17 @@ TEST_F(ExportChmTest, AMissingOrFailingCompilerIsReported)
     EXPECT_TRUE(QFile::exists(m_out + QStringLiteral("/My _Links_.hhp")));
 
     // Ends with 0 but leaves no file, as chmcmd does for a project it can not read.
-    const QString fake = m_dir.FilePath(QStringLiteral("fake-chmcmd"));
-    ASSERT_TRUE(testsupport::WriteFile(fake, "#!/bin/sh\necho compiling \"$1\"\nexit 0\n"));
-    ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString fake =
+        MakeCompiler(m_dir.FilePath(QStringLiteral("fake-chmcmd")), "echo compiling \"$1\"\nexit 0\n");
     EXPECT_EQ(Export(fake, &outcome), 0);
     EXPECT_TRUE(outcome.contains(QStringLiteral("was not created"))) << qPrintable(outcome);
 
-    const QString failing = m_dir.FilePath(QStringLiteral("failing-chmcmd"));
-    ASSERT_TRUE(testsupport::WriteFile(failing, "#!/bin/sh\necho broken page >&2\nexit 217\n"));
-    ASSERT_TRUE(QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString failing =
+        MakeCompiler(m_dir.FilePath(QStringLiteral("failing-chmcmd")), "echo broken page >&2\nexit 217\n");
     EXPECT_EQ(Export(failing, &outcome), 0);
     EXPECT_TRUE(outcome.contains(QStringLiteral("exit code 217"))) << qPrintable(outcome);
     EXPECT_TRUE(outcome.contains(QStringLiteral("broken page"))) << qPrintable(outcome);
+    EXPECT_EQ(CompileFolders(m_out), QStringList());
 }
 
 TEST_F(ExportChmTest, AFolderOfAnyNameCompiles)
@@ -140,15 +180,19 @@ TEST_F(ExportChmTest, AFolderOfAnyNameCompiles)
         QStringLiteral("names.kt"),
         {FolderSql(kTop + 10, QStringLiteral("Café"), 0), FolderSql(kTop + 11, QStringLiteral("书签"), 0),
          FolderSql(kTop + 12, QStringLiteral("Unter"), kTop + 11),
+         FolderSql(kTop + 13, QStringLiteral("Закладки"), 0),
          UrlSql(10, QStringLiteral("Crêpe"), QStringLiteral("http://crepe.test/"), kTop + 10),
          UrlSql(11, QStringLiteral("新闻"), QStringLiteral("http://news.test/"), kTop + 12)});
-    for (const int folder : {kTop + 10, kTop + 11}) {
+    const QHash<int, QString> names{{kTop + 10, QStringLiteral("Café")},
+                                    {kTop + 11, QStringLiteral("书签")},
+                                    {kTop + 13, QStringLiteral("Закладки")}};
+    for (const int folder : {kTop + 10, kTop + 11, kTop + 13}) {
         const QString out = m_dir.FilePath(QStringLiteral("out-%1").arg(folder));
         ASSERT_TRUE(QDir().mkpath(out));
         QString outcome, chm;
         ASSERT_EQ(Export(chmcmd, &outcome, &chm, folder, out), 1) << qPrintable(outcome);
         EXPECT_EQ(outcome, QString());
-        const QString name = folder == kTop + 10 ? QStringLiteral("Café") : QStringLiteral("书签");
+        const QString name = names.value(folder);
         EXPECT_EQ(chm, out + u'/' + name + QStringLiteral(".chm"));
         // The compiled file and nothing else of its kind.
         EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.chm")}), QStringList{name + QStringLiteral(".chm")});
@@ -167,19 +211,27 @@ TEST_F(ExportChmTest, AFolderOfAnyNameCompiles)
         ASSERT_TRUE(kestro::RunAndWait(
                         {chmls, {QStringLiteral("extract"), chm, QStringLiteral("/#STRINGS"), strings}, out})
                         .Succeeded());
-        QStringEncoder gb18030("GB18030");
-        const QByteArray title = gb18030(QStringLiteral("精彩网址导航-") + name);
-        EXPECT_TRUE(testsupport::ReadFile(strings).contains(title));
+        const QByteArray stringTable = testsupport::ReadFile(strings);
+        EXPECT_TRUE(stringTable.contains(ToGb18030(QStringLiteral("精彩网址导航-") + name)));
+        // The help file's title and its window's caption are the folder's name.
+        const QByteArray caption = ToGb18030(name + QStringLiteral("  -Compiled by Belmoro Kestro 1.0"));
+        EXPECT_TRUE(stringTable.contains(caption));
+        const QString system = out + QStringLiteral("/system.bin");
+        ASSERT_TRUE(kestro::RunAndWait(
+                        {chmls, {QStringLiteral("extract"), chm, QStringLiteral("/#SYSTEM"), system}, out})
+                        .Succeeded());
+        EXPECT_TRUE(testsupport::ReadFile(system).contains(caption));
         QFile::remove(strings);
+        QFile::remove(system);
+        EXPECT_EQ(CompileFolders(out), QStringList());
     }
 }
 
 TEST_F(ExportChmTest, LinksInTheDestinationAreRefusedNotFollowed)
 {
     // A compiler that would write the compiled file wherever the project says.
-    const QString fake = m_dir.FilePath(QStringLiteral("fake-chmcmd"));
-    ASSERT_TRUE(testsupport::WriteFile(fake, "#!/bin/sh\necho compiled > \"My _Links_.chm\"\nexit 0\n"));
-    ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString fake = MakeCompiler(m_dir.FilePath(QStringLiteral("fake-chmcmd")),
+                                      "echo compiled > \"My _Links_.chm\"\nexit 0\n");
     const QString victim = m_dir.FilePath(QStringLiteral("victim"));
     for (const char* planted : {"About.htm", "My _Links_.hhc", "My _Links_.hhk", "My _Links_.hhp",
                                 "My _Links_.chm", "index.htm", "1.htm"}) {
@@ -199,6 +251,91 @@ TEST_F(ExportChmTest, LinksInTheDestinationAreRefusedNotFollowed)
         EXPECT_EQ(testsupport::ReadFile(victim), QByteArray("untouched"));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
+}
+
+TEST_F(ExportChmTest, AFifoUnderAnyNameOfTheExportIsRefusedWithoutWaiting)
+{
+    const QString fake = MakeCompiler(m_dir.FilePath(QStringLiteral("fake-chmcmd")),
+                                      "echo compiled > \"My _Links_.chm\"\nexit 0\n");
+    struct SCase
+    {
+        const char* name;
+        bool reader; // someone has the FIFO open for reading, so opening it does not fail
+    };
+    for (const SCase c : {SCase{"index.htm", false},
+                          {"index.htm", true},
+                          {"1.htm", false},
+                          {"About.htm", false},
+                          {"My _Links_.hhc", false},
+                          {"My _Links_.hhk", false},
+                          {"My _Links_.hhp", true},
+                          {"My _Links_.chm", false}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.reader ? " with a reader" : ""));
+        const QString out =
+            m_dir.FilePath(QStringLiteral("fifo-%1-%2").arg(QString::fromLatin1(c.name)).arg(c.reader));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString fifo = out + u'/' + QString::fromLatin1(c.name);
+        const QByteArray fifoName = QFile::encodeName(fifo);
+        ASSERT_EQ(::mkfifo(fifoName.constData(), 0644), 0);
+        const int reader = c.reader ? ::open(fifoName.constData(), O_RDONLY | O_NONBLOCK) : -1;
+        QString outcome;
+        const int result = Export(fake, &outcome, nullptr, kTop, out);
+        // A subfolder's page is skipped with its subtree, and said; the rest still compiles.
+        EXPECT_EQ(result, QLatin1String(c.name) == QLatin1String("1.htm") ? 1 : 0);
+        EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot create the file \"") + fifo +
+                                     QStringLiteral("\": it is not a regular file")))
+            << qPrintable(outcome);
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the export wrote into the FIFO";
+            ::close(reader);
+        }
+        struct stat st = {};
+        ASSERT_EQ(::lstat(fifoName.constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(CompileFolders(out), QStringList());
+    }
+}
+
+TEST_F(ExportChmTest, ALinkPlantedWhileTheCompilerRunsIsNotWrittenThrough)
+{
+    // Plants a link under the compiled file's name in the destination (the project's folder), as
+    // another program could while the compile runs, then writes where it was started.
+    const QString victim = m_dir.FilePath(QStringLiteral("victim"));
+    const QString missing = m_dir.FilePath(QStringLiteral("missing"));
+    for (const QString& target : {victim, missing}) {
+        SCOPED_TRACE(qPrintable(target));
+        ASSERT_TRUE(testsupport::WriteFile(victim, "untouched"));
+        const QString out = m_dir.FilePath(QStringLiteral("race-") + QFileInfo(target).fileName());
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString compiler = MakeCompiler(
+            m_dir.FilePath(QStringLiteral("planting-chmcmd")),
+            "ln -s '" + QFile::encodeName(target) +
+                "' \"$(dirname \"$1\")/My _Links_.chm\"\necho compiled > \"My _Links_.chm\"\nexit 0\n");
+        QString outcome;
+        EXPECT_EQ(Export(compiler, &outcome, nullptr, kTop, out), 0);
+        const QString link = out + QStringLiteral("/My _Links_.chm");
+        EXPECT_TRUE(outcome.contains(QStringLiteral("was not created"))) << qPrintable(outcome);
+        EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot create the file \"") + link +
+                                     QStringLiteral("\": it is a link")))
+            << qPrintable(outcome);
+        EXPECT_EQ(testsupport::ReadFile(victim), QByteArray("untouched"));
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(CompileFolders(out), QStringList());
+    }
+
+    // The same compiler without the link: its file is moved into place, over an older one.
+    const QString out = m_dir.FilePath(QStringLiteral("no-race"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(testsupport::WriteFile(out + QStringLiteral("/My _Links_.chm"), "older"));
+    const QString compiler = MakeCompiler(m_dir.FilePath(QStringLiteral("plain-chmcmd")),
+                                          "echo compiled > \"My _Links_.chm\"\nexit 0\n");
+    QString outcome, chm;
+    EXPECT_EQ(Export(compiler, &outcome, &chm, kTop, out), 1) << qPrintable(outcome);
+    EXPECT_EQ(chm, out + QStringLiteral("/My _Links_.chm"));
+    EXPECT_EQ(testsupport::ReadFile(chm), QByteArray("compiled\n"));
+    EXPECT_EQ(CompileFolders(out), QStringList());
 }
 
 } // namespace
