@@ -6,7 +6,9 @@
 //    with the file, and the 50,000 beside the plain client; the peak memory of the process;
 //  - 2,000 bookmarks on the 20 ms server of which every twentieth page trickles (a byte every
 //    half second, without end): the other pages' rate beside their rate in a file without the
-//    trickling ones.
+//    trickling ones. The trickling pages are spread over servers of their own, fewer on each than
+//    the run has connections: a server full of pages under way would hold back its next rows,
+//    so each trickling page is passed over as stuck.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -40,6 +42,7 @@ constexpr int kAnswerMs = 20;
 constexpr int kSmall = 2000;
 constexpr int kLarge = 50000;
 constexpr int kTrickleEvery = 20;
+constexpr int kTrickleServers = 20;
 
 class CBenchHost final : public ICheckUrlHost
 {
@@ -51,22 +54,44 @@ public:
 };
 
 // count bookmarks whose addresses are <prefix><n>; with trickle, every kTrickleEvery-th is
-// <trickle><n> instead.
-bool MakeDocument(const QString& path, int count, const QByteArray& prefix, const QByteArray& trickle = {})
+// <trickle><n> instead, the trickle prefixes taking turns.
+bool MakeDocument(const QString& path, int count, const QByteArray& prefix,
+                  const QList<QByteArray>& trickle = {})
 {
     if (!WriteTemplateDatabase(path))
         return false;
+    QString trickling = QStringLiteral("''");
+    if (!trickle.isEmpty()) {
+        trickling = QStringLiteral("case (i / %1) % %2").arg(kTrickleEvery).arg(trickle.size());
+        for (int t = 0; t < trickle.size(); ++t)
+            trickling += QStringLiteral(" when %1 then '%2'").arg(t).arg(QString::fromUtf8(trickle[t]));
+        trickling += QStringLiteral(" end");
+    }
     CNXDBConnect db;
     CNXDBRecordset rs(&db);
     return db.OpenJet(path, QString(), GetDocumentDatabasePassword()) &&
            rs.Open(
                QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) "
                               "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
-                              "select 1000001 + i, 'Page ' || i, case when '%3' <> '' and i % %4 = %4 - 1 "
-                              "then '%3' else '%2' end || i, 1000000 from n")
+                              "select 1000001 + i, 'Page ' || i, case when %3 and i % %4 = %4 - 1 "
+                              "then %5 else '%2' end || i, 1000000 from n")
                    .arg(count - 1)
-                   .arg(QString::fromUtf8(prefix), QString::fromUtf8(trickle))
-                   .arg(kTrickleEvery));
+                   .arg(QString::fromUtf8(prefix),
+                        trickle.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"))
+                   .arg(kTrickleEvery)
+                   .arg(trickling));
+}
+
+// "/t/<n>" sends a byte every half second, without end.
+void RouteTrickle(testsupport::CLocalHttpServer& server)
+{
+    server.Routes().Get(R"(/t/(\d+))", [&server](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/html", [&server](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 50 && !server.Stopping(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return !server.Stopping() && sink.is_writable() && sink.write("x", 1);
+        });
+    });
 }
 
 int CheckedRows(const QString& path)
@@ -225,15 +250,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
 
     testsupport::CLocalHttpServer server;
-    // A thread an answer, and the trickling ones hold theirs.
     server.SetThreads(400);
-    server.Routes().Get(R"(/t/(\d+))", [&server](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/html", [&server](size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 50 && !server.Stopping(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return !server.Stopping() && sink.is_writable() && sink.write("x", 1);
-        });
-    });
     server.Routes().Get(R"(/(p|q)/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         if (request.matches[1] == "p")
             std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
@@ -245,7 +262,21 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the local server did not start\n");
         return 1;
     }
-    const QByteArray slow = server.Url("/p/"), quick = server.Url("/q/"), trickle = server.Url("/t/");
+    // A thread an answer, and the trickling ones hold theirs.
+    std::vector<std::unique_ptr<testsupport::CLocalHttpServer>> trickleServers;
+    QList<QByteArray> trickle;
+    for (int t = 0; t < kTrickleServers; ++t) {
+        trickleServers.push_back(std::make_unique<testsupport::CLocalHttpServer>());
+        trickleServers.back()->SetThreads(32);
+        trickleServers.back()->SetRecording(false);
+        RouteTrickle(*trickleServers.back());
+        if (!trickleServers.back()->Start()) {
+            std::fprintf(stderr, "the local server did not start\n");
+            return 1;
+        }
+        trickle << trickleServers.back()->Url("/t/");
+    }
+    const QByteArray slow = server.Url("/p/"), quick = server.Url("/q/");
     const QString small = home.filePath(QStringLiteral("small.kt"));
     const QString quickSmall = home.filePath(QStringLiteral("quick-small.kt"));
     const QString quickLarge = home.filePath(QStringLiteral("quick-large.kt"));

@@ -25,14 +25,18 @@ constexpr int kMaxTextLength = 255;
 constexpr std::chrono::milliseconds kWriteEvery{50}; // the longest a finished row waits for its write
 // A page under way several times as long as the run's pages take (their median of late) is
 // stuck: it no longer holds the rows after it, and another page takes its place among those in
-// flight. Within these bounds; the longest until pages have ended.
-constexpr std::chrono::milliseconds kStuckLeast{50};
-constexpr std::chrono::milliseconds kStuckMost{1000};
+// flight. The median is held within these bounds, so that pages that fail at once do not make
+// every other page stuck, and the age is never capped below it.
+constexpr std::chrono::milliseconds kMedianLeast{20};
+constexpr std::chrono::milliseconds kMedianMost{30000};
 constexpr int kStuckTimes = 4;
 constexpr size_t kDurationsKept = 64;
-// Bounds on what stuck pages and the rows waiting for their write may hold.
+constexpr size_t kDurationsFirst = 32;
+// Bounds on what stuck pages, the rows waiting for their write and the rows read ahead (those
+// of servers full of stuck pages among them) may hold.
 constexpr size_t kMostInFlight = 256;
 constexpr size_t kMostUnwritten = 2000;
+constexpr size_t kMostAhead = 2000;
 // A write holds what has come, up to this many batches; one commit is most of its cost.
 constexpr size_t kWriteMost = 5;
 // Rows are read and marked when fewer than kRowsLow batches wait to start, up to kRowsHigh.
@@ -204,6 +208,63 @@ void CCheckUrlThread::WakeRequests(bool all)
     }
 }
 
+bool CCheckUrlThread::HasRoom(const QString& host) const
+{
+    if (host.isEmpty())
+        return true;
+    const auto it = m_hosts.constFind(host);
+    return it == m_hosts.cend() || it->started.size() < Width();
+}
+
+void CCheckUrlThread::NoteAhead(const SCheckUrlItem& item)
+{
+    if (!item.host.isEmpty())
+        ++m_hosts[item.host].ahead;
+}
+
+void CCheckUrlThread::NoteStarted(const SCheckUrlItem& item, Clock::time_point now)
+{
+    if (item.host.isEmpty())
+        return;
+    SHostLoad& load = m_hosts[item.host];
+    --load.ahead;
+    load.started.push_back(now);
+}
+
+bool CCheckUrlThread::NoteEnded(const SSlot& slot)
+{
+    if (slot.item.host.isEmpty())
+        return false;
+    const auto it = m_hosts.find(slot.item.host);
+    if (it == m_hosts.end())
+        return false;
+    std::vector<Clock::time_point>& started = it->started;
+    const bool wasFull = started.size() >= Width();
+    const auto own = std::find(started.begin(), started.end(), slot.started);
+    if (own != started.end())
+        started.erase(own);
+    if (started.empty() && it->ahead == 0)
+        m_hosts.erase(it);
+    return wasFull;
+}
+
+size_t CCheckUrlThread::RowsWaiting(Clock::time_point now) const
+{
+    size_t held = 0;
+    for (const SHostLoad& load : m_hosts) {
+        if (load.ahead > 0 && load.started.size() >= Width() &&
+            std::all_of(load.started.begin(), load.started.end(),
+                        [&](Clock::time_point started) { return now - started >= m_stuck; }))
+            held += load.ahead;
+    }
+    return m_ahead.size() - std::min(held, m_ahead.size());
+}
+
+bool CCheckUrlThread::RowsWanted(Clock::time_point now) const
+{
+    return !m_bRowsEnd && m_ahead.size() < kMostAhead && RowsWaiting(now) < kRowsLow * Width();
+}
+
 bool CCheckUrlThread::InitInstance()
 {
     m_pConnection = std::make_unique<CNXDBConnect>();
@@ -230,6 +291,7 @@ bool CCheckUrlThread::InitInstance()
     m_ahead.clear();
     {
         std::lock_guard lock(m_mutex);
+        m_hosts.clear();
         m_clients.clear();
     }
     const bool ok = GetRunLog().isEmpty();
@@ -268,7 +330,7 @@ void CCheckUrlThread::RunChecks()
             for (;;) {
                 if (m_bAbort)
                     break;
-                fetch = !m_bRowsEnd && m_ahead.size() < kRowsLow * Width();
+                fetch = RowsWanted(Clock::now());
                 Clock::time_point wake;
                 if (TakeReady(&rows, &wake) || fetch)
                     break;
@@ -353,12 +415,15 @@ void CCheckUrlThread::RunRequests(size_t index)
             // The pages that ended are handed over, the next taken.
             std::lock_guard lock(m_mutex);
             const Clock::time_point now = Clock::now();
+            bool freed = false; // a full host has room again: the threads waiting for it look
             for (SSlot* slot : ended) {
                 slot->done = true;
                 slot->ended = now;
                 NoteDuration(now - slot->started);
+                freed = NoteEnded(*slot) || freed;
             }
-            const size_t width = Width();
+            if (freed)
+                WakeRequests(false);
             bool tell = false;
             for (size_t i = 0; i < ended.size(); ++i)
                 tell = tell || (m_nWriterWants > 0 && --m_nWriterWants == 0);
@@ -373,20 +438,29 @@ void CCheckUrlThread::RunRequests(size_t index)
                     nextStuck = std::min(nextStuck, slot->started + m_stuck);
                 }
             }
-            const bool wanted = m_ahead.size() < kRowsLow * width;
-            while (!m_ahead.empty() && flowing < 1 && running.size() + starting.size() < mostInFlight &&
+            while (flowing < 1 && running.size() + starting.size() < mostInFlight &&
                    m_order.size() < kMostUnwritten) {
+                // The first row whose host has room; the rows of full hosts wait for theirs.
+                const auto next =
+                    std::find_if(m_ahead.begin(), m_ahead.end(),
+                                 [this](const SCheckUrlItem& item) { return HasRoom(item.host); });
+                if (next == m_ahead.end())
+                    break;
                 auto slot = std::make_unique<SSlot>();
-                slot->item = std::move(m_ahead.front());
+                slot->item = std::move(*next);
                 slot->started = now;
-                m_ahead.pop_front();
+                m_ahead.erase(next);
+                NoteStarted(slot->item, now);
                 starting.push_back(slot.get());
                 m_order.push_back(std::move(slot));
                 ++flowing;
                 nextStuck = std::min(nextStuck, now + m_stuck);
             }
-            // More rows to read: told once, when the rows waiting fall below the mark.
-            tell = tell || (!wanted && m_ahead.size() < kRowsLow * width && !m_bRowsEnd);
+            // More rows to read: told once, until the worker has brought some.
+            if (!m_bRowsAsked && RowsWanted(now)) {
+                m_bRowsAsked = true;
+                tell = true;
+            }
             if (tell)
                 m_changed.notify_all();
             // Told when rows come, or room for them, only while this thread could start one.
@@ -451,13 +525,15 @@ void CCheckUrlThread::NoteDuration(Clock::duration duration)
     else
         m_durations[m_nNextDuration] = duration;
     m_nNextDuration = (m_nNextDuration + 1) % kDurationsKept;
-    // Looked at anew every few pages; a median, so the stuck pages themselves barely move it.
-    if (m_nNextDuration % 8 != 0)
+    // Looked at anew every few pages, once enough have ended that the first few, which may all
+    // have come over one quick connection while the others were still being made, do not stand
+    // for the run's; a median, so the stuck pages themselves barely move it.
+    if (m_durations.size() < kDurationsFirst || m_nNextDuration % 8 != 0)
         return;
     std::vector<Clock::duration> sorted = m_durations;
     auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
     std::nth_element(sorted.begin(), middle, sorted.end());
-    m_stuck = std::clamp<Clock::duration>(*middle * kStuckTimes, kStuckLeast, kStuckMost);
+    m_stuck = std::clamp<Clock::duration>(*middle, kMedianLeast, kMedianMost) * kStuckTimes;
 }
 
 void CCheckUrlThread::PrepareSlot(SSlot& slot, IHttpClient& client)
@@ -567,6 +643,7 @@ bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
             break;
         }
         m_nLastId = item.id;
+        item.host = kestro::verify::RequestHost(item.address);
         batch.push_back(std::move(item));
     }
     const QString readError = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
@@ -650,16 +727,20 @@ bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows,
             break;
         }
         std::lock_guard lock(m_mutex);
-        fetch = m_ahead.size() + fetched.size() < kRowsHigh * Width();
+        fetch = RowsWaiting(Clock::now()) + fetched.size() < kRowsHigh * Width() &&
+                m_ahead.size() + fetched.size() < kMostAhead;
     }
     {
         // The rows may start before the commit (a checkpoint can make it long): should it fail,
         // the run ends and their marks go with it.
         std::lock_guard lock(m_mutex);
         // The end is told with the last rows, so no requests' thread stops before them.
-        for (SCheckUrlItem& item : fetched)
+        for (SCheckUrlItem& item : fetched) {
+            NoteAhead(item);
             m_ahead.push_back(std::move(item));
+        }
         m_bRowsEnd = m_bRowsEnd || end;
+        m_bRowsAsked = false;
         WakeRequests(false); // rows to start, or the end of them
     }
     if (!transaction.Stands(&error) || !transaction.Commit(&error)) {

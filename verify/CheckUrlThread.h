@@ -4,14 +4,17 @@
 // ten threads of the run, each with an HTTP client of its own, keep ten pages in flight, each
 // page taking the next row as it ends. A page that takes several times as long as the run's
 // pages do is stuck: another takes its place, so no slow or endless answer holds back another.
-// The worker takes the results in url_id order, passing over stuck pages: each row's actions
-// run, then the rows that have come are written in one transaction (after at most 50 ms), with
-// the next rows read and marked in it. The run object is shared by the UI thread, which stops
-// it, and the worker.
+// No server has more of the run's requests under way than the run has connections, stuck ones
+// among them: a thread whose next row's server is full goes on with a row of another one.
+// The worker takes the results in the order the pages started (url_id order, but for rows that
+// waited for a full server), passing over stuck pages: each row's actions run, then the rows
+// that have come are written in one transaction (after at most 50 ms), with the next rows read
+// and marked in it. The run object is shared by the UI thread, which stops it, and the worker.
 
 #include "platform/http/HttpClient.h"
 #include "verify/UrlChecker.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +46,7 @@ struct SCheckUrlItem
     SCheckActionSettings actions;
     SUrlCheckResult result;
     QString log;
+    QString host; // the server asked, "host:port"; empty when no request is sent
 };
 
 // How far a run got: bookmarks to check, and those whose results are written.
@@ -94,6 +98,13 @@ private:
     using Clock = std::chrono::steady_clock;
     struct SSlot;
     struct SStatements;
+    // A server's share of the run: its requests under way (when each started) and its rows
+    // waiting to start.
+    struct SHostLoad
+    {
+        std::vector<Clock::time_point> started;
+        size_t ahead = 0;
+    };
 
     void RunChecks();
     void RunRequests(size_t index); // on a requests' thread
@@ -113,6 +124,16 @@ private:
     void ClearCheckingFlags();
     void CountRows();
     void WakeRequests(bool all); // under m_mutex; all: not only those waiting for rows
+    // Under m_mutex. A row of the host may start now.
+    bool HasRoom(const QString& host) const;
+    // The row is read ahead, started, or its page ended (true when that made room on its host).
+    void NoteAhead(const SCheckUrlItem& item);
+    void NoteStarted(const SCheckUrlItem& item, Clock::time_point now);
+    bool NoteEnded(const SSlot& slot);
+    // Rows read ahead that may start soon: not those of a host whose every place is held by a
+    // stuck page.
+    size_t RowsWaiting(Clock::time_point now) const;
+    bool RowsWanted(Clock::time_point now) const; // more rows are to be read now
     size_t Width() const { return size_t(qMax(1, m_settings.batchSize)); }
     // endsRun false: the rows already read are still checked.
     void Log(const QString& line, bool endsRun = true);
@@ -130,13 +151,16 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;         // a request ended, rows are wanted, or the requests ended
     std::deque<SCheckUrlItem> m_ahead;         // read and marked, not started yet
-    std::list<std::unique_ptr<SSlot>> m_order; // started, in url_id order, until taken to write
+    std::list<std::unique_ptr<SSlot>> m_order; // started, in that order, until taken to write
     bool m_bRowsEnd = false;                   // no row is left to read (or a key did not grow)
+    bool m_bRowsAsked = false;                 // a requests' thread has told the worker rows are wanted
+    QHash<QString, SHostLoad> m_hosts;         // of the rows read ahead or under way, by host
     int m_nRequesters = 0;                     // requests' threads still running
     // One a requests' thread; made and let go under m_mutex.
     std::vector<std::unique_ptr<CCurlHttpClient>> m_clients;
-    Clock::duration m_stuck = std::chrono::seconds(1); // under m_mutex: a page this old is stuck
-    std::vector<Clock::duration> m_durations;          // under m_mutex: of the pages that ended last
+    // Under m_mutex: a page this old is stuck; a second until enough pages have ended to tell.
+    Clock::duration m_stuck = std::chrono::seconds(1);
+    std::vector<Clock::duration> m_durations; // under m_mutex: of the pages that ended last
     size_t m_nNextDuration = 0;
     size_t m_nWriterWants = 1;  // under m_mutex: finished rows until the writer is to look again
     std::vector<char> m_hungry; // under m_mutex: the requests' thread of that client waits for rows

@@ -149,6 +149,38 @@ bool NormalizeUrl(QString& address)
     return true;
 }
 
+} // namespace kestro::verify
+
+namespace {
+
+// The address normalised in place and parsed: false unless it is a web address with a host.
+bool ParseAddress(QString& address, QUrl* parsed)
+{
+    if (!kestro::verify::NormalizeUrl(address))
+        return false;
+    // Another scheme ("ftp://", "file://") got "http://" in front and is no web address.
+    if (HasOtherScheme(address))
+        return false;
+    *parsed = QUrl(address);
+    const QString scheme = parsed->scheme().toLower();
+    return parsed->isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !parsed->host().isEmpty();
+}
+
+} // namespace
+
+namespace kestro::verify {
+
+QString RequestHost(const QString& address)
+{
+    QString normalized = address;
+    QUrl parsed;
+    if (!ParseAddress(normalized, &parsed))
+        return {};
+    const bool secure = parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return parsed.host().toLower() + u':' + QString::number(parsed.port(secure ? 443 : 80));
+}
+
 QString StatusText(int code)
 {
     for (const auto& entry : kStatusTexts) {
@@ -251,15 +283,8 @@ bool CUrlChecker::Fail(int code, const QString& reason)
 
 bool CUrlChecker::ParseUrl(QByteArray* url)
 {
-    if (!kestro::verify::NormalizeUrl(m_result.address))
-        return false;
-    // Another scheme ("ftp://", "file://") got "http://" in front and is no web address.
-    if (HasOtherScheme(m_result.address))
-        return false;
-    const QUrl parsed(m_result.address);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        parsed.host().isEmpty())
+    QUrl parsed;
+    if (!ParseAddress(m_result.address, &parsed))
         return false;
     m_strServer = parsed.host();
     QUrl request = parsed;

@@ -119,6 +119,9 @@ namespace kestro::verify {
 // Leading and trailing white space goes; an address without "http://" or "https://" in front
 // gets "http://" after up to two leading slashes are removed. False for an empty address.
 bool NormalizeUrl(QString& address);
+// The server whose page the address names, as "host:port" (the port the scheme implies when
+// none is written); empty when a check of it would send no request.
+QString RequestHost(const QString& address);
 // The text of an error code; empty for a code not in the table (0 and 600 included).
 QString StatusText(int code);
 // A page title as a bookmark name (and the page's keywords and description alike): character

@@ -74,19 +74,21 @@ TEST(NormalizeUrlTest, Addresses)
         const char* address;
         int code;            // 0: requested
         const char* request; // what went out
+        const char* host;    // the server a run counts it against
     } cases[] = {
-        {"  host/x", 0, "http://host/x"},
-        {"//host/x", 0, "http://host/x"},
-        {"/host/x", 0, "http://host/x"},
-        {"HTTP://Host/x", 0, "http://host/x"},
-        {"https://host:8443/a?b=c", 0, "https://host:8443/a?b=c"},
-        {"http://host", 0, "http://host/"},
-        {"host/a b\t ", 0, "http://host/a%20b"},
-        {"", 601, ""},
-        {"   ", 601, ""},
-        {"ftp://host/x", 601, ""},
-        {"javascript:alert(1)", 601, ""},
-        {"http://", 601, ""},
+        {"  host/x", 0, "http://host/x", "host:80"},
+        {"//host/x", 0, "http://host/x", "host:80"},
+        {"/host/x", 0, "http://host/x", "host:80"},
+        {"HTTP://Host/x", 0, "http://host/x", "host:80"},
+        {"https://host:8443/a?b=c", 0, "https://host:8443/a?b=c", "host:8443"},
+        {"https://host/", 0, "https://host/", "host:443"},
+        {"http://host", 0, "http://host/", "host:80"},
+        {"host/a b\t ", 0, "http://host/a%20b", "host:80"},
+        {"", 601, "", ""},
+        {"   ", 601, "", ""},
+        {"ftp://host/x", 601, "", ""},
+        {"javascript:alert(1)", 601, "", ""},
+        {"http://", 601, "", ""},
     };
     for (const auto& c : cases) {
         CFakeHttpClient client;
@@ -96,6 +98,7 @@ TEST(NormalizeUrlTest, Addresses)
         input.address = QString::fromUtf8(c.address);
         checker.Check(input);
         EXPECT_EQ(checker.GetResult().errorCode, c.code) << c.address;
+        EXPECT_EQ(kestro::verify::RequestHost(input.address), QString::fromUtf8(c.host)) << c.address;
         if (c.code == 0) {
             ASSERT_EQ(client.m_requests.size(), 1u) << c.address;
             EXPECT_EQ(client.m_requests[0].url, QByteArray(c.request)) << c.address;

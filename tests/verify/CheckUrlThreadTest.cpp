@@ -78,6 +78,42 @@ private:
     std::optional<CScopedEnv> m_env;
 };
 
+// A site whose pages take pageMs and which answers 503 to a client with more than limit requests
+// under way, as many do; it keeps the most it saw at once.
+class CLimitedSite final
+{
+public:
+    CLimitedSite(int pageMs, int limit)
+    {
+        m_server.SetThreads(64); // more than the limit, so that a flood reaches the count
+        m_server.Routes().Get(R"(/p/(\d+))", [this, pageMs, limit](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+            // Counted off before the answer goes out: a client that has it finds the count lower.
+            const int now = ++m_nUnderWay;
+            for (int most = m_nMost; now > most && !m_nMost.compare_exchange_weak(most, now);) {
+            }
+            if (now > limit) {
+                response.status = 503;
+            } else {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pageMs);
+                while (!m_server.Stopping() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                        std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
+                response.set_content("<title>Page " + request.matches[1].str() + "</title>\n", "text/html");
+            }
+            --m_nUnderWay;
+        });
+    }
+    bool Start() { return m_server.Start(); }
+    QString Url(int page) const { return QString::fromUtf8(m_server.Url("/p/" + QByteArray::number(page))); }
+    int Most() const { return m_nMost; }
+
+private:
+    CLocalHttpServer m_server;
+    std::atomic<int> m_nUnderWay{0};
+    std::atomic<int> m_nMost{0};
+};
+
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer timer;
@@ -112,17 +148,23 @@ protected:
                     response.set_content("0123456789", "application/octet-stream");
                 });
         }
-        routes.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
-            slowSeen = true;
-            for (int i = 0; i < 100 && !server.Stopping(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            response.set_content("late", "text/plain");
-        });
+        RouteSlow(server);
         ASSERT_TRUE(server.Start());
     }
 
-    // A document file whose bookmarks have the addresses given (paths on the server, or "D:"/"X:"
-    // in front for a row so flagged); ids count from 1000001.
+    // "/slow" answers after three seconds.
+    void RouteSlow(CLocalHttpServer& to)
+    {
+        to.Routes().Get("/slow", [this, &to](const httplib::Request&, httplib::Response& response) {
+            slowSeen = true;
+            for (int i = 0; i < 100 && !to.Stopping(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            response.set_content("late", "text/plain");
+        });
+    }
+
+    // A document file whose bookmarks have the addresses given (paths on the server or whole
+    // addresses, with "D:"/"X:" in front for a row so flagged); ids count from 1000001.
     QString MakeDocument(const QString& name, const QStringList& addresses, const QStringList& extraSql = {})
     {
         const QString path = dir.FilePath(name);
@@ -141,7 +183,10 @@ protected:
                        "url_do_update, url_do_failed, url_show_msgbox) values (%1, 'row %1', '%2', "
                        "1000000, '%3', 'Y', 'Y', 'Y')")
                        .arg(1000001 + i)
-                       .arg(QString::fromUtf8(server.Url(address.toUtf8())), flag);
+                       .arg(address.startsWith(QLatin1String("http:"))
+                                ? address
+                                : QString::fromUtf8(server.Url(address.toUtf8())),
+                            flag);
         }
         Exec(path, sql + extraSql);
         return path;
@@ -312,17 +357,24 @@ TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
 
 TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
 {
-    // More slow pages than connections: each is passed over once it is stuck, and its place goes
-    // to the next page.
+    // More slow pages than connections, on a server of their own: each is passed over once it
+    // is stuck, and its place goes to a page of the other server; the slow server never has
+    // more of them under way than the run has connections.
+    CLocalHttpServer slowServer;
+    RouteSlow(slowServer);
+    ASSERT_TRUE(slowServer.Start());
+    const QString slow = QString::fromUtf8(slowServer.Url("/slow"));
     QStringList addresses;
     for (int i = 1; i <= 40; ++i)
-        addresses << (i >= 15 && i < 27 ? QStringLiteral("/slow") : QStringLiteral("/page/%1").arg(i));
+        addresses << (i >= 15 && i < 27 ? slow : QStringLiteral("/page/%1").arg(i));
     host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
     auto commands = MakeCommands(&actions);
     ASSERT_TRUE(commands->CheckAll());
     ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 28; }, 2500))
         << commands->GetProgress().checked << " rows written while the slow pages are under way";
-    EXPECT_EQ(server.Requests().size(), 40u);
+    EXPECT_EQ(server.Requests().size(), 28u);
+    EXPECT_TRUE(PumpUntil([&] { return slowServer.Requests().size() >= 10u; }, 500));
+    EXPECT_EQ(slowServer.Requests().size(), 10u) << "as many as the run has connections";
 
     EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
     EXPECT_EQ(host.counter, 1);
@@ -334,14 +386,55 @@ TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
 
     const QStringList rows = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i],
-                  addresses[i] == QLatin1String("/slow") ? QStringLiteral("N|") : QStringLiteral("N|19"))
-            << i;
+        EXPECT_EQ(rows[i], addresses[i] == slow ? QStringLiteral("N|") : QStringLiteral("N|19")) << i;
     EXPECT_EQ(actions.Boxes().size(), 28) << "no action for the rows not written";
 
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
     commands->StopAndWait();
+}
+
+TEST_F(CheckUrlThreadTest, ASlowSiteNeverHasMoreRequestsUnderWayThanTheRunHasConnections)
+{
+    // A site whose every page takes more than a second and which refuses a client with more
+    // requests under way than the run has connections; twice as many rows as connections, so
+    // that pages are still under way when the first ones would count as stuck. A run for each
+    // page time, all at once.
+    const int connections = SCheckRunSettings().batchSize;
+    const int pageMs[] = {1200, 2100};
+    struct SRun
+    {
+        std::unique_ptr<CLimitedSite> site;
+        std::unique_ptr<CCheckUrlThread> run;
+        std::thread thread;
+    };
+    std::vector<SRun> runs(std::size(pageMs));
+    for (size_t c = 0; c < runs.size(); ++c) {
+        runs[c].site = std::make_unique<CLimitedSite>(pageMs[c], connections);
+        ASSERT_TRUE(runs[c].site->Start());
+        QStringList addresses;
+        for (int i = 0; i < 2 * connections; ++i)
+            addresses << runs[c].site->Url(i);
+        SCheckRunSettings settings;
+        settings.documentPath = MakeDocument(QStringLiteral("%1.kt").arg(c), addresses);
+        settings.databasePassword = GetDocumentDatabasePassword();
+        settings.limits.receiveTimeoutMs = 5000;
+        settings.limits.totalTimeoutMs = 10000;
+        runs[c].run = std::make_unique<CCheckUrlThread>(settings, nullptr);
+    }
+    for (SRun& run : runs)
+        run.thread = std::thread([&run] { run.run->InitInstance(); });
+    for (SRun& run : runs)
+        run.thread.join();
+
+    for (size_t c = 0; c < runs.size(); ++c) {
+        EXPECT_TRUE(runs[c].run->GetRunLog().isEmpty()) << pageMs[c] << " ms";
+        const QStringList rows = Rows(runs[c].run->GetDocumentPath(),
+                                      QStringLiteral("url_isvalid,url_dologs,length(url_lastchktime)"));
+        EXPECT_EQ(rows.count(QStringLiteral("Y||19")), 2 * connections)
+            << pageMs[c] << " ms: " << rows.filter(QStringLiteral("N|")).join(u' ').toStdString();
+        EXPECT_LE(runs[c].site->Most(), connections) << pageMs[c] << " ms";
+    }
 }
 
 TEST_F(CheckUrlThreadTest, FailingActionsOpenOneBoxAtATime)
