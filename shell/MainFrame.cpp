@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 #include <optional>
 #include <utility>
@@ -428,10 +429,16 @@ void CMainFrame::UpdateCheckAnimation()
 
 bool CMainFrame::event(QEvent* event)
 {
-    // The preview's browser has the toolkit make the window anew when it first shows; the window
-    // manager maps the new one unmaximised (see changeEvent).
-    if (event->type() == QEvent::WinIdChange)
+    // The preview's browser has the toolkit make the native window anew when it first shows. The
+    // new one is put where the old one is, not where the window manager would put a new window;
+    // a maximised one keeps the normal rectangle the user had, which neither the toolkit nor the
+    // window manager carries over (see changeEvent).
+    if (event->type() == QEvent::WinIdChange && isVisible() && !internalWinId()) {
+        setAttribute(Qt::WA_Moved);
         m_bKeepMaximized = isMaximized();
+        if (m_bKeepMaximized && !m_rcKeptNormal.isValid())
+            m_rcKeptNormal = normalGeometry();
+    }
     if (event->type() == QEvent::StatusTip) {
         // A menu prompt: back to the idle mode; a running check's pane comes back once the events
         // in hand are handled.
@@ -740,7 +747,12 @@ void CMainFrame::SaveWindowState()
     // A maximised or minimised window keeps the rectangle it had before as its normal one.
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     SPlacement placement;
-    placement.normal = normal || !normalGeometry().isValid() ? geometry() : normalGeometry();
+    if (normal)
+        placement.normal = geometry();
+    else if (m_rcKeptNormal.isValid())
+        placement.normal = m_rcKeptNormal;
+    else
+        placement.normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     placement.maximized = isMaximized();
     settings.WriteProfileBinary(kPlacementSection, kPlacementValue, EncodePlacement(placement));
 }
@@ -784,11 +796,19 @@ void CMainFrame::hideEvent(QHideEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     CBMNeoFrmWnd::changeEvent(event);
-    // A window made anew while maximised that the window manager reports unmaximised, without the
-    // user asking, is maximised again.
-    if (event->type() == QEvent::WindowStateChange && std::exchange(m_bKeepMaximized, false) &&
-        event->spontaneous() && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
-        QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates away = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+        // A window made anew while maximised that the window manager reports unmaximised, without
+        // the user asking, is maximised again.
+        if (std::exchange(m_bKeepMaximized, false) && event->spontaneous() && !(windowState() & away)) {
+            QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+        } else if (m_rcKeptNormal.isValid() &&
+                   (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+                   !(windowState() & away)) {
+            // Restored: back to the rectangle the user had before the window was made anew.
+            setGeometry(std::exchange(m_rcKeptNormal, QRect()));
+        }
+    }
     // Minimising goes to the tray where there is one, and to the task bar elsewhere.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray->IsAvailable())
         QTimer::singleShot(0, this, [this] {

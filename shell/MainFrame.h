@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -177,6 +178,7 @@ private:
     int m_nStatusMode = 0;
     bool m_bStatusAnimation = false;
     bool m_bKeepMaximized = false; // the native window was made anew while maximised
+    QRect m_rcKeptNormal;          // the normal rectangle from then until the window is restored
     QString m_strProgressPrefix;
     bool m_bUrlInfoShown = true;
     bool m_bPreviewShown = true;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
@@ -16,11 +17,48 @@ namespace {
 
 constexpr int kToolBarHeight = 23;
 constexpr int kAddressWidth = 350;
+// How much of a refused address the note quotes; a longer one is shortened in its middle.
+constexpr qsizetype kQuotedAddressLength = 160;
 
 QIcon Standard(QStyle::StandardPixmap pixmap)
 {
     return QApplication::style()->standardIcon(pixmap);
 }
+
+// An address as a note quotes it: a long one is shortened in its middle.
+QString QuotedAddress(const QString& text)
+{
+    if (text.size() <= kQuotedAddressLength)
+        return text;
+    qsizetype head = kQuotedAddressLength / 2;
+    qsizetype tail = kQuotedAddressLength - head - 1;
+    // A character outside the basic plane is kept whole or left out whole.
+    if (text.at(head - 1).isHighSurrogate())
+        --head;
+    if (text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
+// The note in a refused page's place. Its text wraps within the pane's width, inside a long word
+// too, and it never asks the pane for more room than the pane has.
+class CRefusalNote final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        QTextOption option(alignment());
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(QRectF(contentsRect()), text(), option);
+    }
+};
 
 } // namespace
 
@@ -116,10 +154,9 @@ CHtmlPreView::CHtmlPreView(QWidget* parent) : QWidget(parent)
     m_pPage->setPalette(white);
     m_pBlank = new QWidget(m_pPage);
     m_pPage->addWidget(m_pBlank);
-    m_pRefusal = new QLabel(m_pPage);
+    m_pRefusal = new CRefusalNote(m_pPage);
     m_pRefusal->setObjectName(QStringLiteral("PreviewRefusal"));
     m_pRefusal->setAlignment(Qt::AlignCenter);
-    m_pRefusal->setWordWrap(true);
     m_pRefusal->setTextFormat(Qt::PlainText);
     m_pPage->addWidget(m_pRefusal);
     layout->addWidget(m_pPage, 1);
@@ -148,12 +185,18 @@ void CHtmlPreView::GoTo(const QString& text)
     const QUrl url = kestro::preview::NavigableUrl(text);
     if (!url.isValid()) {
         // In the pane, not in a box: a box would take the second click of a double-click.
-        m_pRefusal->setText(QStringLiteral("The address \"%1\" is not shown in the preview.").arg(text));
+        m_pRefusal->setText(
+            QStringLiteral("The address \"%1\" is not shown in the preview.").arg(QuotedAddress(text)));
         m_pPage->setCurrentWidget(m_pRefusal);
         return;
     }
     if (m_pAddress->findText(text, Qt::MatchStartsWith) < 0)
         m_pAddress->addItem(text);
+    // The pane draws the blank itself: the engine is not started for it.
+    if (!m_pBrowser && url == kestro::browser::BlankPage()) {
+        m_pPage->setCurrentWidget(m_pBlank);
+        return;
+    }
     if (EnsureBrowser()) {
         m_pPage->setCurrentWidget(m_pBrowser->Widget());
         m_pBrowser->Navigate(url);

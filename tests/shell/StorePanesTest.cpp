@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 
@@ -1025,6 +1027,9 @@ TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
     ASSERT_TRUE(preview->isVisible());
     preview->GoTo(QStringLiteral("file:///etc/os-release"));
     QApplication::processEvents();
+    // The pane draws the blank page itself.
+    preview->GoTo(QStringLiteral("about:blank"));
+    QApplication::processEvents();
     for (const char* library :
          {"libQt6WebEngineCore", "libQt6Quick", "libQt6OpenGL", "libGLX_mesa", "libLLVM"})
         EXPECT_FALSE(LoadedInThisProcess(library)) << library;
@@ -1035,6 +1040,36 @@ TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
     ASSERT_NE(preview->Browser(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Browser()->CurrentUrl() == QUrl(server.Url("/page")); },
                                 30000));
+}
+
+// A refused address of any length is quoted shortened, and the note takes no room from the folder
+// pane or the list.
+TEST_F(StorePanesTest, ALongRefusedAddressLeavesThePanesAsTheyWere)
+{
+    const QString path = MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "one", 1}});
+    const QString address = QStringLiteral("data:text/html,") + QString(50000, u'x');
+    Sql(path, QStringLiteral("update kt_url set url_address = '%1' where url_id = 1").arg(address));
+    StartOn({path});
+    m_frame->show();
+    m_frame->ShowPreviewPane(true);
+    Select(Folder(0, 1));
+    QApplication::processEvents();
+    const int folderWidth = m_frame->Workspace()->width();
+    const QList<int> rows = m_frame->SplitterRight()->sizes();
+    const int previewWidth = m_panes->PreviewPane()->width();
+
+    m_list->GetSelectionModel()->select(m_list->GetModel().index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(m_frame->Commands().Run(kPreviewUrl));
+    QApplication::processEvents();
+    const QString note = m_panes->PreviewPane()->RefusalText();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("The address \"data:text/html,xxx"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("x\u2026x"))) << note.toStdString();
+    EXPECT_TRUE(note.endsWith(QStringLiteral("xxx\" is not shown in the preview."))) << note.toStdString();
+    EXPECT_LT(note.size(), 300);
+    EXPECT_EQ(m_frame->Workspace()->width(), folderWidth);
+    EXPECT_EQ(m_frame->SplitterRight()->sizes(), rows);
+    EXPECT_EQ(m_panes->PreviewPane()->width(), previewWidth);
 }
 
 TEST_F(StorePanesTest, APreviewedRowsPageIsAddedToTheSelectedFolder)

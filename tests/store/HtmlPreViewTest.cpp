@@ -83,8 +83,8 @@ protected:
     CMessageBoxRecorder m_boxes;
 };
 
-// The engine is loaded with the browser, so a pane shown, browsed with nothing to browse, or
-// refusing an address leaves it unloaded.
+// The engine is loaded with the browser, so a pane shown, browsed with nothing to browse,
+// refusing an address or showing the blank page, which it draws itself, leaves it unloaded.
 TEST_F(HtmlPreViewTest, TheBrowserIsMadeWhenTheFirstPageIsPreviewed)
 {
     EXPECT_EQ(m_pane.Browser(), nullptr);
@@ -94,8 +94,10 @@ TEST_F(HtmlPreViewTest, TheBrowserIsMadeWhenTheFirstPageIsPreviewed)
                    CHtmlPreView::ID_STOP, CHtmlPreView::ID_REFRESH})
         m_pane.Action(id)->trigger();
     m_pane.GoTo(QStringLiteral("file:///etc/os-release"));
+    m_pane.GoTo(QStringLiteral("about:blank"));
     QApplication::processEvents();
     EXPECT_EQ(m_made, 0);
+    EXPECT_EQ(m_pane.RefusalText(), QString());
     EXPECT_EQ(m_pane.Browser(), nullptr);
 
     m_pane.GoTo(QStringLiteral("http://first.test/"));
