@@ -4,6 +4,7 @@
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/db/SiblingFile.h"
 #include "resources/TemplateDatabase.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@ using testsupport::CTempDir;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
+const QString kCopyTag = QString::fromLatin1(nxdb::kCopyTag);
 const QRegularExpression kOpenError(QStringLiteral("^连接数据库失败: -?\\d+ .+;\\n$"));
 
 // Makes an SQLite file from the given SQL (not through the layer).
@@ -379,14 +381,15 @@ TEST_F(DbTest, CopiesBesideADocumentNeverShareANameAcrossForkedProcesses)
         // Each child leaves its file behind, as a killed copy would.
         testsupport::CChildProcess child([&document](const testsupport::CChildProcess::TReport&) {
             QString path, error;
-            return nxdb::MakeSiblingFile(document, QString(), &path, &error) >= 0 ? 0 : 1;
+            return nxdb::MakeSiblingFile(document, kCopyTag, &path, &error) >= 0 ? 0 : 1;
         });
         ASSERT_TRUE(child.IsStarted());
         while (child.IsRunning())
             QThread::msleep(5);
         ASSERT_EQ(child.ExitCode(), 0) << "child " << i;
     }
-    const QStringList pattern{QStringLiteral(".") + QFileInfo(m_path).fileName() + QStringLiteral(".??????")};
+    const QStringList pattern{QStringLiteral(".") + QFileInfo(m_path).fileName() +
+                              QStringLiteral(".kestro-") + kCopyTag + QStringLiteral("??????")};
     const QDir folder(m_dir.Path());
     EXPECT_EQ(folder.entryList(pattern, QDir::Files | QDir::Hidden).size(), kChildren);
 
@@ -402,7 +405,7 @@ TEST_F(DbTest, CopiesBesideADocumentNeverShareANameAcrossForkedProcesses)
     EXPECT_EQ(folder.entryList({QStringLiteral(".taken.kt.*")}, QDir::Files | QDir::Hidden).size(), 0);
     QString path, error;
     EXPECT_LT(
-        nxdb::MakeSiblingFile(m_dir.FilePath(QStringLiteral("no/such/doc.kt")), QString(), &path, &error), 0);
+        nxdb::MakeSiblingFile(m_dir.FilePath(QStringLiteral("no/such/doc.kt")), kCopyTag, &path, &error), 0);
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -433,6 +436,24 @@ TEST_F(DbTest, NewDocumentsAndCopiesAreTheOwnersAloneAndAReplacedFileKeepsItsMod
     ::umask(mask);
 }
 
+// A copy that fills the disk is removed with the journal SQLite made beside it, and the connection
+// says why.
+TEST_F(DbTest, ACopyOntoAFullDiskLeavesNothingBehindAndSaysWhy)
+{
+    Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                        "insert into kt_url (url_id, url_name, url_address, url_type_id) select i, 'n', "
+                        "'https://x.example/' || hex(zeroblob(500)), 0 from n"));
+    const QString full = m_dir.FilePath(QStringLiteral("full"));
+    testsupport::CFullDisk disk(full, 64);
+    if (!disk.IsReady())
+        GTEST_SKIP() << "needs root, to mount a small file system";
+    EXPECT_FALSE(m_db.CopyDatabaseTo(full + QStringLiteral("/copy.kt")));
+    EXPECT_TRUE(m_db.GetLastError().contains(QStringLiteral("database or disk is full")))
+        << qPrintable(m_db.GetLastError());
+    EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 // The copies of runs killed before they were put in place are removed by the next copy to that
 // name, whatever its length; a copy another process is still making stays.
 TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
@@ -444,7 +465,7 @@ TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
         for (int i = 0; i < 2; ++i) {
             testsupport::CChildProcess killed([&](const testsupport::CChildProcess::TReport& report) {
                 QString path, error;
-                const int fd = nxdb::MakeSiblingFile(target, QString(), &path, &error);
+                const int fd = nxdb::MakeSiblingFile(target, kCopyTag, &path, &error);
                 if (i == 0)
                     MakeSqlite(path, "create table t (a int);");
                 report(fd >= 0 ? 1 : 0);
@@ -458,7 +479,7 @@ TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
         }
         testsupport::CChildProcess running([&](const testsupport::CChildProcess::TReport& report) {
             QString path, error;
-            report(nxdb::MakeSiblingFile(target, QString(), &path, &error) >= 0 ? 1 : 0);
+            report(nxdb::MakeSiblingFile(target, kCopyTag, &path, &error) >= 0 ? 1 : 0);
             ::pause();
             return 0;
         });
