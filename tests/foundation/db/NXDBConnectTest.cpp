@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -513,22 +514,35 @@ TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
     }
 }
 
-// SQLite reads a log up to its first bad frame and drops what follows without a word; a writer
-// would then checkpoint what it read and delete the log. Such a file is only read, and its log
-// stays as it was; a log cut in its last, uncommitted frame is no damage.
-TEST_F(DbTest, ALogWithCommitsBehindABadFrameOpensReadOnlyAndIsKept)
+// SQLite reads a log up to its first bad frame and drops what follows without a word, and none of
+// it when the header is bad; a writer would then checkpoint what it read and delete the log. Such
+// a file is only read, and its log stays as it was; a log cut in its last, uncommitted frame, or
+// with a bad last commit frame (what a crash in mid-commit leaves), is no damage.
+TEST_F(DbTest, ALogWithCommitsBehindABadFrameOrHeaderOpensReadOnlyAndIsKept)
 {
     struct SCase
     {
         const char* name;
-        qint64 offset; // of the byte changed; -1 cuts the last frame in half instead
+        void (*damage)(QByteArray& log);
         bool damaged;
     };
     const SCase cases[] = {
-        {"a bad byte in the first frame's page", 32 + 24 + 100, true},
-        {"a bad header checksum", 24, true},
-        {"the last frame cut in half", -1, false},
-        {"a whole log", 0, false},
+        {"a bad byte in the first frame's page", [](QByteArray& log) { log[32 + 24 + 100] ^= 0x5a; }, true},
+        {"a bad header checksum", [](QByteArray& log) { log[24] ^= 0x5a; }, true},
+        {"a bad byte in the header's salt", [](QByteArray& log) { log[17] ^= 0x5a; }, true},
+        {"random bytes over the header",
+         [](QByteArray& log) {
+             QRandomGenerator random(7);
+             for (int i = 0; i < 32; ++i)
+                 log[i] = char(random.bounded(256));
+         },
+         true},
+        {"the first sector zeroed", [](QByteArray& log) { log.replace(0, 512, QByteArray(512, '\0')); },
+         true},
+        {"the last frame cut in half", [](QByteArray& log) { log.chop(512); }, false},
+        {"a bad byte in the last commit frame", [](QByteArray& log) { log[log.size() - 100] ^= 0x5a; },
+         false},
+        {"a whole log", [](QByteArray&) {}, false},
     };
     ASSERT_TRUE(m_db.Close());
     int round = 0;
@@ -541,10 +555,7 @@ TEST_F(DbTest, ALogWithCommitsBehindABadFrameOpensReadOnlyAndIsKept)
         const QString log = path + QStringLiteral("-wal");
         QByteArray bytes = ReadFile(log);
         ASSERT_GT(bytes.size(), 32 + 3 * (24 + 1024));
-        if (c.offset > 0)
-            bytes[c.offset] = char(bytes[c.offset] ^ 0x5a);
-        else if (c.offset < 0)
-            bytes.chop(512);
+        c.damage(bytes);
         ASSERT_TRUE(WriteFile(log, bytes));
 
         CNXDBConnect db;
