@@ -63,34 +63,40 @@ struct SFramesRead
     int commits = 0; // commit frames among them
 };
 
-SFramesRead ReadFrames(const uchar* log, qint64 size, quint32 pageSize, bool bigEndian)
+// Whether a frame continues the checksum chain of the one before it, in the same round.
+bool Follows(const QByteArray& before, const QByteArray& frame, quint32 pageSize, bool bigEndian)
+{
+    const auto* b = reinterpret_cast<const uchar*>(before.constData());
+    const auto* f = reinterpret_cast<const uchar*>(frame.constData());
+    if (Word(f) == 0 || std::memcmp(f + 8, b + 8, 8) != 0)
+        return false;
+    quint32 s0 = Word(b + 16);
+    quint32 s1 = Word(b + 20);
+    Checksum(bigEndian, f, 8, s0, s1);
+    Checksum(bigEndian, f + kFrameHeaderSize, pageSize, s0, s1);
+    return s0 == Word(f + 16) && s1 == Word(f + 20);
+}
+
+// Read, not mapped: a writer starting the log over may cut it short meanwhile.
+SFramesRead ReadFrames(QFile& log, quint32 pageSize, bool bigEndian)
 {
     const qint64 frameSize = qint64(pageSize) + kFrameHeaderSize;
-    const qint64 count = (size - kHeaderSize) / frameSize;
-    const auto frame = [&](qint64 i) { return log + kHeaderSize + i * frameSize; };
-    // Whether frame i continues the checksum chain of frame i - 1, of the same round.
-    const auto follows = [&](qint64 i) {
-        const uchar* f = frame(i);
-        const uchar* before = frame(i - 1);
-        if (Word(f) == 0 || std::memcmp(f + 8, before + 8, 8) != 0)
-            return false;
-        quint32 s0 = Word(before + 16);
-        quint32 s1 = Word(before + 20);
-        Checksum(bigEndian, f, 8, s0, s1);
-        Checksum(bigEndian, f + kFrameHeaderSize, pageSize, s0, s1);
-        return s0 == Word(f + 16) && s1 == Word(f + 20);
-    };
+    if (!log.seek(kHeaderSize))
+        return {};
     std::map<QByteArray, SFramesRead> bySalts;
-    bool followed = false; // frame i follows frame i - 1
-    for (qint64 i = 0; i < count; ++i) {
-        const bool next = i + 1 < count && follows(i + 1);
-        if (followed || next) {
-            SFramesRead& round = bySalts[QByteArray(reinterpret_cast<const char*>(frame(i)) + 8, 8)];
+    QByteArray frame = log.read(frameSize);
+    bool followed = false; // the frame follows the one before it
+    while (frame.size() == frameSize) {
+        const QByteArray next = log.read(frameSize);
+        const bool followedByNext = next.size() == frameSize && Follows(frame, next, pageSize, bigEndian);
+        if (followed || followedByNext) {
+            SFramesRead& round = bySalts[frame.mid(8, 8)];
             ++round.frames;
-            if (Word(frame(i) + 4) != 0)
+            if (Word(reinterpret_cast<const uchar*>(frame.constData()) + 4) != 0)
                 ++round.commits;
         }
-        followed = next;
+        followed = followedByNext;
+        frame = next;
     }
     SFramesRead most;
     for (const auto& round : bySalts) {
@@ -104,19 +110,14 @@ SFramesRead ReadFrames(const uchar* log, qint64 size, quint32 pageSize, bool big
 // and page size in the header may be the damaged part.
 int CommitsBehindHeader(QFile& log)
 {
-    const qint64 size = log.size();
-    const uchar* bytes = size > kHeaderSize ? log.map(0, size) : nullptr;
-    if (!bytes)
-        return 0;
     SFramesRead best;
     for (quint32 pageSize = 512; pageSize <= 65536; pageSize *= 2) {
         for (const bool bigEndian : {false, true}) {
-            const SFramesRead read = ReadFrames(bytes, size, pageSize, bigEndian);
+            const SFramesRead read = ReadFrames(log, pageSize, bigEndian);
             if (read.frames > best.frames)
                 best = read;
         }
     }
-    log.unmap(const_cast<uchar*>(bytes));
     return best.commits;
 }
 
