@@ -86,9 +86,7 @@ void CCompressTask::Discard()
         m_pCopy = nullptr;
     }
     if (!m_strTemp.isEmpty()) {
-        QFile::remove(m_strTemp);
-        for (const char* suffix : {"-journal", "-wal", "-shm"})
-            QFile::remove(m_strTemp + QLatin1String(suffix));
+        nxdb::RemoveSiblingFile(m_strTemp);
         m_strTemp.clear();
     }
     ReleaseTemp();

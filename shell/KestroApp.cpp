@@ -59,6 +59,12 @@ QString OpenFileEntry(int index)
     return QStringLiteral("File%1").arg(index + 1);
 }
 
+// A box's text with the connection's reason, when there is one, on a line of its own.
+QString WithReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + u'\n' + reason;
+}
+
 QString SystemUserName()
 {
     QString name;
@@ -359,11 +365,10 @@ bool CKestroApp::OpenStartFile(const QString& path)
 
 void CKestroApp::ReportOpenFailure(const QString& path)
 {
-    // The connection's reason, when there is one, on a line of its own.
     const QString reason = m_pMainFrame ? m_pMainFrame->FolderView()->GetTree().GetOpenError() : QString();
-    ShowMessageBox(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)) +
-                       (reason.isEmpty() ? QString() : u'\n' + reason),
-                   QString(), QMessageBox::Warning);
+    ShowMessageBox(
+        WithReason(QStringLiteral("Unable to open the file %1.").arg(QDir::toNativeSeparators(path)), reason),
+        QString(), QMessageBox::Warning);
 }
 
 bool CKestroApp::Opened(const QString& path, bool ok)
@@ -489,11 +494,14 @@ bool CKestroApp::SaveFileAs(const QString& path)
 
 bool CKestroApp::SaveFileAs(quint64 file, const QString& path)
 {
-    const bool ok = m_pMainFrame->FolderView()->GetTree().SaveFileAs(file, path);
+    QString reason;
+    const bool ok = m_pMainFrame->FolderView()->GetTree().SaveFileAs(file, path, &reason);
     StoreDirectory(kSaveFileDir, path);
     if (!ok)
-        ShowMessageBox(QStringLiteral("Unable to save the file as %1.").arg(QDir::toNativeSeparators(path)),
-                       QString(), QMessageBox::Warning);
+        ShowMessageBox(
+            WithReason(QStringLiteral("Unable to save the file as %1.").arg(QDir::toNativeSeparators(path)),
+                       reason),
+            QString(), QMessageBox::Warning);
     return ok;
 }
 

@@ -797,7 +797,7 @@ bool CBMDBTree::SaveFileAs(const QString& newPath)
     return file && SaveFileAs(file->handle, newPath);
 }
 
-bool CBMDBTree::SaveFileAs(quint64 handle, const QString& newPath)
+bool CBMDBTree::SaveFileAs(quint64 handle, const QString& newPath, QString* error)
 {
     DBTreeFile* file = FindFile(handle);
     if (!file || newPath.isEmpty())
@@ -821,12 +821,17 @@ bool CBMDBTree::SaveFileAs(quint64 handle, const QString& newPath)
         return false;
     ReleaseFileUsers(file->path);
     // The path moves to the copy only once the copy is complete and opens as a document.
-    if (!connection->CopyDatabaseTo(newPath))
+    if (!connection->CopyDatabaseTo(newPath)) {
+        if (error)
+            *error = connection->GetLastError().trimmed();
         return false;
+    }
     const QString oldPath = file->path;
     file->path = newPath;
     if (connection->OpenJet(newPath, QString(), GetDocumentDatabasePassword()))
         return true;
+    if (error)
+        *error = connection->GetLastError().trimmed();
     file->path = oldPath;
     connection->OpenJet(oldPath, QString(), GetDocumentDatabasePassword());
     return false;

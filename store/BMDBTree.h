@@ -188,9 +188,10 @@ public:
     int CountDuplicatedUrls(quint64 file = 0);
 
     // Copies the current file, or the open file with that handle, to newPath and goes on working
-    // on the copy. False, with nothing copied, once that file has left the list.
+    // on the copy. False, with nothing copied, once that file has left the list; *error then holds
+    // the connection's reason where it has one.
     bool SaveFileAs(const QString& newPath);
-    bool SaveFileAs(quint64 file, const QString& newPath);
+    bool SaveFileAs(quint64 file, const QString& newPath, QString* error = nullptr);
 
 private:
     // The open file with that handle, or the current one for 0.

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstring>
+#include <map>
+
 namespace {
 
 constexpr int kHeaderSize = 32;
@@ -52,6 +55,72 @@ int CommitsFrom(QFile& log, const QByteArray& salts, quint32 pageSize, qint64 fr
     return commits;
 }
 
+// The frames of a log read with one page size and byte order, its header left aside: a frame is
+// the log's own when its checksum follows from the one before it, or the next one's from it.
+struct SFramesRead
+{
+    int frames = 0;  // the log's own, of the salts most of them carry
+    int commits = 0; // commit frames among them
+};
+
+// Whether a frame continues the checksum chain of the one before it, in the same round.
+bool Follows(const QByteArray& before, const QByteArray& frame, quint32 pageSize, bool bigEndian)
+{
+    const auto* b = reinterpret_cast<const uchar*>(before.constData());
+    const auto* f = reinterpret_cast<const uchar*>(frame.constData());
+    if (Word(f) == 0 || std::memcmp(f + 8, b + 8, 8) != 0)
+        return false;
+    quint32 s0 = Word(b + 16);
+    quint32 s1 = Word(b + 20);
+    Checksum(bigEndian, f, 8, s0, s1);
+    Checksum(bigEndian, f + kFrameHeaderSize, pageSize, s0, s1);
+    return s0 == Word(f + 16) && s1 == Word(f + 20);
+}
+
+// Read, not mapped: a writer starting the log over may cut it short meanwhile.
+SFramesRead ReadFrames(QFile& log, quint32 pageSize, bool bigEndian)
+{
+    const qint64 frameSize = qint64(pageSize) + kFrameHeaderSize;
+    if (!log.seek(kHeaderSize))
+        return {};
+    std::map<QByteArray, SFramesRead> bySalts;
+    QByteArray frame = log.read(frameSize);
+    bool followed = false; // the frame follows the one before it
+    while (frame.size() == frameSize) {
+        const QByteArray next = log.read(frameSize);
+        const bool followedByNext = next.size() == frameSize && Follows(frame, next, pageSize, bigEndian);
+        if (followed || followedByNext) {
+            SFramesRead& round = bySalts[frame.mid(8, 8)];
+            ++round.frames;
+            if (Word(reinterpret_cast<const uchar*>(frame.constData()) + 4) != 0)
+                ++round.commits;
+        }
+        followed = followedByNext;
+        frame = next;
+    }
+    SFramesRead most;
+    for (const auto& round : bySalts) {
+        if (round.second.frames > most.frames)
+            most = round.second;
+    }
+    return most;
+}
+
+// What a log whose header SQLite refuses had committed, found from its frames alone: the salts
+// and page size in the header may be the damaged part.
+int CommitsBehindHeader(QFile& log)
+{
+    SFramesRead best;
+    for (quint32 pageSize = 512; pageSize <= 65536; pageSize *= 2) {
+        for (const bool bigEndian : {false, true}) {
+            const SFramesRead read = ReadFrames(log, pageSize, bigEndian);
+            if (read.frames > best.frames)
+                best = read;
+        }
+    }
+    return best.commits;
+}
+
 // The committed transactions SQLite would not read, and where they lie.
 int LostCommits(const QString& walPath, QString* where)
 {
@@ -70,13 +139,9 @@ int LostCommits(const QString& walPath, QString* where)
     const quint32 pageSize = Word(h + 8);
     if ((Word(h) & ~1u) != kMagic || Word(h + 4) != kVersion || !IsPageSize(pageSize) || s0 != Word(h + 24) ||
         s1 != Word(h + 28)) {
-        // The whole log is dropped; what it committed is found by the salts its frames carry.
+        // The whole log is dropped, what it committed too.
         *where = QStringLiteral("its header");
-        for (quint32 size = 512; size <= 65536; size *= 2) {
-            if (const int commits = CommitsFrom(log, salts, size, 0))
-                return commits;
-        }
-        return 0;
+        return CommitsBehindHeader(log);
     }
 
     const qint64 frameSize = qint64(pageSize) + kFrameHeaderSize;
@@ -90,6 +155,8 @@ int LostCommits(const QString& walPath, QString* where)
         if (bytes.mid(8, 8) == salts && Word(f) != 0 && s0 == Word(f + 16) && s1 == Word(f + 20))
             continue;
         // The first frame SQLite stops at: what this round of the log committed after it is lost.
+        // A bad last commit frame has nothing after it and is no loss: it is what a commit cut
+        // short by a crash leaves, and SQLite drops it by design.
         *where = QStringLiteral("frame %1").arg(frame + 1);
         return CommitsFrom(log, salts, pageSize, frame + 1);
     }

@@ -576,9 +576,10 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
         return false;
     }
     // Copies of earlier runs that were killed before they could be put in place or removed.
-    nxdb::RemoveSiblingLeftovers(path, QString());
+    const QString tag = QString::fromLatin1(nxdb::kCopyTag);
+    nxdb::RemoveSiblingLeftovers(path, tag);
     QString tempPath, notMade;
-    const int fd = nxdb::MakeSiblingFile(path, QString(), &tempPath, &notMade);
+    const int fd = nxdb::MakeSiblingFile(path, tag, &tempPath, &notMade);
     if (fd < 0) {
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, notMade);
         return false;
@@ -615,7 +616,8 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
         copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(copy);
     if (rc != SQLITE_OK) {
-        QFile::remove(tempPath);
+        // A backup cut short (a full disk) leaves the copy's journal too.
+        nxdb::RemoveSiblingFile(tempPath);
         ::close(fd);
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, rc, reason);
         return false;
@@ -626,7 +628,7 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     QFile::remove(path + QStringLiteral("-shm"));
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString notMoved = QString::fromLocal8Bit(strerror(errno));
-        QFile::remove(tempPath);
+        nxdb::RemoveSiblingFile(tempPath);
         ::close(fd);
         m_strLastError = nxdb::FormatError(nxdb::kMsgExecute, SQLITE_CANTOPEN, notMoved);
         return false;

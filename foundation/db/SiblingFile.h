@@ -1,23 +1,31 @@
 #pragma once
 // A new file of its own beside a document, for a copy that one rename then puts over it (a rename
-// stays on one file system). The name is the document's, hidden, with a tag and six random
-// characters, the document's name shortened where the whole would pass the file system's limit.
-// mkostemp makes it exclusively with a fresh name each time: never a name that repeats in
-// processes forked from one parent, never a user's file, and never an unnamed file. The maker
-// holds it locked while its descriptor is open, so that a later run can tell what killed runs
-// left behind from what is still being written.
+// stays on one file system). The name is the document's, hidden, with the program's own mark, the
+// caller's tag and six random characters, the document's name shortened where the whole would pass
+// the file system's limit. mkostemp makes it exclusively with a fresh name each time: never a name
+// that repeats in processes forked from one parent, never a user's file, and never an unnamed file.
+// The maker holds it locked while its descriptor is open, so that a later run can tell what killed
+// runs left behind from what is still being written.
 
 #include <QString>
 
 namespace nxdb {
+
+// The tag of a copy of a whole document (Save As, a mail's attachment).
+inline constexpr const char* kCopyTag = "copy-";
 
 // The new file's descriptor (close-on-exec, mode 0600, locked until it is closed) and its path
 // in *path; -1 with the system's reason in *error when no file can be made there. The caller
 // keeps the descriptor open until the file is in place or removed.
 int MakeSiblingFile(const QString& documentPath, const QString& tag, QString* path, QString* error);
 
-// Removes the files with this tag beside the document that earlier runs made and left behind:
-// this user's, empty or an SQLite database, and locked by nobody.
+// Removes a file made by MakeSiblingFile with what SQLite made beside it, once it is given up.
+void RemoveSiblingFile(const QString& path);
+
+// Removes what earlier runs made with this tag beside the document and left behind: files of
+// this user that are empty or an SQLite database, locked by nobody and open nowhere in this
+// process, with SQLite's files beside them, and such files whose database is gone. A file with
+// any other name is never looked at.
 void RemoveSiblingLeftovers(const QString& documentPath, const QString& tag);
 
 } // namespace nxdb

@@ -363,7 +363,7 @@ TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
         // What a killed run leaves is its own hidden copy, never a file of the user's.
         for (const QString& entry : DirectoryEntries())
             EXPECT_TRUE(entry == QLatin1String("doc.kt") ||
-                        entry.startsWith(QLatin1String(".doc.kt.compact-")))
+                        entry.startsWith(QLatin1String(".doc.kt.kestro-compact-")))
                 << qPrintable(entry);
     }
     EXPECT_TRUE(sawNew) << "no kill came after a rename";

@@ -13,6 +13,7 @@
 #include "shell/TipOfDayDlg.h"
 #include "store/BMDBTreeModel.h"
 #include "store/BMDBTreeView.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QApplication>
@@ -141,6 +142,26 @@ TEST_F(ShellTest, FileNewOntoAnOpenFileIsRefusedAndLeavesItWhole)
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Unable to create the file")))
         << qPrintable(m_messages[0]);
+}
+
+// A Save As that fails tells why, as the connection has it.
+TEST_F(ShellTest, AFailedSaveAsSaysWhy)
+{
+    const QString path = MakeDocument(QStringLiteral("doc.kt"));
+    Sql(path, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                             "insert into kt_url (url_id, url_name, url_address, url_type_id) select i, 'n', "
+                             "'https://x.example/' || hex(zeroblob(500)), 0 from n"));
+    auto app = Start({path});
+    const QString full = m_dir.FilePath(QStringLiteral("full"));
+    testsupport::CFullDisk disk(full, 64);
+    if (!disk.IsReady())
+        GTEST_SKIP() << "needs root, to mount a small file system";
+    EXPECT_FALSE(app->SaveFileAs(full + QStringLiteral("/copy.kt")));
+    ASSERT_EQ(m_messages.size(), 1);
+    const QStringList lines = m_messages[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << qPrintable(m_messages[0]);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Unable to save the file as"))) << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("database or disk is full"))) << qPrintable(lines[1]);
 }
 
 TEST_F(ShellTest, AFailedOpenIsReportedAndTheStatusSaysSo)

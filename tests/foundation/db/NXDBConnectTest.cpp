@@ -4,10 +4,12 @@
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/db/SiblingFile.h"
 #include "resources/TemplateDatabase.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -26,6 +28,7 @@ using testsupport::CTempDir;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
+const QString kCopyTag = QString::fromLatin1(nxdb::kCopyTag);
 const QRegularExpression kOpenError(QStringLiteral("^连接数据库失败: -?\\d+ .+;\\n$"));
 
 // Makes an SQLite file from the given SQL (not through the layer).
@@ -379,14 +382,15 @@ TEST_F(DbTest, CopiesBesideADocumentNeverShareANameAcrossForkedProcesses)
         // Each child leaves its file behind, as a killed copy would.
         testsupport::CChildProcess child([&document](const testsupport::CChildProcess::TReport&) {
             QString path, error;
-            return nxdb::MakeSiblingFile(document, QString(), &path, &error) >= 0 ? 0 : 1;
+            return nxdb::MakeSiblingFile(document, kCopyTag, &path, &error) >= 0 ? 0 : 1;
         });
         ASSERT_TRUE(child.IsStarted());
         while (child.IsRunning())
             QThread::msleep(5);
         ASSERT_EQ(child.ExitCode(), 0) << "child " << i;
     }
-    const QStringList pattern{QStringLiteral(".") + QFileInfo(m_path).fileName() + QStringLiteral(".??????")};
+    const QStringList pattern{QStringLiteral(".") + QFileInfo(m_path).fileName() +
+                              QStringLiteral(".kestro-") + kCopyTag + QStringLiteral("??????")};
     const QDir folder(m_dir.Path());
     EXPECT_EQ(folder.entryList(pattern, QDir::Files | QDir::Hidden).size(), kChildren);
 
@@ -402,7 +406,7 @@ TEST_F(DbTest, CopiesBesideADocumentNeverShareANameAcrossForkedProcesses)
     EXPECT_EQ(folder.entryList({QStringLiteral(".taken.kt.*")}, QDir::Files | QDir::Hidden).size(), 0);
     QString path, error;
     EXPECT_LT(
-        nxdb::MakeSiblingFile(m_dir.FilePath(QStringLiteral("no/such/doc.kt")), QString(), &path, &error), 0);
+        nxdb::MakeSiblingFile(m_dir.FilePath(QStringLiteral("no/such/doc.kt")), kCopyTag, &path, &error), 0);
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -433,6 +437,24 @@ TEST_F(DbTest, NewDocumentsAndCopiesAreTheOwnersAloneAndAReplacedFileKeepsItsMod
     ::umask(mask);
 }
 
+// A copy that fills the disk is removed with the journal SQLite made beside it, and the connection
+// says why.
+TEST_F(DbTest, ACopyOntoAFullDiskLeavesNothingBehindAndSaysWhy)
+{
+    Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                        "insert into kt_url (url_id, url_name, url_address, url_type_id) select i, 'n', "
+                        "'https://x.example/' || hex(zeroblob(500)), 0 from n"));
+    const QString full = m_dir.FilePath(QStringLiteral("full"));
+    testsupport::CFullDisk disk(full, 64);
+    if (!disk.IsReady())
+        GTEST_SKIP() << "needs root, to mount a small file system";
+    EXPECT_FALSE(m_db.CopyDatabaseTo(full + QStringLiteral("/copy.kt")));
+    EXPECT_TRUE(m_db.GetLastError().contains(QStringLiteral("database or disk is full")))
+        << qPrintable(m_db.GetLastError());
+    EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 // The copies of runs killed before they were put in place are removed by the next copy to that
 // name, whatever its length; a copy another process is still making stays.
 TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
@@ -444,7 +466,7 @@ TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
         for (int i = 0; i < 2; ++i) {
             testsupport::CChildProcess killed([&](const testsupport::CChildProcess::TReport& report) {
                 QString path, error;
-                const int fd = nxdb::MakeSiblingFile(target, QString(), &path, &error);
+                const int fd = nxdb::MakeSiblingFile(target, kCopyTag, &path, &error);
                 if (i == 0)
                     MakeSqlite(path, "create table t (a int);");
                 report(fd >= 0 ? 1 : 0);
@@ -458,7 +480,7 @@ TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
         }
         testsupport::CChildProcess running([&](const testsupport::CChildProcess::TReport& report) {
             QString path, error;
-            report(nxdb::MakeSiblingFile(target, QString(), &path, &error) >= 0 ? 1 : 0);
+            report(nxdb::MakeSiblingFile(target, kCopyTag, &path, &error) >= 0 ? 1 : 0);
             ::pause();
             return 0;
         });
@@ -492,22 +514,35 @@ TEST_F(DbTest, ACopyRemovesWhatKilledCopiesLeftAndKeepsOneStillBeingMade)
     }
 }
 
-// SQLite reads a log up to its first bad frame and drops what follows without a word; a writer
-// would then checkpoint what it read and delete the log. Such a file is only read, and its log
-// stays as it was; a log cut in its last, uncommitted frame is no damage.
-TEST_F(DbTest, ALogWithCommitsBehindABadFrameOpensReadOnlyAndIsKept)
+// SQLite reads a log up to its first bad frame and drops what follows without a word, and none of
+// it when the header is bad; a writer would then checkpoint what it read and delete the log. Such
+// a file is only read, and its log stays as it was; a log cut in its last, uncommitted frame, or
+// with a bad last commit frame (what a crash in mid-commit leaves), is no damage.
+TEST_F(DbTest, ALogWithCommitsBehindABadFrameOrHeaderOpensReadOnlyAndIsKept)
 {
     struct SCase
     {
         const char* name;
-        qint64 offset; // of the byte changed; -1 cuts the last frame in half instead
+        void (*damage)(QByteArray& log);
         bool damaged;
     };
     const SCase cases[] = {
-        {"a bad byte in the first frame's page", 32 + 24 + 100, true},
-        {"a bad header checksum", 24, true},
-        {"the last frame cut in half", -1, false},
-        {"a whole log", 0, false},
+        {"a bad byte in the first frame's page", [](QByteArray& log) { log[32 + 24 + 100] ^= 0x5a; }, true},
+        {"a bad header checksum", [](QByteArray& log) { log[24] ^= 0x5a; }, true},
+        {"a bad byte in the header's salt", [](QByteArray& log) { log[17] ^= 0x5a; }, true},
+        {"random bytes over the header",
+         [](QByteArray& log) {
+             QRandomGenerator random(7);
+             for (int i = 0; i < 32; ++i)
+                 log[i] = char(random.bounded(256));
+         },
+         true},
+        {"the first sector zeroed", [](QByteArray& log) { log.replace(0, 512, QByteArray(512, '\0')); },
+         true},
+        {"the last frame cut in half", [](QByteArray& log) { log.chop(512); }, false},
+        {"a bad byte in the last commit frame", [](QByteArray& log) { log[log.size() - 100] ^= 0x5a; },
+         false},
+        {"a whole log", [](QByteArray&) {}, false},
     };
     ASSERT_TRUE(m_db.Close());
     int round = 0;
@@ -520,10 +555,7 @@ TEST_F(DbTest, ALogWithCommitsBehindABadFrameOpensReadOnlyAndIsKept)
         const QString log = path + QStringLiteral("-wal");
         QByteArray bytes = ReadFile(log);
         ASSERT_GT(bytes.size(), 32 + 3 * (24 + 1024));
-        if (c.offset > 0)
-            bytes[c.offset] = char(bytes[c.offset] ^ 0x5a);
-        else if (c.offset < 0)
-            bytes.chop(512);
+        c.damage(bytes);
         ASSERT_TRUE(WriteFile(log, bytes));
 
         CNXDBConnect db;
