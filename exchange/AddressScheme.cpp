@@ -22,10 +22,8 @@ constexpr QLatin1StringView kSchemesWithoutSlashes[] = {
     QLatin1StringView("tel"),    QLatin1StringView("urn"),
 };
 
-} // namespace
-
-namespace kestro {
-
+// The scheme the text begins with, followed by its colon ("http" of "http://a.test/", "re" of
+// "Re:Zero"); empty when it begins with none.
 QStringView LeadingScheme(QStringView text)
 {
     if (text.isEmpty() || !IsAsciiLetter(text[0]))
@@ -36,6 +34,10 @@ QStringView LeadingScheme(QStringView text)
         ++at;
     return at < text.size() && text[at] == u':' ? text.left(at) : QStringView();
 }
+
+} // namespace
+
+namespace kestro {
 
 bool BeginsWithAddressScheme(QStringView text)
 {

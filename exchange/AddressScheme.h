@@ -8,10 +8,6 @@
 
 namespace kestro {
 
-// The scheme the text begins with and the colon after it ("http" of "http://a.test/", "re" of
-// "Re:Zero"); empty when it begins with none.
-QStringView LeadingScheme(QStringView text);
-
 // Whether the text begins as an address does (see above).
 bool BeginsWithAddressScheme(QStringView text);
 
