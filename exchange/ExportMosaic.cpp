@@ -1,6 +1,7 @@
 #include "exchange/ExportMosaic.h"
 
 #include "exchange/ExchangeText.h"
+#include "exchange/ImportMosaic.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -69,9 +70,17 @@ void CExportMosaic::ExportMenu(TFolderItem start)
         int number = 0;
         const auto folderPath = [source = m_pSource, item] { return source->GetItemPath(item); };
         ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
+            const QString name = kestro::OneLine(row.m_strName);
             QString address = kestro::OneLine(row.m_strAddress);
-            address.replace(u',', QStringLiteral("%2C"));
-            const QString value = kestro::OneLine(row.m_strName) + u',' + address + u',' + m_strTimeText;
+            QString value = name + u',' + address + u',' + m_strTimeText;
+            // The reader finds the address by its scheme. One it would not find whole (a comma in
+            // an address without a scheme) is written with %2C for its commas, the same address.
+            QString readName, readAddress;
+            kestro::SplitMosaicItem(value, readName, readAddress);
+            if (readAddress != address) {
+                address.replace(u',', QStringLiteral("%2C"));
+                value = name + u',' + address + u',' + m_strTimeText;
+            }
             m_menus[menu].m_lines << QStringLiteral("Item%1=").arg(number++) + value;
             ItemDone(folderPath, value);
             return true;

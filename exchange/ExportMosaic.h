@@ -8,9 +8,11 @@
 //   Item<i>=MENU,UserMenu<n>    then its subfolders
 //
 // The time is the moment the task was made, as "%y-%b-%j %H:%M:%S". The file is written anew,
-// so nothing of an earlier hotlist stays in it. The format escapes nothing: a comma in an
-// address is written as %2C, which names the same address; the reader takes the last two fields
-// as address and time, so a name keeps its commas. Line breaks become blanks. UTF-8, CR LF.
+// so nothing of an earlier hotlist stays in it. The format escapes nothing, and names and
+// addresses are written as they are: the reader takes the address from the first field that
+// begins with an address scheme, so commas in names and addresses come back. Only an address with
+// a comma and no scheme, which the reader could not tell from the name, has its commas written as
+// %2C. Line breaks become blanks. UTF-8, CR LF.
 
 #include "exchange/ImpExpTask.h"
 

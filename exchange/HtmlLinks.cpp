@@ -1,5 +1,6 @@
 #include "exchange/HtmlLinks.h"
 
+#include "exchange/AddressScheme.h"
 #include "foundation/util/HtmlEntities.h"
 
 #include <algorithm>
@@ -117,12 +118,6 @@ qsizetype SkipRawText(const QString& text, qsizetype p)
     return -1;
 }
 
-bool IsWebAddress(const QString& address)
-{
-    return address.contains(QLatin1StringView("http://"), Qt::CaseInsensitive) ||
-           address.contains(QLatin1StringView("https://"), Qt::CaseInsensitive);
-}
-
 QString Folded(const QString& text)
 {
     return kestro::DecodeHtmlEntities(text).simplified();
@@ -206,7 +201,7 @@ bool ParseNextLink(const QString& text, qsizetype p, QString& name, QString& add
             }
         }
         address = DecodeHtmlEntities(href).trimmed();
-        if (hasHref && IsWebAddress(address)) {
+        if (hasHref && kestro::IsWebAddress(address)) {
             name = AnchorName(text, contentStart, contentEnd);
             return true;
         }

@@ -2,10 +2,11 @@
 // The web links of an HTML page, as the link import lists them: one forward pass over every
 // anchor start tag (any letter case, its attributes in any order, values in double, single or no
 // quotes). The address is the href value, its entities decoded; anchors without one, or whose
-// address holds no "http://" or "https://", are passed over, and so are anchors inside comments,
-// scripts and styles. The name is an image's alt text when the anchor
-// holds an image with one, else the anchor's text without its markup, entities decoded and
-// white space folded. An anchor without its end tag runs to the next anchor or the page's end.
+// address is not itself http:// or https:// (a relative one, "javascript:open('http://…')"), are
+// passed over, and so are anchors inside comments, scripts and styles. The name is an image's alt
+// text when the anchor holds an image with one, else the anchor's text without its markup,
+// entities decoded and white space folded. An anchor without its end tag runs to the next anchor
+// or the page's end.
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "exchange/ImportMosaic.h"
 
+#include "exchange/AddressScheme.h"
 #include "foundation/util/BMIniFile.h"
 
 #include <QFileInfo>
@@ -15,12 +16,6 @@ bool IsMosaicTime(const QString& field)
     static const QRegularExpression time(
         QStringLiteral("^\\d{2}-[^-]{1,12}-\\d{1,3} \\d{1,2}:\\d{2}:\\d{2}$"));
     return time.match(field).hasMatch();
-}
-
-bool StartsWithScheme(const QString& field)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    return scheme.match(field).hasMatch();
 }
 
 } // namespace
@@ -40,7 +35,7 @@ void SplitMosaicItem(const QString& value, QString& name, QString& address)
     // The address is the first field after the name that starts with a scheme, with every field
     // after it: addresses hold commas, and so do names.
     for (qsizetype i = 1; i < fields.size(); ++i) {
-        if (StartsWithScheme(fields[i])) {
+        if (kestro::BeginsWithAddressScheme(fields[i])) {
             name = fields.mid(0, i).join(u',');
             address = fields.mid(i).join(u',');
             return;
@@ -61,7 +56,7 @@ bool IsMosaicMenuReference(const QString& value, QString* section)
         return false;
     const QString rest = value.mid(prefix.size());
     // Any case, as other programs write it; "Menu,http://…,time" is a bookmark named Menu.
-    if (rest.trimmed().isEmpty() || rest.contains(u',') || StartsWithScheme(rest))
+    if (rest.trimmed().isEmpty() || rest.contains(u',') || kestro::BeginsWithAddressScheme(rest))
         return false;
     if (section)
         *section = rest;

@@ -3,8 +3,9 @@
 // is a top menu; each menu becomes a folder named by its Menu_Name, its items bookmarks, its
 // "MENU,UserMenu<n>" items the menus below it (the section "User Menu<n>"), each taken where it
 // is first referenced. An item is name,address,time: a last field in the time form is dropped, the
-// address begins at the first field after the name that starts with a scheme ("http://"), so
-// names and addresses may hold commas. Each menu is read at most once per import: a second
+// address begins at the first field after the name that starts with an address scheme
+// ("http://", "mailto:", "javascript:"; see AddressScheme.h), so names and addresses may hold
+// commas. Each menu is read at most once per import: a second
 // reference (a cycle, or many menus naming one), or one past 200 levels, is skipped and counted,
 // so the work is bounded by the file's size. Files that are not UTF-8 are read in the charset
 // detected for them.

@@ -1,5 +1,6 @@
 #include "exchange/ImportOpera.h"
 
+#include "exchange/AddressScheme.h"
 #include "exchange/ExchangeText.h"
 
 #include <optional>
@@ -55,21 +56,13 @@ QByteArray DeclaredCharset(const QByteArray& bytes)
     return {};
 }
 
-// Whether the text begins with a scheme and the colon after it ("http:", "mailto:"), followed by
-// more than a blank, so "Note: read later" is no address.
-bool HasScheme(const QString& text)
+// How plainly the text is an address: 2 when it begins with an address scheme, 1 when it is a
+// host name without one, else 0.
+int AddressLikeness(const QString& text)
 {
-    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    if (text.isEmpty() || !letter(text[0].unicode()))
-        return false;
-    qsizetype at = 1;
-    while (at < text.size()) {
-        const char16_t c = text[at].unicode();
-        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
-            break;
-        ++at;
-    }
-    return at + 1 < text.size() && text[at] == u':' && !text[at + 1].isSpace();
+    if (kestro::BeginsWithAddressScheme(text))
+        return 2;
+    return kestro::IsBareHostAddress(text) ? 1 : 0;
 }
 
 } // namespace
@@ -188,7 +181,7 @@ void CImportOpera::AddBookmark(const SEntry& entry, TFolderItem parent)
 {
     QString name = entry.m_name.value_or(QString());
     QString address = entry.m_url.value_or(QString());
-    if (entry.m_created && entry.m_created->isEmpty() && HasScheme(name) && !HasScheme(address))
+    if (entry.m_created && entry.m_created->isEmpty() && AddressLikeness(name) > AddressLikeness(address))
         std::swap(name, address);
     const auto folderPath = [sink = m_pSink, parent] { return sink->GetItemPath(parent); };
     if (name.isEmpty() && address.isEmpty()) {

@@ -7,8 +7,10 @@
 // trash folder (TRASH FOLDER=YES) is not imported, nor are separators.
 //
 // Files written by older versions of this program have the two swapped: a bookmark entry with
-// an empty CREATED= line whose NAME= begins with a scheme ("http:", "mailto:") and whose URL=
-// does not is read the other way round.
+// an empty CREATED= line whose NAME= is more plainly an address than its URL= is read the other
+// way round. An address begins with a scheme and "//", or with a scheme written without them
+// ("mailto:", "javascript:"), or is a host name with no scheme ("www.example.com"); a title with a
+// colon ("Re:Zero - Wiki") is none.
 
 #include "exchange/ImpExpTask.h"
 

@@ -270,7 +270,11 @@ int CImportIE::Run()
 {
     m_strRoot = WithTrailingSlash(m_strRoot);
     StartAdds(m_pSink);
-    QList<ImportDirEntry> queue{{m_strRoot, m_hStartItem}};
+    ImportDirEntry root;
+    root.m_strDirectory = m_strRoot;
+    root.m_hItem = m_hStartItem;
+    QList<ImportDirEntry> queue;
+    queue.append(std::move(root));
     int result = -1;
     // One level at a time, breadth first.
     while (!queue.isEmpty() && !Stopped()) {
@@ -291,27 +295,25 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
 {
     if (queue.isEmpty())
         return 0;
-    for (const ImportDirEntry& entry : queue) {
+    for (const ImportDirEntry& queued : queue) {
         if (Stopped())
             break;
         Pump();
-        std::vector<BMDirEntry> entries, unreadable;
-        if (!ListDirectory(entry.m_strDirectory, entries, &unreadable)) {
-            SetFailure(QStringLiteral("Cannot list the directory %1")
-                           .arg(QDir::toNativeSeparators(entry.m_strDirectory)));
-            return 0;
+        // The root is listed here, every other directory when it was found.
+        ImportDirEntry listedHere;
+        const ImportDirEntry* entry = &queued;
+        if (!queued.m_bListed) {
+            listedHere.m_strDirectory = queued.m_strDirectory;
+            listedHere.m_hItem = queued.m_hItem;
+            if (!ListDirectory(listedHere.m_strDirectory, listedHere.m_entries, &listedHere.m_leftOut)) {
+                SetFailure(QStringLiteral("Cannot list the directory %1")
+                               .arg(QDir::toNativeSeparators(listedHere.m_strDirectory)));
+                return 0;
+            }
+            entry = &listedHere;
         }
-        // What can't even be examined (a path too long for the system) is said, never skipped.
-        for (const BMDirEntry& lost : unreadable) {
-            const QString reason =
-                QStringLiteral("cannot read \"%1\": %2")
-                    .arg(QDir::toNativeSeparators(entry.m_strDirectory + lost.name), lost.error);
-            if (MatchFilePattern(lost.name, m_strPattern))
-                CountFailedRow(reason);
-            else if (m_nIncludeSubdir)
-                CountFailedFolder(reason);
-        }
-        for (const BMDirEntry& file : entries) {
+        CountLeftOut(*entry);
+        for (const BMDirEntry& file : entry->m_entries) {
             if (Stopped())
                 break;
             if (file.isDirectory || !MatchFilePattern(file.name, m_strPattern))
@@ -321,27 +323,59 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
             // A FIFO would block the reader, a device never end.
             if (!file.isRegular) {
                 CountFailedRow(QStringLiteral("\"%1\" is not a regular file")
-                                   .arg(QDir::toNativeSeparators(entry.m_strDirectory + file.name)));
+                                   .arg(QDir::toNativeSeparators(entry->m_strDirectory + file.name)));
                 continue;
             }
-            ImportUrlFile(entry.m_strDirectory, file.name, entry.m_hItem);
+            ImportUrlFile(entry->m_strDirectory, file.name, entry->m_hItem);
         }
         if (!m_nIncludeSubdir)
             continue;
-        for (const BMDirEntry& directory : entries) {
+        for (const BMDirEntry& directory : entry->m_entries) {
             if (Stopped())
                 break;
             if (!directory.isDirectory)
                 continue;
             Pump();
             ++m_nDirCount;
-            const TFolderItem folder = AddFolderCounted(directory.name, entry.m_hItem);
-            if (folder == kNoFolderItem)
+            // Listed before its folder is made: one that can't be read gets none, and is told.
+            ImportDirEntry sub;
+            sub.m_strDirectory = entry->m_strDirectory + directory.name + u'/';
+            QString error;
+            if (!ListDirectory(sub.m_strDirectory, sub.m_entries, &sub.m_leftOut, &error)) {
+                CountFailedFolder(
+                    QStringLiteral("cannot read \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(entry->m_strDirectory + directory.name), error));
+                continue;
+            }
+            sub.m_bListed = true;
+            sub.m_hItem = AddFolderCounted(directory.name, entry->m_hItem);
+            if (sub.m_hItem == kNoFolderItem)
                 break;
-            nextLevel.append({entry.m_strDirectory + directory.name + u'/', folder});
+            nextLevel.append(std::move(sub));
         }
     }
     return 1;
+}
+
+void CImportIE::CountLeftOut(const ImportDirEntry& entry)
+{
+    for (const BMDirEntry& lost : entry.m_leftOut) {
+        const QString path = QDir::toNativeSeparators(entry.m_strDirectory + lost.name);
+        const bool shortcut = !lost.isDirectory && MatchFilePattern(lost.name, m_strPattern);
+        if (lost.isLink && lost.isDirectory) {
+            if (m_nIncludeSubdir)
+                CountFailedFolder(
+                    QStringLiteral("\"%1\" is a link to a directory, which is not followed").arg(path));
+        } else if (lost.isLink) {
+            if (shortcut)
+                CountFailedRow(QStringLiteral("\"%1\" is a link to nothing").arg(path));
+        } else if (shortcut) {
+            CountFailedRow(QStringLiteral("cannot read \"%1\": %2").arg(path, lost.error));
+        } else if (m_nIncludeSubdir) {
+            // What can't even be examined (a path too long for the system) may be a folder.
+            CountFailedFolder(QStringLiteral("cannot read \"%1\": %2").arg(path, lost.error));
+        }
+    }
 }
 
 int CImportIE::ImportUrlFile(const QString& directory, const QString& fileName, TFolderItem item)

@@ -9,13 +9,18 @@
 // is written into, and names that clash in one directory are numbered. A subfolder's directory
 // that exists already is used again. The import reads such a tree into the start folder, level
 // by level, ".url" matched without regard to case; symlinked directories are not entered, and only
-// regular files are read (FIFOs, devices and sockets are counted as not added), as is every entry
-// that can't be examined or read.
+// regular files are read. What is not read is counted as not added and the first of it named: a
+// FIFO, device or socket, a dangling ".url" link, a linked directory, and every entry that can't
+// be examined or read. A subdirectory that can't be listed gets no folder; the rest of the tree is
+// read all the same.
 
 #include "exchange/ImpExpTask.h"
 #include "foundation/util/BMFileWalker.h"
+#include "foundation/util/FileListing.h"
 
 #include <QList>
+
+#include <vector>
 
 class CUniqueFileNames;
 
@@ -58,6 +63,11 @@ struct ImportDirEntry
 {
     QString m_strDirectory; // ends with "/"
     TFolderItem m_hItem = kNoFolderItem;
+    // The directory's listing, taken before its folder was added; the level lists the directory
+    // itself when it was not.
+    bool m_bListed = false;
+    std::vector<BMDirEntry> m_entries;
+    std::vector<BMDirEntry> m_leftOut;
 };
 
 class CImportIE final : public CBMFileWalker, public CImpExpTask
@@ -70,7 +80,8 @@ public:
     void SetCancel(bool) override { m_bStop = true; }
     // 0 when a level failed (its directory could not be listed), else 1.
     int Run() override;
-    // 0 when the queue is empty or a directory of it can't be listed, else 1.
+    // 0 when the queue is empty or a directory of it that was not listed yet can't be listed (the
+    // root), else 1. The subdirectories are listed here, before their folders are added.
     int ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel);
     int ImportUrlFile(const QString& directory, const QString& fileName, TFolderItem item);
 
@@ -78,6 +89,8 @@ public:
 
 private:
     bool Stopped() const { return m_bStop; }
+    // Counts what the listing of the directory left out.
+    void CountLeftOut(const ImportDirEntry& entry);
 
     IBookmarkSink* m_pSink = nullptr; // not owned
 };

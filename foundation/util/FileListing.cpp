@@ -41,15 +41,27 @@ bool MatchFilePattern(const QString& name, const QString& pattern)
     return p == pattern.size();
 }
 
+namespace {
+
+QString ErrorText(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
+} // namespace
+
 bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
-                   std::vector<BMDirEntry>* unreadable)
+                   std::vector<BMDirEntry>* leftOut, QString* error)
 {
     // Plain readdir: std::filesystem builds and splits a path for each entry, which in a tree of
     // many small files costs more than the listing itself.
     const QByteArray base = QFile::encodeName(WithTrailingSlash(directory));
     DIR* listing = ::opendir(base.constData());
-    if (!listing)
+    if (!listing) {
+        if (error)
+            *error = ErrorText(errno);
         return false;
+    }
     QByteArray full = base;
     // An error part-way ends the listing with what was read so far.
     while (const dirent* found = ::readdir(listing)) {
@@ -67,10 +79,13 @@ bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
         // Examined by the whole path, so a path too long for the system is told as such.
         struct stat status = {};
         if (::stat(full.constData(), &status) != 0) {
-            const int error = errno;
-            if (error != ENOENT && unreadable)
-                unreadable->push_back({entryName, false, false,
-                                       QString::fromStdString(std::generic_category().message(error))});
+            const int failure = errno;
+            struct stat link = {};
+            // A dangling link is left out; an entry that went away meanwhile is simply gone.
+            const bool dangling =
+                failure == ENOENT && ::lstat(full.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+            if (leftOut && (failure != ENOENT || dangling))
+                leftOut->push_back({entryName, false, false, ErrorText(failure), dangling});
             continue;
         }
         const bool isDirectory = S_ISDIR(status.st_mode);
@@ -79,8 +94,11 @@ bool ListDirectory(const QString& directory, std::vector<BMDirEntry>& entries,
             const bool isLink =
                 found->d_type == DT_LNK || (found->d_type == DT_UNKNOWN &&
                                             ::lstat(full.constData(), &link) == 0 && S_ISLNK(link.st_mode));
-            if (isLink)
+            if (isLink) {
+                if (leftOut)
+                    leftOut->push_back({entryName, true, false, {}, true});
                 continue;
+            }
         }
         entries.push_back({entryName, isDirectory, S_ISREG(status.st_mode), {}});
     }

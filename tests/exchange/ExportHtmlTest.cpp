@@ -136,6 +136,10 @@ TEST(HtmlLinksTest, FindsEveryAnchorAsBrowsersAndSitesWriteThem)
         {"<a href=\"\">empty</a><a href=\"rel/x.htm\">rel</a><a href=\"https://s.test/\">s</a>"
          "<a href=\"http://d.test/\">D</a>",
          {{"s", "https://s.test/"}, {"D", "http://d.test/"}}},
+        // A link is an address of its own with the scheme http or https, not one that holds one.
+        {"<a href=\"javascript:openWin('http://popup.example.com/')\">pop</a>"
+         "<a href=\"/go?to=https://x.test/\">go</a><a href=\" Http://t.test/\">T</a>",
+         {{"T", "Http://t.test/"}}},
         // Anchors in comments, scripts and styles are no links.
         {"<!-- <a href=\"http://old.test/\">old</a> --><a href=\"HTTPS://k.test/\">K</a>",
          {{"K", "HTTPS://k.test/"}}},

@@ -145,8 +145,8 @@ TEST_F(MosaicTest, ExportAndImportGiveTheSameTree)
     EXPECT_EQ(m_folders, (QStringList{QStringLiteral("Export"), QStringLiteral("Export/A"),
                                       QStringLiteral("Export/A/A1"), QStringLiteral("Export/A/A2"),
                                       QStringLiteral("Export/B")}));
-    // The comma of an address comes back as %2C, the same address; the format has no notes.
-    EXPECT_EQ(got, (QStringList{QStringLiteral("Export|Smith, John|http://a.test/?x=1%2C2|<null>"),
+    // Commas in names and addresses come back as they were; the format has no notes.
+    EXPECT_EQ(got, (QStringList{QStringLiteral("Export|Smith, John|http://a.test/?x=1,2|<null>"),
                                 QStringLiteral("Export|No address||<null>"),
                                 QStringLiteral("Export/A|中文 😀 \"q\"|http://intl.test/|<null>"),
                                 QStringLiteral("Export/A/A2|Deep|http://deep.test/|<null>")}));
@@ -276,6 +276,8 @@ TEST_F(MosaicTest, ItemsAsOtherProgramsAndOldFilesWriteThem)
         {"Paris, map,http://p.test/,a,b", "Paris, map", "http://p.test/,a,b"},
         {"No address,,03-Mar-065 14:02:11", "No address", ""},
         {"mail,mailto:me@example.org,03-Mar-065 14:02:11", "mail", "mailto:me@example.org"},
+        {"Re:Zero, Wiki,javascript:f(1,2),03-Mar-065 14:02:11", "Re:Zero, Wiki", "javascript:f(1,2)"},
+        {"Note, Re:Zero,https://re.test/a,b,03-Mar-065 14:02:11", "Note, Re:Zero", "https://re.test/a,b"},
         {"a,b,c", "a", "b"},
         {"a,b", "a", "b"},
         {"only a name", "", ""},
@@ -306,16 +308,30 @@ TEST_F(MosaicTest, BookmarksNamedMenuAndCommasInAddressesComeBack)
          UrlSql(1000000, QStringLiteral("Menu"), QStringLiteral("http://menu.test/"), kSource),
          UrlSql(1000001, QStringLiteral("MENU"), QStringLiteral("http://upper.test/"), kSource),
          UrlSql(1000002, QStringLiteral("menu"), QString(), kSource),
-         UrlSql(1000003, QStringLiteral("Map, Paris"), QStringLiteral("http://maps.test/@48.85,2.35,12z"),
-                1000001)});
+         UrlSql(1000003, QStringLiteral("Map, Paris"),
+                QStringLiteral("http://maps.example.com/@48.85,2.35,12z"), 1000001),
+         UrlSql(1000005, QStringLiteral("Bookmarklet, mine"),
+                QStringLiteral("javascript:(function(){var a=1,b=2;alert(a,b)})()"), 1000001),
+         UrlSql(1000006, QStringLiteral("Two"), QStringLiteral("mailto:a@x.test,b@x.test"), 1000001),
+         UrlSql(1000007, QStringLiteral("No scheme"), QStringLiteral("www.example.com/a,b"), 1000001)});
     const QString hotlist = m_dir.FilePath(QStringLiteral("menus.hot"));
     ASSERT_NO_FATAL_FAILURE(ExportSource(path, hotlist));
+    // The addresses are written as they are; only the one the reader could not tell from the name,
+    // a comma and no scheme, keeps its commas as %2C.
+    const QByteArray written = testsupport::ReadFile(hotlist);
+    EXPECT_TRUE(written.contains("=Map, Paris,http://maps.example.com/@48.85,2.35,12z,"))
+        << written.constData();
+    EXPECT_TRUE(written.contains("=No scheme,www.example.com/a%2Cb,")) << written.constData();
     EXPECT_EQ(
-        ImportInto(testsupport::ReadFile(hotlist)),
+        ImportInto(written),
         (QStringList{QStringLiteral("Export|Menu|http://menu.test/|<null>"),
                      QStringLiteral("Export|MENU|http://upper.test/|<null>"),
                      QStringLiteral("Export|menu||<null>"),
-                     QStringLiteral("Export/Sub|Map, Paris|http://maps.test/@48.85%2C2.35%2C12z|<null>")}));
+                     QStringLiteral("Export/Sub|Map, Paris|http://maps.example.com/@48.85,2.35,12z|<null>"),
+                     QStringLiteral("Export/Sub|Bookmarklet, mine|javascript:(function(){var "
+                                    "a=1,b=2;alert(a,b)})()|<null>"),
+                     QStringLiteral("Export/Sub|Two|mailto:a@x.test,b@x.test|<null>"),
+                     QStringLiteral("Export/Sub|No scheme|www.example.com/a%2Cb|<null>")}));
     EXPECT_EQ(m_folders, (QStringList{QStringLiteral("Export"), QStringLiteral("Export/Sub")}));
     EXPECT_EQ(m_strOutcome, QString());
 }

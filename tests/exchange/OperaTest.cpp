@@ -175,6 +175,9 @@ TEST_F(OperaTest, TheOlderWritersSwapIsKnownByAnyScheme)
         {"news:comp.lang.c++", "News", "", "News|news:comp.lang.c++"},
         {"javascript:void(0)", "Bookmarklet", "", "Bookmarklet|javascript:void(0)"},
         {"ftp://files.test/", "Files", "", "Files|ftp://files.test/"},
+        // A title with a colon beside an address, and an address with no scheme.
+        {"https://wiki.test/Re_Zero", "Re:Zero - Wiki", "", "Re:Zero - Wiki|https://wiki.test/Re_Zero"},
+        {"www.example.com", "Example", "", "Example|www.example.com"},
         // A name with a colon is no address, and a file of the browser's own is never swapped.
         {"Note: read later", "www.example.org", "", "Note: read later|www.example.org"},
         {"mailto:me@example.org", "Mail me", "1234567890", "mailto:me@example.org|Mail me"},

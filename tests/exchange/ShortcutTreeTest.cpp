@@ -2,6 +2,7 @@
 
 #include "exchange/SafeFileName.h"
 #include "exchange/ShortcutTree.h"
+#include "foundation/db/DocumentPassword.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -270,12 +273,15 @@ TEST_F(ShortcutTreeTest, ImportReadsLevelsAsAskedAndMatchesTheExtensionInAnyCase
                                        "[InternetShortcut]\nURL=http://inner.test/\n"));
     ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/Sub/Deeper/Deep.url"),
                                        "[InternetShortcut]\nURL=http://deep.test/\n"));
-    // A loop back to the top is not followed.
+    // A loop back to the top is not followed, and is told.
     ASSERT_TRUE(QFile::link(in, in + QStringLiteral("/Sub/Loop")));
 
     EXPECT_EQ(BookmarkTable(Import(in, false), kTarget),
               (QStringList{"|NoUrl||<null>", "|Upper|http://upper.test/|<null>"}));
-    const QString all = Import(in, true);
+    QString outcome;
+    const QString all = Import(in, true, nullptr, &outcome);
+    EXPECT_EQ(outcome, QStringLiteral("Failed to add new fodler! (1 folder was not added: \"") + in +
+                           QStringLiteral("/Sub/Loop\" is a link to a directory, which is not followed)"));
     EXPECT_EQ(BookmarkTable(all, kTarget), (QStringList{"|NoUrl||<null>", "|Upper|http://upper.test/|<null>",
                                                         "Sub|Inner|http://inner.test/|<null>",
                                                         "Sub/Deeper|Deep|http://deep.test/|<null>"}));
@@ -369,6 +375,58 @@ TEST_F(ShortcutTreeTest, EntriesThatAreNoRegularFilesAreSkippedAndCounted)
     EXPECT_TRUE(outcome.startsWith(QStringLiteral("Failed to add new URL! (2 bookmarks were not added: \"") +
                                    in + QStringLiteral("/evil.url\" is not a regular file)")))
         << qPrintable(outcome);
+}
+
+TEST_F(ShortcutTreeTest, AnUnreadableSubfolderAndDanglingLinksAreToldAndTheRestIsRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as uid 65534 (permission bits do not bind root)";
+    const QString in = MakeDirectory(QStringLiteral("in"));
+    ASSERT_TRUE(QDir(in).mkpath(QStringLiteral("A")));
+    ASSERT_TRUE(QDir(in).mkpath(QStringLiteral("Locked")));
+    ASSERT_TRUE(QDir(in).mkpath(QStringLiteral("Z")));
+    for (const char* file : {"a.url", "A/inner.url", "Locked/secret.url", "Z/z.url"})
+        ASSERT_TRUE(testsupport::WriteFile(in + u'/' + QLatin1String(file),
+                                           "[InternetShortcut]\nURL=http://x.test/\n"));
+    ASSERT_TRUE(QFile::link(in + QStringLiteral("/missing.url"), in + QStringLiteral("/gone.url")));
+    ASSERT_TRUE(QFile::link(in + QStringLiteral("/missing"), in + QStringLiteral("/gone")));
+    ASSERT_TRUE(QFile::link(in + QStringLiteral("/Z"), in + QStringLiteral("/A/Linked")));
+    ASSERT_EQ(::chmod(QFile::encodeName(in + QStringLiteral("/Locked")).constData(), 0), 0);
+    // The document and its directory belong to the user the import runs as.
+    const QString document =
+        MakeDocument(QStringLiteral("locked.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+    ASSERT_EQ(
+        ::chown(QFile::encodeName(m_dir.Path()).constData(), testsupport::kNobody, testsupport::kNobody), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(document).constData(), testsupport::kNobody, testsupport::kNobody),
+              0);
+    GetDocumentDatabasePassword(); // read now: the child has no secret store
+    const QString expected =
+        QStringLiteral("Failed to add new fodler! (2 folders were not added: cannot read \"") + in +
+        QStringLiteral(
+            "/Locked\": Permission denied)\nFailed to add new URL! (1 bookmark was not added: \"") +
+        in + QStringLiteral("/gone.url\" is a link to nothing)");
+    const int code = testsupport::RunAsNobody([&] {
+        CDocumentExchangeStore store;
+        if (!store.Open(document, nullptr))
+            return 2;
+        CTestSink sink(store);
+        CImportIE task(&sink, in);
+        task.m_nIncludeSubdir = 1;
+        task.m_hStartItem = store.FindFolder(kTarget);
+        const int result = task.Run();
+        const QString outcome = task.GetOutcomeMessage();
+        if (result == 1 && outcome == expected)
+            return 0;
+        std::fprintf(stderr, "result %d, outcome as uid 65534: %s\n", result, qPrintable(outcome));
+        return 1;
+    });
+    ::chmod(QFile::encodeName(in + QStringLiteral("/Locked")).constData(), 0755);
+    EXPECT_EQ(code, 0);
+    // The folders after the unreadable one are filled all the same; it gets none.
+    EXPECT_EQ(BookmarkTable(document, kTarget),
+              (QStringList{"|a|http://x.test/|<null>", "A|inner|http://x.test/|<null>",
+                           "Z|z|http://x.test/|<null>"}));
+    EXPECT_EQ(FolderPaths(document, kTarget), (QStringList{"A", "Z"}));
 }
 
 // Paths longer than the system takes: made and removed one directory at a time.
