@@ -1,6 +1,7 @@
 #include "exchange/ExchangeText.h"
 
 #include "foundation/util/CharsetDetect.h"
+#include "foundation/util/DeclaredCharset.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -15,18 +16,6 @@ namespace {
 constexpr qint64 kReadPiece = 4 * 1024 * 1024;
 constexpr qsizetype kCharsetLookahead = 4096;
 constexpr qsizetype kFlushBytes = 256 * 1024;
-
-bool IsCharsetChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == ':' || c == '.';
-}
-
-bool IsUtf8Name(const QByteArray& name)
-{
-    const QByteArray lower = name.toLower();
-    return lower == "utf-8" || lower == "utf8";
-}
 
 } // namespace
 
@@ -83,17 +72,7 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 QByteArray FindDeclaredCharset(const QByteArray& bytes)
 {
-    const QByteArray head = bytes.left(kCharsetLookahead).toLower();
-    const qsizetype at = head.indexOf("charset=");
-    if (at < 0)
-        return {};
-    qsizetype start = at + 8;
-    while (start < head.size() && (head[start] == '"' || head[start] == '\'' || head[start] == ' '))
-        ++start;
-    qsizetype end = start;
-    while (end < head.size() && IsCharsetChar(head[end]))
-        ++end;
-    return bytes.mid(start, end - start);
+    return FindPageCharset(QByteArrayView(bytes).first(std::min(bytes.size(), kCharsetLookahead)));
 }
 
 QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset, QByteArray* guessedCharset)
@@ -102,20 +81,19 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset, QB
         guessedCharset->clear();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return bytes.mid(3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                            : QStringConverter::Utf16BE);
-        return QString(decoder.decode(bytes.mid(2))).toUtf8();
-    }
+    // Before the declaration: one in UTF-16 can't be read as one, and the NULs tell UTF-16 anyway.
+    if (const std::optional<QString> text = DecodeUtf16(bytes, guessedCharset))
+        return text->toUtf8();
     const bool valid = IsValidUtf8(bytes);
-    if (IsUtf8Name(declaredCharset)) {
+    const QByteArray declared = CharsetForLabel(declaredCharset);
+    if (declared == "UTF-8") {
         // A declared UTF-8 is taken at its word: a stray byte becomes U+FFFD, not a guess.
         return valid ? bytes : QString::fromUtf8(bytes).toUtf8();
     }
-    if (!declaredCharset.isEmpty()) {
-        QStringDecoder declared(declaredCharset.constData());
-        if (declared.isValid())
-            return QString(declared.decode(bytes)).toUtf8();
+    if (!declared.isEmpty()) {
+        QStringDecoder decoder(declared.constData());
+        if (decoder.isValid())
+            return QString(decoder.decode(bytes)).toUtf8();
     }
     if (valid)
         return bytes;

@@ -1,8 +1,8 @@
 #pragma once
-// Text of foreign files. Files are read as bytes and parsed as UTF-8: a byte order mark or a
-// declared charset decides (invalid sequences become U+FFFD); a file that declares nothing is
-// UTF-8 when it is valid UTF-8, else decoded in the charset that is detected for it. Writers
-// emit UTF-8 with CRLF line ends.
+// Text of foreign files. Files are read as bytes and parsed as UTF-8: a byte order mark, the NULs
+// of UTF-16, or a declared charset (its label read as browsers read it) decides (invalid
+// sequences become U+FFFD); a file that declares nothing is UTF-8 when it is valid UTF-8, else
+// decoded in the charset that is detected for it. Writers emit UTF-8 with CRLF line ends.
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +21,8 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, const std::function<b
 
 bool IsValidUtf8(const QByteArray& bytes);
 
-// The charset named by a "charset=" in the first few kilobytes (a META line); empty when none.
+// The charset a META element or an XML declaration in the first few kilobytes names; empty when
+// none does.
 QByteArray FindDeclaredCharset(const QByteArray& bytes);
 
 // The text as UTF-8 bytes (see above); declaredCharset may be empty. guessedCharset: the charset

@@ -1,13 +1,16 @@
 #include "exchange/ShortcutTree.h"
 
+#include "exchange/ExchangeText.h"
 #include "exchange/SafeFileName.h"
 #include "foundation/util/BMIniFile.h"
+#include "foundation/util/CharsetDetect.h"
 #include "foundation/util/FileListing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -101,6 +104,13 @@ QString ToUtf7(const QString& text)
     return out;
 }
 
+// A line break, a NUL or any other control character: never part of an address.
+bool HasControl(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 QString Untitled(int& counter)
 {
     return QStringLiteral("Untitled %1").arg(counter++);
@@ -167,19 +177,44 @@ QString MakeSubDir(const QString& directory, const QString& name, QString* error
 
 bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QString* error)
 {
+    QByteArray undecoded;
+    if (!ReadUrlShortcut(path, name, address, undecoded, error))
+        return false;
+    if (!undecoded.isEmpty())
+        address = DecodeUndeclared(undecoded, nullptr);
+    return true;
+}
+
+bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QByteArray& undecoded,
+                     QString* error)
+{
     name = path.mid(path.lastIndexOf(u'/') + 1);
     if (name.endsWith(kExtension, Qt::CaseInsensitive))
         name.chop(kExtension.size());
     address.clear();
+    undecoded.clear();
     CBMIniFile ini(path);
     ini.SetMaxFileSize(kMaxShortcutBytes);
     QList<std::optional<QString>> values;
     if (!ini.ReadValues({{kSection, kUrlKey}, {kWideSection, kUrlKey}}, values, error))
         return false;
-    address = values[0].value_or(QString());
     if (values[1]) {
-        if (const std::optional<QString> decoded = FromUtf7(*values[1]); decoded && !decoded->isEmpty())
+        if (const std::optional<QString> decoded = FromUtf7(*values[1]);
+            decoded && !decoded->isEmpty() && !HasControl(*decoded)) {
             address = *decoded;
+            return true;
+        }
+    }
+    address = values[0].value_or(QString());
+    // A file that is not UTF-8 is read as Latin-1, which gives its bytes back as they were.
+    if (ini.ReadValuesEightBit()) {
+        const QByteArray bytes = address.toLatin1();
+        if (IsValidUtf8(bytes)) {
+            address = QString::fromUtf8(bytes);
+        } else {
+            undecoded = bytes;
+            address.clear();
+        }
     }
     return true;
 }
@@ -286,6 +321,7 @@ int CImportIE::Run()
             break;
         queue = std::move(next);
     }
+    AddUndecoded();
     CommitAdds();
     ShowProgressNow();
     return result < 0 ? 0 : result;
@@ -381,17 +417,48 @@ void CImportIE::CountLeftOut(const ImportDirEntry& entry)
 int CImportIE::ImportUrlFile(const QString& directory, const QString& fileName, TFolderItem item)
 {
     QString name, address, error;
-    const bool read = kestro::ReadUrlShortcut(directory + fileName, name, address, &error);
+    QByteArray undecoded;
+    const bool read = kestro::ReadUrlShortcut(directory + fileName, name, address, undecoded, &error);
     ItemDone([sink = m_pSink, item] { return sink->GetItemPath(item); }, fileName);
     if (!read) {
         CountFailedRow(QStringLiteral("cannot read \"%1\": %2")
                            .arg(QDir::toNativeSeparators(directory + fileName), error));
         return 1;
     }
-    if (name.isEmpty() && address.isEmpty())
-        return 1;
-    if (m_pSink->GetFolderId(item) == -1)
-        return 1;
-    AddUrlCounted(name, address, item, nullptr);
+    if (!undecoded.isEmpty())
+        m_undecoded.append({name, undecoded, item});
+    else
+        AddUrl(name, address, item);
     return 1;
+}
+
+void CImportIE::AddUrl(const QString& name, const QString& address, TFolderItem item)
+{
+    if (name.isEmpty() && address.isEmpty())
+        return;
+    if (m_pSink->GetFolderId(item) == -1)
+        return;
+    AddUrlCounted(name, address, item, nullptr);
+}
+
+void CImportIE::AddUndecoded()
+{
+    if (m_undecoded.isEmpty())
+        return;
+    // The addresses of one tree come from one system's code page: together they tell it.
+    QByteArrayList addresses;
+    for (const SUndecoded& shortcut : m_undecoded)
+        addresses.append(shortcut.m_address);
+    QByteArray charset;
+    // No value of an INI file holds a line break, nor does a decoded byte of one become one.
+    QStringList decoded = kestro::DecodeUndeclared(addresses.join('\n'), &charset).split(u'\n');
+    if (decoded.size() != m_undecoded.size()) {
+        decoded.clear();
+        for (const QByteArray& address : addresses)
+            decoded.append(kestro::DecodeUndeclared(address, nullptr));
+    }
+    NoteGuessedCharset(charset);
+    for (qsizetype i = 0; i < m_undecoded.size(); ++i)
+        AddUrl(m_undecoded[i].m_strName, decoded[i], m_undecoded[i].m_hItem);
+    m_undecoded.clear();
 }

@@ -33,9 +33,14 @@ bool WriteUrlFile(const QString& directory, const QString& name, const QString& 
 QString MakeSubDir(const QString& directory, const QString& name, QString* error);
 // The name (the file name without ".url") and the whole URL value ("" when there is none); the
 // address of the "InternetShortcut.W" section (UTF-7) when it holds one, as Windows writes an
-// address its code page can't hold only there. False with the reason when the file is no regular
-// file or can't be read.
+// address its code page can't hold only there (one that decodes to control characters does not
+// count). A value that is not UTF-8 is decoded in the charset detected for it. False with the
+// reason when the file is no regular file or can't be read.
 bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QString* error = nullptr);
+// The same, but a URL value that is not UTF-8 is handed back undecoded (address then empty), for
+// an import to decode with the others it reads: one address is too short to tell its charset.
+bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QByteArray& undecoded,
+                     QString* error);
 
 } // namespace kestro
 
@@ -88,9 +93,20 @@ public:
     int m_nIncludeSubdir = 0;
 
 private:
+    // A shortcut whose address waits for the charset of all such addresses of the import.
+    struct SUndecoded
+    {
+        QString m_strName;
+        QByteArray m_address;
+        TFolderItem m_hItem = kNoFolderItem;
+    };
+
+    void AddUrl(const QString& name, const QString& address, TFolderItem item);
+    void AddUndecoded();
     bool Stopped() const { return m_bStop; }
     // Counts what the listing of the directory left out.
     void CountLeftOut(const ImportDirEntry& entry);
 
     IBookmarkSink* m_pSink = nullptr; // not owned
+    QList<SUndecoded> m_undecoded;
 };

@@ -165,8 +165,21 @@ bool CBMIniFile::Read(QString* error)
     return false;
 }
 
-QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed) const
+QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed,
+                           std::optional<QStringConverter::Encoding>* utf16) const
 {
+    QByteArray utf16Guess;
+    if (std::optional<QString> text = kestro::DecodeUtf16(bytes, &utf16Guess)) {
+        *eightBit = false;
+        if (utf16)
+            *utf16 = bytes.startsWith("\xFE\xFF") || utf16Guess == "UTF-16BE" ? QStringConverter::Utf16BE
+                                                                              : QStringConverter::Utf16LE;
+        if (guessed)
+            *guessed = utf16Guess;
+        return *text;
+    }
+    if (utf16)
+        utf16->reset();
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
     *eightBit = utf8.hasError();
@@ -223,7 +236,7 @@ template <typename F> void CBMIniFile::SplitLines(const QString& text, F&& onLin
 void CBMIniFile::Parse(const QByteArray& bytes)
 {
     m_guessedEncoding.clear();
-    const QString text = Decode(bytes, &m_bLatin1, &m_guessedEncoding);
+    const QString text = Decode(bytes, &m_bLatin1, &m_guessedEncoding, &m_utf16);
     // A file of lone CRs is written back with CR LF.
     m_bCrLf = text.contains(QLatin1String("\r\n")) || (text.contains(u'\r') && !text.contains(u'\n'));
     m_lines.clear();
@@ -237,6 +250,7 @@ void CBMIniFile::Parse(const QByteArray& bytes)
 bool CBMIniFile::ReadValues(const QList<SIniKey>& keys, QList<std::optional<QString>>& values, QString* error)
 {
     values = QList<std::optional<QString>>(keys.size());
+    m_bValuesEightBit = false;
     m_strError.clear();
     QByteArray bytes;
     if (m_strPath.isEmpty() || !Load(nullptr, bytes)) {
@@ -245,8 +259,7 @@ bool CBMIniFile::ReadValues(const QList<SIniKey>& keys, QList<std::optional<QStr
         return false;
     }
     m_guessedEncoding.clear();
-    bool eightBit = false;
-    const QString text = Decode(bytes, &eightBit, &m_guessedEncoding);
+    const QString text = Decode(bytes, &m_bValuesEightBit, &m_guessedEncoding);
     QList<QString> sections;
     for (const SIniKey& key : keys)
         sections.append(key.m_strSection.trimmed().toCaseFolded());
@@ -375,6 +388,11 @@ bool CBMIniFile::Save()
     const QString eol = m_bCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const QString text = texts.join(eol) + eol;
     QByteArray bytes = m_bLatin1 ? text.toLatin1() : text.toUtf8();
+    if (m_utf16) {
+        // With a byte-order mark, which tells the next read the encoding for certain.
+        QStringEncoder encoder(*m_utf16, QStringConverter::Flag::WriteBom);
+        bytes = encoder(text);
+    }
     const QByteArray& encoding = m_bDetect ? m_guessedEncoding : m_legacyEncoding;
     if (m_bLatin1 && !encoding.isEmpty()) {
         QStringEncoder legacy(encoding.constData());

@@ -6,12 +6,14 @@
 // keeps every other line. Lines end in CR LF, LF or a lone CR (old Mac files); byte-order marks
 // before the first section header are dropped. The file is parsed once and kept until it changes
 // on disk, so reading thousands of keys costs one parse. Only a regular file is read, opened
-// without blocking and up to a size bound. UTF-8, or Latin-1 (or the detected charset, when
-// asked) for files that are not valid UTF-8.
+// without blocking and up to a size bound. UTF-16 (with a byte-order mark, or known by its NULs;
+// written back with a mark), UTF-8, or Latin-1 (or the detected charset, when asked) for files
+// that are not valid UTF-8.
 
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 #include <optional>
@@ -52,6 +54,8 @@ public:
     // empty), keeping none of its lines: for a reader that needs a couple of keys and lets the
     // file go. False with the reason when it is there but can't be read.
     bool ReadValues(const QList<SIniKey>& keys, QList<std::optional<QString>>& values, QString* error);
+    // Whether the file ReadValues last read was not UTF-8 and was read in the 8-bit encoding.
+    bool ReadValuesEightBit() const { return m_bValuesEightBit; }
     // Reads the file when it changed; false with the reason when it is there but can't be read
     // (a missing file reads as an empty one).
     bool Read(QString* error);
@@ -96,9 +100,11 @@ private:
     bool Refresh();
     // Without a stamp the file is not looked at beforehand.
     bool Load(const CFileStamp* stamp, QByteArray& bytes);
-    // The text of the bytes: UTF-8, or the 8-bit encoding when they are not valid UTF-8;
-    // guessed: the charset detected, when detection is on.
-    QString Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed = nullptr) const;
+    // The text of the bytes: UTF-16, UTF-8, or the 8-bit encoding when they are not valid UTF-8;
+    // guessed: the charset detected (when detection is on, or UTF-16 without a mark); utf16: the
+    // byte order of UTF-16 text.
+    QString Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed = nullptr,
+                   std::optional<QStringConverter::Encoding>* utf16 = nullptr) const;
     void Parse(const QByteArray& bytes);
     // Calls onLine(kind, raw text, name, value) for each line until it returns false.
     template <typename F> static void SplitLines(const QString& text, F&& onLine);
@@ -116,6 +122,8 @@ private:
     bool m_bReadOnce = false;
     bool m_bCrLf = false;
     bool m_bLatin1 = false; // the file is in the 8-bit encoding: Latin-1 or m_legacyEncoding
+    std::optional<QStringConverter::Encoding> m_utf16; // the file is UTF-16 in this byte order
+    bool m_bValuesEightBit = false;
     QByteArray m_legacyEncoding;
     qint64 m_nMaxBytes = qint64(64) << 20;
     QString m_strError;

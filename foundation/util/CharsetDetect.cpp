@@ -13,7 +13,8 @@ constexpr char kFallback[] = "windows-1252";
 constexpr char kPreferred[] = "GB18030";
 // The detector looks at its first 8 KB only.
 constexpr qsizetype kSampleBytes = 8192;
-// UTF-8 with at least this many valid multi-byte characters per stray byte stays UTF-8.
+// Text whose stray bytes are detected as a multi-byte charset is decoded in it whole unless it has
+// at least this many valid multi-byte UTF-8 characters per stray byte.
 constexpr int kValidPerStray = 4;
 
 struct CDetectorCloser
@@ -26,28 +27,81 @@ bool IsHigh(char c)
     return static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The words that hold non-ASCII bytes, a blank between them: in a large file those may all lie
-// past the part the detector would see, and ASCII words around them (addresses, keys) only blur
-// its letter statistics. A word ends at a byte below 0x40, which no double-byte charset uses as
-// the second byte of a character.
+// A word ends at a byte below 0x40, which no double-byte charset uses as the second byte of a
+// character, so a word never splits a character.
+bool IsWordByte(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x40;
+}
+
+// Whether the word holds a byte that no valid UTF-8 sequence takes in.
+bool HasStrayByte(const char* begin, const char* end)
+{
+    for (const char* p = begin; p < end;) {
+        const int length = kestro::Utf8SequenceLength(p, end);
+        if (length == 0)
+            return true;
+        p += length;
+    }
+    return false;
+}
+
+// Calls onWord(begin, end) for each word that is not valid UTF-8.
+template <typename F> void ForEachStrayWord(const QByteArray& bytes, F&& onWord)
+{
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        while (p < end && !IsWordByte(*p))
+            ++p;
+        const char* const start = p;
+        bool high = false;
+        while (p < end && IsWordByte(*p))
+            high |= IsHigh(*p++);
+        if (high && HasStrayByte(start, p) && !onWord(start, p))
+            return;
+    }
+}
+
+// The words that are not valid UTF-8, a blank between them: in a large file those may all lie
+// past the part the detector would see, and the ASCII words around them (addresses, keys) and the
+// UTF-8 ones only blur its letter statistics.
 QByteArray Sample(const QByteArray& bytes)
 {
     QByteArray sample;
-    const qsizetype size = bytes.size();
-    qsizetype at = 0;
-    while (at < size && sample.size() < kSampleBytes) {
-        while (at < size && static_cast<unsigned char>(bytes[at]) < 0x40)
-            ++at;
-        const qsizetype start = at;
-        bool high = false;
-        while (at < size && static_cast<unsigned char>(bytes[at]) >= 0x40)
-            high |= IsHigh(bytes[at++]);
-        if (high) {
-            sample += QByteArrayView(bytes).sliced(start, at - start);
-            sample += ' ';
-        }
-    }
+    ForEachStrayWord(bytes, [&](const char* begin, const char* end) {
+        sample.append(begin, end - begin);
+        sample += ' ';
+        return sample.size() < kSampleBytes;
+    });
     return sample.left(kSampleBytes);
+}
+
+// Charsets the detector names whose characters take more than one byte.
+bool IsMultiByte(const QByteArray& charset)
+{
+    static const char* const kMultiByte[] = {"Shift_JIS", "GB18030", "EUC-JP", "EUC-KR", "Big5"};
+    return std::any_of(std::begin(kMultiByte), std::end(kMultiByte),
+                       [&](const char* name) { return charset == name; }) ||
+           charset.startsWith("ISO-2022");
+}
+
+bool IsC1(char16_t c)
+{
+    return c >= 0x80 && c <= 0x9F;
+}
+
+// Whether the charset reads the bytes without an error and without C1 controls, which no text
+// holds.
+bool DecodesCleanly(const QByteArray& bytes, const char* charset)
+{
+    QStringDecoder decoder(charset);
+    if (!decoder.isValid())
+        return false;
+    // The decoding runs when its result is taken.
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError() &&
+           std::none_of(text.begin(), text.end(), [](QChar c) { return IsC1(c.unicode()); });
 }
 
 QString Decode(const QByteArray& bytes, const char* charset)
@@ -120,9 +174,15 @@ QByteArray DetectCharset(const QByteArray& bytes)
         if (!best.isEmpty() && confidence < bestConfidence)
             break;
         // UTF-8 is ruled out already; UTF-16 and UTF-32 without their mark are only "not ruled
-        // out" by the detector and would turn 8-bit text into nonsense.
-        const QByteArray candidate(name);
-        if (candidate.startsWith("UTF-") || !QStringDecoder(name).isValid())
+        // out" by the detector and would turn 8-bit text into nonsense. The detector rates short
+        // texts even in charsets they make no sense in.
+        QByteArray candidate(name);
+        // Latin-1's bytes 0x80 to 0x9F are windows-1252's punctuation, as browsers read them.
+        if (candidate == "ISO-8859-1" && std::any_of(sample.begin(), sample.end(), [](char c) {
+                return IsC1(static_cast<unsigned char>(c));
+            }))
+            candidate = kFallback;
+        if (candidate.startsWith("UTF-") || !DecodesCleanly(sample, candidate.constData()))
             continue;
         if (best.isEmpty()) {
             best = candidate;
@@ -132,6 +192,40 @@ QByteArray DetectCharset(const QByteArray& bytes)
         }
     }
     return best.isEmpty() ? QByteArray(kFallback) : best;
+}
+
+std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset)
+{
+    if (charset)
+        charset->clear();
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE);
+        return QString(decoder.decode(QByteArrayView(bytes).sliced(2)));
+    }
+    // ASCII and Latin-1 characters have a NUL high byte, so UTF-16 text has NULs in every few
+    // units, all or nearly all on one side; text of single bytes has next to none.
+    const qsizetype units = std::min(bytes.size(), kSampleBytes) / 2;
+    qsizetype evenNuls = 0;
+    qsizetype oddNuls = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        evenNuls += bytes[2 * i] == '\0';
+        oddNuls += bytes[2 * i + 1] == '\0';
+    }
+    const auto highNuls = [units](qsizetype high, qsizetype low) {
+        return high > 0 && high * 8 >= units && low * 4 <= high;
+    };
+    std::optional<QStringConverter::Encoding> order;
+    if (highNuls(oddNuls, evenNuls))
+        order = QStringConverter::Utf16LE;
+    else if (highNuls(evenNuls, oddNuls))
+        order = QStringConverter::Utf16BE;
+    if (!order)
+        return std::nullopt;
+    if (charset)
+        *charset = *order == QStringConverter::Utf16LE ? "UTF-16LE" : "UTF-16BE";
+    QStringDecoder decoder(*order);
+    return QString(decoder.decode(bytes));
 }
 
 QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset)
@@ -156,27 +250,26 @@ QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset)
             charset->clear();
         return QString::fromUtf8(bytes);
     }
-    if (multiByte < kValidPerStray * stray) {
-        const QByteArray detected = DetectCharset(bytes);
+    const QByteArray detected = DetectCharset(bytes);
+    if (multiByte == 0 || (IsMultiByte(detected) && multiByte < kValidPerStray * stray)) {
         if (charset)
             *charset = detected;
         return Decode(bytes, detected.constData());
     }
     if (charset)
-        *charset = "UTF-8";
+        *charset = multiByte >= stray ? QByteArray("UTF-8") : detected;
+    QStringDecoder decoder(detected.constData());
     QString text;
     text.reserve(bytes.size());
     const char* run = begin;
-    for (const char* p = begin; p < end;) {
-        const int length = Utf8SequenceLength(p, end);
-        if (length > 0) {
-            p += length;
-            continue;
-        }
-        text += QString::fromUtf8(run, p - run);
-        text += Decode(QByteArray(p, 1), kFallback);
-        run = ++p;
-    }
+    ForEachStrayWord(bytes, [&](const char* wordBegin, const char* wordEnd) {
+        text += QString::fromUtf8(run, wordBegin - run);
+        const QByteArray word(wordBegin, wordEnd - wordBegin);
+        decoder.resetState();
+        text += decoder.isValid() ? QString(decoder.decode(word)) : QString::fromLatin1(word);
+        run = wordEnd;
+        return true;
+    });
     text += QString::fromUtf8(run, end - run);
     return text;
 }

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cstdio>
 
@@ -339,6 +341,24 @@ TEST_F(ShortcutTreeTest, ShortcutsReadAsWindowsAndOtherProgramsWriteThem)
          "http://plain.test/"},
         {"a wide section without an address",
          "[InternetShortcut]\r\nURL=http://plain.test/\r\n[InternetShortcut.W]\r\n", "http://plain.test/"},
+        // A wide address that decodes to control characters is no address.
+        {"a line break in the wide section",
+         "[InternetShortcut]\r\nURL=http://a.test/x\r\n[InternetShortcut.W]\r\nURL=http://a.test/+AAo-x\r\n",
+         "http://a.test/x"},
+        {"CR LF in the wide section",
+         "[InternetShortcut]\r\nURL=http://a.test/"
+         "\r\n[InternetShortcut.W]\r\nURL=+AA0ACg-javascript:alert(1)\r\n",
+         "http://a.test/"},
+        {"a NUL in the wide section",
+         "[InternetShortcut]\r\nURL=http://a.test/x\r\n[InternetShortcut.W]\r\nURL=http://a.test/+AAA-x\r\n",
+         "http://a.test/x"},
+        // What PowerShell 5's Out-File writes.
+        {"UTF-16LE with its mark",
+         "\xFF\xFE" +
+             QByteArray(QStringEncoder(QStringConverter::Utf16LE)
+                            .encode(QStringLiteral("[InternetShortcut]\r\nURL=https://b.test/Bücher\r\n"))),
+         "https://b.test/Bücher"},
+        {"code-page bytes", "[InternetShortcut]\r\nURL=http://a.test/5\x80\x96x\r\n", "http://a.test/5€–x"},
     };
     const QString directory = MakeDirectory(QStringLiteral("read")) + u'/';
     const QString written = QStringLiteral("https://new.example.jp/ニュース?q=a+b");
@@ -355,8 +375,50 @@ TEST_F(ShortcutTreeTest, ShortcutsReadAsWindowsAndOtherProgramsWriteThem)
             << qPrintable(error);
         EXPECT_TRUE(kestro::ReadUrlShortcut(directory + QStringLiteral("Site.url"), name, address));
         EXPECT_EQ(address, written);
-        EXPECT_EQ(testsupport::ReadFile(directory + QStringLiteral("Site.url")).count("[InternetShortcut]"),
-                  1);
+        const QByteArray after = testsupport::ReadFile(directory + QStringLiteral("Site.url"));
+        const QString text = after.startsWith("\xFF\xFE")
+                                 ? QString(QStringDecoder(QStringConverter::Utf16LE).decode(after.mid(2)))
+                                 : QString::fromUtf8(after);
+        EXPECT_EQ(text.count(QStringLiteral("[InternetShortcut]")), 1);
+    }
+}
+
+// Addresses in the system's code page are decoded in the charset of all such addresses of the
+// import together: each one alone is too short to tell.
+TEST_F(ShortcutTreeTest, CodePageAddressesAreReadInTheCharsetTheyTellTogether)
+{
+    const struct
+    {
+        const char* charset;
+        QStringList addresses;
+    } cases[] = {
+        {"GB18030",
+         {QStringLiteral("https://zh.example.cn/北京"), QStringLiteral("https://zh.example.cn/上海天气预报"),
+          QStringLiteral("https://zh.example.cn/中文书签"),
+          QStringLiteral("https://zh.example.cn/精彩网址导航")}},
+        {"windows-1252", {QStringLiteral("https://a.test/5 €"), QStringLiteral("https://a.test/a–b")}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QString in = MakeDirectory(QStringLiteral("in%1").arg(++n));
+        QStringList expected;
+        for (qsizetype i = 0; i < c.addresses.size(); ++i) {
+            QStringEncoder encoder(c.charset);
+            ASSERT_TRUE(testsupport::WriteFile(
+                in + QStringLiteral("/%1.url").arg(i),
+                "[InternetShortcut]\r\nURL=" + QByteArray(encoder.encode(c.addresses[i])) + "\r\n"));
+            expected << QStringLiteral("|%1|%2|<null>").arg(i).arg(c.addresses[i]);
+        }
+        ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/utf8.url"),
+                                           "[InternetShortcut]\r\nURL=http://u.test/\r\n"));
+        expected << QStringLiteral("|utf8|http://u.test/|<null>");
+        QString outcome;
+        QStringList rows = BookmarkTable(Import(in, false, nullptr, &outcome), kTarget);
+        rows.sort();
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(outcome, QStringLiteral("The file names no charset and is not UTF-8; it was read as %1.")
+                               .arg(QLatin1String(c.charset)));
     }
 }
 

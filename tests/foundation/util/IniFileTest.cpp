@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <sys/stat.h>
 
@@ -160,6 +161,18 @@ TEST(IniFileMissingTest, AWriteKeepsWhatTheOtherLinesMean)
 }
 
 // Line ends and marks as other programs leave them: each file's URL and what a write makes of it.
+namespace {
+
+// The text in UTF-16 of the byte order the mark gives, the mark first.
+QByteArray Utf16(const char* mark, const char* text)
+{
+    QStringEncoder encoder(QByteArray(mark) == "\xFF\xFE" ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+    return QByteArray(mark) + encoder.encode(QString::fromUtf8(text));
+}
+
+} // namespace
+
 TEST(IniFileMissingTest, LineEndsAndByteOrderMarksOfOtherPrograms)
 {
     struct SCase
@@ -179,6 +192,11 @@ TEST(IniFileMissingTest, LineEndsAndByteOrderMarksOfOtherPrograms)
         {"a mark on a line of its own",
          "\xef\xbb\xbf\r\n\xef\xbb\xbf [InternetShortcut]\nURL=http://own.test/\n", "http://own.test/",
          "\r\n [InternetShortcut]\r\nURL=http://new.test/\r\n"},
+        // As PowerShell's Out-File writes them; written back in the same form.
+        {"UTF-16LE with its mark", Utf16("\xFF\xFE", "[InternetShortcut]\r\nURL=http://le.test/\r\n"),
+         "http://le.test/", Utf16("\xFF\xFE", "[InternetShortcut]\r\nURL=http://new.test/\r\n")},
+        {"UTF-16BE with its mark", Utf16("\xFE\xFF", "[InternetShortcut]\r\nURL=http://be.test/\r\n"),
+         "http://be.test/", Utf16("\xFE\xFF", "[InternetShortcut]\r\nURL=http://new.test/\r\n")},
     };
     CTempDir dir;
     for (const SCase& c : cases) {
