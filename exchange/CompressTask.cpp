@@ -1,5 +1,6 @@
 #include "exchange/CompressTask.h"
 
+#include "foundation/db/NXDBRecord.h"
 #include "foundation/db/SiblingFile.h"
 #include "resources/TemplateDatabase.h"
 
@@ -25,6 +26,10 @@ constexpr int kBusyTimeoutMs = 8000;
 // Rows copied between two looks at the cancel flag and the bar.
 constexpr int kChunkRows = 500;
 const QString kTempTag = QStringLiteral("compact-");
+// The rows a compaction keeps: what the program hides ('D' or 'X', either case, bytes read as
+// their text) is left out, and so is every row the record layer does not load.
+const QString kKeptRows =
+    QStringLiteral("upper(coalesce(%1edit_flag, '')) not in ('D', 'X') and not nxdb_deleted(%1edit_flag)");
 
 QString SystemError()
 {
@@ -184,7 +189,7 @@ bool CCompressTask::Prepare()
     if (!attached)
         return Fail(QStringLiteral("the file does not open (%1).").arg(DbError()));
     QString reason;
-    if (!PrepareCopy(m_pCopy, &reason))
+    if (!CNXDBRecord::AddDeletedRowFunction(m_pCopy, &reason) || !PrepareCopy(m_pCopy, &reason))
         return Fail(reason);
 
     // One snapshot for the counts, the copy and its checks; the write lock on the document keeps
@@ -283,9 +288,7 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
         return Fail(DbError());
 
     // Rows the program hides are left out; the rest keep their order, their keys and their values.
-    const QString kept =
-        flagged ? QStringLiteral(" and coalesce(s.edit_flag, '') collate nocase not in ('D', 'X')")
-                : QString();
+    const QString kept = flagged ? QStringLiteral(" and ") + kKeptRows.arg(QStringLiteral("s.")) : QString();
     const QString insert =
         QStringLiteral("insert into main.%1 (%2) select %3 from src.%1 s where s.rowid > ?1 and "
                        "s.rowid <= ?2%4 order by s.rowid")
@@ -299,8 +302,7 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
         nameColumn
             ? QStringLiteral("select %1 from src.%2 where rowid <= ?1%3 order by rowid "
                              "desc limit 1")
-                  .arg(QLatin1String(nameColumn), table,
-                       QString(kept).replace(QStringLiteral("s.edit_flag"), QStringLiteral("edit_flag")))
+                  .arg(QLatin1String(nameColumn), table, QStringLiteral(" and ") + kKeptRows.arg(QString()))
             : QString();
     sqlite3_stmt* end = nullptr;
     sqlite3_stmt* copy = nullptr;
@@ -409,8 +411,7 @@ QString CCompressTask::TreeDamage()
 
 bool CCompressTask::CheckCopy()
 {
-    const QString keptRows = QStringLiteral(
-        "select count(*) from src.%1 where coalesce(edit_flag, '') collate nocase not in ('D', 'X')");
+    const QString keptRows = QStringLiteral("select count(*) from src.%1 where ") + kKeptRows.arg(QString());
     const qint64 folders = Scalar(keptRows.arg(QStringLiteral("kt_type")));
     const qint64 urls = Scalar(keptRows.arg(QStringLiteral("kt_url")));
     const qint64 copiedFolders = Scalar(QStringLiteral("select count(*) from main.kt_type"));

@@ -1,5 +1,6 @@
 #include "tests/exchange/ExchangeFixture.h"
 
+#include "exchange/CompressTask.h"
 #include "exchange/ImportDocFile.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -338,4 +339,72 @@ TEST_F(ImportDocFileTest, AFolderIsCopiedAsARecordCopiesIt)
     const QString expected = ScalarOn(recorded, columns);
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(ScalarOn(imported, columns), expected);
+}
+
+// Which rows the compaction and the document import copy, by their edit_flag: both leave out what
+// the record layer does not load (a 'D' whatever blanks follow it, a 'D' stored as bytes), the
+// compaction also whatever the program hides in either case, the import what the readers hide.
+TEST_F(ImportDocFileTest, TheCompactionAndTheImportLeaveOutRowsARecordDoesNotLoad)
+{
+    struct SCase
+    {
+        const char* flag; // an SQL expression
+        bool compacted;
+        bool imported;
+    };
+    const SCase cases[] = {
+        {"'A'", true, true},
+        {"'E'", true, true},
+        {"'D'", false, false},
+        {"'X'", false, false},
+        {"'x'", false, false},
+        {"x'44'", false, false}, // 'D' as bytes
+        {"x'78'", false, true},  // 'x' as bytes
+        {"'D '", false, false},
+        {"'D' || char(160)", false, false},
+        {"'D' || char(12288)", false, false},
+        {"'D' || char(8195)", false, false},
+        {"'D' || char(133)", false, false},
+        {"char(160) || 'D'", true, true},
+        {"'DX'", true, true},
+    };
+    QStringList sql{FolderSql(99, QStringLiteral("Shown"), 0)};
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        // A folder with the flag and a bookmark of its own, and a bookmark with the flag.
+        sql << FolderSql(100 + i, QStringLiteral("F%1").arg(i), 0)
+            << UrlSql(300 + i, QStringLiteral("in F%1").arg(i), QStringLiteral("http://in.example/%1").arg(i),
+                      100 + i)
+            << UrlSql(500 + i, QStringLiteral("U%1").arg(i), QStringLiteral("http://u.example/%1").arg(i), 99)
+            << QStringLiteral("update kt_type set edit_flag = %1 where type_id = %2")
+                   .arg(QLatin1String(cases[i].flag))
+                   .arg(100 + i)
+            << QStringLiteral("update kt_url set edit_flag = %1 where url_id = %2")
+                   .arg(QLatin1String(cases[i].flag))
+                   .arg(500 + i);
+    }
+    const QString source = MakeDocument(QStringLiteral("source.kt"), sql);
+    const QString compacted = m_dir.FilePath(QStringLiteral("compacted.kt"));
+    ASSERT_TRUE(QFile::copy(source, compacted));
+    CCompressTask compact;
+    compact.m_strPath = compacted;
+    ASSERT_EQ(compact.Run(), 1) << qPrintable(compact.GetOutcomeMessage());
+    const QString target = MakeTarget();
+    QString outcome;
+    ASSERT_EQ(Import(source, target, kTarget, true, &outcome), 1);
+    EXPECT_EQ(outcome, QString()) << "a row left out is no failure";
+
+    const auto has = [this](const QString& path, const QString& where) {
+        return ScalarOn(path, QStringLiteral("select count(*) from %1").arg(where)) == QLatin1String("1");
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const SCase& c = cases[i];
+        SCOPED_TRACE(c.flag);
+        EXPECT_EQ(has(compacted, QStringLiteral("kt_type where type_id = %1").arg(100 + i)), c.compacted);
+        EXPECT_EQ(has(compacted, QStringLiteral("kt_url where url_id = %1").arg(500 + i)), c.compacted);
+        EXPECT_TRUE(has(compacted, QStringLiteral("kt_url where url_id = %1").arg(300 + i)));
+        EXPECT_EQ(has(target, QStringLiteral("kt_type where type_name = 'F%1'").arg(i)), c.imported);
+        EXPECT_EQ(has(target, QStringLiteral("kt_url where url_name = 'in F%1'").arg(i)), c.imported)
+            << "a folder's bookmarks go with it";
+        EXPECT_EQ(has(target, QStringLiteral("kt_url where url_name = 'U%1'").arg(i)), c.imported);
+    }
 }
