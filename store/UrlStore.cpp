@@ -399,14 +399,28 @@ bool DeleteInvalidUrls(CNXDBConnect* connection, int* deleted, QString* error)
         *deleted = 0;
     if (NoConnection(connection, error))
         return false;
-    CNXDBRecordset recordset(connection);
-    if (!recordset.Open(QStringLiteral("delete from kt_url where url_isvalid = 'N'"))) {
-        SetError(error, recordset.GetLastError());
-        return false;
-    }
-    if (deleted)
-        *deleted = sqlite3_changes(connection->GetHandle());
-    return true;
+    int count = 0;
+    // The counter rises in the deletion's own transaction: the file never holds one without the other.
+    const bool ok = InOneTransaction(
+        connection,
+        [&] {
+            CNXDBRecordset recordset(connection);
+            if (!recordset.Open(QStringLiteral("delete from kt_url where url_isvalid = 'N'"))) {
+                SetError(error, recordset.GetLastError());
+                return false;
+            }
+            count = sqlite3_changes(connection->GetHandle());
+            if (!recordset.Open(
+                    QStringLiteral("update kt_file set modify_times = modify_times + 1 where file_id = 1"))) {
+                SetError(error, recordset.GetLastError());
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (ok && deleted)
+        *deleted = count;
+    return ok;
 }
 
 bool MarkDuplicateUrls(CNXDBConnect* connection, int* changed, QString* error)

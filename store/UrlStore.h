@@ -109,8 +109,8 @@ bool SetUrlStatus(CNXDBConnect* connection, const QList<qint64>& ids, bool valid
 // Sets url_lastacctime of the row to when ("%Y-%m-%d %H:%M:%S"); it never adds a row. False when
 // no row has the id.
 bool StampAccessTime(CNXDBConnect* connection, long urlId, const QDateTime& when, QString* error);
-// Deletes every bookmark of the file whose url_isvalid is 'N', whatever its folder; deleted
-// counts them.
+// Deletes every bookmark of the file whose url_isvalid is 'N', whatever its folder, and raises the
+// file's modify counter by one in the same transaction; deleted counts them.
 bool DeleteInvalidUrls(CNXDBConnect* connection, int* deleted, QString* error);
 // One pass over the listed rows (edit_flag not 'D' or 'X'), in one transaction: each gets
 // url_isduplicated 'Y' when a listed row with a smaller url_id has the same address under the
