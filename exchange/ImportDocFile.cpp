@@ -469,8 +469,12 @@ TFolderItem CImportDocFile::CopyFolderRow(int sourceId, TFolderItem parent, QStr
     const int parentId = ParentId(parent);
     QString name;
     const int key = m_pFolderCopy->Copy(sourceId, parentId, &name, error);
-    if (key < 0)
+    if (key < 0) {
+        // A write that ended the batch's transaction: its reason (SQLite's own) is the batch's.
+        if (m_strBatchEndedBy.isEmpty() && target->IsTransactionLost())
+            m_strBatchEndedBy = *error;
         return kNoFolderItem;
+    }
     return m_pSink->ShowFolder(name, key, parent, error);
 }
 
@@ -616,5 +620,6 @@ void CImportDocFile::CommitBatch()
     // The folders of a lost batch are gone from the tree: what would go below them is counted
     // as it comes.
     if (!m_pSink->Commit(&error))
-        CountLostBatch(folders, urls, error);
+        CountLostBatch(folders, urls, m_strBatchEndedBy.isEmpty() ? error : m_strBatchEndedBy);
+    m_strBatchEndedBy.clear();
 }

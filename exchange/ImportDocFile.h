@@ -72,6 +72,7 @@ private:
     QHash<int, QList<int>> m_children;             // source parent id -> child folder ids, in file order
     QHash<int, TFolderItem> m_targetItems;         // source folder id (0 the top) -> the copy's item
     QSet<int> m_failedFolders;                     // source ids not copied because of a failed folder
+    QString m_strBatchEndedBy;                     // why a folder's write ended the batch's transaction
     int m_nFoldersSinceCommit = 0;
     int m_nUrlsSinceCommit = 0;
     QElapsedTimer m_commitTimer;

@@ -206,10 +206,35 @@ CUrlAddBatch::CUrlAddBatch(CNXDBConnect* connection, CUrlDefaults defaults)
 
 bool CUrlAddBatch::Begin(QString* error)
 {
-    if (m_transaction.IsActive())
-        return m_transaction.Stands(error);
+    if (m_transaction.IsActive()) {
+        if (m_transaction.Stands())
+            return true;
+        Ended(error);
+        return false;
+    }
     m_inserter.ForgetKey();
+    m_strEndedBy.clear();
     return m_transaction.Begin(error);
+}
+
+bool CUrlAddBatch::Stands(QString* error)
+{
+    if (m_transaction.Stands())
+        return true;
+    // The first failed step told here is the one that ended the transaction: its reason is
+    // SQLite's own (a full disk, say), and the batch's from now on.
+    if (m_strEndedBy.isEmpty() && error)
+        m_strEndedBy = *error;
+    Ended(error);
+    return false;
+}
+
+void CUrlAddBatch::Ended(QString* error) const
+{
+    if (error && !m_strEndedBy.isEmpty())
+        *error = m_strEndedBy;
+    else
+        m_transaction.Stands(error);
 }
 
 long CUrlAddBatch::Add(const QString& name, const QString& address, int folderId, const QString* note,
@@ -223,9 +248,8 @@ long CUrlAddBatch::Add(const UrlPropData& data, bool withNotes, QString* error)
     if (!Begin(error))
         return -1;
     const long id = m_inserter.Insert(data, withNotes, error);
-    // A failed insert that took the transaction with it says so, whatever it said itself.
     if (id < 0) {
-        m_transaction.Stands(error);
+        Stands(error);
         return -1;
     }
     ++m_nPending;
@@ -241,6 +265,9 @@ bool CUrlAddBatch::Commit(QString* error)
         m_nStored += m_nPending;
     else
         m_inserter.ForgetKey();
+    if (!ok && error && !m_strEndedBy.isEmpty())
+        *error = m_strEndedBy;
+    m_strEndedBy.clear();
     m_nPending = 0;
     return ok;
 }
@@ -249,6 +276,7 @@ void CUrlAddBatch::Rollback()
 {
     m_transaction.Rollback();
     m_inserter.ForgetKey();
+    m_strEndedBy.clear();
     m_nPending = 0;
 }
 

@@ -73,15 +73,21 @@ public:
     bool Commit(QString* error);
     void Rollback();
     bool IsOpen() const { return m_transaction.IsActive(); }
-    // Whether the open transaction still holds what the batch wrote since Begin.
-    bool Stands(QString* error = nullptr) const { return m_transaction.Stands(error); }
+    // After a step: whether the open transaction still holds what the batch wrote since Begin.
+    // When a failed step ended it, that step's reason (given in error) is what the batch tells
+    // from then on, at its commit too.
+    bool Stands(QString* error = nullptr);
     int Pending() const { return m_nPending; }
     int Stored() const { return m_nStored; }
 
 private:
+    // Why the batch's transaction is over: the reason of the step that ended it, else the layer's.
+    void Ended(QString* error) const;
+
     CUrlDefaults m_defaults;
     CUrlInserter m_inserter;
     CNXDBTransaction m_transaction;
+    QString m_strEndedBy; // the reason of the failed step that ended the transaction
     int m_nPending = 0;
     int m_nStored = 0;
 };

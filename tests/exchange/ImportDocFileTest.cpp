@@ -6,10 +6,14 @@
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "tests/support/DocumentChecks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -27,7 +31,13 @@ public:
     int GetFolderId(TFolderItem item) const override { return m_store.GetFolderId(item); }
     QString GetItemPath(TFolderItem item) const override { return m_store.GetItemPath(item); }
     QString GetFilePath() const override { return m_store.GetFilePath(); }
-    CNXDBConnect* BatchConnection(QString* error) override { return m_store.BatchConnection(error); }
+    CNXDBConnect* BatchConnection(QString* error) override
+    {
+        CNXDBConnect* connection = m_store.BatchConnection(error);
+        if (connection && onFirstBatch)
+            std::exchange(onFirstBatch, nullptr)(*connection);
+        return connection;
+    }
     TFolderItem ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error) override
     {
         return m_store.ShowFolder(name, typeId, parent, error);
@@ -43,6 +53,7 @@ public:
 
     CImpExpTask* task = nullptr;
     int cancelAfter = -1;
+    std::function<void(CNXDBConnect&)> onFirstBatch;
     int added = 0;
 
 private:
@@ -96,7 +107,8 @@ protected:
 
     // Imports source into the target's folder (or its root for typeId 0); the task's result.
     int Import(const QString& source, const QString& target, int typeId, bool givePassword = true,
-               QString* outcome = nullptr, int cancelAfter = -1)
+               QString* outcome = nullptr, int cancelAfter = -1,
+               std::function<void(CNXDBConnect&)> onFirstBatch = {})
     {
         CDocumentExchangeStore store;
         EXPECT_TRUE(store.Open(target, nullptr));
@@ -104,6 +116,7 @@ protected:
         CImportDocFile task(&sink);
         sink.task = &task;
         sink.cancelAfter = cancelAfter;
+        sink.onFirstBatch = std::move(onFirstBatch);
         task.m_strPath = source;
         task.m_hStartItem = typeId == 0 ? store.GetRootItem() : store.FindFolder(typeId);
         task.m_askOpenPassword = [this, givePassword](const QString& digest) {
@@ -407,4 +420,27 @@ TEST_F(ImportDocFileTest, TheCompactionAndTheImportLeaveOutRowsARecordDoesNotLoa
             << "a folder's bookmarks go with it";
         EXPECT_EQ(has(target, QStringLiteral("kt_url where url_name = 'U%1'").arg(i)), c.imported);
     }
+}
+
+// The disk fills while the folders are copied: the outcome tells SQLite's own reason, and counts
+// every folder the file lacks.
+TEST_F(ImportDocFileTest, AFullDiskWhileFoldersAreCopiedTellsSQLitesOwnReason)
+{
+    QStringList sql;
+    for (int i = 0; i < 200; ++i)
+        sql << FolderSql(10 + i, QStringLiteral("F%1 ").arg(i) + QString(120, u'n'), 0);
+    sql << QStringLiteral(
+        "update kt_type set notes = printf('%.250c', 'n'), keywords = printf('%.250c', 'k'), "
+        "download_path = printf('%.250c', 'd'), wave_path = printf('%.250c', 'w')");
+    const QString source = MakeDocument(QStringLiteral("source.kt"), sql);
+    const QString target = MakeTarget();
+    QString outcome;
+    Import(source, target, kTarget, true, &outcome, -1,
+           [](CNXDBConnect& db) { EXPECT_TRUE(testsupport::LimitGrowth(db, 4)); });
+    const int copied = ScalarOn(target, QStringLiteral("select count(*) from kt_type")).toInt() - 1;
+    EXPECT_LT(copied, 200) << "the disk never filled";
+    EXPECT_TRUE(outcome.contains(QStringLiteral("database or disk is full"))) << qPrintable(outcome);
+    EXPECT_FALSE(outcome.contains(QStringLiteral("ended the transaction"))) << qPrintable(outcome);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("%1 folders were not added").arg(200 - copied)))
+        << qPrintable(outcome);
 }
