@@ -1,5 +1,6 @@
 #include "exchange/CompressTask.h"
 
+#include "foundation/db/NXDBRecord.h"
 #include "foundation/db/SiblingFile.h"
 #include "resources/TemplateDatabase.h"
 
@@ -25,6 +26,10 @@ constexpr int kBusyTimeoutMs = 8000;
 // Rows copied between two looks at the cancel flag and the bar.
 constexpr int kChunkRows = 500;
 const QString kTempTag = QStringLiteral("compact-");
+// The rows a compaction keeps: what the program hides ('D' or 'X', either case, bytes read as
+// their text) is left out, and so is every row the record layer does not load.
+const QString kKeptRows =
+    QStringLiteral("upper(coalesce(%1edit_flag, '')) not in ('D', 'X') and not nxdb_deleted(%1edit_flag)");
 
 QString SystemError()
 {
@@ -182,7 +187,7 @@ bool CCompressTask::Prepare()
     if (!attached)
         return Fail(QStringLiteral("the file does not open (%1).").arg(DbError()));
     QString reason;
-    if (!PrepareCopy(m_pCopy, &reason))
+    if (!CNXDBRecord::AddDeletedRowFunction(m_pCopy, &reason) || !PrepareCopy(m_pCopy, &reason))
         return Fail(reason);
 
     // One snapshot for the counts, the copy and its checks; the write lock on the document keeps
@@ -281,9 +286,7 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
         return Fail(DbError());
 
     // Rows the program hides are left out; the rest keep their order, their keys and their values.
-    const QString kept =
-        flagged ? QStringLiteral(" and coalesce(s.edit_flag, '') collate nocase not in ('D', 'X')")
-                : QString();
+    const QString kept = flagged ? QStringLiteral(" and ") + kKeptRows.arg(QStringLiteral("s.")) : QString();
     const QString insert =
         QStringLiteral("insert into main.%1 (%2) select %3 from src.%1 s where s.rowid > ?1 and "
                        "s.rowid <= ?2%4 order by s.rowid")
@@ -297,8 +300,7 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
         nameColumn
             ? QStringLiteral("select %1 from src.%2 where rowid <= ?1%3 order by rowid "
                              "desc limit 1")
-                  .arg(QLatin1String(nameColumn), table,
-                       QString(kept).replace(QStringLiteral("s.edit_flag"), QStringLiteral("edit_flag")))
+                  .arg(QLatin1String(nameColumn), table, QStringLiteral(" and ") + kKeptRows.arg(QString()))
             : QString();
     sqlite3_stmt* end = nullptr;
     sqlite3_stmt* copy = nullptr;
@@ -352,29 +354,49 @@ bool CCompressTask::CopyTable(const char* tableName, const char* nameColumn, boo
     }
 }
 
-QString CCompressTask::TreeDamage()
+QString CCompressTask::CopyDamage(sqlite3* copy)
 {
-    // Every page of every table and index is read back, overflow chains included, and each index
-    // must hold one entry per row of its table: a page that does not parse counts no entries, so
-    // damage to a table or an index shows as a count that differs, and an index built short, which
-    // a structural check does not look for, shows too. An index keeps entries in its inner pages
-    // as well, a table only in its leaves; every copied table has an index.
+    const auto first = [copy](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        QString result;
+        if (sqlite3_prepare_v2(copy, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        else
+            result = QString::fromUtf8(sqlite3_errmsg(copy));
+        sqlite3_finalize(stmt);
+        return result;
+    };
+    // SQLite's structural check: every page of every table and index parses and is used once (a
+    // leaf that two inner pages point at, a free list that names pages in use), keys are in order
+    // and every record's header is sound. Its first finding, without the line naming the schema.
+    if (const QString result = first("PRAGMA main.quick_check"); result != QLatin1String("ok")) {
+        for (const QString& line : result.split(u'\n', Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("***")))
+                return line.trimmed();
+        }
+        return result;
+    }
+    // The guard table has no index to count it by, and without its row the file does not open.
+    if (first("select (select count(*) from main.nxdb_guard) = (select count(*) from src.nxdb_guard) and "
+              "exists (select 1 from main.nxdb_guard) and not exists (select salt, digest from "
+              "src.nxdb_guard except select salt, digest from main.nxdb_guard)") != QLatin1String("1"))
+        return QStringLiteral("it does not hold the file's database password");
+
+    // Each index must hold one entry per row of its table, which that check does not look at: an
+    // index built short shows here. An index keeps entries in its inner pages as well, a table
+    // only in its leaves; every copied table has an index.
     sqlite3_stmt* walk = nullptr;
     if (sqlite3_prepare_v2(
-            m_pCopy,
+            copy,
             "select m.type, m.name, m.tbl_name, sum(case when m.type = 'index' or d.pagetype = "
             "'leaf' then d.ncell else 0 end) from dbstat('main') d join main.sqlite_master m "
             "on m.name = d.name group by m.name",
             -1, &walk, nullptr) != SQLITE_OK) {
-        // Without SQLite's page walker, its own structural check.
+        // Without SQLite's page walker, its full check, which compares each index with its table.
         sqlite3_finalize(walk);
-        QString result;
-        sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(m_pCopy, "PRAGMA main.quick_check", -1, &check, nullptr) == SQLITE_OK &&
-            sqlite3_step(check) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
-        sqlite3_finalize(check);
-        return result == QLatin1String("ok") ? QString() : result.isEmpty() ? DbError() : result;
+        const QString result = first("PRAGMA main.integrity_check");
+        return result == QLatin1String("ok") ? QString() : result;
     }
     QHash<QString, qint64> rows;
     QList<std::pair<QString, qint64>> indexes; // table, entries
@@ -391,7 +413,7 @@ QString CCompressTask::TreeDamage()
             indexes.append({text(2), sqlite3_column_int64(walk, 3)});
         }
     }
-    const QString error = step == SQLITE_DONE ? QString() : DbError();
+    const QString error = step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(copy));
     sqlite3_finalize(walk);
     if (!error.isEmpty())
         return error;
@@ -407,8 +429,7 @@ QString CCompressTask::TreeDamage()
 
 bool CCompressTask::CheckCopy()
 {
-    const QString keptRows = QStringLiteral(
-        "select count(*) from src.%1 where coalesce(edit_flag, '') collate nocase not in ('D', 'X')");
+    const QString keptRows = QStringLiteral("select count(*) from src.%1 where ") + kKeptRows.arg(QString());
     const qint64 folders = Scalar(keptRows.arg(QStringLiteral("kt_type")));
     const qint64 urls = Scalar(keptRows.arg(QStringLiteral("kt_url")));
     const qint64 copiedFolders = Scalar(QStringLiteral("select count(*) from main.kt_type"));
@@ -420,7 +441,7 @@ bool CCompressTask::CheckCopy()
                         .arg(folders)
                         .arg(copiedUrls)
                         .arg(urls));
-    if (const QString damage = TreeDamage(); !damage.isEmpty())
+    if (const QString damage = CopyDamage(m_pCopy); !damage.isEmpty())
         return Fail(QStringLiteral("the copy is damaged (%1).").arg(damage));
     if (!Exec(QStringLiteral("COMMIT")))
         return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));

@@ -1,12 +1,12 @@
 #pragma once
 // Compacting a document file. A fresh database made from the empty template, in the document's
 // folder under a name of its own, receives every kt_file, kt_type and kt_url row of the document
-// in one transaction read from one snapshot: keys and values kept, rows marked 'D' or 'X' left
-// out, edit_flag 'A', file_id 1. The copy is checked (row counts, every page read back, an index
-// entry for each row), given the document's mode, owner and times, flushed to disk and renamed
-// over the document in one step, so the path always holds either the old file or the new one,
-// whole. Until that rename the document is only read: any failure or a cancel leaves it as it
-// was, removes the copy and says why.
+// in one transaction read from one snapshot: keys and values kept, rows marked 'D' or 'X' and rows
+// the record layer does not load left out, edit_flag 'A', file_id 1. The copy is checked (row
+// counts, SQLite's structural check, an index entry for each row, the password row), given the
+// document's mode, owner and times, flushed to disk and renamed over the document in one step, so
+// the path always holds either the old file or the new one, whole. Until that rename the document
+// is only read: any failure or a cancel leaves it as it was, removes the copy and says why.
 
 #include "exchange/ImpExpTask.h"
 
@@ -46,6 +46,10 @@ public:
     // The copy's path while it exists; empty before and after.
     const QString& GetTempPath() const { return m_strTemp; }
 
+    // Why a copy (main, with its document attached as src) is not sound; empty when it is whole:
+    // SQLite's structural check, an index entry for each row, and the document's password row.
+    static QString CopyDamage(sqlite3* copy);
+
 protected:
     // Called on the copy's connection before anything is copied (the document is attached as
     // "src"); false ends the task with the reason.
@@ -56,8 +60,6 @@ private:
     bool CopyTables();
     bool CopyTable(const char* table, const char* nameColumn, bool flagged);
     bool CheckCopy();
-    // Why the copy's tables and indexes are not sound; empty when they are.
-    QString TreeDamage();
     bool Replace();
     // Ends with the reason (false): the copy goes, the document stays as it was.
     bool Fail(const QString& reason);

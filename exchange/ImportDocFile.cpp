@@ -202,7 +202,7 @@ int CImportDocFile::CFolderRowCopy::Copy(int sourceId, int parentId, QString* na
     }
     sqlite3_reset(select);
     // A row marked deleted does not load; that has no message of its own.
-    if (m_nSourceEditFlag >= 0 && texts[size_t(m_nSourceEditFlag)] == QLatin1String("D"))
+    if (m_nSourceEditFlag >= 0 && CNXDBRecord::IsDeletedRow(texts[size_t(m_nSourceEditFlag)]))
         return Fail(error, QString());
     if (parentId < 0)
         return Fail(error, kFolderNotAdded);
@@ -334,7 +334,11 @@ int CImportDocFile::Run()
         return 0;
     QList<SFolder> folders;
     QString error;
-    const int urls = ReadFolders(folders, &error) ? CountUrls(&error) : -1;
+    // Rows are picked as a record would load them.
+    const int urls =
+        CNXDBRecord::AddDeletedRowFunction(m_source.GetHandle(), &error) && ReadFolders(folders, &error)
+            ? CountUrls(&error)
+            : -1;
     if (urls < 0) {
         SetFailure(QStringLiteral("Cannot read the file \"%1\": %2").arg(shown, error.trimmed()));
         return 0;
@@ -374,9 +378,11 @@ bool CImportDocFile::PassOpenPassword()
 
 bool CImportDocFile::ReadFolders(QList<SFolder>& folders, QString* error)
 {
-    const TStatement statement = Prepare(
-        m_source.GetHandle(),
-        "select type_id, parent_id from kt_type where edit_flag not in ('D', 'X') order by rowid", error);
+    const TStatement statement =
+        Prepare(m_source.GetHandle(),
+                "select type_id, parent_id from kt_type where edit_flag not in ('D', 'X') and not "
+                "nxdb_deleted(edit_flag) order by rowid",
+                error);
     if (!statement)
         return false;
     int rc = SQLITE_ROW;
@@ -391,8 +397,10 @@ bool CImportDocFile::ReadFolders(QList<SFolder>& folders, QString* error)
 
 int CImportDocFile::CountUrls(QString* error)
 {
-    const TStatement statement =
-        Prepare(m_source.GetHandle(), "select count(*) from kt_url where edit_flag not in ('D', 'X')", error);
+    const TStatement statement = Prepare(
+        m_source.GetHandle(),
+        "select count(*) from kt_url where edit_flag not in ('D', 'X') and not nxdb_deleted(edit_flag)",
+        error);
     if (!statement)
         return -1;
     if (sqlite3_step(statement.get()) != SQLITE_ROW) {
@@ -461,8 +469,12 @@ TFolderItem CImportDocFile::CopyFolderRow(int sourceId, TFolderItem parent, QStr
     const int parentId = ParentId(parent);
     QString name;
     const int key = m_pFolderCopy->Copy(sourceId, parentId, &name, error);
-    if (key < 0)
+    if (key < 0) {
+        // A write that ended the batch's transaction: its reason (SQLite's own) is the batch's.
+        if (m_strBatchEndedBy.isEmpty() && target->IsTransactionLost())
+            m_strBatchEndedBy = *error;
         return kNoFolderItem;
+    }
     return m_pSink->ShowFolder(name, key, parent, error);
 }
 
@@ -487,7 +499,10 @@ bool CImportDocFile::CopyUrls(QString* error)
 {
     sqlite3* db = m_source.GetHandle();
     const TStatement statement =
-        Prepare(db, "select * from kt_url where edit_flag not in ('D', 'X') order by rowid", error);
+        Prepare(db,
+                "select * from kt_url where edit_flag not in ('D', 'X') and not nxdb_deleted(edit_flag) "
+                "order by rowid",
+                error);
     if (!statement)
         return false;
     sqlite3_stmt* row = statement.get();
@@ -605,5 +620,6 @@ void CImportDocFile::CommitBatch()
     // The folders of a lost batch are gone from the tree: what would go below them is counted
     // as it comes.
     if (!m_pSink->Commit(&error))
-        CountLostBatch(folders, urls, error);
+        CountLostBatch(folders, urls, m_strBatchEndedBy.isEmpty() ? error : m_strBatchEndedBy);
+    m_strBatchEndedBy.clear();
 }

@@ -2,12 +2,13 @@
 // Copies the folders and bookmarks of another document file under a folder, or a file root, of
 // the current one. The source is read on a connection of its own, after its open password was
 // asked as opening the file asks it; the current file under another name is refused. Each table
-// is read in one pass and rows marked 'D' or 'X' (deleted, hidden) are left out with what lies
-// below them. A folder keeps all its columns under a new key with its parent mapped to the copy;
-// a bookmark keeps all its columns under a new key in its folder's copy. Writes are grouped into
-// batches; what was copied before a cancel or a failure stays. A folder that can't be written is
-// reported once, with the folders and bookmarks below it that were not copied because of it; a
-// batch that can't be saved is counted whole, and the copy goes on with the next row.
+// is read in one pass and rows marked 'D' or 'X' (deleted, hidden), or that a record does not
+// load, are left out with what lies below them. A folder keeps all its columns under a new key
+// with its parent mapped to the copy; a bookmark keeps all its columns under a new key in its
+// folder's copy. Writes are grouped into batches; what was copied before a cancel or a failure
+// stays. A folder that can't be written is reported once, with the folders and bookmarks below
+// it that were not copied because of it; a batch that can't be saved is counted whole, and the
+// copy goes on with the next row.
 
 #include "exchange/ImpExpTask.h"
 #include "foundation/db/NXDBConnect.h"
@@ -71,6 +72,7 @@ private:
     QHash<int, QList<int>> m_children;             // source parent id -> child folder ids, in file order
     QHash<int, TFolderItem> m_targetItems;         // source folder id (0 the top) -> the copy's item
     QSet<int> m_failedFolders;                     // source ids not copied because of a failed folder
+    QString m_strBatchEndedBy;                     // why a folder's write ended the batch's transaction
     int m_nFoldersSinceCommit = 0;
     int m_nUrlsSinceCommit = 0;
     QElapsedTimer m_commitTimer;

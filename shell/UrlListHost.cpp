@@ -29,3 +29,9 @@ void CUrlListHost::IncrementModifyTimes(int k, const SFileRef& file)
     if (m_pView)
         m_pView->GetGuards().IncrementModifyTimes(file, k);
 }
+
+void CUrlListHost::CountModifyTimes(int k, const SFileRef& file)
+{
+    if (m_pView)
+        m_pView->GetGuards().CountModifyTimes(file, k);
+}

@@ -19,6 +19,7 @@ public:
     QString GetCurItemPath() override;
     bool CheckModifyPassword(const SFileRef& file) override;
     void IncrementModifyTimes(int k, const SFileRef& file) override;
+    void CountModifyTimes(int k, const SFileRef& file) override;
 
 private:
     QPointer<CTabClassView> m_pView;

@@ -44,12 +44,19 @@ void CFileGuards::IncrementModifyTimes(int count)
     IncrementModifyTimes(m_tree.GetCurFileRef(), count);
 }
 
-void CFileGuards::IncrementModifyTimes(const SFileRef& ref, int count)
+bool CFileGuards::CountModifyTimes(const SFileRef& ref, int count)
 {
     DBTreeFile* file = m_tree.FindFile(ref.handle);
     if (!file || count <= 0)
-        return;
+        return false;
     file->modifyTimes += count;
+    return true;
+}
+
+void CFileGuards::IncrementModifyTimes(const SFileRef& ref, int count)
+{
+    if (!CountModifyTimes(ref, count))
+        return;
     // Added to what the file holds: another entry of the same file, or the check thread, may
     // have counted meanwhile.
     m_tree.UpdateFileField(ref.handle, QStringLiteral("modify_times"),

@@ -30,6 +30,9 @@ public:
     // command has named (nothing once it has left the list).
     void IncrementModifyTimes(int count = 1);
     void IncrementModifyTimes(const SFileRef& file, int count);
+    // The file itself already holds count more changes: the open file's entry counts them too.
+    // False once that file has left the list.
+    bool CountModifyTimes(const SFileRef& file, int count);
     // True when the current file may not be written (read-only, unavailable, or no file open).
     bool CheckReadOnly() const;
     // Reads the current file's state again; the result as CheckReadOnly. A file that is gone, or

@@ -342,7 +342,7 @@ bool CUrlCommands::DeleteInvalidUrls()
         m_ui.ShowError(kDeleteFailed);
         return false;
     }
-    m_host.IncrementModifyTimes(1, file);
+    m_host.CountModifyTimes(1, file);
     // The deleted rows must not stay on screen to be acted on.
     Reload();
     return true;

@@ -32,6 +32,9 @@ public:
     virtual bool CheckModifyPassword(const SFileRef& file) = 0;
     // Raises the modify counter of the file by k; nothing once it has left the list.
     virtual void IncrementModifyTimes(int k, const SFileRef& file) = 0;
+    // The file's counter already rose by k in the command's own transaction: the open file
+    // counts them too, and nothing more is written.
+    virtual void CountModifyTimes(int k, const SFileRef& file) = 0;
 };
 
 // What the commands ask of the user.

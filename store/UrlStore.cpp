@@ -206,10 +206,35 @@ CUrlAddBatch::CUrlAddBatch(CNXDBConnect* connection, CUrlDefaults defaults)
 
 bool CUrlAddBatch::Begin(QString* error)
 {
-    if (m_transaction.IsActive())
-        return m_transaction.Stands(error);
+    if (m_transaction.IsActive()) {
+        if (m_transaction.Stands())
+            return true;
+        Ended(error);
+        return false;
+    }
     m_inserter.ForgetKey();
+    m_strEndedBy.clear();
     return m_transaction.Begin(error);
+}
+
+bool CUrlAddBatch::Stands(QString* error)
+{
+    if (m_transaction.Stands())
+        return true;
+    // The first failed step told here is the one that ended the transaction: its reason is
+    // SQLite's own (a full disk, say), and the batch's from now on.
+    if (m_strEndedBy.isEmpty() && error)
+        m_strEndedBy = *error;
+    Ended(error);
+    return false;
+}
+
+void CUrlAddBatch::Ended(QString* error) const
+{
+    if (error && !m_strEndedBy.isEmpty())
+        *error = m_strEndedBy;
+    else
+        m_transaction.Stands(error);
 }
 
 long CUrlAddBatch::Add(const QString& name, const QString& address, int folderId, const QString* note,
@@ -223,9 +248,8 @@ long CUrlAddBatch::Add(const UrlPropData& data, bool withNotes, QString* error)
     if (!Begin(error))
         return -1;
     const long id = m_inserter.Insert(data, withNotes, error);
-    // A failed insert that took the transaction with it says so, whatever it said itself.
     if (id < 0) {
-        m_transaction.Stands(error);
+        Stands(error);
         return -1;
     }
     ++m_nPending;
@@ -241,6 +265,9 @@ bool CUrlAddBatch::Commit(QString* error)
         m_nStored += m_nPending;
     else
         m_inserter.ForgetKey();
+    if (!ok && error && !m_strEndedBy.isEmpty())
+        *error = m_strEndedBy;
+    m_strEndedBy.clear();
     m_nPending = 0;
     return ok;
 }
@@ -249,6 +276,7 @@ void CUrlAddBatch::Rollback()
 {
     m_transaction.Rollback();
     m_inserter.ForgetKey();
+    m_strEndedBy.clear();
     m_nPending = 0;
 }
 
@@ -399,14 +427,28 @@ bool DeleteInvalidUrls(CNXDBConnect* connection, int* deleted, QString* error)
         *deleted = 0;
     if (NoConnection(connection, error))
         return false;
-    CNXDBRecordset recordset(connection);
-    if (!recordset.Open(QStringLiteral("delete from kt_url where url_isvalid = 'N'"))) {
-        SetError(error, recordset.GetLastError());
-        return false;
-    }
-    if (deleted)
-        *deleted = sqlite3_changes(connection->GetHandle());
-    return true;
+    int count = 0;
+    // The counter rises in the deletion's own transaction: the file never holds one without the other.
+    const bool ok = InOneTransaction(
+        connection,
+        [&] {
+            CNXDBRecordset recordset(connection);
+            if (!recordset.Open(QStringLiteral("delete from kt_url where url_isvalid = 'N'"))) {
+                SetError(error, recordset.GetLastError());
+                return false;
+            }
+            count = sqlite3_changes(connection->GetHandle());
+            if (!recordset.Open(
+                    QStringLiteral("update kt_file set modify_times = modify_times + 1 where file_id = 1"))) {
+                SetError(error, recordset.GetLastError());
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (ok && deleted)
+        *deleted = count;
+    return ok;
 }
 
 bool MarkDuplicateUrls(CNXDBConnect* connection, int* changed, QString* error)

@@ -73,15 +73,21 @@ public:
     bool Commit(QString* error);
     void Rollback();
     bool IsOpen() const { return m_transaction.IsActive(); }
-    // Whether the open transaction still holds what the batch wrote since Begin.
-    bool Stands(QString* error = nullptr) const { return m_transaction.Stands(error); }
+    // After a step: whether the open transaction still holds what the batch wrote since Begin.
+    // When a failed step ended it, that step's reason (given in error) is what the batch tells
+    // from then on, at its commit too.
+    bool Stands(QString* error = nullptr);
     int Pending() const { return m_nPending; }
     int Stored() const { return m_nStored; }
 
 private:
+    // Why the batch's transaction is over: the reason of the step that ended it, else the layer's.
+    void Ended(QString* error) const;
+
     CUrlDefaults m_defaults;
     CUrlInserter m_inserter;
     CNXDBTransaction m_transaction;
+    QString m_strEndedBy; // the reason of the failed step that ended the transaction
     int m_nPending = 0;
     int m_nStored = 0;
 };
@@ -109,8 +115,8 @@ bool SetUrlStatus(CNXDBConnect* connection, const QList<qint64>& ids, bool valid
 // Sets url_lastacctime of the row to when ("%Y-%m-%d %H:%M:%S"); it never adds a row. False when
 // no row has the id.
 bool StampAccessTime(CNXDBConnect* connection, long urlId, const QDateTime& when, QString* error);
-// Deletes every bookmark of the file whose url_isvalid is 'N', whatever its folder; deleted
-// counts them.
+// Deletes every bookmark of the file whose url_isvalid is 'N', whatever its folder, and raises the
+// file's modify counter by one in the same transaction; deleted counts them.
 bool DeleteInvalidUrls(CNXDBConnect* connection, int* deleted, QString* error);
 // One pass over the listed rows (edit_flag not 'D' or 'X'), in one transaction: each gets
 // url_isduplicated 'Y' when a listed row with a smaller url_id has the same address under the

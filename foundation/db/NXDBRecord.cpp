@@ -150,12 +150,45 @@ bool CNXDBRecord::Load()
     m_bHasEditFlag = editFlag >= 0;
     if (m_bHasEditFlag) {
         QString& flag = m_columns[static_cast<size_t>(editFlag)].value;
-        while (!flag.isEmpty() && flag.back().isSpace())
-            flag.chop(1);
-        if (flag == QLatin1String("D"))
+        flag = RowState(std::move(flag));
+        if (IsDeletedRow(flag))
             return false;
     }
     return true;
+}
+
+QString CNXDBRecord::RowState(QString editFlag)
+{
+    while (!editFlag.isEmpty() && editFlag.back().isSpace())
+        editFlag.chop(1);
+    return editFlag;
+}
+
+bool CNXDBRecord::IsDeletedRow(const QString& editFlag)
+{
+    return RowState(editFlag) == QLatin1String("D");
+}
+
+bool CNXDBRecord::AddDeletedRowFunction(sqlite3* db, QString* error)
+{
+    const auto deleted = [](sqlite3_context* context, int, sqlite3_value** values) {
+        // Only a text or the bytes of one can read as "D"; most rows are told by their first byte.
+        bool isDeleted = false;
+        const int type = sqlite3_value_type(values[0]);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
+            const int size = sqlite3_value_bytes(values[0]);
+            isDeleted = size > 0 && bytes[0] == 'D' && IsDeletedRow(QString::fromUtf8(bytes, size));
+        }
+        sqlite3_result_int(context, isDeleted ? 1 : 0);
+    };
+    const int rc = sqlite3_create_function_v2(db, "nxdb_deleted", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, deleted, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    if (error)
+        *error = nxdb::FormatError(nxdb::kMsgExecute, db);
+    return false;
 }
 
 bool CNXDBRecord::GetString(const QString& column, QString& out) const

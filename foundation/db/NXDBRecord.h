@@ -11,6 +11,7 @@
 #include <vector>
 
 class CNXDBConnect;
+struct sqlite3;
 
 struct NXDBColumn
 {
@@ -79,6 +80,15 @@ public:
     // The value to bind for a column's text; false, with the error text, when it does not fit the
     // column. Other writers of record rows use it to write what a record would.
     static bool BoundValue(const NXDBColumn& column, QVariant* value, QString* error);
+    // The row state a record keeps of an edit_flag text: the text without the blanks of any kind
+    // that end it.
+    static QString RowState(QString editFlag);
+    // Whether a row with this edit_flag text is one a record does not load: one marked deleted.
+    static bool IsDeletedRow(const QString& editFlag);
+    // Gives the connection the SQL function nxdb_deleted(edit_flag), 1 where IsDeletedRow holds for
+    // the value as a record reads it, else 0; for statements that pick rows as a record would load
+    // them. False with SQLite's reason.
+    static bool AddDeletedRowFunction(sqlite3* db, QString* error);
 
 private:
     // Indices of the columns an INSERT and an UPDATE write.

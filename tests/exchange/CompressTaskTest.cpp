@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -250,6 +252,121 @@ TEST_F(CompressTaskTest, ACopyThatFailsLeavesTheFileByteForByteAndSaysWhy)
         EXPECT_EQ(StateOf(path).bytes, before.bytes);
         EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
         QFile::remove(path);
+    }
+}
+
+namespace {
+
+quint32 Get(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+void Put(QByteArray& bytes, qsizetype at, int size, quint32 value)
+{
+    for (int i = size - 1; i >= 0; --i, value >>= 8)
+        bytes[at + i] = char(value & 0xff);
+}
+
+} // namespace
+
+// A real compacted file, damaged page by page as a bad disk or a bug would damage its copy: the
+// check of the copy refuses each, where SQLite's structural check or the password row tells, and
+// passes the whole one.
+TEST_F(CompressTaskTest, TheCopyCheckRefusesDamagedPagesAndAMissingPasswordRow)
+{
+    QStringList sql = kFixture;
+    sql << QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 599) "
+                          "insert into kt_url (url_id, url_name, url_address, url_type_id, url_notes) "
+                          "select 3000000 + i, 'Row ' || i, 'https://r.example/' || i, 1000003, "
+                          "printf('%.80c', 'n') from n");
+    const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
+    CCompressTask task;
+    task.m_strPath = path;
+    ASSERT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
+    const QByteArray whole = testsupport::ReadFile(path);
+    const qsizetype pageSize = qsizetype(Get(whole, 16, 2));
+    const auto page = [&](const char* table) {
+        return ScalarOn(path, QStringLiteral("select rootpage from sqlite_master where name = '%1'")
+                                  .arg(QLatin1String(table)))
+            .toInt();
+    };
+    const qsizetype urls = (page("kt_url") - 1) * pageSize;
+    const qsizetype guard = (page("nxdb_guard") - 1) * pageSize;
+    ASSERT_EQ(whole[urls], char(0x05)) << "the bookmarks' root is an inner page";
+    ASSERT_GE(Get(whole, urls + 3, 2), 2u);
+    ASSERT_EQ(whole[guard], char(0x0d));
+
+    struct SCase
+    {
+        const char* name;
+        std::function<void(QByteArray&)> damage; // none: the whole copy
+    };
+    const SCase cases[] = {
+        {"whole", {}},
+        // Two leaves of as many rows: the count of rows stays, one leaf's rows are lost and the
+        // other's doubled.
+        {"an inner page pointing twice at one leaf",
+         [&](QByteArray& b) {
+             const auto child = [&](quint32 cell) { return urls + Get(b, urls + 12 + 2 * cell, 2); };
+             const auto rows = [&](quint32 cell) {
+                 return Get(b, (Get(b, child(cell), 4) - 1) * pageSize + 3, 2);
+             };
+             quint32 cell = 0;
+             while (cell + 2 < Get(b, urls + 3, 2) && rows(cell) != rows(cell + 1))
+                 ++cell;
+             ASSERT_EQ(rows(cell), rows(cell + 1));
+             Put(b, child(cell + 1), 4, Get(b, child(cell), 4));
+         }},
+        {"rowids out of order in a leaf",
+         [&](QByteArray& b) {
+             const qsizetype leaf = (Get(b, urls + Get(b, urls + 12, 2), 4) - 1) * pageSize;
+             const quint32 cell = Get(b, leaf + 8, 2);
+             Put(b, leaf + 8, 2, Get(b, leaf + 10, 2));
+             Put(b, leaf + 10, 2, cell);
+         }},
+        {"a free list whose trunk is a page in use",
+         [&](QByteArray& b) {
+             Put(b, 32, 4, Get(b, urls + Get(b, urls + 12, 2), 4));
+             Put(b, 36, 4, qMax<quint32>(Get(b, 36, 4), 1));
+         }},
+        {"the password table's page zeroed",
+         [&](QByteArray& b) { b.replace(guard, pageSize, QByteArray(pageSize, 0)); }},
+        {"the password table's page emptied",
+         [&](QByteArray& b) {
+             Put(b, guard + 1, 2, 0);
+             Put(b, guard + 3, 2, 0);
+             Put(b, guard + 5, 2, quint32(pageSize));
+             b[guard + 7] = 0;
+         }},
+    };
+    const QString copyPath = m_dir.FilePath(QStringLiteral("copy.kt"));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = whole;
+        if (c.damage)
+            c.damage(bytes);
+        ASSERT_NE(bytes == whole, bool(c.damage));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(copyPath + QLatin1String(suffix));
+        ASSERT_TRUE(testsupport::WriteFile(copyPath, bytes));
+        sqlite3* copy = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2(QFile::encodeName(copyPath).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(path) + "' AS src";
+        ASSERT_EQ(sqlite3_exec(copy, attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString damage = CCompressTask::CopyDamage(copy);
+        sqlite3_close(copy);
+        if (!c.damage)
+            EXPECT_EQ(damage, QString());
+        else if (c.name == std::string_view("the password table's page emptied"))
+            EXPECT_EQ(damage, QStringLiteral("it does not hold the file's database password"));
+        else
+            EXPECT_FALSE(damage.isEmpty());
     }
 }
 

@@ -1,14 +1,19 @@
 #include "tests/exchange/ExchangeFixture.h"
 
+#include "exchange/CompressTask.h"
 #include "exchange/ImportDocFile.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "tests/support/DocumentChecks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -26,7 +31,13 @@ public:
     int GetFolderId(TFolderItem item) const override { return m_store.GetFolderId(item); }
     QString GetItemPath(TFolderItem item) const override { return m_store.GetItemPath(item); }
     QString GetFilePath() const override { return m_store.GetFilePath(); }
-    CNXDBConnect* BatchConnection(QString* error) override { return m_store.BatchConnection(error); }
+    CNXDBConnect* BatchConnection(QString* error) override
+    {
+        CNXDBConnect* connection = m_store.BatchConnection(error);
+        if (connection && onFirstBatch)
+            std::exchange(onFirstBatch, nullptr)(*connection);
+        return connection;
+    }
     TFolderItem ShowFolder(const QString& name, int typeId, TFolderItem parent, QString* error) override
     {
         return m_store.ShowFolder(name, typeId, parent, error);
@@ -42,6 +53,7 @@ public:
 
     CImpExpTask* task = nullptr;
     int cancelAfter = -1;
+    std::function<void(CNXDBConnect&)> onFirstBatch;
     int added = 0;
 
 private:
@@ -95,7 +107,8 @@ protected:
 
     // Imports source into the target's folder (or its root for typeId 0); the task's result.
     int Import(const QString& source, const QString& target, int typeId, bool givePassword = true,
-               QString* outcome = nullptr, int cancelAfter = -1)
+               QString* outcome = nullptr, int cancelAfter = -1,
+               std::function<void(CNXDBConnect&)> onFirstBatch = {})
     {
         CDocumentExchangeStore store;
         EXPECT_TRUE(store.Open(target, nullptr));
@@ -103,6 +116,7 @@ protected:
         CImportDocFile task(&sink);
         sink.task = &task;
         sink.cancelAfter = cancelAfter;
+        sink.onFirstBatch = std::move(onFirstBatch);
         task.m_strPath = source;
         task.m_hStartItem = typeId == 0 ? store.GetRootItem() : store.FindFolder(typeId);
         task.m_askOpenPassword = [this, givePassword](const QString& digest) {
@@ -338,4 +352,95 @@ TEST_F(ImportDocFileTest, AFolderIsCopiedAsARecordCopiesIt)
     const QString expected = ScalarOn(recorded, columns);
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(ScalarOn(imported, columns), expected);
+}
+
+// Which rows the compaction and the document import copy, by their edit_flag: both leave out what
+// the record layer does not load (a 'D' whatever blanks follow it, a 'D' stored as bytes), the
+// compaction also whatever the program hides in either case, the import what the readers hide.
+TEST_F(ImportDocFileTest, TheCompactionAndTheImportLeaveOutRowsARecordDoesNotLoad)
+{
+    struct SCase
+    {
+        const char* flag; // an SQL expression
+        bool compacted;
+        bool imported;
+    };
+    const SCase cases[] = {
+        {"'A'", true, true},
+        {"'E'", true, true},
+        {"'D'", false, false},
+        {"'X'", false, false},
+        {"'x'", false, false},
+        {"x'44'", false, false}, // 'D' as bytes
+        {"x'78'", false, true},  // 'x' as bytes
+        {"'D '", false, false},
+        {"'D' || char(160)", false, false},
+        {"'D' || char(12288)", false, false},
+        {"'D' || char(8195)", false, false},
+        {"'D' || char(133)", false, false},
+        {"char(160) || 'D'", true, true},
+        {"'DX'", true, true},
+    };
+    QStringList sql{FolderSql(99, QStringLiteral("Shown"), 0)};
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        // A folder with the flag and a bookmark of its own, and a bookmark with the flag.
+        sql << FolderSql(100 + i, QStringLiteral("F%1").arg(i), 0)
+            << UrlSql(300 + i, QStringLiteral("in F%1").arg(i), QStringLiteral("http://in.example/%1").arg(i),
+                      100 + i)
+            << UrlSql(500 + i, QStringLiteral("U%1").arg(i), QStringLiteral("http://u.example/%1").arg(i), 99)
+            << QStringLiteral("update kt_type set edit_flag = %1 where type_id = %2")
+                   .arg(QLatin1String(cases[i].flag))
+                   .arg(100 + i)
+            << QStringLiteral("update kt_url set edit_flag = %1 where url_id = %2")
+                   .arg(QLatin1String(cases[i].flag))
+                   .arg(500 + i);
+    }
+    const QString source = MakeDocument(QStringLiteral("source.kt"), sql);
+    const QString compacted = m_dir.FilePath(QStringLiteral("compacted.kt"));
+    ASSERT_TRUE(QFile::copy(source, compacted));
+    CCompressTask compact;
+    compact.m_strPath = compacted;
+    ASSERT_EQ(compact.Run(), 1) << qPrintable(compact.GetOutcomeMessage());
+    const QString target = MakeTarget();
+    QString outcome;
+    ASSERT_EQ(Import(source, target, kTarget, true, &outcome), 1);
+    EXPECT_EQ(outcome, QString()) << "a row left out is no failure";
+
+    const auto has = [this](const QString& path, const QString& where) {
+        return ScalarOn(path, QStringLiteral("select count(*) from %1").arg(where)) == QLatin1String("1");
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const SCase& c = cases[i];
+        SCOPED_TRACE(c.flag);
+        EXPECT_EQ(has(compacted, QStringLiteral("kt_type where type_id = %1").arg(100 + i)), c.compacted);
+        EXPECT_EQ(has(compacted, QStringLiteral("kt_url where url_id = %1").arg(500 + i)), c.compacted);
+        EXPECT_TRUE(has(compacted, QStringLiteral("kt_url where url_id = %1").arg(300 + i)));
+        EXPECT_EQ(has(target, QStringLiteral("kt_type where type_name = 'F%1'").arg(i)), c.imported);
+        EXPECT_EQ(has(target, QStringLiteral("kt_url where url_name = 'in F%1'").arg(i)), c.imported)
+            << "a folder's bookmarks go with it";
+        EXPECT_EQ(has(target, QStringLiteral("kt_url where url_name = 'U%1'").arg(i)), c.imported);
+    }
+}
+
+// The disk fills while the folders are copied: the outcome tells SQLite's own reason, and counts
+// every folder the file lacks.
+TEST_F(ImportDocFileTest, AFullDiskWhileFoldersAreCopiedTellsSQLitesOwnReason)
+{
+    QStringList sql;
+    for (int i = 0; i < 200; ++i)
+        sql << FolderSql(10 + i, QStringLiteral("F%1 ").arg(i) + QString(120, u'n'), 0);
+    sql << QStringLiteral(
+        "update kt_type set notes = printf('%.250c', 'n'), keywords = printf('%.250c', 'k'), "
+        "download_path = printf('%.250c', 'd'), wave_path = printf('%.250c', 'w')");
+    const QString source = MakeDocument(QStringLiteral("source.kt"), sql);
+    const QString target = MakeTarget();
+    QString outcome;
+    Import(source, target, kTarget, true, &outcome, -1,
+           [](CNXDBConnect& db) { EXPECT_TRUE(testsupport::LimitGrowth(db, 4)); });
+    const int copied = ScalarOn(target, QStringLiteral("select count(*) from kt_type")).toInt() - 1;
+    EXPECT_LT(copied, 200) << "the disk never filled";
+    EXPECT_TRUE(outcome.contains(QStringLiteral("database or disk is full"))) << qPrintable(outcome);
+    EXPECT_FALSE(outcome.contains(QStringLiteral("ended the transaction"))) << qPrintable(outcome);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("%1 folders were not added").arg(200 - copied)))
+        << qPrintable(outcome);
 }

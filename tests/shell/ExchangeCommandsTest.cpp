@@ -1228,6 +1228,9 @@ TEST_F(ExchangeCommandsTest, AFullFileTellsExactlyWhatItLacksForEveryFormat)
         const QString message = import();
         const int storedFolders = rows("kt_type") - folders, storedUrls = rows("kt_url") - urls;
         EXPECT_LT(storedUrls, allUrls) << "the file was full before the end";
+        // SQLite's own reason, not only that the transaction is gone.
+        EXPECT_TRUE(message.contains(QStringLiteral("database or disk is full"))) << qPrintable(message);
+        EXPECT_FALSE(message.contains(QStringLiteral("ended the transaction"))) << qPrintable(message);
         EXPECT_EQ(NotAdded(message, format == EFormat::Links ? QString() : QStringLiteral("bookmark")),
                   allUrls - storedUrls)
             << qPrintable(message);

@@ -49,6 +49,12 @@ public:
         const auto connection = file.Lock();
         counter << qMakePair(k, connection ? connection->GetPath() : QString());
     }
+    // What the file already counted itself, by its path.
+    void CountModifyTimes(int k, const SFileRef& file) override
+    {
+        const auto connection = file.Lock();
+        counted << qMakePair(k, connection ? connection->GetPath() : QString());
+    }
 
     int CounterSum() const
     {
@@ -64,6 +70,7 @@ public:
     bool gateOpen = true;
     int gateAsked = 0;
     QList<QPair<int, QString>> counter;
+    QList<QPair<int, QString>> counted;
 };
 
 // The user as the commands see them: answers given beforehand, everything shown recorded.
@@ -866,7 +873,7 @@ TEST_F(UrlCommandsTest, DeleteInvalidUrlsEmptiesEveryFolderAfterYesOnly)
     EXPECT_FALSE(m_commands.DeleteInvalidUrls());
     EXPECT_EQ(m_ui.questions, QStringList{":Are you sure to delete URLs?"});
     EXPECT_EQ(Count(), 4);
-    EXPECT_TRUE(m_host.counter.isEmpty());
+    EXPECT_TRUE(m_host.counter.isEmpty() && m_host.counted.isEmpty());
 
     m_host.gateOpen = false;
     m_ui.answerYes = true;
@@ -874,10 +881,14 @@ TEST_F(UrlCommandsTest, DeleteInvalidUrlsEmptiesEveryFolderAfterYesOnly)
     EXPECT_EQ(m_ui.questions.size(), 1) << "the gate refused before the question";
 
     m_host.gateOpen = true;
-    EXPECT_TRUE(m_commands.DeleteInvalidUrls());
+    const int before = Scalar("select modify_times from kt_file").toInt();
+    // The deletion and the counter's rise in one commit: a kill leaves both or neither.
+    EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(m_commands.DeleteInvalidUrls()); }), 1);
     EXPECT_EQ(Scalar("select group_concat(url_id) from (select url_id from kt_url order by url_id)"),
               "10,12");
-    EXPECT_EQ(m_host.counter, (QList<QPair<int, QString>>{{1, m_path}}));
+    EXPECT_EQ(Scalar("select modify_times from kt_file").toInt(), before + 1);
+    EXPECT_TRUE(m_host.counter.isEmpty()) << "nothing more is written";
+    EXPECT_EQ(m_host.counted, (QList<QPair<int, QString>>{{1, m_path}}));
     EXPECT_EQ(m_refreshes, 1);
 }
 
