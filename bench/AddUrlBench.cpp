@@ -37,6 +37,7 @@ public:
     QString GetCurItemPath() override { return {}; }
     bool CheckModifyPassword(const SFileRef&) override { return true; }
     void IncrementModifyTimes(int k, const SFileRef&) override { counter += k; }
+    void CountModifyTimes(int k, const SFileRef&) override { counter += k; }
     int counter = 0;
 
 private:

@@ -250,6 +250,10 @@ bool CCheckUrlThread::NoteEnded(const SSlot& slot)
 
 size_t CCheckUrlThread::RowsWaiting(Clock::time_point now) const
 {
+    // Until the run's pages tell how long they take, a slow start (a cold cache, a busy machine)
+    // is not taken for stuck pages, and the rows are not read further ahead for it.
+    if (m_durations.size() < kDurationsFirst)
+        return m_ahead.size();
     size_t held = 0;
     for (const SHostLoad& load : m_hosts) {
         if (load.ahead > 0 && load.started.size() >= Width() &&
