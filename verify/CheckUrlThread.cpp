@@ -250,15 +250,14 @@ bool CCheckUrlThread::NoteEnded(const SSlot& slot)
 
 size_t CCheckUrlThread::RowsWaiting(Clock::time_point now) const
 {
-    // Until the run's pages tell how long they take, a slow start (a cold cache, a busy machine)
-    // is not taken for stuck pages, and the rows are not read further ahead for it.
-    if (m_durations.size() < kDurationsFirst)
-        return m_ahead.size();
+    // A host counts as held only once its pages have run a while (HeldAge): a burst of slow
+    // answers on a busy machine does not have the rows read, and marked, far ahead.
+    const Clock::duration heldAge = HeldAge();
     size_t held = 0;
     for (const SHostLoad& load : m_hosts) {
         if (load.ahead > 0 && load.started.size() >= Width() &&
             std::all_of(load.started.begin(), load.started.end(),
-                        [&](Clock::time_point started) { return now - started >= m_stuck; }))
+                        [&](Clock::time_point started) { return now - started >= heldAge; }))
             held += load.ahead;
     }
     return m_ahead.size() - std::min(held, m_ahead.size());
@@ -411,7 +410,7 @@ void CCheckUrlThread::RunRequests(size_t index)
     // Answers taken in but not yet read: the next page is sent first, so the server is not left
     // idle while this thread reads a page.
     std::vector<std::pair<SSlot*, SHttpResult>> answered;
-    Clock::time_point nextStuck; // when the first page flowing at the last look turns stuck
+    Clock::time_point nextStuck; // when the first page at the last look turns stuck, or its host held
     for (;;) {
         bool over = false;
         starting.clear();
@@ -440,6 +439,9 @@ void CCheckUrlThread::RunRequests(size_t index)
                 if (now - slot->started < m_stuck) {
                     ++flowing;
                     nextStuck = std::min(nextStuck, slot->started + m_stuck);
+                } else if (now - slot->started < HeldAge()) {
+                    // A look again when its host may count as held, and rows be read past it.
+                    nextStuck = std::min(nextStuck, slot->started + HeldAge());
                 }
             }
             while (flowing < 1 && running.size() + starting.size() < mostInFlight &&

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -134,6 +135,9 @@ private:
     // stuck page.
     size_t RowsWaiting(Clock::time_point now) const;
     bool RowsWanted(Clock::time_point now) const; // more rows are to be read now
+    // Under m_mutex: the age at which a host's stuck pages hold it, so that its rows read ahead
+    // no longer count as waiting.
+    Clock::duration HeldAge() const { return std::max<Clock::duration>(m_stuck, std::chrono::seconds(1)); }
     size_t Width() const { return size_t(qMax(1, m_settings.batchSize)); }
     // endsRun false: the rows already read are still checked.
     void Log(const QString& line, bool endsRun = true);
