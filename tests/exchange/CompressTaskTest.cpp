@@ -441,31 +441,45 @@ TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
     const int kept = int(KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id")).size());
     const QStringList keptUrls = KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id"));
 
-    // How long one run takes here, on a copy: the kills spread over the first three runs.
-    const QString probe = m_dir.FilePath(QStringLiteral("probe.kt"));
+    // The child compacts the file again and again; the kill lands at a different point each time.
+    const auto compactAgainAndAgain = [](const QString& file) {
+        return [file](const CChildProcess::TReport& report) {
+            for (int run = 0;; ++run) {
+                report(run);
+                CCompressTask task;
+                task.m_strPath = file;
+                if (task.Run() != 1)
+                    return 2;
+            }
+        };
+    };
+
+    // How long one run takes in such a child (a forked child may be slower than this process,
+    // under the sanitizers by far), on a copy aside: the kills spread over the first three runs.
+    const QString probeDir = m_dir.FilePath(QStringLiteral("probe"));
+    const QString probe = probeDir + QStringLiteral("/probe.kt");
+    ASSERT_TRUE(QDir().mkpath(probeDir));
     ASSERT_TRUE(QFile::copy(path, probe));
-    QElapsedTimer timer;
-    timer.start();
-    CCompressTask probeTask;
-    probeTask.m_strPath = probe;
-    ASSERT_EQ(probeTask.Run(), 1);
-    const qint64 runUs = timer.nsecsElapsed() / 1000;
-    QFile::remove(probe);
+    qint64 runUs = 0;
+    {
+        CChildProcess child(compactAgainAndAgain(probe));
+        ASSERT_TRUE(child.IsStarted());
+        int value = 0;
+        ASSERT_TRUE(child.ReadReport(value, 60000));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(child.ReadReport(value, 60000))
+            << "the probe's compaction ended with " << child.ExitCode();
+        runUs = timer.nsecsElapsed() / 1000;
+        ASSERT_TRUE(child.Kill());
+    }
+    ASSERT_TRUE(QDir(probeDir).removeRecursively());
 
     constexpr int kRounds = 12;
     bool sawNew = false;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        // The child compacts the file again and again; the kill lands at a different point each time.
-        CChildProcess child([&](const CChildProcess::TReport& report) {
-            for (int run = 0;; ++run) {
-                report(run);
-                CCompressTask task;
-                task.m_strPath = path;
-                if (task.Run() != 1)
-                    return 2;
-            }
-        });
+        CChildProcess child(compactAgainAndAgain(path));
         ASSERT_TRUE(child.IsStarted());
         int value = 0;
         ASSERT_TRUE(child.ReadReport(value, 60000));
