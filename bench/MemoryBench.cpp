@@ -399,17 +399,35 @@ QString WaitForWindow(const QString& display, qint64 pid, const QString& title)
     return {};
 }
 
-// Waits until the resident size of the tree stops growing (a second without 1 MB more), at most
-// 20 s; the size then.
+// CPU time used so far by a process (all its threads), in clock ticks.
+long CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the name, which is in parentheses and may hold blanks.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : 0;
+}
+
+// What stays once the work is done: waits until the process has been idle for a second (under a
+// tenth of a second of CPU time) and the resident size of the tree stops growing (under 1 MB
+// more), at most 60 s; the size then.
 long SettledKb(qint64 pid, int* processes)
 {
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     long last = TreeRssKb(pid, processes);
-    for (int i = 0; i < 20; ++i) {
+    long ticks = CpuTicks(pid);
+    for (int i = 0; i < 60; ++i) {
         QTest::qWait(1000);
         const long now = TreeRssKb(pid, processes);
-        if (now < last + 1024)
-            return std::max(now, last);
+        const long nowTicks = CpuTicks(pid);
+        const bool idle = (nowTicks - ticks) * 10 < ticksPerSecond;
+        if (idle && now < last + 1024)
+            return now;
         last = now;
+        ticks = nowTicks;
     }
     return last;
 }
@@ -507,28 +525,30 @@ bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checke
     CWindowProcess program(x, home);
     if (!program.Start(QStringLiteral(KESTRO_PROGRAM), {document}))
         return false;
-    const QString window = WaitForWindow(x, program.Pid(), QStringLiteral("Kestro"));
-    if (window.isEmpty()) {
+    // The program's main window, looked for again before each step: its native window may be made
+    // anew meanwhile.
+    auto frame = [&x, &program] { return WaitForWindow(x, program.Pid(), QStringLiteral("Kestro")); };
+    if (frame().isEmpty()) {
         std::printf("real window: the program's window did not appear\n");
         return false;
     }
-    const QSize size = WindowSize(x, window);
+
     std::vector<SWindowFigure> figures;
     figures.push_back({"after the start with the 50,000-bookmark document"});
     figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
 
     // The tree has the focus with the file selected: open it and list its first folder (the
     // 10,000); then go back to the file and search all of it for a text every name holds.
-    Keys(x, window, {"Right", "Down"}, 1500);
+    Keys(x, frame(), {"Right", "Down"}, 1500);
     figures.push_back({"after listing the 10,000 folder"});
     figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
-    Keys(x, window, {"Up", "ctrl+f", "alt+w"});
+    Keys(x, frame(), {"Up", "ctrl+f", "alt+w"});
     Xdo(x, {"type", "--delay", "20", "about topic"});
-    Keys(x, window, {"alt+f", "space", "alt+e", "space", "alt+s"});
+    Keys(x, frame(), {"alt+f", "space", "alt+e", "space", "alt+s"});
     figures.push_back({"after a whole-file search listing all 50,000"});
     figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
 
-    Keys(x, window, {"alt+b", "c"});
+    Keys(x, frame(), {"alt+b", "c"});
     // Until every page has been asked for, or nothing more has been for 30 s.
     QElapsedTimer timer;
     timer.start();
@@ -549,12 +569,14 @@ bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checke
     // The first preview: the preview pane's address box (under the list, right of the pane's
     // own buttons), an address typed and Enter.
     const bool engineBefore = MapsHold(program.Pid(), "libQt6WebEngineCore");
-    Keys(x, window, {"Escape", "Escape"});
+    Keys(x, frame(), {"Escape", "Escape"});
+    const QString window = frame();
+    const QSize size = WindowSize(x, window);
     Xdo(x, {"mousemove", "--window", window, QString::number(size.width() * 634 / 1000),
             QString::number(size.height() * 678 / 1000), "click", "1"});
     QTest::qWait(500);
     Xdo(x, {"type", "--delay", "10", QString::fromUtf8(previewUrl)});
-    Keys(x, window, {"Return"});
+    Keys(x, frame(), {"Return"});
     timer.restart();
     while (previewed.load() == 0 && timer.elapsed() < 60000)
         QTest::qWait(200);
@@ -564,10 +586,7 @@ bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checke
 
     // The floor's window takes the size the program's has now (its native window may have been
     // made anew meanwhile).
-    const QSize last = WindowSize(x, WaitForWindow(x, program.Pid(), QStringLiteral("Kestro")));
-    if (last != size)
-        std::printf("real window: %dx%d at the start, %dx%d at the end\n", size.width(), size.height(),
-                    last.width(), last.height());
+    const QSize last = WindowSize(x, frame());
     CWindowProcess minimal(x, home + QStringLiteral("-minimal"));
     if (!minimal.Start(QStringLiteral(KESTRO_MINIMAL_WINDOW),
                        {QString::number(last.width()), QString::number(last.height())}) ||
