@@ -5,12 +5,14 @@
 // "empty" or "full" and the server's page address), so each peak is its own; the server stays in
 // this first process.
 //
-// Then, where Xvfb is installed, the real program in a real X11 window (a display and a HOME of
-// its own), driven with xdotool as a user would: its resident size with its child processes after
-// the start on the 50,000-bookmark document, after listing the 10,000 folder and a whole-file
-// search, after Check All against the local server, and after the first page previewed; beside a
-// minimal Qt Widgets program (this program started again with "minimal") showing a main window of
-// the same size on the same display.
+// Then, where Xvfb, openbox and xdotool are installed, the real program in a real X11 window (a
+// display under openbox and a HOME of its own), driven with xdotool as a user would: its resident
+// size with its child processes after the start on the 50,000-bookmark document, after listing the
+// 10,000 folder, after a whole-file search listing all 50,000, after Check All against the local
+// server, and after the first page previewed; beside the floor, a minimal Qt Widgets program
+// (kestro_minimal_window, nothing of Kestro's) showing a main window of the same size on the same
+// display in the same run. KESTRO_BENCH_DISPLAY (":92") names the display to start; without it
+// the X server picks a free one.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -36,7 +38,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
 #include <QMultiHash>
 #include <QProcess>
 #include <QStandardPaths>
@@ -236,7 +237,8 @@ int RunSteps(bool full, const QByteArray& pageUrl)
 
 // ---- The real program in a real window ----
 
-// An X server of the bench's own, on the display number it picks itself.
+// An X server of the bench's own, on the display named (or one it picks itself), with openbox
+// managing its windows as a desktop's window manager does.
 class CBenchDisplay final
 {
 public:
@@ -245,28 +247,57 @@ public:
     CBenchDisplay& operator=(const CBenchDisplay&) = delete;
     ~CBenchDisplay()
     {
-        m_server.kill();
-        m_server.waitForFinished();
+        for (QProcess* process : {&m_manager, &m_server}) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
     }
     // Empty once the display is up; else why not.
-    QString Start()
+    QString Start(const QString& display)
     {
-        m_server.start(QStringLiteral("Xvfb"),
-                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        QStringList args{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
+        if (!display.isEmpty())
+            args.prepend(display);
+        m_server.start(QStringLiteral("Xvfb"), args);
         if (!m_server.waitForStarted())
             return QStringLiteral("Xvfb does not start");
         QByteArray number;
         while (!number.contains('\n') && m_server.waitForReadyRead(30000))
             number += m_server.readAllStandardOutput();
         if (!number.contains('\n'))
-            return QStringLiteral("Xvfb gave no display number");
+            return QStringLiteral("Xvfb gave no display number (is %1 taken?)").arg(display);
         m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        return {};
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        m_manager.setProcessEnvironment(env);
+        m_manager.setStandardOutputFile(QProcess::nullDevice());
+        m_manager.setStandardErrorFile(QProcess::nullDevice());
+        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_manager.waitForStarted())
+            return QStringLiteral("openbox does not start");
+        // The manager is ready once it names itself on the root window.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000) {
+            QProcess prop;
+            prop.setProcessEnvironment(env);
+            prop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            prop.waitForFinished(5000);
+            if (prop.readAllStandardOutput().contains("window id"))
+                return {};
+            QTest::qWait(200);
+        }
+        return QStringLiteral("openbox did not take the display");
     }
     const QString& Name() const { return m_name; }
 
 private:
     QProcess m_server;
+    QProcess m_manager;
     QString m_name;
 };
 
@@ -321,30 +352,14 @@ QString Xdo(const QString& display, const QStringList& args)
     return QString::fromLocal8Bit(xdo.readAllStandardOutput()).trimmed();
 }
 
-// No window manager runs on the display, so the window is given the keyboard itself first.
+// The window is brought forward through the window manager before each key.
 void Keys(const QString& display, const QString& window, const QStringList& keys, int pauseMs = 700)
 {
     for (const QString& key : keys) {
-        Xdo(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        Xdo(display, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         Xdo(display, {QStringLiteral("key"), key});
         QTest::qWait(pauseMs);
     }
-}
-
-// The shown window titled title of process pid; 0 when none comes within 60 s.
-QString WaitForWindow(const QString& display, qint64 pid, const QString& title)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60000) {
-        const QString id = Xdo(display, {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                                         "^" + title + "$"})
-                               .section(u'\n', 0, 0);
-        if (!id.isEmpty())
-            return id;
-        QTest::qWait(200);
-    }
-    return {};
 }
 
 QSize WindowSize(const QString& display, const QString& window)
@@ -359,17 +374,60 @@ QSize WindowSize(const QString& display, const QString& window)
     return size;
 }
 
-// Waits until the resident size of the tree stops growing (a second without 1 MB more), at most
-// 20 s; the size then.
+// The largest shown window titled title of process pid (a box of the program's may carry its
+// title too); empty when none comes within 60 s.
+QString WaitForWindow(const QString& display, qint64 pid, const QString& title)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        QString largest;
+        int area = 0;
+        for (const QString& id : Xdo(display, {"search", "--onlyvisible", "--pid", QString::number(pid),
+                                               "--name", "^" + title + "$"})
+                                     .split(u'\n', Qt::SkipEmptyParts)) {
+            const QSize size = WindowSize(display, id);
+            if (size.width() * size.height() > area) {
+                area = size.width() * size.height();
+                largest = id;
+            }
+        }
+        if (!largest.isEmpty())
+            return largest;
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+// CPU time used so far by a process (all its threads), in clock ticks.
+long CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the name, which is in parentheses and may hold blanks.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : 0;
+}
+
+// What stays once the work is done: waits until the process has been idle for a second (under a
+// tenth of a second of CPU time) and the resident size of the tree stops growing (under 1 MB
+// more), at most 60 s; the size then.
 long SettledKb(qint64 pid, int* processes)
 {
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     long last = TreeRssKb(pid, processes);
-    for (int i = 0; i < 20; ++i) {
+    long ticks = CpuTicks(pid);
+    for (int i = 0; i < 60; ++i) {
         QTest::qWait(1000);
         const long now = TreeRssKb(pid, processes);
-        if (now < last + 1024)
-            return std::max(now, last);
+        const long nowTicks = CpuTicks(pid);
+        const bool idle = (nowTicks - ticks) * 10 < ticksPerSecond;
+        if (idle && now < last + 1024)
+            return now;
         last = now;
+        ticks = nowTicks;
     }
     return last;
 }
@@ -418,16 +476,6 @@ private:
     QProcess m_process;
 };
 
-// The minimal program: a main window of the size given, shown until it is ended.
-int ShowMinimalWindow(int width, int height)
-{
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("minimal"));
-    window.resize(width, height);
-    window.show();
-    return QApplication::exec();
-}
-
 struct SWindowFigure
 {
     const char* step;
@@ -449,13 +497,14 @@ void PrintWindowFigure(const SWindowFigure& figure, long minimalKb, bool goal)
 bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checked,
                        const std::atomic<int>& previewed, const QByteArray& previewUrl)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        std::printf("real window: skipped, Xvfb or xdotool is not installed\n");
-        return true;
+    for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::printf("real window: skipped, %s is not installed\n", tool);
+            return true;
+        }
     }
     CBenchDisplay display;
-    if (const QString why = display.Start(); !why.isEmpty()) {
+    if (const QString why = display.Start(qEnvironmentVariable("KESTRO_BENCH_DISPLAY")); !why.isEmpty()) {
         std::printf("real window: skipped, %s\n", qPrintable(why));
         return true;
     }
@@ -476,26 +525,30 @@ bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checke
     CWindowProcess program(x, home);
     if (!program.Start(QStringLiteral(KESTRO_PROGRAM), {document}))
         return false;
-    const QString window = WaitForWindow(x, program.Pid(), QStringLiteral("Kestro"));
-    if (window.isEmpty()) {
+    // The program's main window, looked for again before each step: its native window may be made
+    // anew meanwhile.
+    auto frame = [&x, &program] { return WaitForWindow(x, program.Pid(), QStringLiteral("Kestro")); };
+    if (frame().isEmpty()) {
         std::printf("real window: the program's window did not appear\n");
         return false;
     }
-    const QSize size = WindowSize(x, window);
+
     std::vector<SWindowFigure> figures;
     figures.push_back({"after the start with the 50,000-bookmark document"});
     figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
 
-    // The tree has the focus with the file selected: open it, list its first folder (the
-    // 10,000), go back to the file and search all of it for a text every name holds.
-    Keys(x, window, {"Right", "Down"}, 1500);
-    Keys(x, window, {"Up", "ctrl+f", "alt+w"});
+    // The tree has the focus with the file selected: open it and list its first folder (the
+    // 10,000); then go back to the file and search all of it for a text every name holds.
+    Keys(x, frame(), {"Right", "Down"}, 1500);
+    figures.push_back({"after listing the 10,000 folder"});
+    figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
+    Keys(x, frame(), {"Up", "ctrl+f", "alt+w"});
     Xdo(x, {"type", "--delay", "20", "about topic"});
-    Keys(x, window, {"alt+f", "space", "alt+e", "space", "alt+s"});
-    figures.push_back({"after listing the 10,000 folder and a whole-file search"});
+    Keys(x, frame(), {"alt+f", "space", "alt+e", "space", "alt+s"});
+    figures.push_back({"after a whole-file search listing all 50,000"});
     figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
 
-    Keys(x, window, {"alt+b", "c"});
+    Keys(x, frame(), {"alt+b", "c"});
     // Until every page has been asked for, or nothing more has been for 30 s.
     QElapsedTimer timer;
     timer.start();
@@ -516,12 +569,14 @@ bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checke
     // The first preview: the preview pane's address box (under the list, right of the pane's
     // own buttons), an address typed and Enter.
     const bool engineBefore = MapsHold(program.Pid(), "libQt6WebEngineCore");
-    Keys(x, window, {"Escape", "Escape"});
+    Keys(x, frame(), {"Escape", "Escape"});
+    const QString window = frame();
+    const QSize size = WindowSize(x, window);
     Xdo(x, {"mousemove", "--window", window, QString::number(size.width() * 634 / 1000),
             QString::number(size.height() * 678 / 1000), "click", "1"});
     QTest::qWait(500);
     Xdo(x, {"type", "--delay", "10", QString::fromUtf8(previewUrl)});
-    Keys(x, window, {"Return"});
+    Keys(x, frame(), {"Return"});
     timer.restart();
     while (previewed.load() == 0 && timer.elapsed() < 60000)
         QTest::qWait(200);
@@ -529,10 +584,12 @@ bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checke
     figures.back().kb = SettledKb(program.Pid(), &figures.back().processes);
     const bool engineAfter = MapsHold(program.Pid(), "libQt6WebEngineCore");
 
+    // The floor's window takes the size the program's has now (its native window may have been
+    // made anew meanwhile).
+    const QSize last = WindowSize(x, frame());
     CWindowProcess minimal(x, home + QStringLiteral("-minimal"));
-    if (!minimal.Start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("minimal"), QString::number(size.width()), QString::number(size.height())}) ||
+    if (!minimal.Start(QStringLiteral(KESTRO_MINIMAL_WINDOW),
+                       {QString::number(last.width()), QString::number(last.height())}) ||
         WaitForWindow(x, minimal.Pid(), QStringLiteral("minimal")).isEmpty()) {
         std::printf("real window: the minimal program's window did not appear\n");
         return false;
@@ -541,7 +598,7 @@ bool MeasureRealWindow(const QByteArray& pageUrl, const std::atomic<int>& checke
     const long minimalKb = SettledKb(minimal.Pid(), &minimalProcesses);
 
     std::printf("real window %dx%d, minimal Qt Widgets program with a main window of that size: %.1f MB\n",
-                size.width(), size.height(), minimalKb / 1024.0);
+                last.width(), last.height(), minimalKb / 1024.0);
     for (size_t i = 0; i < figures.size(); ++i)
         PrintWindowFigure(figures[i], minimalKb, i + 1 < figures.size());
     std::printf("real window: the web engine %s loaded before the first preview, %s after it%s\n",
@@ -569,10 +626,6 @@ bool Measure(const char* kind, const QByteArray& pageUrl, long* peakKb, double* 
 
 int main(int argc, char** argv)
 {
-    if (argc > 3 && std::strcmp(argv[1], "minimal") == 0) {
-        QApplication qt(argc, argv);
-        return ShowMinimalWindow(std::atoi(argv[2]), std::atoi(argv[3]));
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());

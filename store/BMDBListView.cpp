@@ -6,6 +6,7 @@
 #include "foundation/db/NXDBValue.h"
 #include "foundation/ui/BMListTip.h"
 #include "foundation/util/MessageBox.h"
+#include "store/ListRowReader.h"
 #include "store/UrlPropData.h"
 
 #include <QLineEdit>
@@ -16,9 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <string_view>
 
 namespace {
 
@@ -221,16 +220,10 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
         keyField, fields, &key);
 
     const CBMListModel& model = GetModel();
-    // Columns shown as stored go from the statement's UTF-8 into the row as they are.
-    std::vector<char> asStored(positions.size());
-    for (size_t j = 0; j < positions.size(); ++j)
-        asStored[j] = model.ShowsStored(int(j));
+    CListRowReader reader(
+        positions, [&model](int column, const QString& stored) { return model.FormatText(column, stored); },
+        [&model](int column) { return model.ShowsStored(column); });
     std::vector<CBMListRow> rows;
-    CBMListRowBuilder builder;
-    CBMShownTextMemo formatted(
-        [&model](int column, const QString& stored) { return model.FormatText(column, stored); });
-    std::array<char, 24> number;
-    std::string_view utf8;
     int rc = SQLITE_ROW;
     // Without a first field no row can be read, as with ReadRows.
     while (!positions.empty() && positions.front() >= 0 && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -239,19 +232,7 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
             itemData = sqlite3_column_type(stmt, key) == SQLITE_INTEGER
                            ? sqlite3_column_int64(stmt, key)
                            : nxdb::ColumnText(stmt, key).toLongLong();
-        for (size_t j = 0; j < positions.size(); ++j) {
-            const int at = positions[j];
-            if (at < 0 && asStored[j])
-                builder.AppendUtf8({});
-            else if (at >= 0 && nxdb::ColumnUtf8(stmt, at, &utf8, number)) {
-                if (asStored[j])
-                    builder.AppendUtf8(utf8);
-                else
-                    formatted.Append(builder, int(j), utf8);
-            } else
-                builder.Append(model.FormatText(int(j), at >= 0 ? nxdb::ColumnText(stmt, at) : QString()));
-        }
-        rows.push_back(builder.Take(itemData));
+        rows.push_back(reader.Read(stmt, itemData));
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return false;

@@ -6,13 +6,13 @@
 #include "foundation/util/DateTimeText.h"
 #include "store/BMFolderTree.h"
 #include "store/DBTreeFile.h"
+#include "store/ListRowReader.h"
 #include "store/UrlListColumns.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -269,12 +269,11 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
     int rc = SQLITE_ROW;
     const UrlSearchCriteria& c = m_criteria;
     const bool anyText = !c.text.isEmpty() && (c.inName || c.inUrl || c.inNotes || c.inKeywords);
-    // The texts the list shows as stored go from the statement into the hits as they are.
-    std::vector<char> asStored(size_t(m_outputColumns.size()));
-    for (int i = 0; i < m_outputColumns.size(); ++i)
-        asStored[size_t(i)] = !m_formatter || (m_showsStored && m_showsStored(i));
-    CBMListRowBuilder builder;
-    CBMShownTextMemo formatted(m_formatter);
+    // Each hit read as a folder load reads the same row.
+    std::vector<int> positions(size_t(m_outputColumns.size()));
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = kFixedColumns + int(i);
+    CListRowReader reader(std::move(positions), m_formatter, m_showsStored);
     while (!m_bCancel && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         QString name;
         if (m_observer) {
@@ -299,23 +298,7 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
                          (c.inNotes && FieldMatches(statement, kNotes)) ||
                          (c.inKeywords && FieldMatches(statement, kKeywords))))
             continue;
-        for (int i = 0; i < m_outputColumns.size(); ++i) {
-            const int column = kFixedColumns + i;
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            const int bytes = text ? sqlite3_column_bytes(statement, column) : 0;
-            // Qt's reader drops a leading byte-order mark, so such a text goes the string's way.
-            const bool bom = bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0;
-            const std::string_view stored(text ? text : "", size_t(bytes));
-            if (asStored[size_t(i)] && !bom)
-                builder.AppendUtf8(stored);
-            else if (m_formatter && !bom)
-                formatted.Append(builder, i, stored);
-            else if (m_formatter)
-                builder.Append(m_formatter(i, Text(statement, column)));
-            else
-                builder.Append(Text(statement, column));
-        }
-        result.hits.push_back(builder.Take(sqlite3_column_int64(statement, kId)));
+        result.hits.push_back(reader.Read(statement, sqlite3_column_int64(statement, kId)));
         const auto folder = folderOrder.find(sqlite3_column_int(statement, kFolder));
         order.emplace_back(folder != folderOrder.end() ? folder->second : 0,
                            sqlite3_column_int64(statement, kRowId));

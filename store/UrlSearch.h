@@ -92,11 +92,11 @@ public:
         m_folderIds = std::move(ids);
         m_bWholeFile = wholeFile;
     }
-    // What each hit carries, in order: the columns the list shows. Its item data is url_id. The
-    // formatter, when given, makes each stored text (by its column's place) the text the list
-    // shows, so that the hits go to the list as they are; without one they stay as stored.
-    // showsStored, when given, tells the columns (by place) the formatter leaves as stored: their
-    // texts go into the hits as the file holds them, with no formatting call.
+    // What each hit carries, in order: the columns the list shows. Its item data is url_id. Each
+    // text is read as a folder load reads it (CListRowReader); the formatter, when given, makes it
+    // (by its column's place) the text the list shows, so that the hits go to the list as they
+    // are; without one they stay as read. showsStored, when given, tells the columns (by place)
+    // the formatter leaves as read: they are copied with no formatting call.
     using CellFormatter = std::function<QString(int column, const QString& stored)>;
     void SetOutputColumns(const QStringList& columns, CellFormatter formatter = {},
                           std::function<bool(int column)> showsStored = {})

@@ -9,6 +9,8 @@
 
 #include <system_error>
 
+#include <malloc.h>
+
 SCheckRunSettings LoadCheckRunSettings(const QString& documentPath)
 {
     SCheckRunSettings settings;
@@ -126,5 +128,8 @@ void CCheckUrlCommands::Release()
     if (m_run->LeftMarks())
         m_strMarksLeftOn = m_run->GetDocumentPath();
     m_run.reset();
+    // The run's threads are gone, but the allocator arenas they had of their own keep the pages
+    // of every page and row they held; they go back to the system now, not at the next run.
+    malloc_trim(0);
     emit checkFinished();
 }

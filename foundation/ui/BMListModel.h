@@ -79,4 +79,5 @@ private:
     bool m_bEditable = true;
     int m_nSortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_bTrimPending = false; // free memory is to be handed back shortly
 };

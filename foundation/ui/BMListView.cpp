@@ -92,6 +92,24 @@ private:
 using CListDetailsView = CListPane<QTableView>;
 using CListIconView = CListPane<QListView>;
 
+// The style draws a header text whole, so a right-aligned title wider than its column loses its
+// start: each title is elided to the room its label has, as the cells' texts are.
+class CListHeader final : public QHeaderView
+{
+public:
+    explicit CListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        QStyleOptionHeader label = *option;
+        label.rect = QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height());
+        const int room = style()->subElementRect(QStyle::SE_HeaderLabel, &label, this).width();
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, room);
+    }
+};
+
 } // namespace
 
 CBMListView::CBMListView(QWidget* parent) : QWidget(parent)
@@ -102,6 +120,7 @@ CBMListView::CBMListView(QWidget* parent) : QWidget(parent)
     m_pDetails = details;
     m_pIcons = icons;
 
+    details->setHorizontalHeader(new CListHeader(details));
     details->setModel(m_pModel);
     details->setShowGrid(true);
     details->setWordWrap(false);

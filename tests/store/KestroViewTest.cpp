@@ -219,32 +219,66 @@ TEST_F(KestroViewTest, AFolderListsItsOwnVisibleRowsInStoredOrderUnderACountedCa
     EXPECT_EQ(view->GetModel().rowCount(), 0);
 }
 
-TEST_F(KestroViewTest, TheListAndASearchShowStoredTextsAsTheColumnsShowThem)
+// A folder load shows each stored text as the database layer reads it (trailing white space
+// gone, a leading U+FEFF kept) through the column's formatter; a search hit shows the same row
+// exactly so.
+TEST_F(KestroViewTest, ASearchHitShowsABookmarkAsItsFoldersListDoes)
 {
     const QString mark(QChar(0xfeff));
-    ExecOn(m_path,
-           {UrlSql(40, QStringLiteral("spaced \t "), 2, QStringLiteral("A"),
-                   {{"url_level", "9"}, {"url_isvalid", "N"}}),
-            UrlSql(41, mark + QStringLiteral("marked"), 2, QStringLiteral("A"), {{"url_isvalid", "Y"}}),
-            UrlSql(42, QString::fromUtf8("书签 Ünïcode 😀"), 2, QStringLiteral("A"),
-                   {{"url_level", " 3"}, {"url_notes", "note  "}})});
-    auto view = MakeView();
-    ASSERT_TRUE(SelectFolder(*view, 2));
-    const CBMListModel& model = view->GetModel();
-    const int name = model.FindColumn(kestro::kUrlNameColumn);
-    const int level = model.FindColumn(kestro::kUrlLevelColumn);
-    const int notes = model.FindColumn(4);
-    const int valid = model.FindColumn(8);
-    ASSERT_GE(std::min({name, level, notes, valid}), 0);
-    ASSERT_EQ(Ids(*view), (QList<qint64>{20, 40, 41, 42}));
-    const QString stars(5, QChar(0x2605));
-    EXPECT_EQ(Column(*view, name),
-              (QStringList{"ball", "spaced", mark + "marked", QString::fromUtf8("书签 Ünïcode 😀")}));
-    EXPECT_EQ(Column(*view, level), (QStringList{"", stars, "", stars.left(3)}));
-    EXPECT_EQ(Column(*view, notes), (QStringList{"", "", "", "note"}));
-    EXPECT_EQ(Column(*view, valid), (QStringList{"Yes", "No", "Yes", "Yes"}));
+    const QString star(QChar(0x2605));
+    struct SCase
+    {
+        int id;
+        const char* column;
+        QString stored;
+        int columnId;
+        QString shown;
+    };
+    const SCase cases[] = {
+        {40, "url_name", QStringLiteral("spaced \t "), 1, QStringLiteral("spaced")},
+        {41, "url_name", mark + QStringLiteral("marked"), 1, mark + QStringLiteral("marked")},
+        {42, "url_name", QString::fromUtf8("书签 Ünïcode 😀"), 1, QString::fromUtf8("书签 Ünïcode 😀")},
+        {43, "url_notes", QStringLiteral("note  "), 4, QStringLiteral("note")},
+        {44, "url_level", QStringLiteral("9"), 3, star.repeated(5)},
+        {45, "url_level", QStringLiteral(" 3"), 3, star.repeated(3)},
+        {46, "url_level", mark + QStringLiteral("3"), 3, QString()},
+        {47, "url_level", QStringLiteral("3 "), 3, star.repeated(3)},
+        {48, "url_isvalid", QStringLiteral("Y "), 8, QStringLiteral("Yes")},
+        {49, "url_isvalid", mark + QStringLiteral("Y"), 8, QStringLiteral("No")},
+        {50, "url_isvalid", QStringLiteral(" Y"), 8, QStringLiteral("No")},
+        {51, "url_isvalid", QStringLiteral("N"), 8, QStringLiteral("No")},
+    };
+    QStringList sql;
+    for (const SCase& c : cases) {
+        const bool name = qstrcmp(c.column, "url_name") == 0;
+        QList<QPair<QString, QString>> extra;
+        if (!name)
+            extra.append({QString::fromLatin1(c.column), c.stored});
+        sql << UrlSql(c.id, name ? c.stored : QStringLiteral("b%1").arg(c.id), 2, QStringLiteral("A"), extra);
+    }
+    ExecOn(m_path, sql);
 
-    // A search's hits carry the same columns; its texts keep what the file holds at their ends.
+    auto view = MakeView();
+    auto shownTexts = [&view, &cases] {
+        const CBMListModel& model = view->GetModel();
+        QMap<qint64, int> rowOf;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rowOf.insert(model.ItemData(row), row);
+        QStringList texts;
+        for (const SCase& c : cases) {
+            const int column = model.FindColumn(c.columnId);
+            texts << (rowOf.contains(c.id) && column >= 0 ? model.CellText(rowOf.value(c.id), column)
+                                                          : QStringLiteral("(missing)"));
+        }
+        return texts;
+    };
+    QStringList expected;
+    for (const SCase& c : cases)
+        expected << c.shown;
+
+    ASSERT_TRUE(SelectFolder(*view, 2));
+    EXPECT_EQ(shownTexts(), expected);
+
     CUrlSearch search;
     search.SetCriteria(UrlSearchCriteria());
     search.SetFolderIds({2});
@@ -252,12 +286,7 @@ TEST_F(KestroViewTest, TheListAndASearchShowStoredTextsAsTheColumnsShowThem)
     SUrlSearchResult result = search.Run(m_tree.GetConnection());
     ASSERT_TRUE(result.ok);
     view->ShowRows(m_tree.GetCurFileRef(), std::move(result.hits));
-    ASSERT_EQ(Ids(*view), (QList<qint64>{20, 40, 41, 42}));
-    EXPECT_EQ(Column(*view, name),
-              (QStringList{"ball", "spaced \t ", "marked", QString::fromUtf8("书签 Ünïcode 😀")}));
-    EXPECT_EQ(Column(*view, level), (QStringList{"", stars, "", stars.left(3)}));
-    EXPECT_EQ(Column(*view, notes), (QStringList{"", "", "", "note  "}));
-    EXPECT_EQ(Column(*view, valid), (QStringList{"Yes", "No", "Yes", "Yes"}));
+    EXPECT_EQ(shownTexts(), expected);
 }
 
 TEST_F(KestroViewTest, AFileRootListsNothingAndSoDoesARefreshUnderIt)

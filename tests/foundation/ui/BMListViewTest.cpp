@@ -10,10 +10,15 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMimeData>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -72,6 +77,58 @@ protected:
     CTestListView m_view;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
+
+// Every text the header draws, with where it is drawn.
+class CDrawnTextStyle final : public QProxyStyle
+{
+public:
+    CDrawnTextStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole role) const override
+    {
+        m_drawn.push_back({rect, text});
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    }
+    mutable std::vector<std::pair<QRect, QString>> m_drawn;
+};
+
+TEST_F(ListViewTest, AHeaderTextThatDoesNotFitIsElided)
+{
+    auto style = std::make_unique<CDrawnTextStyle>(); // outlives the view that draws with it
+    CBMListView view;
+    CBMColumnDefs* defs = view.CreateColumnDefs();
+    defs->AddDefinition(6, QStringLiteral("Authentication"), CBMColumnDefs::kFormatRight, 60, 0);
+    defs->AddDefinition(9, QStringLiteral("Duplicate"), CBMColumnDefs::kFormatRight, 40, 0);
+    defs->AddDefinition(1, QStringLiteral("Name"), CBMColumnDefs::kFormatLeft, 50, 0);
+    defs->AddDefinition(2, QStringLiteral("Login name"), CBMColumnDefs::kFormatLeft, 40, 0);
+    defs->SetShownIds({6, 9, 1, 2});
+    ASSERT_TRUE(view.ApplyColumnDefs());
+    QHeaderView* header = view.GetDetailsView()->horizontalHeader();
+    header->setStyle(style.get());
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    header->grab();
+
+    const QString titles[] = {"Authentication", "Duplicate", "Name", "Login name"};
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int section = 0; section < 4; ++section) {
+        const QRect cell(header->sectionViewportPosition(section), 0, header->sectionSize(section),
+                         header->height());
+        const auto drawn =
+            std::find_if(style->m_drawn.begin(), style->m_drawn.end(),
+                         [&cell](const auto& text) { return cell.contains(text.first.center()); });
+        ASSERT_NE(drawn, style->m_drawn.end()) << section;
+        const QString& text = drawn->second;
+        EXPECT_LE(metrics.horizontalAdvance(text), drawn->first.width()) << text.toStdString();
+        EXPECT_LE(drawn->first.right(), cell.right()) << section;
+        EXPECT_GE(drawn->first.left(), cell.left()) << section;
+        if (metrics.horizontalAdvance(titles[section]) <= drawn->first.width())
+            EXPECT_EQ(text, titles[section]);
+        else
+            EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+    }
+}
 
 TEST_F(ListViewTest, ViewModesCycleAndBadModesAreIgnored)
 {
