@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -83,11 +84,14 @@ protected:
     void SetUp() override
     {
         auto& routes = server.Routes();
-        routes.Get(R"(/page/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        routes.Get(R"(/page/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            NoteAsked(std::stoi(request.matches[1].str()));
             response.set_content("<title>Page " + request.matches[1].str() + "</title>\n", "text/html");
         });
-        routes.Get("/missing",
-                   [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        routes.Get(R"(/missing/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            NoteAsked(std::stoi(request.matches[1].str()));
+            response.status = 404;
+        });
         // The last row's page answers only once the test ends, so its batch is never written
         // and the run is still going whenever the kill comes.
         routes.Get("/held", [this](const httplib::Request&, httplib::Response& response) {
@@ -109,7 +113,7 @@ protected:
         EXPECT_TRUE(db.BeginTrans());
         for (int i = 0; i < kRows; ++i) {
             const QByteArray page = i == kRows - 1 ? QByteArray("/held")
-                                    : IsMissing(i) ? QByteArray("/missing")
+                                    : IsMissing(i) ? "/missing/" + QByteArray::number(i)
                                                    : "/page/" + QByteArray::number(i);
             CNXDBRecordset rs(&db);
             EXPECT_TRUE(
@@ -123,7 +127,16 @@ protected:
         return path;
     }
 
+    // The furthest row whose page the run has asked for.
+    void NoteAsked(int row)
+    {
+        int seen = furthestAsked.load();
+        while (row > seen && !furthestAsked.compare_exchange_weak(seen, row)) {
+        }
+    }
+
     CTempDir dir;
+    std::atomic<int> furthestAsked{-1}; // before the server, whose threads note it
     CLocalHttpServer server;
 };
 
@@ -206,7 +219,9 @@ TEST_F(CheckUrlCrashTest, AKilledRunLeavesWholeResultsInUrlIdOrder)
             EXPECT_TRUE(!rows[i - 1].checkTime.isEmpty() || rows[i - 1].checking == QStringLiteral("Y"))
                 << row.id << ": marks only where the reading went";
         }
-        if (i >= last + 1 + 10 * kBatch) {
+        // Rows are read a few batches ahead of the pages asked for, however far behind them the
+        // writes are (a busy machine may hold them back).
+        if (i >= std::max(last, furthestAsked.load()) + 1 + 10 * kBatch) {
             EXPECT_EQ(row.checking, QStringLiteral("N")) << row.id;
         }
     }
