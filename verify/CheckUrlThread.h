@@ -18,8 +18,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
