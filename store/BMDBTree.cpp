@@ -802,7 +802,6 @@ bool CBMDBTree::SaveFileAs(quint64 handle, const QString& newPath, QString* erro
     DBTreeFile* file = FindFile(handle);
     if (!file || newPath.isEmpty())
         return false;
-    const std::shared_ptr<CNXDBConnect> connection = file->connection;
     if (QFileInfo::exists(newPath) && kestro::IsSameFile(newPath, file->path))
         return EnsureConnection(handle) != nullptr; // already there
     // Never a file that is open here, whose connection would go on with the old pages, nor one
@@ -819,6 +818,8 @@ bool CBMDBTree::SaveFileAs(quint64 handle, const QString& newPath, QString* erro
     }
     if (!EnsureConnection(handle))
         return false;
+    // Fetched only now, after the question could have waited: the copy is made from this file.
+    const std::shared_ptr<CNXDBConnect> connection = file->connection;
     ReleaseFileUsers(file->path);
     // The path moves to the copy only once the copy is complete and opens as a document.
     if (!connection->CopyDatabaseTo(newPath)) {

@@ -153,10 +153,9 @@ void RemoveSiblingLeftovers(const QString& documentPath, const QString& tag)
     const QFileInfo document(documentPath);
     const QByteArray directory = QFile::encodeName(document.absolutePath());
     const QByteArray prefix = NamePrefix(document, tag);
+    // Listed once, at the first name that could be a leftover: most folders hold none.
     std::vector<std::pair<dev_t, ino_t>> openHere;
-    // Without the list, a document open here could be taken for a leftover.
-    if (!FilesOpenHere(&openHere))
-        return;
+    bool listed = false;
     DIR* dir = ::opendir(directory.constData());
     if (!dir)
         return;
@@ -166,6 +165,9 @@ void RemoveSiblingLeftovers(const QString& documentPath, const QString& tag)
         if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0 ||
             !IsRandomPart(entry->d_name + prefix.size(), &rest) || (*rest && !IsCompanion(rest)))
             continue;
+        // Without the list, a document open here could be taken for a leftover.
+        if (!listed && !(listed = FilesOpenHere(&openHere)))
+            break;
         const QByteArray name = entry->d_name;
         struct stat named = {};
         if (!MayLookAt(dirFd, name.constData(), openHere, &named))

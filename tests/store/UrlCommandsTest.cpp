@@ -752,20 +752,6 @@ TEST_F(UrlCommandsTest, TheListsDeleteAndRenamePassTheGate)
 
 } // namespace
 
-namespace {
-
-// The file may grow by this many pages on this connection, no further: a full disk.
-void LimitGrowth(CNXDBConnect& db, int pages)
-{
-    CNXDBRecordset rs(&db);
-    int count = 0;
-    ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA page_count")) &&
-                rs.GetFieldInt(QStringLiteral("page_count"), count));
-    ASSERT_TRUE(rs.Open(QStringLiteral("PRAGMA max_page_count = %1").arg(count + pages)));
-}
-
-} // namespace
-
 // The disk fills in the middle of a batch and SQLite drops its transaction: the adds after that
 // are not written on their own, the batch says it failed, and the counter counts what the file
 // holds.
