@@ -1,5 +1,7 @@
 #include "exchange/ClipboardMonitor.h"
 
+#include "exchange/AddressScheme.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -13,10 +15,7 @@ QString CapturedAddress(const QString& text)
     while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
         ++end;
     const QString line = text.left(end);
-    if (line.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        line.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return line;
-    return {};
+    return IsWebAddress(line) ? line : QString();
 }
 
 QString AcceptClipboardText(const QString& text, bool ownCopy)

@@ -1,6 +1,7 @@
 #include "exchange/ImpExpTask.h"
 
 #include "exchange/ExchangeText.h"
+#include "exchange/SafeFileName.h"
 
 #include <QSaveFile>
 #include <QStringList>
@@ -76,7 +77,7 @@ int CImpExpTask::WriteExportFile(const std::function<bool(QIODevice&)>& write)
 {
     QSaveFile file(GetPath());
     if (!file.open(QIODevice::WriteOnly)) {
-        SetFailure(QStringLiteral("Cannot create the file \"%1\": %2").arg(GetPath(), file.errorString()));
+        SetFailure(kestro::CannotCreateMessage(GetPath(), file.errorString()));
         return 0;
     }
     if (!write(file) || !file.commit()) {

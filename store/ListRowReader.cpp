@@ -7,8 +7,7 @@
 
 CListRowReader::CListRowReader(std::vector<int> positions, Formatter formatter,
                                const std::function<bool(int column)>& showsStored)
-    : m_positions(std::move(positions)), m_formatter(std::move(formatter)),
-      m_formatted([this](int column, const QString& stored) { return Format(column, stored); })
+    : m_positions(std::move(positions)), m_formatter(std::move(formatter)), m_formatted(m_formatter)
 {
     m_asStored.resize(m_positions.size());
     for (size_t j = 0; j < m_positions.size(); ++j)

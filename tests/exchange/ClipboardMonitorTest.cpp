@@ -19,6 +19,8 @@ TEST(ClipboardMonitorTest, AcceptsTheFirstLineOfAWebAddressCopiedElsewhere)
         {"https://a.example/x?y=1", false, "https://a.example/x?y=1"},
         {"HttpS://a.example", false, "HttpS://a.example"},
         {"ftp://a.example/", false, ""},
+        {"http:a.example/", false, ""},
+        {"https:/a.example", false, ""},
         {"file:///etc/passwd", false, ""},
         {"a.example", false, ""},
         {" http://a.example/", false, ""},
