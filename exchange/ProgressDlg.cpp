@@ -24,17 +24,7 @@ const QColor kFace(207, 207, 207);
 // laying out all of a name megabytes long is what would cost, never the part that is seen.
 QString FitToLabel(const QLabel& label, const QString& text)
 {
-    const qsizetype keep = std::max(label.width(), 1);
-    QString shown = text;
-    if (text.size() > 2 * keep + 1) {
-        qsizetype head = keep;
-        if (text[head - 1].isHighSurrogate())
-            --head;
-        qsizetype tail = text.size() - keep;
-        if (text[tail].isLowSurrogate())
-            ++tail;
-        shown = text.left(head) + QChar(0x2026) + text.mid(tail);
-    }
+    const QString shown = kestro::CutInMiddle(text, 2 * qsizetype(std::max(label.width(), 1)) + 1);
     return label.fontMetrics().elidedText(shown, Qt::ElideMiddle, label.width());
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/BMSmallControls.h"
 #include "foundation/util/MessageBox.h"
+#include "foundation/util/Utility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,21 +24,6 @@ constexpr qsizetype kQuotedAddressLength = 160;
 QIcon Standard(QStyle::StandardPixmap pixmap)
 {
     return QApplication::style()->standardIcon(pixmap);
-}
-
-// An address as a note quotes it: a long one is shortened in its middle.
-QString QuotedAddress(const QString& text)
-{
-    if (text.size() <= kQuotedAddressLength)
-        return text;
-    qsizetype head = kQuotedAddressLength / 2;
-    qsizetype tail = kQuotedAddressLength - head - 1;
-    // A character outside the basic plane is kept whole or left out whole.
-    if (text.at(head - 1).isHighSurrogate())
-        --head;
-    if (text.at(text.size() - tail).isLowSurrogate())
-        --tail;
-    return text.left(head) + QChar(0x2026) + text.right(tail);
 }
 
 // The note in a refused page's place. Its text wraps within the pane's width, inside a long word
@@ -185,8 +171,8 @@ void CHtmlPreView::GoTo(const QString& text)
     const QUrl url = kestro::preview::NavigableUrl(text);
     if (!url.isValid()) {
         // In the pane, not in a box: a box would take the second click of a double-click.
-        m_pRefusal->setText(
-            QStringLiteral("The address \"%1\" is not shown in the preview.").arg(QuotedAddress(text)));
+        m_pRefusal->setText(QStringLiteral("The address \"%1\" is not shown in the preview.")
+                                .arg(kestro::CutInMiddle(text, kQuotedAddressLength)));
         m_pPage->setCurrentWidget(m_pRefusal);
         return;
     }

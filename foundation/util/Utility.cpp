@@ -42,8 +42,7 @@ int CreateShortcut(const QString& targetPath, const QString& shortcutPath, const
         QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n") + QStringLiteral("Name=") +
         EscapeDesktopString(QFileInfo(shortcutPath).completeBaseName()) + QStringLiteral("\nComment=") +
         EscapeDesktopString(description) + QStringLiteral("\nExec=") +
-        EscapeDesktopString(QuoteExecArgument(targetPath)) +
-        QStringLiteral("\nTerminal=false\n");
+        EscapeDesktopString(QuoteExecArgument(targetPath)) + QStringLiteral("\nTerminal=false\n");
     QSaveFile file(shortcutPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         return -1;
@@ -151,3 +150,20 @@ QString FormatNumberWithCommas(qint32 number)
         digits.insert(i, u',');
     return digits;
 }
+
+namespace kestro {
+
+QString CutInMiddle(const QString& text, qsizetype most)
+{
+    if (text.size() <= most || most < 1)
+        return text;
+    qsizetype head = most / 2;
+    qsizetype tail = most - head - 1;
+    if (head > 0 && text.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
+} // namespace kestro

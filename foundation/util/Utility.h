@@ -57,3 +57,11 @@ int CompareIntDescending(const void* first, const void* second);
 
 // 1234567 gives "1,234,567".
 QString FormatNumberWithCommas(qint32 number);
+
+namespace kestro {
+
+// A text of more than `most` characters kept to `most`: its start and end with "…" between; a
+// character outside the basic plane is kept whole or left out whole.
+QString CutInMiddle(const QString& text, qsizetype most);
+
+} // namespace kestro

@@ -151,3 +151,24 @@ TEST(PumpOneMessageTest, HandlesPostedWork)
     PumpOneMessage();
     EXPECT_TRUE(ran);
 }
+
+TEST(CutInMiddleTest, KeepsBothEndsAndNeverSplitsACharacter)
+{
+    const QString face = QStringLiteral("\U0001F600");
+    const struct
+    {
+        QString text;
+        qsizetype most;
+        QString cut;
+    } cases[] = {
+        {QStringLiteral("abcdef"), 6, QStringLiteral("abcdef")},
+        {QStringLiteral("abcdefg"), 6, QStringLiteral("abc…fg")},
+        {QStringLiteral("abcdefghij"), 5, QStringLiteral("ab…ij")},
+        // The pair would be cut at the head's end and at the tail's start: it is left out whole.
+        {QStringLiteral("a") + face + QStringLiteral("xxxx") + face + QStringLiteral("b"), 5,
+         QStringLiteral("a…b")},
+        {QString(), 3, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestro::CutInMiddle(c.text, c.most), c.cut) << qPrintable(c.text);
+}
