@@ -305,51 +305,37 @@ int CImportIE::Run()
 {
     m_strRoot = WithTrailingSlash(m_strRoot);
     StartAdds(m_pSink);
-    ImportDirEntry root;
-    root.m_strDirectory = m_strRoot;
-    root.m_hItem = m_hStartItem;
+    // The root is listed here, every other directory when it is found.
+    ImportDirEntry root{m_strRoot, m_hStartItem};
     QList<ImportDirEntry> queue;
-    queue.append(std::move(root));
-    int result = -1;
+    if (ListDirectory(root.m_strDirectory, root.m_entries, &root.m_leftOut))
+        queue.append(std::move(root));
+    else
+        SetFailure(QStringLiteral("Cannot list the directory %1").arg(QDir::toNativeSeparators(m_strRoot)));
+    int result = 0;
     // One level at a time, breadth first.
     while (!queue.isEmpty() && !Stopped()) {
+        result = 1;
         QList<ImportDirEntry> next;
-        const int level = ImportLevel(queue, next);
-        if (result != 0)
-            result = level;
-        if (level == 0 || !m_nIncludeSubdir)
+        ImportLevel(queue, next);
+        if (!m_nIncludeSubdir)
             break;
         queue = std::move(next);
     }
     AddUndecoded();
     CommitAdds();
     ShowProgressNow();
-    return result < 0 ? 0 : result;
+    return result;
 }
 
-int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel)
+void CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel)
 {
-    if (queue.isEmpty())
-        return 0;
-    for (const ImportDirEntry& queued : queue) {
+    for (const ImportDirEntry& entry : queue) {
         if (Stopped())
             break;
         Pump();
-        // The root is listed here, every other directory when it was found.
-        ImportDirEntry listedHere;
-        const ImportDirEntry* entry = &queued;
-        if (!queued.m_bListed) {
-            listedHere.m_strDirectory = queued.m_strDirectory;
-            listedHere.m_hItem = queued.m_hItem;
-            if (!ListDirectory(listedHere.m_strDirectory, listedHere.m_entries, &listedHere.m_leftOut)) {
-                SetFailure(QStringLiteral("Cannot list the directory %1")
-                               .arg(QDir::toNativeSeparators(listedHere.m_strDirectory)));
-                return 0;
-            }
-            entry = &listedHere;
-        }
-        CountLeftOut(*entry);
-        for (const BMDirEntry& file : entry->m_entries) {
+        CountLeftOut(entry);
+        for (const BMDirEntry& file : entry.m_entries) {
             if (Stopped())
                 break;
             if (file.isDirectory || !MatchFilePattern(file.name, m_strPattern))
@@ -359,14 +345,14 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
             // A FIFO would block the reader, a device never end.
             if (!file.isRegular) {
                 CountFailedRow(QStringLiteral("\"%1\" is not a regular file")
-                                   .arg(QDir::toNativeSeparators(entry->m_strDirectory + file.name)));
+                                   .arg(QDir::toNativeSeparators(entry.m_strDirectory + file.name)));
                 continue;
             }
-            ImportUrlFile(entry->m_strDirectory, file.name, entry->m_hItem);
+            ImportUrlFile(entry.m_strDirectory, file.name, entry.m_hItem);
         }
         if (!m_nIncludeSubdir)
             continue;
-        for (const BMDirEntry& directory : entry->m_entries) {
+        for (const BMDirEntry& directory : entry.m_entries) {
             if (Stopped())
                 break;
             if (!directory.isDirectory)
@@ -375,22 +361,20 @@ int CImportIE::ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEn
             ++m_nDirCount;
             // Listed before its folder is made: one that can't be read gets none, and is told.
             ImportDirEntry sub;
-            sub.m_strDirectory = entry->m_strDirectory + directory.name + u'/';
+            sub.m_strDirectory = entry.m_strDirectory + directory.name + u'/';
             QString error;
             if (!ListDirectory(sub.m_strDirectory, sub.m_entries, &sub.m_leftOut, &error)) {
                 CountFailedFolder(
                     QStringLiteral("cannot read \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(entry->m_strDirectory + directory.name), error));
+                        .arg(QDir::toNativeSeparators(entry.m_strDirectory + directory.name), error));
                 continue;
             }
-            sub.m_bListed = true;
-            sub.m_hItem = AddFolderCounted(directory.name, entry->m_hItem);
+            sub.m_hItem = AddFolderCounted(directory.name, entry.m_hItem);
             if (sub.m_hItem == kNoFolderItem)
                 break;
             nextLevel.append(std::move(sub));
         }
     }
-    return 1;
 }
 
 void CImportIE::CountLeftOut(const ImportDirEntry& entry)

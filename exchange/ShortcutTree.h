@@ -68,9 +68,7 @@ struct ImportDirEntry
 {
     QString m_strDirectory; // ends with "/"
     TFolderItem m_hItem = kNoFolderItem;
-    // The directory's listing, taken before its folder was added; the level lists the directory
-    // itself when it was not.
-    bool m_bListed = false;
+    // The directory's listing, taken before its folder was added.
     std::vector<BMDirEntry> m_entries;
     std::vector<BMDirEntry> m_leftOut;
 };
@@ -83,11 +81,11 @@ public:
     QString GetPath() const override { return m_strRoot; }
     // Stops the walk whatever the value.
     void SetCancel(bool) override { m_bStop = true; }
-    // 0 when a level failed (its directory could not be listed), else 1.
+    // 0 when the root directory could not be listed (or nothing was read), else 1.
     int Run() override;
-    // 0 when the queue is empty or a directory of it that was not listed yet can't be listed (the
-    // root), else 1. The subdirectories are listed here, before their folders are added.
-    int ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel);
+    // Imports the listed directories of the queue; their subdirectories are listed here, before
+    // their folders are added, and go to nextLevel.
+    void ImportLevel(const QList<ImportDirEntry>& queue, QList<ImportDirEntry>& nextLevel);
     int ImportUrlFile(const QString& directory, const QString& fileName, TFolderItem item);
 
     int m_nIncludeSubdir = 0;

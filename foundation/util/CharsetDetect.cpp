@@ -262,11 +262,12 @@ QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset)
     QString text;
     text.reserve(bytes.size());
     const char* run = begin;
+    const bool known = decoder.isValid();
     ForEachStrayWord(bytes, [&](const char* wordBegin, const char* wordEnd) {
         text += QString::fromUtf8(run, wordBegin - run);
-        const QByteArray word(wordBegin, wordEnd - wordBegin);
+        const QByteArrayView word(wordBegin, wordEnd - wordBegin);
         decoder.resetState();
-        text += decoder.isValid() ? QString(decoder.decode(word)) : QString::fromLatin1(word);
+        text += known ? QString(decoder.decode(word)) : QString::fromLatin1(word);
         run = wordEnd;
         return true;
     });

@@ -79,8 +79,9 @@ const SLabels kLabels[] = {
      {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987", "ks_c_5601-1989",
       "ksc5601", "ksc_5601", "windows-949"}},
     // A page of single bytes that declares UTF-16 is read as UTF-8.
-    {"UTF-8", {"unicodefffe", "utf-16be"}},
-    {"UTF-8", {"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "utf-16", "utf-16le"}},
+    {"UTF-8",
+     {"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "unicodefffe", "utf-16", "utf-16be",
+      "utf-16le"}},
     // The replacement encoding's labels: such a page reads as nothing.
     {"", {"csiso2022kr", "hz-gb-2312", "iso-2022-cn", "iso-2022-cn-ext", "iso-2022-kr", "replacement"}},
 };

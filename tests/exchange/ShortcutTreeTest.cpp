@@ -592,3 +592,14 @@ TEST(SafeFileNameTest, CleansCutsAndNumbers)
 }
 
 } // namespace
+
+TEST_F(ShortcutTreeTest, ARootThatCantBeListedFailsTheImport)
+{
+    const QString missing = m_dir.FilePath(QStringLiteral("no-such-directory"));
+    int result = -1;
+    QString outcome;
+    Import(missing, true, &result, &outcome);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot list the directory %1").arg(missing)))
+        << qPrintable(outcome);
+}

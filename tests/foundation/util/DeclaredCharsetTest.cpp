@@ -1,5 +1,7 @@
 #include "foundation/util/DeclaredCharset.h"
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 // Only a META element or an XML declaration declares a charset, its label read as browsers read it.
@@ -43,5 +45,22 @@ TEST(DeclaredCharsetTest, OnlyADeclarationCounts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(kestro::FindPageCharset(c.page), QByteArray(c.charset));
+    }
+}
+
+// Every charset a label names is one the decoder reads, and reads the same when looked up again.
+TEST(DeclaredCharsetTest, EveryNamedCharsetDecodes)
+{
+    for (const char* label :
+         {"utf8",   "cp866",  "latin2",  "latin3",      "latin4",     "cyrillic",   "arabic",
+          "greek",  "hebrew", "logical", "latin6",      "iso8859-13", "iso8859-14", "l9",
+          "koi8",   "koi8-u", "mac",     "tis-620",     "cp1250",     "cp1251",     "latin1",
+          "cp1253", "latin5", "cp1255",  "cp1256",      "cp1257",     "cp1258",     "x-mac-ukrainian",
+          "gbk",    "big5",   "euc-jp",  "iso-2022-jp", "sjis",       "euc-kr",     "unicodefffe"}) {
+        SCOPED_TRACE(label);
+        const QByteArray charset = kestro::CharsetForLabel(label);
+        ASSERT_FALSE(charset.isEmpty());
+        EXPECT_TRUE(QStringDecoder(charset.constData()).isValid());
+        EXPECT_EQ(kestro::CharsetForLabel(charset), charset);
     }
 }

@@ -160,7 +160,6 @@ TEST(IniFileMissingTest, AWriteKeepsWhatTheOtherLinesMean)
     EXPECT_EQ(1, first.size());
 }
 
-// Line ends and marks as other programs leave them: each file's URL and what a write makes of it.
 namespace {
 
 // The text in UTF-16 of the byte order the mark gives, the mark first.
@@ -173,6 +172,7 @@ QByteArray Utf16(const char* mark, const char* text)
 
 } // namespace
 
+// Line ends and marks as other programs leave them: each file's URL and what a write makes of it.
 TEST(IniFileMissingTest, LineEndsAndByteOrderMarksOfOtherPrograms)
 {
     struct SCase
