@@ -306,7 +306,9 @@ int CImportIE::Run()
     m_strRoot = WithTrailingSlash(m_strRoot);
     StartAdds(m_pSink);
     // The root is listed here, every other directory when it is found.
-    ImportDirEntry root{m_strRoot, m_hStartItem};
+    ImportDirEntry root;
+    root.m_strDirectory = m_strRoot;
+    root.m_hItem = m_hStartItem;
     QList<ImportDirEntry> queue;
     if (ListDirectory(root.m_strDirectory, root.m_entries, &root.m_leftOut))
         queue.append(std::move(root));

@@ -523,8 +523,9 @@ public:
     bool Commit(QString* error) override
     {
         const bool ok = CAdapterSink::Commit(error);
-        if (ok && ++commits == 1)
+        if (ok && ++commits == 1) {
             EXPECT_TRUE(testsupport::LimitGrowth(m_db, 2));
+        }
         return ok;
     }
 
