@@ -238,15 +238,13 @@ bool CCheckUrlThread::NoteEnded(const SSlot& slot)
     if (it == m_hosts.end())
         return false;
     std::vector<Clock::time_point>& started = it->started;
-    const bool wasFull = started.size() >= Width();
     const auto own = std::find(started.begin(), started.end(), slot.started);
     if (own != started.end())
         started.erase(own);
-    if (started.size() < Width())
-        m_fullHosts.remove(slot.item.host);
+    const bool freed = started.size() < Width() && m_fullHosts.remove(slot.item.host);
     if (started.empty() && it->ahead == 0)
         m_hosts.erase(it);
-    return wasFull;
+    return freed;
 }
 
 size_t CCheckUrlThread::RowsWaiting(Clock::time_point now) const
