@@ -9,8 +9,6 @@
 
 #include <system_error>
 
-#include <malloc.h>
-
 SCheckRunSettings LoadCheckRunSettings(const QString& documentPath)
 {
     SCheckRunSettings settings;
@@ -130,6 +128,6 @@ void CCheckUrlCommands::Release()
     m_run.reset();
     // The run's threads are gone, but the allocator arenas they had of their own keep the pages
     // of every page and row they held; they go back to the system now, not at the next run.
-    malloc_trim(0);
+    m_freeMemoryTrim.Request();
     emit checkFinished();
 }

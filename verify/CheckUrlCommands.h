@@ -3,6 +3,7 @@
 // own. The run is shared with its worker; its end comes back to the UI thread as a queued call.
 // Closing the program or the run's file stops the run and waits for its worker.
 
+#include "foundation/ui/FreeMemoryTrim.h"
 #include "verify/CheckUrlThread.h"
 
 #include <QObject>
@@ -76,6 +77,7 @@ private:
     QString m_strMarksLeftOn; // the file whose rows a run left marked as under check
     SCheckProgress m_lastProgress;
     bool m_bLastRunStopped = false;
+    CFreeMemoryTrim m_freeMemoryTrim;
 };
 
 // The run's settings from "SystemOption" (proxy) and the secret store (proxy password), with the

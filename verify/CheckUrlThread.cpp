@@ -210,10 +210,7 @@ void CCheckUrlThread::WakeRequests(bool all)
 
 bool CCheckUrlThread::HasRoom(const QString& host) const
 {
-    if (host.isEmpty())
-        return true;
-    const auto it = m_hosts.constFind(host);
-    return it == m_hosts.cend() || it->started.size() < Width();
+    return !m_fullHosts.contains(host);
 }
 
 void CCheckUrlThread::NoteAhead(const SCheckUrlItem& item)
@@ -229,6 +226,8 @@ void CCheckUrlThread::NoteStarted(const SCheckUrlItem& item, Clock::time_point n
     SHostLoad& load = m_hosts[item.host];
     --load.ahead;
     load.started.push_back(now);
+    if (load.started.size() >= Width())
+        m_fullHosts.insert(item.host);
 }
 
 bool CCheckUrlThread::NoteEnded(const SSlot& slot)
@@ -239,13 +238,13 @@ bool CCheckUrlThread::NoteEnded(const SSlot& slot)
     if (it == m_hosts.end())
         return false;
     std::vector<Clock::time_point>& started = it->started;
-    const bool wasFull = started.size() >= Width();
     const auto own = std::find(started.begin(), started.end(), slot.started);
     if (own != started.end())
         started.erase(own);
+    const bool freed = started.size() < Width() && m_fullHosts.remove(slot.item.host);
     if (started.empty() && it->ahead == 0)
         m_hosts.erase(it);
-    return wasFull;
+    return freed;
 }
 
 size_t CCheckUrlThread::RowsWaiting(Clock::time_point now) const
@@ -254,10 +253,10 @@ size_t CCheckUrlThread::RowsWaiting(Clock::time_point now) const
     // answers on a busy machine does not have the rows read, and marked, far ahead.
     const Clock::duration heldAge = HeldAge();
     size_t held = 0;
-    for (const SHostLoad& load : m_hosts) {
-        if (load.ahead > 0 && load.started.size() >= Width() &&
-            std::all_of(load.started.begin(), load.started.end(),
-                        [&](Clock::time_point started) { return now - started >= heldAge; }))
+    for (const QString& host : m_fullHosts) {
+        // Started in time order: once the newest has run that long, all have.
+        const SHostLoad& load = *m_hosts.constFind(host);
+        if (load.ahead > 0 && now - load.started.back() >= heldAge)
             held += load.ahead;
     }
     return m_ahead.size() - std::min(held, m_ahead.size());
@@ -295,6 +294,7 @@ bool CCheckUrlThread::InitInstance()
     {
         std::lock_guard lock(m_mutex);
         m_hosts.clear();
+        m_fullHosts.clear();
         m_clients.clear();
     }
     const bool ok = GetRunLog().isEmpty();

@@ -15,6 +15,7 @@
 #include "verify/UrlChecker.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -159,6 +160,7 @@ private:
     bool m_bRowsEnd = false;                   // no row is left to read (or a key did not grow)
     bool m_bRowsAsked = false;                 // a requests' thread has told the worker rows are wanted
     QHash<QString, SHostLoad> m_hosts;         // of the rows read ahead or under way, by host
+    QSet<QString> m_fullHosts;                 // those of m_hosts with as many under way as may be
     int m_nRequesters = 0;                     // requests' threads still running
     // One a requests' thread; made and let go under m_mutex.
     std::vector<std::unique_ptr<CCurlHttpClient>> m_clients;

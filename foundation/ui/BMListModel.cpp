@@ -1,17 +1,12 @@
 #include "foundation/ui/BMListModel.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <numeric>
-
-#include <malloc.h>
 
 namespace {
 
 // A list this long leaves enough freed behind it to be worth handing back.
 constexpr size_t kManyRows = 1000;
-constexpr int kTrimDelayMs = 500;
 
 } // namespace
 
@@ -85,13 +80,8 @@ void CBMListModel::SetShownRows(std::vector<CBMListRow> rows)
     // The rows let go and the loader's scratch space lie scattered among the rows kept: the free
     // pages go back to the system once the list has been shown, rather than staying with the
     // program. Handing them back takes a while, so it waits for the moment after.
-    if (many && !m_bTrimPending) {
-        m_bTrimPending = true;
-        QTimer::singleShot(kTrimDelayMs, this, [this] {
-            m_bTrimPending = false;
-            malloc_trim(0);
-        });
-    }
+    if (many)
+        m_freeMemoryTrim.Request();
 }
 
 void CBMListModel::InsertRow(int row, CBMListRow values)

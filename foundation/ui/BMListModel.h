@@ -5,6 +5,7 @@
 
 #include "foundation/ui/BMColumnDefs.h"
 #include "foundation/ui/BMListRow.h"
+#include "foundation/ui/FreeMemoryTrim.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -79,5 +80,5 @@ private:
     bool m_bEditable = true;
     int m_nSortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    bool m_bTrimPending = false; // free memory is to be handed back shortly
+    CFreeMemoryTrim m_freeMemoryTrim;
 };
