@@ -410,6 +410,10 @@ bool CBMIniFile::Save()
             m_bLatin1 = false;
         }
     }
+    // UTF-8 with NULs may have as many on one side as UTF-16 has once the new lines are in; its
+    // own byte-order mark keeps the next read from taking it for UTF-16.
+    if (!m_utf16 && !m_bLatin1 && bytes.contains('\0') && kestro::DecodeUtf16(bytes))
+        bytes.prepend("\xEF\xBB\xBF");
 
     // Written beside the file and renamed over it: a failed write leaves the old file whole.
     // No sync per write, since an export writes one key at a time.

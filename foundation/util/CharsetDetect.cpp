@@ -203,6 +203,8 @@ std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset)
                                                             : QStringConverter::Utf16BE);
         return QString(decoder.decode(QByteArrayView(bytes).sliced(2)));
     }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return std::nullopt;
     // ASCII and Latin-1 characters have a NUL high byte, so UTF-16 text has NULs in every few
     // units, all or nearly all on one side; text of single bytes has next to none.
     const qsizetype units = std::min(bytes.size(), kSampleBytes) / 2;

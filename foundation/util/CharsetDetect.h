@@ -24,7 +24,8 @@ QByteArray DetectCharset(const QByteArray& bytes);
 
 // The text of UTF-16 bytes: those that start with a byte-order mark (LE or BE, the mark dropped),
 // and those without one whose NULs show them to be UTF-16; none for anything else. charset:
-// "UTF-16LE" or "UTF-16BE" when that was told from the NULs, else empty.
+// "UTF-16LE" or "UTF-16BE" when that was told from the NULs, else empty. Bytes that start with
+// UTF-8's own mark are never UTF-16.
 std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset = nullptr);
 
 // The text of bytes that declare no charset. charset: empty for valid UTF-8, else the charset

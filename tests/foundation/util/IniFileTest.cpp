@@ -160,6 +160,25 @@ TEST(IniFileMissingTest, AWriteKeepsWhatTheOtherLinesMean)
     EXPECT_EQ(1, first.size());
 }
 
+// A UTF-8 file with a few NULs may look like UTF-16 once a write has added its ASCII lines; the
+// write must read back as what was written, and not as UTF-16.
+TEST(IniFileMissingTest, AWriteToUtf8WithNulsReadsBackAsWritten)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("Nuls.url");
+    testsupport::WriteFile(path, QByteArray("\0\0\0/\0b\0", 7));
+    CBMIniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("InternetShortcut", "URL", "http://written.test/a page?q=1"));
+    const QByteArray bytes = testsupport::ReadFile(path);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << bytes.toHex().constData();
+    CBMIniFile again(path);
+    EXPECT_EQ(std::optional<QString>("http://written.test/a page?q=1"),
+              again.GetString("InternetShortcut", "URL"));
+    // The mark changes nothing that was there: written again, the file is the same.
+    ASSERT_TRUE(again.WriteString("InternetShortcut", "URL", "http://written.test/a page?q=1"));
+    EXPECT_EQ(bytes, testsupport::ReadFile(path));
+}
+
 namespace {
 
 // The text in UTF-16 of the byte order the mark gives, the mark first.
