@@ -66,7 +66,7 @@ protected:
 
 CPrintCommands::CPrintCommands(CCommandTable& table, CKestroView& list, QWidget* dialogParent,
                                QObject* parent)
-    : QObject(parent), m_pList(&list), m_pParent(dialogParent), m_pPrinter(std::make_unique<QPrinter>())
+    : QObject(parent), m_pList(&list), m_pParent(dialogParent)
 {
     table.SetHandler(kestro::cmd::kPrint, [this] { Print(); });
     table.SetHandler(kestro::cmd::kPrintPreview, [this] { PrintPreview(); });
@@ -74,6 +74,13 @@ CPrintCommands::CPrintCommands(CCommandTable& table, CKestroView& list, QWidget*
 }
 
 CPrintCommands::~CPrintCommands() = default;
+
+QPrinter& CPrintCommands::Printer()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>();
+    return *m_pPrinter;
+}
 
 int CPrintCommands::PrintPages(QPrinter& printer, const SUrlPrintTable& table, int from, int to,
                                const QDate& date)
@@ -100,16 +107,16 @@ void CPrintCommands::Print()
         return;
     // The rows as they are now: the dialog may wait while the list changes.
     const SUrlPrintTable table = kestro::UrlPrintTableOf(*m_pList);
-    QPrintDialog dialog(m_pPrinter.get(), m_pParent);
+    QPrinter& printer = Printer();
+    QPrintDialog dialog(&printer, m_pParent);
     UseOwnFileDialog(dialog);
     // The range the printer, as it is set up now, gives the rows.
-    dialog.setMinMax(1, kestro::CUrlListPrint(table, *m_pPrinter).Layout().pageCount);
+    dialog.setMinMax(1, kestro::CUrlListPrint(table, printer).Layout().pageCount);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const bool range = m_pPrinter->printRange() == QPrinter::PageRange;
-    if (PrintPages(*m_pPrinter, table, range ? m_pPrinter->fromPage() : 0, range ? m_pPrinter->toPage() : 0) <
-        0)
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    if (PrintPages(printer, table, range ? printer.fromPage() : 0, range ? printer.toPage() : 0) < 0)
         ShowMessageBox(QString::fromLatin1(kCommandFailed), {}, QMessageBox::Warning);
 }
 
@@ -118,11 +125,11 @@ void CPrintCommands::PrintPreview()
     if (!m_pList)
         return;
     const SUrlPrintTable table = kestro::UrlPrintTableOf(*m_pList);
-    if (!m_pPrinter->isValid()) {
+    if (!Printer().isValid()) {
         ShowMessageBox(QString::fromLatin1(kCommandFailed), {}, QMessageBox::Warning);
         return;
     }
-    QPrintPreviewDialog preview(m_pPrinter.get(), m_pParent);
+    QPrintPreviewDialog preview(&Printer(), m_pParent);
     CPreviewPrintDialogs guard;
     preview.installEventFilter(&guard);
     connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
@@ -132,6 +139,6 @@ void CPrintCommands::PrintPreview()
 
 void CPrintCommands::PrintSetup()
 {
-    QPageSetupDialog dialog(m_pPrinter.get(), m_pParent);
+    QPageSetupDialog dialog(&Printer(), m_pParent);
     dialog.exec();
 }

@@ -27,7 +27,8 @@ public:
     void Print();
     void PrintPreview();
     void PrintSetup();
-    QPrinter& Printer() { return *m_pPrinter; }
+    // Made at its first use, not with the commands: a printer loads the print system's libraries.
+    QPrinter& Printer();
 
     // Prints pages from..to (from 1; 0 for either end: the first or the last page) of the table
     // on the printer. The number of pages printed, or -1 when the printer cannot be drawn on.

@@ -1,8 +1,8 @@
 #include "platform/http/CurlHttpClient.h"
 
-#include <QUrl>
+#include "platform/http/CurlLibrary.h"
 
-#include <curl/curl.h>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -15,10 +15,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMs = 50; // how often a transfer looks at its abort flag and its timers
 
-void GlobalInit()
+// Called only where a handle exists, which only a loaded library gives.
+const SCurlLibrary& Curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return *kestro::http::CurlLibrary();
 }
 
 void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* share)
@@ -140,37 +140,38 @@ struct CCurlHttpClient::STransfer
 
 CHttpShare::CHttpShare()
 {
-    GlobalInit();
-    m_pShare = curl_share_init();
+    if (!kestro::http::CurlLibrary())
+        return;
+    m_pShare = Curl().share_init();
     if (!m_pShare)
         return;
-    curl_share_setopt(m_pShare, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(m_pShare, CURLSHOPT_LOCKFUNC, LockShare);
-    curl_share_setopt(m_pShare, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+    Curl().share_setopt(m_pShare, CURLSHOPT_USERDATA, this);
+    Curl().share_setopt(m_pShare, CURLSHOPT_LOCKFUNC, LockShare);
+    Curl().share_setopt(m_pShare, CURLSHOPT_UNLOCKFUNC, UnlockShare);
     // Connections themselves can not be shared between threads; each client keeps its own.
-    curl_share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    Curl().share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    Curl().share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 CHttpShare::~CHttpShare()
 {
     if (m_pShare)
-        curl_share_cleanup(m_pShare);
+        Curl().share_cleanup(m_pShare);
 }
 
 CCurlHttpClient::CCurlHttpClient(std::shared_ptr<CHttpShare> share) : m_share(std::move(share))
 {
-    GlobalInit();
-    m_pMulti = curl_multi_init();
+    if (kestro::http::CurlLibrary())
+        m_pMulti = Curl().multi_init();
 }
 
 CCurlHttpClient::~CCurlHttpClient()
 {
     CancelAll();
     for (CURL* easy : m_idleEasy)
-        curl_easy_cleanup(easy);
+        Curl().easy_cleanup(easy);
     if (m_pMulti)
-        curl_multi_cleanup(m_pMulti);
+        Curl().multi_cleanup(m_pMulti);
 }
 
 void CCurlHttpClient::Setup(STransfer& transfer)
@@ -178,53 +179,53 @@ void CCurlHttpClient::Setup(STransfer& transfer)
     const SHttpRequest& request = transfer.request;
     const SHttpLimits& limits = request.limits;
     CURL* easy = transfer.easy;
-    curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    Curl().easy_reset(easy);
+    Curl().easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_URL, request.url.constData());
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
+    Curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // Every encoding libcurl knows, so a compressed answer (asked for or not) arrives as the page;
     // the body cap counts the decoded bytes, so a small packed body can not grow past it.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST,
-                     request.method == "GET" ? nullptr : request.method.constData());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
+    Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST,
+                       request.method == "GET" ? nullptr : request.method.constData());
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
     // The total limit is kept by the transfer loop, which leaves out the time a caller of Wait
     // spends elsewhere.
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &STransfer::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &STransfer::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &STransfer::OnConnected);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &STransfer::OnHeader);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &STransfer::OnBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, &STransfer::OnConnected);
+    Curl().easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
     if (!request.userAgent.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
+        Curl().easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
     if (m_share && m_share->Handle())
-        curl_easy_setopt(easy, CURLOPT_SHARE, m_share->Handle());
+        Curl().easy_setopt(easy, CURLOPT_SHARE, m_share->Handle());
 
     // An empty proxy text also keeps libcurl from taking one from the environment. libcurl keeps
     // copies of the texts it is given.
-    curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
+    Curl().easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
     if (!request.proxy.isEmpty() && !request.proxyUser.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        Curl().easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.toUtf8().constData());
+        Curl().easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.toUtf8().constData());
+        Curl().easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     }
     if (!request.user.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        Curl().easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
+        Curl().easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+        Curl().easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
     if (!request.caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.toLocal8Bit().constData());
+        Curl().easy_setopt(easy, CURLOPT_CAINFO, request.caFile.toLocal8Bit().constData());
     for (const auto& [name, value] : request.headers)
-        transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+        transfer.headers = Curl().slist_append(transfer.headers, (name + ": " + value).constData());
+    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
 }
 
 void CCurlHttpClient::Finish(STransfer& transfer)
@@ -235,11 +236,11 @@ void CCurlHttpClient::Finish(STransfer& transfer)
         !(transfer.code == CURLE_WRITE_ERROR && transfer.stoppedOnPurpose)) {
         result.error = Classify(transfer.code);
         result.errorText = QString::fromUtf8(*transfer.errorBuffer ? transfer.errorBuffer
-                                                                   : curl_easy_strerror(transfer.code));
+                                                                   : Curl().easy_strerror(transfer.code));
     }
     long status = 0, connectStatus = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     if (status == 0 && connectStatus >= 300) {
         // A proxy refused the tunnel to an https server: its answer is the response.
         result.status = int(connectStatus);
@@ -251,13 +252,13 @@ void CCurlHttpClient::Finish(STransfer& transfer)
     if (result.error == EHttpError::Redirects)
         result.status = 0;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+    if (Curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         result.contentLength = length;
     char* effective = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.finalUrl = effective;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(transfer.headers);
+    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    Curl().slist_free_all(transfer.headers);
     transfer.headers = nullptr;
     if (result.error != EHttpError::None && result.error != EHttpError::Read)
         result.body.clear();
@@ -302,14 +303,14 @@ bool CCurlHttpClient::Start(const SHttpRequest& request, quint64 tag)
     if (!m_idleEasy.empty()) {
         easy = m_idleEasy.back();
         m_idleEasy.pop_back();
-    } else if (!(easy = curl_easy_init())) {
+    } else if (!(easy = Curl().easy_init())) {
         return false;
     }
     auto transfer = std::make_unique<STransfer>(request, tag);
     transfer->easy = easy;
     Setup(*transfer);
-    if (curl_multi_add_handle(m_pMulti, easy) != CURLM_OK) {
-        curl_slist_free_all(transfer->headers);
+    if (Curl().multi_add_handle(m_pMulti, easy) != CURLM_OK) {
+        Curl().slist_free_all(transfer->headers);
         m_idleEasy.push_back(easy);
         return false;
     }
@@ -320,12 +321,12 @@ bool CCurlHttpClient::Start(const SHttpRequest& request, quint64 tag)
 void CCurlHttpClient::Wakeup()
 {
     if (m_pMulti)
-        curl_multi_wakeup(m_pMulti);
+        Curl().multi_wakeup(m_pMulti);
 }
 
 void CCurlHttpClient::Remove(STransfer& transfer)
 {
-    curl_multi_remove_handle(m_pMulti, transfer.easy);
+    Curl().multi_remove_handle(m_pMulti, transfer.easy);
     m_idleEasy.push_back(transfer.easy);
 }
 
@@ -333,8 +334,8 @@ void CCurlHttpClient::CancelAll()
 {
     for (auto& transfer : m_running) {
         Remove(*transfer);
-        curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, nullptr);
-        curl_slist_free_all(transfer->headers);
+        Curl().easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, nullptr);
+        Curl().slist_free_all(transfer->headers);
     }
     m_running.clear();
 }
@@ -342,6 +343,8 @@ void CCurlHttpClient::CancelAll()
 std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs)
 {
     std::vector<std::pair<quint64, SHttpResult>> ended;
+    if (!m_pMulti)
+        return ended;
     const Clock::time_point entered = Clock::now();
     // The caller was busy elsewhere (an action's box, a write): nothing was read meanwhile,
     // and the server is not to blame for it.
@@ -354,17 +357,17 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
     // One wait for the sockets at most: the caller looks at its own state between calls.
     for (int round = 0;; ++round) {
         int running = 0;
-        if (!m_running.empty() && curl_multi_perform(m_pMulti, &running) != CURLM_OK) {
+        if (!m_running.empty() && Curl().multi_perform(m_pMulti, &running) != CURLM_OK) {
             for (auto& transfer : m_running) {
                 if (!transfer->done)
                     transfer->End(EHttpError::Connect, QStringLiteral("the transfer could not be run"));
             }
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_pMulti, &queued)) {
+        while (CURLMsg* message = Curl().multi_info_read(m_pMulti, &queued)) {
             STransfer* transfer = nullptr;
             if (message->msg != CURLMSG_DONE ||
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer) != CURLE_OK ||
+                Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer) != CURLE_OK ||
                 !transfer || transfer->done)
                 continue;
             transfer->code = message->data.result;
@@ -401,7 +404,7 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
             if (transfer->connected)
                 left = qMin<qint64>(left, limits.receiveTimeoutMs - Elapsed(transfer->lastByte) + 1);
         }
-        curl_multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, INT_MAX)), nullptr);
+        Curl().multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, INT_MAX)), nullptr);
     }
     for (auto it = m_running.begin(); it != m_running.end();) {
         STransfer& transfer = **it;
@@ -426,7 +429,10 @@ std::time_t ParseHttpDate(const QByteArray& text)
 {
     if (text.trimmed().isEmpty())
         return 0;
-    const std::time_t time = curl_getdate(text.constData(), nullptr);
+    const SCurlLibrary* curl = CurlLibrary();
+    if (!curl)
+        return 0;
+    const std::time_t time = curl->getdate(text.constData(), nullptr);
     constexpr std::time_t kYear1900 = -2208988800; // 1900-01-01 00:00:00 UTC
     // A date past 9999 does not fit the stored date form, so it could never compare equal to
     // itself once stored: the page would count as changed at every check.

@@ -8,8 +8,10 @@
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
 #include "platform/browser/BrowserLoader.h"
+#include "platform/http/HttpClient.h"
 #include "platform/shell/BrowserLauncher.h"
 #include "shell/CommandIds.h"
+#include "shell/PrintCommands.h"
 #include "shell/StorePanes.h"
 #include "store/FileGuards.h"
 #include "store/FilePropDlg.h"
@@ -1040,6 +1042,31 @@ TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
     ASSERT_NE(preview->Browser(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Browser()->CurrentUrl() == QUrl(server.Url("/page")); },
                                 30000));
+}
+
+// The HTTP library and the print system (with the TLS libraries both bring) cost several
+// megabytes: the window with a document open loads neither, the first date read or printer used
+// does.
+TEST_F(StorePanesTest, TheHttpAndPrintLibrariesWaitForTheirFirstUse)
+{
+    // Run alone, as ctest runs every test; among others, an earlier one may have used them.
+    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1 &&
+        (LoadedInThisProcess("libcurl") || LoadedInThisProcess("libcups")))
+        GTEST_SKIP() << "an earlier test of this process loaded them";
+    StartOn({MakeFile(QStringLiteral("a.kt"), {{1, "News", 0}}, {{1, "one", 1}})});
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+    Select(Folder(0, 1));
+    ASSERT_EQ(Names(), QStringList{"one"});
+    EXPECT_FALSE(LoadedInThisProcess("libcurl"));
+    EXPECT_FALSE(LoadedInThisProcess("libcups"));
+
+    EXPECT_EQ(784111777, kestro::http::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"));
+    EXPECT_TRUE(LoadedInThisProcess("libcurl"));
+    auto* printing = m_frame->findChild<CPrintCommands*>();
+    ASSERT_NE(printing, nullptr);
+    printing->Printer();
+    EXPECT_TRUE(LoadedInThisProcess("libcups"));
 }
 
 // A refused address of any length is quoted shortened, and the note takes no room from the folder
