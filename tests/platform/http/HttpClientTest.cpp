@@ -158,8 +158,12 @@ TEST_F(HttpClientTest, SeveralRequestsRunSideBySide)
 {
     CSilentListener silent;
     std::vector<SHttpRequest> requests;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         requests.push_back(Get(server.Url("/wait/" + QByteArray::number(i))));
+        // The server answers with fewer threads than ten on most machines: a request it queues
+        // waits one answer's time before its own, which the short receive limit would not allow.
+        requests.back().limits.receiveTimeoutMs = requests.back().limits.totalTimeoutMs;
+    }
     requests.push_back(Get("http://127.0.0.1:" + QByteArray::number(silent.Port()) + "/"));
     QElapsedTimer timer;
     timer.start();
