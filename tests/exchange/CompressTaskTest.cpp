@@ -484,6 +484,13 @@ TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
         int value = 0;
         ASSERT_TRUE(child.ReadReport(value, 60000));
         ::usleep(useconds_t(runUs * (round + 1) * 3 / kRounds));
+        // On a machine busier now than when the run was timed no kill may have come after a
+        // rename yet: the last round then waits for the child's second run, which starts once
+        // the first has replaced the file.
+        if (round == kRounds - 1 && !sawNew) {
+            ASSERT_TRUE(child.ReadReport(value, 60000)) << "the compaction ended with " << child.ExitCode();
+            EXPECT_EQ(value, 1);
+        }
         ASSERT_TRUE(child.Kill()) << "the compaction ended with " << child.ExitCode();
 
         EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
