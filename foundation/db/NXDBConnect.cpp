@@ -181,6 +181,11 @@ bool CNXDBConnect::OpenSqlite(const QByteArray& name, bool writable, sqlite3** d
         return false;
     }
     sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+    // A small page cache: the system keeps the file's pages anyway, and the default (2 MB a
+    // connection) would only hold a copy of whatever the last scan read (the damage check's page
+    // walk at open, a whole-file search) for as long as the file stays open. Bulk writers that
+    // gain from a large one (import, compact) set their own.
+    sqlite3_exec(*db, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
     return true;
 }
 
