@@ -67,6 +67,17 @@ QStringList KeptRows(const QString& path, const QString& table, const QString& k
     return rows;
 }
 
+// count bookmarks in the fixture's top folder, keys from 3000000, with one more column set by an
+// expression of their number i.
+QString ManyRows(int count, const char* column, const char* value)
+{
+    return QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
+                          "insert into kt_url (url_id, url_name, url_address, url_type_id, %2) "
+                          "select 3000000 + i, 'Row ' || i, 'https://r.example/' || i, 1000003, %3 from n")
+        .arg(count - 1)
+        .arg(QLatin1String(column), QLatin1String(value));
+}
+
 struct SFileState
 {
     QByteArray bytes;
@@ -279,10 +290,7 @@ void Put(QByteArray& bytes, qsizetype at, int size, quint32 value)
 TEST_F(CompressTaskTest, TheCopyCheckRefusesDamagedPagesAndAMissingPasswordRow)
 {
     QStringList sql = kFixture;
-    sql << QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 599) "
-                          "insert into kt_url (url_id, url_name, url_address, url_type_id, url_notes) "
-                          "select 3000000 + i, 'Row ' || i, 'https://r.example/' || i, 1000003, "
-                          "printf('%.80c', 'n') from n");
+    sql << ManyRows(600, "url_notes", "printf('%.80c', 'n')");
     const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
     CCompressTask task;
     task.m_strPath = path;
@@ -432,10 +440,7 @@ TEST_F(CompressTaskTest, AConnectionWithChangesInItsWalIsClosedBeforeTheRenameAn
 TEST_F(CompressTaskTest, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
 {
     QStringList sql = kFixture;
-    sql << QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 19999) "
-                          "insert into kt_url (url_id, url_name, url_address, url_type_id, edit_flag) "
-                          "select 3000000 + i, 'Row ' || i, 'https://r.example/' || i, 1000003, "
-                          "case when i % 10 = 0 then 'D' else 'A' end from n");
+    sql << ManyRows(20000, "edit_flag", "case when i % 10 = 0 then 'D' else 'A' end");
     const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
     const int all = ScalarOn(path, QStringLiteral("select count(*) from kt_url")).toInt();
     const int kept = int(KeptRows(path, QStringLiteral("kt_url"), QStringLiteral("url_id")).size());
