@@ -1,7 +1,7 @@
 #include "exchange/ExportMosaic.h"
 
+#include "exchange/AddressScheme.h"
 #include "exchange/ExchangeText.h"
-#include "exchange/ImportMosaic.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -72,15 +72,11 @@ void CExportMosaic::ExportMenu(TFolderItem start)
         ForEachExportUrl(*m_pSource, item, [&](const SUrlRow& row) {
             const QString name = kestro::OneLine(row.m_strName);
             QString address = kestro::OneLine(row.m_strAddress);
-            QString value = name + u',' + address + u',' + m_strTimeText;
-            // The reader finds the address by its scheme. One it would not find whole (a comma in
-            // an address without a scheme) is written with %2C for its commas, the same address.
-            QString readName, readAddress;
-            kestro::SplitMosaicItem(value, readName, readAddress);
-            if (readAddress != address) {
+            // The reader finds the address by its scheme. Without one it takes the last field, so
+            // the commas of such an address are written as %2C, the same address.
+            if (address.contains(u',') && !kestro::BeginsWithAddressScheme(address))
                 address.replace(u',', QStringLiteral("%2C"));
-                value = name + u',' + address + u',' + m_strTimeText;
-            }
+            const QString value = name + u',' + address + u',' + m_strTimeText;
             m_menus[menu].m_lines << QStringLiteral("Item%1=").arg(number++) + value;
             ItemDone(folderPath, value);
             return true;
