@@ -310,10 +310,12 @@ int CImportIE::Run()
     root.m_strDirectory = m_strRoot;
     root.m_hItem = m_hStartItem;
     QList<ImportDirEntry> queue;
-    if (ListDirectory(root.m_strDirectory, root.m_entries, &root.m_leftOut))
+    QString error;
+    if (ListDirectory(root.m_strDirectory, root.m_entries, &root.m_leftOut, &error))
         queue.append(std::move(root));
     else
-        SetFailure(QStringLiteral("Cannot list the directory %1").arg(QDir::toNativeSeparators(m_strRoot)));
+        SetFailure(QStringLiteral("Cannot list the directory %1: %2")
+                       .arg(QDir::toNativeSeparators(m_strRoot), error));
     int result = 0;
     // One level at a time, breadth first.
     while (!queue.isEmpty() && !Stopped()) {
