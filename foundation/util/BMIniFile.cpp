@@ -169,11 +169,11 @@ QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* 
                            std::optional<QStringConverter::Encoding>* utf16) const
 {
     QByteArray utf16Guess;
-    if (std::optional<QString> text = kestro::DecodeUtf16(bytes, &utf16Guess)) {
+    QStringConverter::Encoding order = QStringConverter::Utf16LE;
+    if (std::optional<QString> text = kestro::DecodeUtf16(bytes, &utf16Guess, &order)) {
         *eightBit = false;
         if (utf16)
-            *utf16 = bytes.startsWith("\xFE\xFF") || utf16Guess == "UTF-16BE" ? QStringConverter::Utf16BE
-                                                                              : QStringConverter::Utf16LE;
+            *utf16 = order;
         if (guessed)
             *guessed = utf16Guess;
         return *text;
@@ -387,17 +387,17 @@ bool CBMIniFile::Save()
         texts.append(line.text);
     const QString eol = m_bCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const QString text = texts.join(eol) + eol;
-    QByteArray bytes = m_bLatin1 ? text.toLatin1() : text.toUtf8();
+    QByteArray bytes;
     if (m_utf16) {
         // With a byte-order mark, which tells the next read the encoding for certain.
         QStringEncoder encoder(*m_utf16, QStringConverter::Flag::WriteBom);
         bytes = encoder(text);
-    }
-    const QByteArray& encoding = m_bDetect ? m_guessedEncoding : m_legacyEncoding;
-    if (m_bLatin1 && !encoding.isEmpty()) {
-        QStringEncoder legacy(encoding.constData());
-        if (legacy.isValid())
-            bytes = legacy(text);
+    } else if (m_bLatin1) {
+        const QByteArray& encoding = m_bDetect ? m_guessedEncoding : m_legacyEncoding;
+        QStringEncoder legacy(encoding.isEmpty() ? "ISO-8859-1" : encoding.constData());
+        bytes = !encoding.isEmpty() && legacy.isValid() ? QByteArray(legacy(text)) : text.toLatin1();
+    } else {
+        bytes = text.toUtf8();
     }
     // The next read guesses the encoding from the bytes again. Once a write has replaced the only
     // bytes that were not UTF-8, the 8-bit text may read as different UTF-8 (a byte-order mark
@@ -412,7 +412,7 @@ bool CBMIniFile::Save()
     }
     // UTF-8 with NULs may have as many on one side as UTF-16 has once the new lines are in; its
     // own byte-order mark keeps the next read from taking it for UTF-16.
-    if (!m_utf16 && !m_bLatin1 && bytes.contains('\0') && kestro::DecodeUtf16(bytes))
+    if (!m_utf16 && !m_bLatin1 && bytes.contains('\0') && kestro::Utf16Order(bytes))
         bytes.prepend("\xEF\xBB\xBF");
 
     // Written beside the file and renamed over it: a failed write leaves the old file whole.

@@ -194,15 +194,12 @@ QByteArray DetectCharset(const QByteArray& bytes)
     return best.isEmpty() ? QByteArray(kFallback) : best;
 }
 
-std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset)
+std::optional<SUtf16Order> Utf16Order(const QByteArray& bytes)
 {
-    if (charset)
-        charset->clear();
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                            : QStringConverter::Utf16BE);
-        return QString(decoder.decode(QByteArrayView(bytes).sliced(2)));
-    }
+    if (bytes.startsWith("\xFF\xFE"))
+        return SUtf16Order{QStringConverter::Utf16LE, true};
+    if (bytes.startsWith("\xFE\xFF"))
+        return SUtf16Order{QStringConverter::Utf16BE, true};
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
     // ASCII and Latin-1 characters have a NUL high byte, so UTF-16 text has NULs in every few
@@ -217,17 +214,27 @@ std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset)
     const auto highNuls = [units](qsizetype high, qsizetype low) {
         return high > 0 && high * 8 >= units && low * 4 <= high;
     };
-    std::optional<QStringConverter::Encoding> order;
     if (highNuls(oddNuls, evenNuls))
-        order = QStringConverter::Utf16LE;
-    else if (highNuls(evenNuls, oddNuls))
-        order = QStringConverter::Utf16BE;
+        return SUtf16Order{QStringConverter::Utf16LE, false};
+    if (highNuls(evenNuls, oddNuls))
+        return SUtf16Order{QStringConverter::Utf16BE, false};
+    return std::nullopt;
+}
+
+std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset,
+                                   QStringConverter::Encoding* encoding)
+{
+    if (charset)
+        charset->clear();
+    const std::optional<SUtf16Order> order = Utf16Order(bytes);
     if (!order)
         return std::nullopt;
-    if (charset)
-        *charset = *order == QStringConverter::Utf16LE ? "UTF-16LE" : "UTF-16BE";
-    QStringDecoder decoder(*order);
-    return QString(decoder.decode(bytes));
+    if (encoding)
+        *encoding = order->encoding;
+    if (charset && !order->marked)
+        *charset = order->encoding == QStringConverter::Utf16LE ? "UTF-16LE" : "UTF-16BE";
+    QStringDecoder decoder(order->encoding);
+    return QString(decoder.decode(QByteArrayView(bytes).sliced(order->marked ? 2 : 0)));
 }
 
 QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset)

@@ -22,11 +22,20 @@ int Utf8SequenceLength(const char* p, const char* end);
 // QStringDecoder knows; windows-1252 when it finds none it can decode with.
 QByteArray DetectCharset(const QByteArray& bytes);
 
+// How bytes are UTF-16: the byte order, and whether a byte-order mark gave it (else where the NULs
+// fall did). None for anything else; bytes that start with UTF-8's own mark are never UTF-16.
+struct SUtf16Order
+{
+    QStringConverter::Encoding encoding;
+    bool marked;
+};
+std::optional<SUtf16Order> Utf16Order(const QByteArray& bytes);
+
 // The text of UTF-16 bytes: those that start with a byte-order mark (LE or BE, the mark dropped),
 // and those without one whose NULs show them to be UTF-16; none for anything else. charset:
-// "UTF-16LE" or "UTF-16BE" when that was told from the NULs, else empty. Bytes that start with
-// UTF-8's own mark are never UTF-16.
-std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset = nullptr);
+// "UTF-16LE" or "UTF-16BE" when that was told from the NULs, else empty; encoding: the byte order.
+std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset = nullptr,
+                                   QStringConverter::Encoding* encoding = nullptr);
 
 // The text of bytes that declare no charset. charset: empty for valid UTF-8, else the charset
 // that was guessed ("UTF-8" for text that is mostly UTF-8, a few stray words read in another).
