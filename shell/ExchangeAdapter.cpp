@@ -39,6 +39,8 @@ CExchangeAdapter::~CExchangeAdapter()
 void CExchangeAdapter::BeginImport()
 {
     m_pImportDb = m_file.Lock();
+    if (m_pImportDb)
+        m_pImportDb->SetBulkWriteCache(true);
     m_pAdds = std::make_unique<CUrlAddBatch>(m_pImportDb.get(), CUrlDefaults::Load(m_settings));
     m_bImporting = true;
     m_bImportCounted = false;
@@ -53,6 +55,8 @@ bool CExchangeAdapter::EndImport(QString* error)
     m_bImporting = false;
     m_nAddedUrls = m_pAdds->Stored();
     m_pAdds.reset();
+    if (m_pImportDb)
+        m_pImportDb->SetBulkWriteCache(false);
     m_pImportDb.reset();
     if (!m_bImportCounted)
         m_view.GetGuards().IncrementModifyTimes(m_file, 1);

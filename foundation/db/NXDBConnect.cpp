@@ -183,9 +183,9 @@ bool CNXDBConnect::OpenSqlite(const QByteArray& name, bool writable, sqlite3** d
     sqlite3_busy_timeout(*db, kBusyTimeoutMs);
     // A small page cache: the system keeps the file's pages anyway, and the default (2 MB a
     // connection) would only hold a copy of whatever the last scan read (the damage check's page
-    // walk at open, a whole-file search) for as long as the file stays open. Bulk writers that
-    // gain from a large one (import, compact) set their own.
-    sqlite3_exec(*db, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+    // walk at open, a whole-file search) for as long as the file stays open. A long batch of
+    // writes asks for a larger one while it runs (SetBulkWriteCache).
+    SetCacheKb(*db, kOwnCacheKb);
     return true;
 }
 
@@ -427,6 +427,18 @@ const std::vector<SNXDBTableColumn>* CNXDBConnect::GetTableColumns(const QString
             nxdb::TypeClassOf(sqlite3_column_decltype(select.Get(), i), SQLITE_NULL);
     }
     return &m_tables.emplace(key, std::move(columns)).first->second;
+}
+
+void CNXDBConnect::SetCacheKb(sqlite3* db, int kb)
+{
+    const QByteArray sql = "PRAGMA cache_size=-" + QByteArray::number(kb);
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void CNXDBConnect::SetBulkWriteCache(bool bulk)
+{
+    if (m_pDb)
+        SetCacheKb(m_pDb, bulk ? kBulkWriteCacheKb : kOwnCacheKb);
 }
 
 bool CNXDBConnect::ExecSimple(const char* sql)

@@ -75,6 +75,9 @@ public:
     const QString& GetLastError() const { return m_strLastError; }
     const QString& GetPath() const { return m_strPath; }
     sqlite3* GetHandle() const { return m_pDb; }
+    // While a long batch of writes runs (an import into the open file), a page cache that holds
+    // the pages it changes until its commit, not one that spills them to the log early.
+    void SetBulkWriteCache(bool bulk);
 
     // Makes a new database file from schema SQL and protects it with the password. Fails when
     // the path exists.
@@ -100,6 +103,9 @@ private:
     static QByteArray ReadOnlyName(const QString& path);
     bool OpenSqlite(const QByteArray& name, bool writable, sqlite3** db);
     static void CloseUnwritten(sqlite3* db);
+    static void SetCacheKb(sqlite3* db, int kb);
+    static constexpr int kOwnCacheKb = 512;
+    static constexpr int kBulkWriteCacheKb = 2048;
     static QString DamageOf(sqlite3* db);
     bool CheckDocumentDatabase(sqlite3* db, const QString& password);
     bool ExecSimple(const char* sql);
