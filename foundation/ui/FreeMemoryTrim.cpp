@@ -1,5 +1,7 @@
 #include "foundation/ui/FreeMemoryTrim.h"
 
+#include <QThreadPool>
+
 #include <malloc.h>
 
 namespace {
@@ -12,7 +14,9 @@ CFreeMemoryTrim::CFreeMemoryTrim()
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kTrimDelayMs);
-    QObject::connect(&m_timer, &QTimer::timeout, [] { malloc_trim(0); });
+    // On a pool thread: the trim walks every arena, and the UI need not wait for it.
+    QObject::connect(&m_timer, &QTimer::timeout,
+                     [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
 }
 
 void CFreeMemoryTrim::Request()

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 // Hands the allocator's free pages back to the system a moment after it is asked, once however
-// often it is asked meanwhile: the trim takes a while, and by then the UI has drawn what changed.
+// often it is asked meanwhile, on a thread of its own: the trim takes a while.
 class CFreeMemoryTrim
 {
 public:
