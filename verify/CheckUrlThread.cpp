@@ -132,6 +132,15 @@ struct CCheckUrlThread::SStatements
 
 namespace kestro::verify {
 
+std::chrono::steady_clock::duration StuckAge(std::vector<std::chrono::steady_clock::duration> durations)
+{
+    if (durations.empty())
+        return std::chrono::seconds(1);
+    auto middle = durations.begin() + std::ptrdiff_t(durations.size() / 2);
+    std::nth_element(durations.begin(), middle, durations.end());
+    return std::clamp<std::chrono::steady_clock::duration>(*middle, kMedianLeast, kMedianMost) * kStuckTimes;
+}
+
 bool ClearCheckingFlags(CNXDBConnect& connection, QString* error)
 {
     return Run(connection.GetHandle(),
@@ -536,10 +545,7 @@ void CCheckUrlThread::NoteDuration(Clock::duration duration)
     // for the run's; a median, so the stuck pages themselves barely move it.
     if (m_durations.size() < kDurationsFirst || m_nNextDuration % 8 != 0)
         return;
-    std::vector<Clock::duration> sorted = m_durations;
-    auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    m_stuck = std::clamp<Clock::duration>(*middle, kMedianLeast, kMedianMost) * kStuckTimes;
+    m_stuck = kestro::verify::StuckAge(m_durations);
 }
 
 void CCheckUrlThread::PrepareSlot(SSlot& slot, IHttpClient& client)

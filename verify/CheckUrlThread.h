@@ -179,6 +179,10 @@ private:
 
 namespace kestro::verify {
 
+// How long a page runs before it counts as stuck, from the times the run's recent pages took:
+// several times their median, the median held within sane bounds.
+std::chrono::steady_clock::duration StuckAge(std::vector<std::chrono::steady_clock::duration> durations);
+
 // Rows left marked as under check (a run that did not end cleanly) are marked free again; for a
 // file that no run is using.
 bool ClearCheckingFlags(CNXDBConnect& connection, QString* error);

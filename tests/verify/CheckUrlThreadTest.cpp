@@ -1,4 +1,5 @@
 // Check runs over real document files against a local server.
+#include "verify/CheckUrlThread.h"
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
@@ -392,6 +393,35 @@ TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);
     commands->StopAndWait();
+}
+
+// A page is stuck only once it has run several times as long as the run's pages take: never
+// after a fixed second on a slow site, nor at once where pages fail in no time.
+TEST(StuckAgeTest, SeveralTimesTheMedianWithinBounds)
+{
+    using namespace std::chrono_literals;
+    using Duration = std::chrono::steady_clock::duration;
+    const auto times = [](std::initializer_list<std::pair<int, Duration>> runs) {
+        std::vector<Duration> durations;
+        for (const auto& [count, duration] : runs)
+            durations.insert(durations.end(), size_t(count), duration);
+        return durations;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Duration> durations;
+        Duration age;
+    } cases[] = {
+        {"pages of 1.2 s", times({{64, 1200ms}}), 4800ms},
+        {"pages of 5 s, a few endless among them", times({{56, 5s}, {8, 10min}}), 20s},
+        {"pages that fail at once", times({{64, 1ms}}), 80ms},
+        {"pages of a minute", times({{64, 60s}}), 120s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kestro::verify::StuckAge(c.durations), c.age);
+    }
 }
 
 TEST_F(CheckUrlThreadTest, ASlowSiteNeverHasMoreRequestsUnderWayThanTheRunHasConnections)
