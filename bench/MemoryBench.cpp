@@ -268,7 +268,9 @@ public:
         while (!number.contains('\n') && m_server.waitForReadyRead(30000))
             number += m_server.readAllStandardOutput();
         if (!number.contains('\n'))
-            return QStringLiteral("Xvfb gave no display number (is %1 taken?)").arg(display);
+            return display.isEmpty()
+                       ? QStringLiteral("Xvfb gave no display number")
+                       : QStringLiteral("Xvfb gave no display number (is %1 taken?)").arg(display);
         m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

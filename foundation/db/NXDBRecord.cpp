@@ -151,7 +151,7 @@ bool CNXDBRecord::Load()
     if (m_bHasEditFlag) {
         QString& flag = m_columns[static_cast<size_t>(editFlag)].value;
         flag = RowState(std::move(flag));
-        if (IsDeletedRow(flag))
+        if (flag == QLatin1String("D")) // IsDeletedRow of the state just taken
             return false;
     }
     return true;
