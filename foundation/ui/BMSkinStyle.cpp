@@ -6,11 +6,13 @@
 #include "foundation/ui/BMSkin.h"
 #include "foundation/ui/BMTabCtrl.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
+#include <QtMath>
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr int kCheckBoxSize = 13;
 constexpr int kRadioSize = 12;
 // The hot row: the selection colour, light enough to keep the text readable.
 constexpr int kHotAlpha = 64;
+// The largest icon the program shows, a box's; at a higher pixel ratio, that many times larger.
+constexpr int kLargestIcon = 32;
 
 // The flat part that takes the place of a primitive; -1 for none.
 int ReplacedPart(QStyle::PrimitiveElement element)
@@ -238,6 +242,23 @@ QRect CBMSkinStyle::subControlRect(ComplexControl control, const QStyleOptionCom
         return button;
     }
     return QProxyStyle::subControlRect(control, option, sub, widget);
+}
+
+QIcon CBMSkinStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    // Fusion decodes each of its pictures when it makes the icon, up to 128 px (64 KB a picture),
+    // and the program keeps some twenty of them for its whole run; it shows them at menu, toolbar
+    // and box sizes only.
+    const QIcon full = QProxyStyle::standardIcon(icon, option, widget);
+    const int largest = kLargestIcon * qCeil(qApp->devicePixelRatio());
+    QIcon kept;
+    for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+        for (const QSize& size : full.availableSizes(QIcon::Normal, state)) {
+            if (size.width() <= largest && size.height() <= largest)
+                kept.addPixmap(full.pixmap(size, QIcon::Normal, state), QIcon::Normal, state);
+        }
+    }
+    return kept.isNull() ? full : kept;
 }
 
 QRect CBMSkinStyle::ScrollBarRect(const QStyleOptionComplex* option, SubControl sub,

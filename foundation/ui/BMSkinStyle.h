@@ -30,6 +30,9 @@ public:
                             const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget = nullptr) const override;
+    // Fusion's icon with its pictures up to the largest size the program shows icons at.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
