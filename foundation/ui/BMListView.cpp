@@ -110,6 +110,21 @@ protected:
     }
 };
 
+// The hidden header that holds the rows' heights, one entry a row.
+void SetRowHeader(QTableView& details)
+{
+    auto* rows = new QHeaderView(Qt::Vertical, &details);
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(details.fontMetrics().height() + 4);
+    // The old one goes with it.
+    details.setVerticalHeader(rows);
+}
+
+// A header keeps room for as many rows as it ever had; a list that shrinks from this many gets
+// a new one, so that a list once of 50,000 rows does not keep their room.
+constexpr int kManyRows = 1000;
+
 } // namespace
 
 CBMListView::CBMListView(QWidget* parent) : QWidget(parent)
@@ -125,9 +140,13 @@ CBMListView::CBMListView(QWidget* parent) : QWidget(parent)
     details->setShowGrid(true);
     details->setWordWrap(false);
     details->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    details->verticalHeader()->hide();
-    details->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    details->verticalHeader()->setDefaultSectionSize(details->fontMetrics().height() + 4);
+    SetRowHeader(*details);
+    connect(m_pModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_nRowsBeforeReset = m_pModel->rowCount(); });
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, [this, details] {
+        if (m_nRowsBeforeReset >= kManyRows && m_pModel->rowCount() < m_nRowsBeforeReset / 2)
+            SetRowHeader(*details);
+    });
     details->horizontalHeader()->setSectionsClickable(true);
     details->horizontalHeader()->setHighlightSections(false);
     details->horizontalHeader()->setStretchLastSection(false);

@@ -114,8 +114,9 @@ private:
     CBMListModel* m_pModel = nullptr; // child of this view
     QStackedLayout* m_pStack = nullptr;
     QTableView* m_pDetails = nullptr; // child of this view
-    QListView* m_pIcons = nullptr;    // child of this view
-    CBMListTip* m_pTip = nullptr;     // child of the details view's viewport
+    int m_nRowsBeforeReset = 0;
+    QListView* m_pIcons = nullptr; // child of this view
+    CBMListTip* m_pTip = nullptr;  // child of the details view's viewport
     std::unique_ptr<CBMColumnDefs> m_pColumnDefs;
     CSettingsStore* m_pSettings = nullptr; // not owned
     int m_nViewMode = kDetails;
