@@ -49,10 +49,49 @@ CBMListRow::CBMListRow(qint64 itemData, const std::vector<QString>& values) : m_
     SetValues(values);
 }
 
+CBMListRow::CBMListRow(const CBMListRow& other) : m_itemData(other.m_itemData)
+{
+    SetCells(other.Cells());
+}
+
+CBMListRow& CBMListRow::operator=(const CBMListRow& other)
+{
+    if (this != &other) {
+        m_itemData = other.m_itemData;
+        SetCells(other.Cells());
+    }
+    return *this;
+}
+
+std::string_view CBMListRow::Cells() const
+{
+    if (!m_cells)
+        return {};
+    const char* at = m_cells.get();
+    const qsizetype length = ReadLength(at);
+    return {at, size_t(length)};
+}
+
+void CBMListRow::SetCells(std::string_view cells)
+{
+    if (cells.empty()) {
+        m_cells.reset();
+        return;
+    }
+    char lengthBytes[10];
+    const char* const lengthEnd = WriteLength(lengthBytes, qsizetype(cells.size()));
+    const size_t lengthSize = size_t(lengthEnd - lengthBytes);
+    auto block = std::make_unique_for_overwrite<char[]>(lengthSize + cells.size());
+    std::memcpy(block.get(), lengthBytes, lengthSize);
+    std::memcpy(block.get() + lengthSize, cells.data(), cells.size());
+    m_cells = std::move(block);
+}
+
 QString CBMListRow::Value(int column) const
 {
-    const char* at = m_cells.constData();
-    const char* const end = at + m_cells.size();
+    const std::string_view cells = Cells();
+    const char* at = cells.data();
+    const char* const end = at + cells.size();
     for (int i = 0; at < end; ++i) {
         const qsizetype length = ReadLength(at);
         if (i == column)
@@ -65,8 +104,9 @@ QString CBMListRow::Value(int column) const
 std::vector<QString> CBMListRow::Values() const
 {
     std::vector<QString> values;
-    const char* at = m_cells.constData();
-    const char* const end = at + m_cells.size();
+    const std::string_view cells = Cells();
+    const char* at = cells.data();
+    const char* const end = at + cells.size();
     while (at < end) {
         const qsizetype length = ReadLength(at);
         values.push_back(Decode(at, length));
@@ -92,7 +132,7 @@ void CBMListRow::SetValues(const std::vector<QString>& values)
         cells.insert(cells.end(), lengthBytes, WriteLength(lengthBytes, length));
         cells.insert(cells.end(), text.data(), text.data() + length);
     }
-    m_cells = cells.empty() ? QByteArray() : QByteArray(cells.data(), qsizetype(cells.size()));
+    SetCells(std::string_view(cells.data(), cells.size()));
     // A huge text's scratch space is not kept for the rows after it.
     constexpr size_t kKeptScratch = 1 << 20;
     if (text.size() > kKeptScratch)
@@ -135,8 +175,7 @@ CBMListRow CBMListRowBuilder::Take(qint64 itemData)
 {
     CBMListRow row;
     row.m_itemData = itemData;
-    if (!m_cells.empty())
-        row.m_cells = QByteArray(m_cells.data(), qsizetype(m_cells.size()));
+    row.SetCells(std::string_view(m_cells.data(), m_cells.size()));
     m_cells.clear();
     // A huge row's scratch space is not kept for the rows after it.
     if (m_cells.capacity() > (size_t(1) << 20))

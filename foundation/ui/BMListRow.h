@@ -1,12 +1,13 @@
 #pragma once
 // One row of a list view: its item data and one text per column. The texts are packed into one
 // block of UTF-8, each after its length, so that a row costs one allocation about as long as its
-// texts: fifty thousand rows of nine columns take a few megabytes, not a string object a cell.
+// texts and a pointer: fifty thousand rows of sixteen columns take a few megabytes, not a string
+// object a cell.
 
-#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ class CBMListRow final
 public:
     CBMListRow() = default;
     CBMListRow(qint64 itemData, const std::vector<QString>& values);
+    CBMListRow(const CBMListRow& other);
+    CBMListRow(CBMListRow&& other) noexcept = default;
+    CBMListRow& operator=(const CBMListRow& other);
+    CBMListRow& operator=(CBMListRow&& other) noexcept = default;
+    ~CBMListRow() = default;
 
     qint64 ItemData() const { return m_itemData; }
 
@@ -28,8 +34,14 @@ public:
 
 private:
     friend class CBMListRowBuilder;
+    // The texts, each after its length.
+    std::string_view Cells() const;
+    void SetCells(std::string_view cells);
+
     qint64 m_itemData = 0;
-    QByteArray m_cells; // per text: its length in bytes (7 bits a byte, low bits first), then the bytes
+    // The length of what follows, then per text its length in bytes, then the bytes; lengths take
+    // 7 bits a byte, low bits first. Null for a row without texts.
+    std::unique_ptr<char[]> m_cells;
 };
 
 // Makes rows text by text, straight from UTF-8 where the texts come as that (a query's columns),
