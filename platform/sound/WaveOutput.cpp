@@ -1,10 +1,12 @@
 #include "platform/sound/WaveOutput.h"
 
-#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QFileInfo>
+#include <QPluginLoader>
+
+#include <cstdio>
 
 namespace {
 
@@ -16,78 +18,87 @@ bool LooksLikeWave(const QByteArray& header)
 
 } // namespace
 
-CQtWaveOutput::CQtWaveOutput() = default;
+namespace kestro::sound {
 
-CQtWaveOutput::~CQtWaveOutput()
+QStringList PluginFolders()
 {
-    CloseFile();
+    const QString dir = QCoreApplication::applicationDirPath();
+    return {dir, dir + QStringLiteral("/plugins")};
+}
+
+} // namespace kestro::sound
+
+CQtWaveOutput::CQtWaveOutput(QStringList pluginFolders) : m_pluginFolders(std::move(pluginFolders)) {}
+
+CQtWaveOutput::~CQtWaveOutput() = default;
+
+IWaveOutput* CQtWaveOutput::Output()
+{
+    if (m_bTriedPlugin)
+        return m_output.get();
+    m_bTriedPlugin = true;
+    QString file;
+    for (const QString& folder : m_pluginFolders) {
+        const QString candidate =
+            QDir(folder).filePath(QString::fromLatin1(kestro::sound::kPluginName) + QStringLiteral(".so"));
+        if (QFileInfo::exists(candidate)) {
+            file = candidate;
+            break;
+        }
+    }
+    if (file.isEmpty()) {
+        std::fprintf(stderr, "kestro: no sound: its plugin (%s) is not installed beside the program\n",
+                     kestro::sound::kPluginName);
+        return nullptr;
+    }
+    // The plugin stays loaded for the rest of the run, as the sound server's libraries expect.
+    QPluginLoader loader(file);
+    auto* plugin = qobject_cast<IWaveOutputPlugin*>(loader.instance());
+    if (!plugin) {
+        std::fprintf(stderr, "kestro: no sound: %s\n", qPrintable(loader.errorString()));
+        return nullptr;
+    }
+    m_output = plugin->CreateOutput();
+    return m_output.get();
 }
 
 int CQtWaveOutput::OpenDevice()
 {
-    return QMediaDevices::defaultAudioOutput().isNull() ? kWaveErrorNoDevice : 0;
+    IWaveOutput* output = Output();
+    return output ? output->OpenDevice() : kWaveErrorNoDevice;
+}
+
+void CQtWaveOutput::CloseDevice()
+{
+    if (m_output)
+        m_output->CloseDevice();
 }
 
 int CQtWaveOutput::OpenFile(const QString& path)
 {
     CloseFile();
+    // What is not a wave file is refused before anything is loaded to play it.
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return kWaveErrorFileNotFound;
     if (!LooksLikeWave(file.read(12)))
         return kWaveErrorBadFile;
-    m_effect = std::make_unique<QSoundEffect>();
-    m_effect->setSource(QUrl::fromLocalFile(path));
-    return 0;
+    IWaveOutput* output = Output();
+    return output ? output->OpenFile(path) : kWaveErrorNoDevice;
 }
 
 int CQtWaveOutput::Play(std::function<void(int)> onEnd)
 {
-    if (!m_effect)
-        return kWaveErrorPlayback;
-    QSoundEffect* effect = m_effect.get();
-    auto ended = std::make_shared<bool>(false);
-    auto finish = [onEnd = std::move(onEnd), ended](int code) {
-        if (*ended)
-            return;
-        *ended = true;
-        if (onEnd)
-            onEnd(code);
-    };
-    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect, finish] {
-        if (effect->status() == QSoundEffect::Error)
-            finish(kWaveErrorBadFile);
-    });
-    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect, finish] {
-        if (!effect->isPlaying())
-            finish(0);
-    });
-    effect->play();
-    return 0;
+    return m_output ? m_output->Play(std::move(onEnd)) : kWaveErrorPlayback;
 }
 
 void CQtWaveOutput::CloseFile()
 {
-    if (!m_effect)
-        return;
-    QObject::disconnect(m_effect.get(), nullptr, nullptr, nullptr);
-    m_effect->stop();
-    // It may be inside one of its own signals: delete it once control is back in the event loop.
-    m_effect.release()->deleteLater();
+    if (m_output)
+        m_output->CloseFile();
 }
 
 QString CQtWaveOutput::ErrorText(int code) const
 {
-    switch (code) {
-    case kWaveErrorNoDevice:
-        return QStringLiteral("No sound output device is available.");
-    case kWaveErrorFileNotFound:
-        return QStringLiteral("The wave file cannot be found or cannot be read.");
-    case kWaveErrorPlayback:
-        return QStringLiteral("The wave file could not be played.");
-    case kWaveErrorBadFile:
-        return QStringLiteral("The file is not a wave file that can be played.");
-    default:
-        return {};
-    }
+    return kestro::sound::WaveErrorText(code);
 }

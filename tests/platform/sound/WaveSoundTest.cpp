@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 using testsupport::CTempDir;
 
@@ -138,6 +139,38 @@ TEST(QtWaveOutputTest, UnreadableOrForeignFilesAreRefusedBeforeAnythingPlays)
     sound.SetReporter([&](const QString& text) { shown << text; });
     EXPECT_EQ(sound.PlayFile(nullptr, dir.FilePath("missing.wav")), kWaveErrorFileNotFound);
     EXPECT_EQ(shown, QStringList{output.ErrorText(kWaveErrorFileNotFound)});
+}
+
+bool Mapped(const char* library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+TEST(QtWaveOutputTest, QtMultimediaIsLoadedForTheFirstFileThatCanPlayAndNotBefore)
+{
+    CTempDir dir;
+    ASSERT_TRUE(testsupport::WriteFile(dir.FilePath("text.wav"), "this is no wave file"));
+    // A wave header and no samples: enough to be handed to the player.
+    QByteArray wave(
+        "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0", 44);
+    ASSERT_TRUE(testsupport::WriteFile(dir.FilePath("empty.wav"), wave));
+
+    ASSERT_FALSE(Mapped("libQt6Multimedia"));
+    CBMWaveSound idle;
+    CQtWaveOutput output({QStringLiteral(KESTRO_SOUND_PLUGIN_DIR)});
+    EXPECT_EQ(output.OpenFile(dir.FilePath("text.wav")), kWaveErrorBadFile);
+    EXPECT_FALSE(Mapped("libQt6Multimedia"));
+
+    EXPECT_EQ(output.OpenFile(dir.FilePath("empty.wav")), 0);
+    EXPECT_TRUE(Mapped("libQt6Multimedia"));
+    output.CloseFile();
+
+    // Without its plugin nothing plays, and the user is told there is no device.
+    CQtWaveOutput missing({dir.Path()});
+    EXPECT_EQ(missing.OpenDevice(), kWaveErrorNoDevice);
+    EXPECT_EQ(missing.OpenFile(dir.FilePath("empty.wav")), kWaveErrorNoDevice);
+    EXPECT_EQ(missing.Play({}), kWaveErrorPlayback);
 }
 
 } // namespace
