@@ -2,18 +2,121 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The message: "KESTRO-OPEN\n", the path in percent-encoded UTF-8, "\n".
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("KESTRO-OPEN\n");
 
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The socket's address; false when the path does not fit in one.
+bool SocketAddress(const QString& path, sockaddr_un* address, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (name.isEmpty() || size_t(name.size()) >= sizeof(address->sun_path)) {
+        if (error)
+            *error = QStringLiteral("The socket path is too long: %1").arg(path);
+        return false;
+    }
+    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+enum class EMessage
+{
+    Partial,
+    Whole,
+    Refused, // not a hand-over, or too long
+};
+
+EMessage Parse(const QByteArray& data, QString* path)
+{
+    if (data.size() > CSingleInstance::kMaxMessage ||
+        (data.size() >= kMagic.size() && !data.startsWith(kMagic)))
+        return EMessage::Refused;
+    const qsizetype end = data.indexOf('\n', kMagic.size());
+    if (data.size() < kMagic.size() || end < 0)
+        return EMessage::Partial;
+    *path = QString::fromUtf8(QByteArray::fromPercentEncoding(data.mid(kMagic.size(), end - kMagic.size())));
+    return EMessage::Whole;
+}
+
 } // namespace
+
+// One later start's connection: its bytes are gathered until the message is whole, then it is
+// closed. Deleted with the instance, or once it is done with.
+class CSingleInstance::CConnection final : public QObject
+{
+public:
+    CConnection(int fd, CSingleInstance* owner)
+        : QObject(owner), m_nFd(fd), m_notifier(fd, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, owner] { OnReadable(*owner); });
+    }
+    ~CConnection() override { CloseFd(); }
+
+private:
+    void OnReadable(CSingleInstance& owner)
+    {
+        bool ended = false;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_nFd, buffer, sizeof buffer);
+            if (got > 0) {
+                m_data.append(buffer, qsizetype(got));
+                if (m_data.size() > kMaxMessage)
+                    break;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
+        QString path;
+        const EMessage message = Parse(m_data, &path);
+        if (message == EMessage::Partial && !ended)
+            return;
+        // Closed before anything else runs, so that no nested event loop reads it again.
+        CloseFd();
+        deleteLater();
+        if (message == EMessage::Whole)
+            emit owner.HandedOver(path);
+    }
+    void CloseFd()
+    {
+        if (m_nFd < 0)
+            return;
+        m_notifier.setEnabled(false);
+        ::close(m_nFd);
+        m_nFd = -1;
+    }
+
+    int m_nFd;
+    QSocketNotifier m_notifier;
+    QByteArray m_data;
+};
 
 CSingleInstance::CSingleInstance(const QString& dir, QObject* parent) : QObject(parent), m_dir(dir)
 {
@@ -23,7 +126,15 @@ CSingleInstance::CSingleInstance(const QString& dir, QObject* parent) : QObject(
         m_dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
-CSingleInstance::~CSingleInstance() = default;
+CSingleInstance::~CSingleInstance()
+{
+    // The connections, children, close their own descriptors.
+    if (m_nServer >= 0) {
+        m_pServerNotifier->setEnabled(false);
+        ::close(m_nServer);
+        QFile::remove(ServerPath());
+    }
+}
 
 QString CSingleInstance::LockPath() const
 {
@@ -48,68 +159,101 @@ bool CSingleInstance::Acquire()
 
 bool CSingleInstance::Listen(QString* error)
 {
-    if (m_pServer)
+    if (m_nServer >= 0)
         return true;
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left there belongs to an instance that has ended.
-    QLocalServer::removeServer(ServerPath());
-    if (!server->listen(ServerPath())) {
+    sockaddr_un address;
+    if (!SocketAddress(ServerPath(), &address, error))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
         if (error)
-            *error = server->errorString();
-        delete server;
+            *error = SystemError(errno);
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, &CSingleInstance::OnConnection);
-    m_pServer = server;
+    // We hold the lock, so a socket file left there belongs to an instance that has ended. Only
+    // the user may connect: the mode is set before anyone can (nothing is taken before listen).
+    ::unlink(address.sun_path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int why = errno;
+        ::close(fd);
+        if (error)
+            *error = SystemError(why);
+        return false;
+    }
+    m_nServer = fd;
+    m_pServerNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_pServerNotifier, &QSocketNotifier::activated, this, &CSingleInstance::OnConnection);
     return true;
 }
 
 void CSingleInstance::OnConnection()
 {
-    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            QByteArray data = socket->property("kestroData").toByteArray() + socket->readAll();
-            if (data.size() > kMaxMessage || (data.size() >= kMagic.size() && !data.startsWith(kMagic))) {
-                socket->abort();
-                return;
-            }
-            const qsizetype end = data.indexOf('\n', kMagic.size());
-            if (end < 0) {
-                socket->setProperty("kestroData", data);
-                return;
-            }
-            socket->setProperty("kestroData", QByteArray());
-            socket->disconnectFromServer();
-            emit HandedOver(QString::fromUtf8(
-                QByteArray::fromPercentEncoding(data.mid(kMagic.size(), end - kMagic.size()))));
-        });
+    for (;;) {
+        const int fd = ::accept4(m_nServer, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // none waiting, or a connection that went before it was taken
+        }
+        new CConnection(fd, this);
     }
 }
 
 bool CSingleInstance::HandOver(const QString& path, int timeoutMs, QString* error)
 {
+    sockaddr_un address;
+    if (!SocketAddress(ServerPath(), &address, error))
+        return false;
     // The first instance may have taken the lock and not be listening yet.
     QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
+    int fd = -1;
     for (;;) {
-        socket.connectToServer(ServerPath());
-        if (socket.waitForConnected(qMax<qint64>(1, deadline.remainingTime())))
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            if (error)
+                *error = SystemError(errno);
+            return false;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             break;
+        const int why = errno;
+        ::close(fd);
         if (deadline.hasExpired()) {
             if (error)
-                *error = socket.errorString();
+                *error = SystemError(why);
             return false;
         }
         QThread::msleep(100);
     }
-    socket.write(kMagic + path.toUtf8().toPercentEncoding() + '\n');
-    const bool ok = socket.waitForBytesWritten(qMax<qint64>(1, deadline.remainingTime()));
-    if (!ok && error)
-        *error = socket.errorString();
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(qMax<qint64>(1, deadline.remainingTime()));
-    return ok;
+    const QByteArray message = kMagic + path.toUtf8().toPercentEncoding() + '\n';
+    // Written in full within the time left; the instance reads as it can.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    qsizetype written = 0;
+    QString why;
+    while (written < message.size()) {
+        const ssize_t put =
+            ::send(fd, message.constData() + written, size_t(message.size() - written), MSG_NOSIGNAL);
+        if (put > 0) {
+            written += put;
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLOUT, 0};
+            const qint64 left = deadline.remainingTime();
+            if (left != 0 && ::poll(&wait, 1, int(qMin<qint64>(left < 0 ? 1000 : left, 1000))) >= 0 &&
+                !deadline.hasExpired())
+                continue;
+            why = QStringLiteral("The running instance did not take the message in time.");
+        } else {
+            why = SystemError(errno);
+        }
+        break;
+    }
+    ::close(fd);
+    if (written < message.size() && error)
+        *error = why;
+    return written == message.size();
 }

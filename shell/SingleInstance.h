@@ -1,14 +1,16 @@
 #pragma once
 // One running instance per user. The first start holds a lock file in the user's runtime
 // directory and listens on a local socket beside it; a second start hands its file (or only a
-// request to come to the front) to the first and ends.
+// request to come to the front) to the first and ends. The socket is the system's own (a Unix
+// domain socket watched by the event loop): Qt's network module, with the Kerberos and proxy
+// libraries it brings, costs more than a megabyte from the start, for this one message.
 
 #include <QObject>
 
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 class CSingleInstance final : public QObject
 {
@@ -37,9 +39,11 @@ signals:
     void HandedOver(const QString& path);
 
 private:
+    class CConnection;
     void OnConnection();
 
     QString m_dir;
     std::unique_ptr<QLockFile> m_pLock;
-    QLocalServer* m_pServer = nullptr; // child
+    int m_nServer = -1;
+    QSocketNotifier* m_pServerNotifier = nullptr; // child
 };

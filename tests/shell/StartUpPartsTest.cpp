@@ -9,11 +9,38 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 using testsupport::CTempDir;
+
+namespace {
+
+// Connects to the socket at path and writes bytes; true when the connection was taken.
+bool SendRaw(const QString& path, const QByteArray& bytes)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool connected =
+        fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (connected && !bytes.isEmpty())
+        (void)!write(fd, bytes.constData(), size_t(bytes.size()));
+    if (fd >= 0)
+        close(fd);
+    return connected;
+}
+
+} // namespace
 
 TEST(RecentFileListTest, NewestFirstWithinItsSizeAndKeptAcrossARestart)
 {
@@ -98,6 +125,31 @@ TEST(SingleInstanceTest, OneHolderAndALeftOverLockDoesNotCount)
     ASSERT_TRUE(QFile::exists(QDir(dir.Path()).filePath(QStringLiteral("kestro.lock"))));
     CSingleInstance next(dir.Path());
     EXPECT_TRUE(next.Acquire());
+    // Only the user may hand over, whoever can reach the folder; what is not a hand-over, or is
+    // too long, is dropped, and a hand-over after it is still taken.
+    {
+        ASSERT_EQ(chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+        CSingleInstance listening(dir.Path());
+        ASSERT_TRUE(listening.Listen());
+        struct stat info
+        {
+        };
+        ASSERT_EQ(stat(QFile::encodeName(listening.ServerPath()).constData(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 077, 0u);
+        const QString server = listening.ServerPath();
+        EXPECT_EQ(
+            testsupport::RunAsNobody([&server] { return SendRaw(server, "KESTRO-OPEN\n/x.kt\n") ? 1 : 0; }),
+            0);
+        QSignalSpy handed(&listening, &CSingleInstance::HandedOver);
+        EXPECT_TRUE(SendRaw(server, "HELLO-THERE\n/x.kt\n"));
+        EXPECT_TRUE(SendRaw(server, "KESTRO-OPEN\n" + QByteArray(CSingleInstance::kMaxMessage + 10, 'a')));
+        EXPECT_TRUE(SendRaw(server, "KESTRO-OPEN\n/y.kt\n"));
+        ASSERT_TRUE(handed.wait(3000));
+        QTest::qWait(100);
+        ASSERT_EQ(handed.size(), 1);
+        EXPECT_EQ(handed.first().first().toString(), QStringLiteral("/y.kt"));
+    }
     // And nobody answering a hand-over is a failure, not a hang.
     CSingleInstance lonely(dir.FilePath(QStringLiteral("elsewhere")));
     QString error;
