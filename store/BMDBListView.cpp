@@ -234,6 +234,8 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
                            : nxdb::ColumnText(stmt, key).toLongLong();
         rows.push_back(reader.Read(stmt, itemData));
     }
+    sqlite3_reset(stmt); // its pages let go, so that the cache can be handed back
+    connection->ReleaseCacheMemory();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return false;
     GetModel().SetShownRows(std::move(rows));

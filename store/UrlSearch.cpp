@@ -308,6 +308,7 @@ SUrlSearchResult CUrlSearch::Run(CNXDBConnect* connection)
         result.error = nxdb::FormatError(nxdb::kMsgMove, db);
     }
     sqlite3_finalize(statement);
+    connection->ReleaseCacheMemory();
     result.cancelled = m_bCancel;
 
     // Folder by folder in the tree's order, each folder's rows as stored.

@@ -441,6 +441,12 @@ void CNXDBConnect::SetBulkWriteCache(bool bulk)
         SetCacheKb(m_pDb, bulk ? kBulkWriteCacheKb : kOwnCacheKb);
 }
 
+void CNXDBConnect::ReleaseCacheMemory()
+{
+    if (m_pDb)
+        sqlite3_db_release_memory(m_pDb);
+}
+
 bool CNXDBConnect::ExecSimple(const char* sql)
 {
     char* message = nullptr;

@@ -78,6 +78,10 @@ public:
     // While a long batch of writes runs (an import into the open file), a page cache that holds
     // the pages it changes until its commit, not one that spills them to the log early.
     void SetBulkWriteCache(bool bulk);
+    // Hands back the memory of the page cache: after a scan of many rows (a folder listed, a
+    // search) it only holds a copy of pages the system keeps anyway, for as long as the file is
+    // open. The next statements fill it again as they need.
+    void ReleaseCacheMemory();
 
     // Makes a new database file from schema SQL and protects it with the password. Fails when
     // the path exists.
