@@ -11,10 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -227,33 +226,26 @@ bool CSingleInstance::HandOver(const QString& path, int timeoutMs, QString* erro
         QThread::msleep(100);
     }
     const QByteArray message = kMagic + path.toUtf8().toPercentEncoding() + '\n';
-    // Written in full within the time left; the instance reads as it can.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Written in full within the time left: a send that waits longer than that fails (the limit is
+    // never zero, which would mean none).
+    if (const qint64 left = deadline.remainingTime(); left >= 0) {
+        const timeval limit{time_t(left / 1000), suseconds_t(left % 1000 * 1000 + 1)};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
     qsizetype written = 0;
-    QString why;
-    while (written < message.size()) {
+    int why = 0;
+    while (written < message.size() && why == 0) {
         const ssize_t put =
             ::send(fd, message.constData() + written, size_t(message.size() - written), MSG_NOSIGNAL);
-        if (put > 0) {
+        if (put > 0)
             written += put;
-            continue;
-        }
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd wait{fd, POLLOUT, 0};
-            const qint64 left = deadline.remainingTime();
-            if (left != 0 && ::poll(&wait, 1, int(qMin<qint64>(left < 0 ? 1000 : left, 1000))) >= 0 &&
-                !deadline.hasExpired())
-                continue;
-            why = QStringLiteral("The running instance did not take the message in time.");
-        } else {
-            why = SystemError(errno);
-        }
-        break;
+        else if (errno != EINTR)
+            why = errno;
     }
     ::close(fd);
-    if (written < message.size() && error)
-        *error = why;
-    return written == message.size();
+    if (why != 0 && error)
+        *error = why == EAGAIN || why == EWOULDBLOCK
+                     ? QStringLiteral("The running instance did not take the message in time.")
+                     : SystemError(why);
+    return why == 0;
 }
