@@ -393,9 +393,9 @@ bool CBMIniFile::Save()
         QStringEncoder encoder(*m_utf16, QStringConverter::Flag::WriteBom);
         bytes = encoder(text);
     } else if (m_bLatin1) {
-        const QByteArray& encoding = m_bDetect ? m_guessedEncoding : m_legacyEncoding;
-        QStringEncoder legacy(encoding.isEmpty() ? "ISO-8859-1" : encoding.constData());
-        bytes = !encoding.isEmpty() && legacy.isValid() ? QByteArray(legacy(text)) : text.toLatin1();
+        // Without a known charset of its own (none named, or one this Qt can't write), Latin-1.
+        QStringEncoder legacy((m_bDetect ? m_guessedEncoding : m_legacyEncoding).constData());
+        bytes = legacy.isValid() ? QByteArray(legacy(text)) : text.toLatin1();
     } else {
         bytes = text.toUtf8();
     }
