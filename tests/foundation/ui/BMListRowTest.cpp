@@ -54,4 +54,18 @@ TEST(BMListRowTest, TextsComeBackAsTheyWentIn)
     EXPECT_EQ(row.Values(), (std::vector<QString>{Repeated("long ", 100), "b", "", "d"}));
     row.SetValue(-1, QStringLiteral("ignored"));
     EXPECT_EQ(row.Values().size(), 4u);
+
+    // A copy has texts of its own: changing it leaves the row it came from as it was.
+    CBMListRow copy = row;
+    copy.SetValue(1, QStringLiteral("changed"));
+    EXPECT_EQ(row.Value(1), QStringLiteral("b"));
+    EXPECT_EQ(copy.ItemData(), 7);
+    CBMListRow assigned(8, {QStringLiteral("x")});
+    assigned = copy;
+    assigned = *&assigned;
+    copy = CBMListRow();
+    EXPECT_EQ(assigned.Values(), (std::vector<QString>{Repeated("long ", 100), "changed", "", "d"}));
+    EXPECT_TRUE(copy.Values().empty());
+    const CBMListRow moved = std::move(assigned);
+    EXPECT_EQ(moved.Value(1), QStringLiteral("changed"));
 }

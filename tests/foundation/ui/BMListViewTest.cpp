@@ -130,6 +130,30 @@ TEST_F(ListViewTest, AHeaderTextThatDoesNotFitIsElided)
     }
 }
 
+// A list that was long and is short again lays out its rows as before: the row header that
+// takes the long list's place is hidden and has the same row height.
+TEST_F(ListViewTest, AListThatWasLongShowsItsRowsAsBeforeOnceItIsShort)
+{
+    QTableView* details = m_view.GetDetailsView();
+    const int height = details->rowHeight(0);
+    const QRect third = details->visualRect(m_view.GetModel().index(2, 0));
+    std::vector<CBMListRow> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back({i, {QStringLiteral("row %1").arg(i), QString()}});
+    m_view.GetModel().SetRows(std::move(many));
+    QApplication::processEvents();
+    std::vector<CBMListRow> few;
+    for (int i = 0; i < 5; ++i)
+        few.push_back({200 + i, {QStringLiteral("again %1").arg(i), QString()}});
+    m_view.GetModel().SetRows(std::move(few));
+    QApplication::processEvents();
+    EXPECT_FALSE(details->verticalHeader()->isVisible());
+    EXPECT_EQ(details->verticalHeader()->count(), 5);
+    EXPECT_EQ(details->rowHeight(0), height);
+    EXPECT_EQ(details->visualRect(m_view.GetModel().index(2, 0)), third);
+    EXPECT_EQ(details->rowAt(third.center().y()), 2);
+}
+
 TEST_F(ListViewTest, ViewModesCycleAndBadModesAreIgnored)
 {
     EXPECT_EQ(m_view.GetViewMode(), CBMListView::kDetails);

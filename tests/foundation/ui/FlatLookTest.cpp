@@ -1,6 +1,7 @@
 #include "foundation/ui/BMFlatLookHook.h"
 #include "foundation/ui/BMFlatPaint.h"
 #include "foundation/ui/BMHotTrack.h"
+#include "foundation/ui/BMSkinStyle.h"
 #include "tests/foundation/ui/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,14 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <memory>
 
 using namespace skintest;
 
@@ -406,3 +410,33 @@ TEST(HotTrackTest, TheRowUnderTheMouseIsHighlightedInEveryKindOfView)
 }
 
 } // namespace
+
+// The style's icons keep the pictures Fusion has up to 32 px, in both states, and look as
+// Fusion's do; the larger ones are not kept.
+TEST(SkinStyleTest, StandardIconsKeepTheirSmallPicturesAsFusionDrawsThem)
+{
+    CBMSkinStyle skin;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    bool droppedOne = false;
+    for (const QStyle::StandardPixmap sp : {QStyle::SP_FileIcon, QStyle::SP_DirIcon, QStyle::SP_TrashIcon,
+                                            QStyle::SP_MessageBoxInformation, QStyle::SP_MediaPlay}) {
+        const QIcon kept = skin.standardIcon(sp);
+        const QIcon full = fusion->standardIcon(sp);
+        ASSERT_FALSE(kept.isNull()) << sp;
+        for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+            QList<QSize> small;
+            for (const QSize& size : full.availableSizes(QIcon::Normal, state)) {
+                if (size.width() <= 32)
+                    small << size;
+                else
+                    droppedOne = true;
+            }
+            EXPECT_EQ(kept.availableSizes(QIcon::Normal, state), small) << sp;
+            for (const QSize& size : small)
+                EXPECT_EQ(kept.pixmap(size, QIcon::Normal, state).toImage(),
+                          full.pixmap(size, QIcon::Normal, state).toImage())
+                    << sp;
+        }
+    }
+    EXPECT_TRUE(droppedOne); // else the test shows nothing
+}
