@@ -276,8 +276,9 @@ TEST(ToolbarLayoutTest, ASavedLayoutKeepsKnownCommandsOnceAndItsSeparators)
     for (const auto& c : cases) {
         QList<int> layout{-1};
         EXPECT_EQ(FromText(QString::fromLatin1(c.text), &layout), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(layout, c.layout) << c.text;
+        }
     }
     EXPECT_EQ(ToText({kFileNew, kSeparator, kExit}), QStringLiteral("57600,0,57665"));
     CMemoryRegistry registry;
@@ -305,8 +306,9 @@ TEST_F(ShellTest, CustomizeToolbarShowsHidesAndMovesButtonsKeepsThemOverARestart
         EXPECT_EQ(dialog.Layout(), DefaultLayout());
         QListWidget* current = dialog.CurrentList();
         for (int i = 0; i < current->count(); ++i) {
-            if (current->item(i)->data(Qt::UserRole).toInt() != kSeparator)
+            if (current->item(i)->data(Qt::UserRole).toInt() != kSeparator) {
                 EXPECT_FALSE(current->item(i)->icon().isNull()) << current->item(i)->text().toStdString();
+            }
         }
         EXPECT_EQ(dialog.AvailableList()->count(), 1) << "only the separator is left to add";
         // Delete off the bar, Options two places up, a separator first.

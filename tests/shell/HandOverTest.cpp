@@ -20,11 +20,17 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kestro::cmd;
 
@@ -36,17 +42,25 @@ namespace {
 // instance to close the connection, which it does once it has taken the whole message.
 bool HandOverFromALaterStart(const QString& instanceDir, const QString& path)
 {
-    const QString server = CSingleInstance(instanceDir).ServerPath();
+    const QByteArray server = QFile::encodeName(CSingleInstance(instanceDir).ServerPath());
     bool ok = false;
     QEventLoop loop;
     std::unique_ptr<QThread> later(QThread::create([&] {
-        QLocalSocket socket;
-        socket.connectToServer(server);
-        if (!socket.waitForConnected(3000))
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, server.constData(), size_t(server.size()));
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
             return;
-        socket.write("KESTRO-OPEN\n" + path.toUtf8().toPercentEncoding() + '\n');
-        ok = socket.waitForBytesWritten(3000) &&
-             (socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(10000));
+        const QByteArray message = "KESTRO-OPEN\n" + path.toUtf8().toPercentEncoding() + '\n';
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            write(fd, message.constData(), size_t(message.size())) == message.size()) {
+            // The instance closes the connection once it has the whole message.
+            pollfd closed{fd, POLLIN, 0};
+            char byte = 0;
+            ok = poll(&closed, 1, 10000) == 1 && read(fd, &byte, 1) == 0;
+        }
+        close(fd);
     }));
     QObject::connect(later.get(), &QThread::finished, &loop, &QEventLoop::quit);
     later->start();

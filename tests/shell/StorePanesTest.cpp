@@ -1047,7 +1047,7 @@ TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
 // The HTTP library and the print system (with the TLS libraries both bring) cost several
 // megabytes: the window with a document open loads neither, the first date read or printer used
 // does.
-TEST_F(StorePanesTest, TheHttpAndPrintLibrariesWaitForTheirFirstUse)
+TEST_F(StorePanesTest, TheHttpPrintAndSoundLibrariesWaitForTheirFirstUse)
 {
     // Run alone, as ctest runs every test; among others, an earlier one may have used them.
     if (testing::UnitTest::GetInstance()->test_to_run_count() > 1 &&
@@ -1060,6 +1060,9 @@ TEST_F(StorePanesTest, TheHttpAndPrintLibrariesWaitForTheirFirstUse)
     ASSERT_EQ(Names(), QStringList{"one"});
     EXPECT_FALSE(LoadedInThisProcess("libcurl"));
     EXPECT_FALSE(LoadedInThisProcess("libcups"));
+    // Nor the sound's, nor Qt's network module: the one instance needs no more than a socket.
+    EXPECT_FALSE(LoadedInThisProcess("libQt6Multimedia"));
+    EXPECT_FALSE(LoadedInThisProcess("libQt6Network"));
 
     EXPECT_EQ(784111777, kestro::http::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"));
     EXPECT_TRUE(LoadedInThisProcess("libcurl"));
