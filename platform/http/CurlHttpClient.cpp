@@ -15,12 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMs = 50; // how often a transfer looks at its abort flag and its timers
 
-// Called only where a handle exists, which only a loaded library gives.
-const SCurlLibrary& Curl()
-{
-    return *kestro::http::CurlLibrary();
-}
-
 void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* share)
 {
     static_cast<CHttpShare*>(share)->Mutex(data).lock();
@@ -138,40 +132,41 @@ struct CCurlHttpClient::STransfer
     }
 };
 
-CHttpShare::CHttpShare()
+CHttpShare::CHttpShare() : m_curl(kestro::http::UseCurlLibrary())
 {
-    if (!kestro::http::CurlLibrary())
+    if (!m_curl)
         return;
-    m_pShare = Curl().share_init();
+    m_pShare = m_curl->share_init();
     if (!m_pShare)
         return;
-    Curl().share_setopt(m_pShare, CURLSHOPT_USERDATA, this);
-    Curl().share_setopt(m_pShare, CURLSHOPT_LOCKFUNC, LockShare);
-    Curl().share_setopt(m_pShare, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+    m_curl->share_setopt(m_pShare, CURLSHOPT_USERDATA, this);
+    m_curl->share_setopt(m_pShare, CURLSHOPT_LOCKFUNC, LockShare);
+    m_curl->share_setopt(m_pShare, CURLSHOPT_UNLOCKFUNC, UnlockShare);
     // Connections themselves can not be shared between threads; each client keeps its own.
-    Curl().share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    Curl().share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    m_curl->share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    m_curl->share_setopt(m_pShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 CHttpShare::~CHttpShare()
 {
     if (m_pShare)
-        Curl().share_cleanup(m_pShare);
+        m_curl->share_cleanup(m_pShare);
 }
 
-CCurlHttpClient::CCurlHttpClient(std::shared_ptr<CHttpShare> share) : m_share(std::move(share))
+CCurlHttpClient::CCurlHttpClient(std::shared_ptr<CHttpShare> share)
+    : m_curl(kestro::http::UseCurlLibrary()), m_share(std::move(share))
 {
-    if (kestro::http::CurlLibrary())
-        m_pMulti = Curl().multi_init();
+    if (m_curl)
+        m_pMulti = m_curl->multi_init();
 }
 
 CCurlHttpClient::~CCurlHttpClient()
 {
     CancelAll();
     for (CURL* easy : m_idleEasy)
-        Curl().easy_cleanup(easy);
+        m_curl->easy_cleanup(easy);
     if (m_pMulti)
-        Curl().multi_cleanup(m_pMulti);
+        m_curl->multi_cleanup(m_pMulti);
 }
 
 void CCurlHttpClient::Setup(STransfer& transfer)
@@ -179,53 +174,53 @@ void CCurlHttpClient::Setup(STransfer& transfer)
     const SHttpRequest& request = transfer.request;
     const SHttpLimits& limits = request.limits;
     CURL* easy = transfer.easy;
-    Curl().easy_reset(easy);
-    Curl().easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    Curl().easy_setopt(easy, CURLOPT_URL, request.url.constData());
-    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
-    Curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    m_curl->easy_reset(easy);
+    m_curl->easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    m_curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    m_curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easy_setopt(easy, CURLOPT_URL, request.url.constData());
+    m_curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    m_curl->easy_setopt(easy, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
+    m_curl->easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // Every encoding libcurl knows, so a compressed answer (asked for or not) arrives as the page;
     // the body cap counts the decoded bytes, so a small packed body can not grow past it.
-    Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST,
-                       request.method == "GET" ? nullptr : request.method.constData());
-    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
+    m_curl->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    m_curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST,
+                        request.method == "GET" ? nullptr : request.method.constData());
+    m_curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
     // The total limit is kept by the transfer loop, which leaves out the time a caller of Wait
     // spends elsewhere.
-    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &STransfer::OnHeader);
-    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &STransfer::OnBody);
-    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    Curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, &STransfer::OnConnected);
-    Curl().easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+    m_curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &STransfer::OnHeader);
+    m_curl->easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    m_curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &STransfer::OnBody);
+    m_curl->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    m_curl->easy_setopt(easy, CURLOPT_PREREQFUNCTION, &STransfer::OnConnected);
+    m_curl->easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
     if (!request.userAgent.isEmpty())
-        Curl().easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
+        m_curl->easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
     if (m_share && m_share->Handle())
-        Curl().easy_setopt(easy, CURLOPT_SHARE, m_share->Handle());
+        m_curl->easy_setopt(easy, CURLOPT_SHARE, m_share->Handle());
 
     // An empty proxy text also keeps libcurl from taking one from the environment. libcurl keeps
     // copies of the texts it is given.
-    Curl().easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
+    m_curl->easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
     if (!request.proxy.isEmpty() && !request.proxyUser.isEmpty()) {
-        Curl().easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.toUtf8().constData());
-        Curl().easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.toUtf8().constData());
-        Curl().easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        m_curl->easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.toUtf8().constData());
+        m_curl->easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.toUtf8().constData());
+        m_curl->easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     }
     if (!request.user.isEmpty()) {
-        Curl().easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
-        Curl().easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
-        Curl().easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        m_curl->easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
+        m_curl->easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+        m_curl->easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
     if (!request.caFile.isEmpty())
-        Curl().easy_setopt(easy, CURLOPT_CAINFO, request.caFile.toLocal8Bit().constData());
+        m_curl->easy_setopt(easy, CURLOPT_CAINFO, request.caFile.toLocal8Bit().constData());
     for (const auto& [name, value] : request.headers)
-        transfer.headers = Curl().slist_append(transfer.headers, (name + ": " + value).constData());
-    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+        transfer.headers = m_curl->slist_append(transfer.headers, (name + ": " + value).constData());
+    m_curl->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
 }
 
 void CCurlHttpClient::Finish(STransfer& transfer)
@@ -236,11 +231,11 @@ void CCurlHttpClient::Finish(STransfer& transfer)
         !(transfer.code == CURLE_WRITE_ERROR && transfer.stoppedOnPurpose)) {
         result.error = Classify(transfer.code);
         result.errorText = QString::fromUtf8(*transfer.errorBuffer ? transfer.errorBuffer
-                                                                   : Curl().easy_strerror(transfer.code));
+                                                                   : m_curl->easy_strerror(transfer.code));
     }
     long status = 0, connectStatus = 0;
-    Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    Curl().easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    m_curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    m_curl->easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     if (status == 0 && connectStatus >= 300) {
         // A proxy refused the tunnel to an https server: its answer is the response.
         result.status = int(connectStatus);
@@ -252,13 +247,13 @@ void CCurlHttpClient::Finish(STransfer& transfer)
     if (result.error == EHttpError::Redirects)
         result.status = 0;
     curl_off_t length = -1;
-    if (Curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+    if (m_curl->easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         result.contentLength = length;
     char* effective = nullptr;
-    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (m_curl->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.finalUrl = effective;
-    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    Curl().slist_free_all(transfer.headers);
+    m_curl->easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    m_curl->slist_free_all(transfer.headers);
     transfer.headers = nullptr;
     if (result.error != EHttpError::None && result.error != EHttpError::Read)
         result.body.clear();
@@ -303,14 +298,14 @@ bool CCurlHttpClient::Start(const SHttpRequest& request, quint64 tag)
     if (!m_idleEasy.empty()) {
         easy = m_idleEasy.back();
         m_idleEasy.pop_back();
-    } else if (!(easy = Curl().easy_init())) {
+    } else if (!(easy = m_curl->easy_init())) {
         return false;
     }
     auto transfer = std::make_unique<STransfer>(request, tag);
     transfer->easy = easy;
     Setup(*transfer);
-    if (Curl().multi_add_handle(m_pMulti, easy) != CURLM_OK) {
-        Curl().slist_free_all(transfer->headers);
+    if (m_curl->multi_add_handle(m_pMulti, easy) != CURLM_OK) {
+        m_curl->slist_free_all(transfer->headers);
         m_idleEasy.push_back(easy);
         return false;
     }
@@ -321,12 +316,12 @@ bool CCurlHttpClient::Start(const SHttpRequest& request, quint64 tag)
 void CCurlHttpClient::Wakeup()
 {
     if (m_pMulti)
-        Curl().multi_wakeup(m_pMulti);
+        m_curl->multi_wakeup(m_pMulti);
 }
 
 void CCurlHttpClient::Remove(STransfer& transfer)
 {
-    Curl().multi_remove_handle(m_pMulti, transfer.easy);
+    m_curl->multi_remove_handle(m_pMulti, transfer.easy);
     m_idleEasy.push_back(transfer.easy);
 }
 
@@ -334,8 +329,8 @@ void CCurlHttpClient::CancelAll()
 {
     for (auto& transfer : m_running) {
         Remove(*transfer);
-        Curl().easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, nullptr);
-        Curl().slist_free_all(transfer->headers);
+        m_curl->easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, nullptr);
+        m_curl->slist_free_all(transfer->headers);
     }
     m_running.clear();
 }
@@ -357,17 +352,17 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
     // One wait for the sockets at most: the caller looks at its own state between calls.
     for (int round = 0;; ++round) {
         int running = 0;
-        if (!m_running.empty() && Curl().multi_perform(m_pMulti, &running) != CURLM_OK) {
+        if (!m_running.empty() && m_curl->multi_perform(m_pMulti, &running) != CURLM_OK) {
             for (auto& transfer : m_running) {
                 if (!transfer->done)
                     transfer->End(EHttpError::Connect, QStringLiteral("the transfer could not be run"));
             }
         }
         int queued = 0;
-        while (CURLMsg* message = Curl().multi_info_read(m_pMulti, &queued)) {
+        while (CURLMsg* message = m_curl->multi_info_read(m_pMulti, &queued)) {
             STransfer* transfer = nullptr;
             if (message->msg != CURLMSG_DONE ||
-                Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer) != CURLE_OK ||
+                m_curl->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer) != CURLE_OK ||
                 !transfer || transfer->done)
                 continue;
             transfer->code = message->data.result;
@@ -404,7 +399,7 @@ std::vector<std::pair<quint64, SHttpResult>> CCurlHttpClient::Wait(int timeoutMs
             if (transfer->connected)
                 left = qMin<qint64>(left, limits.receiveTimeoutMs - Elapsed(transfer->lastByte) + 1);
         }
-        Curl().multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, INT_MAX)), nullptr);
+        m_curl->multi_poll(m_pMulti, nullptr, 0, int(std::clamp<qint64>(left, 1, INT_MAX)), nullptr);
     }
     for (auto it = m_running.begin(); it != m_running.end();) {
         STransfer& transfer = **it;
@@ -429,7 +424,7 @@ std::time_t ParseHttpDate(const QByteArray& text)
 {
     if (text.trimmed().isEmpty())
         return 0;
-    const SCurlLibrary* curl = CurlLibrary();
+    const std::shared_ptr<const SCurlLibrary> curl = UseCurlLibrary();
     if (!curl)
         return 0;
     const std::time_t time = curl->getdate(text.constData(), nullptr);

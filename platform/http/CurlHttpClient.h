@@ -12,6 +12,7 @@
 typedef void CURL;
 typedef void CURLM;
 typedef void CURLSH;
+struct SCurlLibrary;
 
 class CHttpShare final
 {
@@ -26,6 +27,7 @@ public:
     std::mutex& Mutex(int data) { return m_locks[static_cast<unsigned>(data) % 8]; }
 
 private:
+    std::shared_ptr<const SCurlLibrary> m_curl; // held while the share is
     CURLSH* m_pShare = nullptr;
     std::mutex m_locks[8];
 };
@@ -64,6 +66,7 @@ private:
     void Finish(STransfer& transfer);
     void Remove(STransfer& transfer);
 
+    std::shared_ptr<const SCurlLibrary> m_curl; // held while any handle of this client is
     std::shared_ptr<CHttpShare> m_share;
     CURLM* m_pMulti = nullptr;     // keeps the connections alive between requests
     std::vector<CURL*> m_idleEasy; // handles kept for the next requests, with their connections

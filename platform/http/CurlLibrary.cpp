@@ -1,6 +1,7 @@
 #include "platform/http/CurlLibrary.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include <dlfcn.h>
 
@@ -8,6 +9,12 @@ namespace {
 
 // The name of the library's binary interface since 2006.
 constexpr const char* kLibraryName = "libcurl.so.4";
+
+struct SLoadedCurl : SCurlLibrary
+{
+    void* handle = nullptr;
+    decltype(&curl_global_cleanup) global_cleanup = nullptr;
+};
 
 template <typename F> bool Resolve(void* handle, const char* name, F& function)
 {
@@ -17,17 +24,19 @@ template <typename F> bool Resolve(void* handle, const char* name, F& function)
     return function != nullptr;
 }
 
-const SCurlLibrary* Load()
+std::unique_ptr<SLoadedCurl> Load()
 {
     void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "kestro: %s\n", dlerror());
         return nullptr;
     }
-    static SCurlLibrary library;
-    SCurlLibrary& l = library;
+    auto library = std::make_unique<SLoadedCurl>();
+    SLoadedCurl& l = *library;
+    l.handle = handle;
     decltype(&curl_global_init) globalInit = nullptr;
     const bool all = Resolve(handle, "curl_global_init", globalInit) &&
+                     Resolve(handle, "curl_global_cleanup", l.global_cleanup) &&
                      Resolve(handle, "curl_easy_init", l.easy_init) &&
                      Resolve(handle, "curl_easy_cleanup", l.easy_cleanup) &&
                      Resolve(handle, "curl_easy_reset", l.easy_reset) &&
@@ -48,23 +57,54 @@ const SCurlLibrary* Load()
                      Resolve(handle, "curl_slist_append", l.slist_append) &&
                      Resolve(handle, "curl_slist_free_all", l.slist_free_all) &&
                      Resolve(handle, "curl_getdate", l.getdate);
-    // Once, before any other call, as libcurl asks; the handle stays open for good.
+    // Before any other call, as libcurl asks.
     if (!all || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         if (all)
             std::fprintf(stderr, "kestro: %s could not be set up\n", kLibraryName);
         dlclose(handle);
         return nullptr;
     }
-    return &library;
+    return library;
+}
+
+// Loading and unloading take turns, whatever threads they run on.
+std::mutex& LoadMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::weak_ptr<const SCurlLibrary>& Current()
+{
+    static std::weak_ptr<const SCurlLibrary> current;
+    return current;
+}
+
+// libcurl joins its name-lookup threads when a transfer's handle goes, so nothing of it still
+// runs once the last holder has cleaned up its handles.
+void Unload(std::unique_ptr<const SLoadedCurl> library)
+{
+    std::lock_guard lock(LoadMutex());
+    library->global_cleanup();
+    dlclose(library->handle);
 }
 
 } // namespace
 
 namespace kestro::http {
 
-const SCurlLibrary* CurlLibrary()
+std::shared_ptr<const SCurlLibrary> UseCurlLibrary()
 {
-    static const SCurlLibrary* const library = Load();
+    std::lock_guard lock(LoadMutex());
+    if (auto library = Current().lock())
+        return library;
+    std::unique_ptr<SLoadedCurl> loaded = Load();
+    if (!loaded)
+        return nullptr;
+    std::shared_ptr<const SCurlLibrary> library(loaded.release(), [](const SCurlLibrary* l) {
+        Unload(std::unique_ptr<const SLoadedCurl>(static_cast<const SLoadedCurl*>(l)));
+    });
+    Current() = library;
     return library;
 }
 

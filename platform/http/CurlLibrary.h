@@ -1,9 +1,11 @@
 #pragma once
-// libcurl, loaded when the first client or date needs it rather than when the program starts:
-// with the TLS, LDAP and SSH libraries it brings, it costs about 5 MB of memory that a session
-// which checks no page never uses.
+// libcurl, loaded while something needs it rather than for the whole run: with the TLS, LDAP,
+// SSH and Kerberos libraries it brings, it costs about 5 MB of memory that a session which checks
+// no page never uses, and that a session keeps for nothing once its check has ended.
 
 #include <curl/curl.h>
+
+#include <memory>
 
 struct SCurlLibrary
 {
@@ -31,8 +33,9 @@ struct SCurlLibrary
 
 namespace kestro::http {
 
-// The library, loaded and set up by the first call on any thread and kept until the program
-// ends; null when it can't be loaded.
-const SCurlLibrary* CurlLibrary();
+// The library for as long as the caller holds it, from any thread: the first holder loads and
+// sets it up, the last one to let go cleans it up and unloads it. Every handle made through it
+// must be cleaned up before it is let go. Null when it can't be loaded.
+std::shared_ptr<const SCurlLibrary> UseCurlLibrary();
 
 } // namespace kestro::http

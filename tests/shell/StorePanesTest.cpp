@@ -8,7 +8,7 @@
 #include "foundation/util/MessageBox.h"
 #include "foundation/util/UrlDataSource.h"
 #include "platform/browser/BrowserLoader.h"
-#include "platform/http/HttpClient.h"
+#include "platform/http/CurlHttpClient.h"
 #include "platform/shell/BrowserLauncher.h"
 #include "shell/CommandIds.h"
 #include "shell/PrintCommands.h"
@@ -50,6 +50,7 @@
 #include <unistd.h>
 
 using namespace kestro::cmd;
+using testsupport::LoadedInThisProcess;
 
 namespace {
 
@@ -1000,12 +1001,6 @@ TEST_F(StorePanesTest, ADoubleClickOpensARowWhoseAddressThePreviewRefuses)
     EXPECT_EQ(launcher.opened, QStringList{"file:///etc/os-release"});
 }
 
-bool LoadedInThisProcess(const char* library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 // The web engine comes as a plugin: neither the start nor the pane shown nor a refused address
 // loads it (nor the Quick and OpenGL libraries it pulls in); the first page previewed does.
 TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
@@ -1045,7 +1040,7 @@ TEST_F(StorePanesTest, TheWebEngineIsLoadedByTheFirstPagePreviewedOnly)
 }
 
 // The HTTP library and the print system (with the TLS libraries both bring) cost several
-// megabytes: the window with a document open loads neither, the first date read or printer used
+// megabytes: the window with a document open loads neither, the first HTTP client or printer used
 // does.
 TEST_F(StorePanesTest, TheHttpPrintAndSoundLibrariesWaitForTheirFirstUse)
 {
@@ -1064,8 +1059,10 @@ TEST_F(StorePanesTest, TheHttpPrintAndSoundLibrariesWaitForTheirFirstUse)
     EXPECT_FALSE(LoadedInThisProcess("libQt6Multimedia"));
     EXPECT_FALSE(LoadedInThisProcess("libQt6Network"));
 
-    EXPECT_EQ(784111777, kestro::http::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"));
-    EXPECT_TRUE(LoadedInThisProcess("libcurl"));
+    {
+        CCurlHttpClient client;
+        EXPECT_TRUE(LoadedInThisProcess("libcurl"));
+    }
     auto* printing = m_frame->findChild<CPrintCommands*>();
     ASSERT_NE(printing, nullptr);
     printing->Printer();

@@ -31,6 +31,12 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.write(bytes) == bytes.size();
 }
 
+bool LoadedInThisProcess(const char* library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 QByteArray ReadFile(const QString& path)
 {
     QFile file(path);

@@ -24,6 +24,9 @@ private:
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 
+// Whether a library whose file name contains the text is mapped into the test process now.
+bool LoadedInThisProcess(const char* library);
+
 // Directory of the checked-in fixtures (tests/data).
 QString DataPath(const QString& name);
 

@@ -256,6 +256,49 @@ TEST(HttpsTest, CertificatesAreVerified)
     EXPECT_EQ(result.body, "secure");
 }
 
+// libcurl, with the TLS and other libraries it brings, stays loaded only while a client or a
+// share needs it, and comes back for the next one, on any thread.
+TEST(CurlLibraryTest, IsUnloadedWhenTheLastHolderGoesAndLoadedAgainForTheNext)
+{
+    CLocalHttpServer server;
+    server.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("page", "text/plain");
+    });
+    ASSERT_TRUE(server.Start());
+    const QByteArray url = server.Url("/page");
+    ASSERT_FALSE(LoadedInThisProcess("libcurl")) << "a client of an earlier test is still alive";
+    {
+        auto share = std::make_shared<CHttpShare>();
+        {
+            CCurlHttpClient client(share);
+            EXPECT_EQ(client.Perform(Get(url)).body, "page");
+            EXPECT_TRUE(LoadedInThisProcess("libcurl"));
+        }
+        // The share still holds it.
+        EXPECT_TRUE(LoadedInThisProcess("libcurl"));
+        EXPECT_EQ(CCurlHttpClient(share).Perform(Get(url)).body, "page");
+    }
+    EXPECT_FALSE(LoadedInThisProcess("libcurl"));
+    EXPECT_EQ(kestro::http::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
+    EXPECT_FALSE(LoadedInThisProcess("libcurl"));
+
+    // Clients made and let go side by side: every one finds the library set up.
+    std::atomic<int> pages = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                CCurlHttpClient client;
+                pages += client.Perform(Get(url)).body == "page" ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(pages, 40);
+    EXPECT_FALSE(LoadedInThisProcess("libcurl"));
+}
+
 } // namespace
 
 TEST(HttpDateTest, TheThreeFormsReadAlikeAndDatesOutsideTheStoredRangeReadAsNone)

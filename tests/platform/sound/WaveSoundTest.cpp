@@ -141,12 +141,6 @@ TEST(QtWaveOutputTest, UnreadableOrForeignFilesAreRefusedBeforeAnythingPlays)
     EXPECT_EQ(shown, QStringList{output.ErrorText(kWaveErrorFileNotFound)});
 }
 
-bool Mapped(const char* library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 TEST(QtWaveOutputTest, QtMultimediaIsLoadedForTheFirstFileThatCanPlayAndNotBefore)
 {
     CTempDir dir;
@@ -156,14 +150,14 @@ TEST(QtWaveOutputTest, QtMultimediaIsLoadedForTheFirstFileThatCanPlayAndNotBefor
         "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0", 44);
     ASSERT_TRUE(testsupport::WriteFile(dir.FilePath("empty.wav"), wave));
 
-    ASSERT_FALSE(Mapped("libQt6Multimedia"));
+    ASSERT_FALSE(testsupport::LoadedInThisProcess("libQt6Multimedia"));
     CBMWaveSound idle;
     CQtWaveOutput output({QStringLiteral(KESTRO_SOUND_PLUGIN_DIR)});
     EXPECT_EQ(output.OpenFile(dir.FilePath("text.wav")), kWaveErrorBadFile);
-    EXPECT_FALSE(Mapped("libQt6Multimedia"));
+    EXPECT_FALSE(testsupport::LoadedInThisProcess("libQt6Multimedia"));
 
     EXPECT_EQ(output.OpenFile(dir.FilePath("empty.wav")), 0);
-    EXPECT_TRUE(Mapped("libQt6Multimedia"));
+    EXPECT_TRUE(testsupport::LoadedInThisProcess("libQt6Multimedia"));
     output.CloseFile();
 
     // Without its plugin nothing plays, and the user is told there is no device.
