@@ -25,11 +25,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <cstring>
-
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace kestro::cmd;
@@ -42,19 +38,15 @@ namespace {
 // instance to close the connection, which it does once it has taken the whole message.
 bool HandOverFromALaterStart(const QString& instanceDir, const QString& path)
 {
-    const QByteArray server = QFile::encodeName(CSingleInstance(instanceDir).ServerPath());
+    const QString server = CSingleInstance(instanceDir).ServerPath();
     bool ok = false;
     QEventLoop loop;
     std::unique_ptr<QThread> later(QThread::create([&] {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, server.constData(), size_t(server.size()));
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = testsupport::ConnectUnixSocket(server);
         if (fd < 0)
             return;
         const QByteArray message = "KESTRO-OPEN\n" + path.toUtf8().toPercentEncoding() + '\n';
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            write(fd, message.constData(), size_t(message.size())) == message.size()) {
+        if (write(fd, message.constData(), size_t(message.size())) == message.size()) {
             // The instance closes the connection once it has the whole message.
             pollfd closed{fd, POLLIN, 0};
             char byte = 0;

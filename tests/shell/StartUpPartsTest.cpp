@@ -11,13 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstring>
 
 using testsupport::CTempDir;
 
@@ -26,18 +22,13 @@ namespace {
 // Connects to the socket at path and writes bytes; true when the connection was taken.
 bool SendRaw(const QString& path, const QByteArray& bytes)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool connected =
-        fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (connected && !bytes.isEmpty())
+    const int fd = testsupport::ConnectUnixSocket(path);
+    if (fd < 0)
+        return false;
+    if (!bytes.isEmpty())
         (void)!write(fd, bytes.constData(), size_t(bytes.size()));
-    if (fd >= 0)
-        close(fd);
-    return connected;
+    close(fd);
+    return true;
 }
 
 } // namespace

@@ -27,6 +27,10 @@ QByteArray ReadFile(const QString& path);
 // Whether a library whose file name contains the text is mapped into the test process now.
 bool LoadedInThisProcess(const char* library);
 
+// A stream socket connected to the Unix-domain socket at path (close-on-exec, blocking); -1 when
+// the path does not fit an address or nothing takes the connection.
+int ConnectUnixSocket(const QString& path);
+
 // Directory of the checked-in fixtures (tests/data).
 QString DataPath(const QString& name);
 
