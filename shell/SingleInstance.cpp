@@ -169,15 +169,22 @@ bool CSingleInstance::Listen(QString* error)
             *error = SystemError(errno);
         return false;
     }
-    // We hold the lock, so a socket file left there belongs to an instance that has ended. Only
-    // the user may connect: the mode is set before anyone can (nothing is taken before listen).
-    ::unlink(address.sun_path);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    // We hold the lock, so a socket left there belongs to an instance that has ended. Anything
+    // else of that name is not ours to remove: the bind below fails on it and says so. Only the
+    // user may connect: the mode is set before anyone can (nothing is taken before listen).
+    struct stat left
+    {
+    };
+    if (::lstat(address.sun_path, &left) == 0 && S_ISSOCK(left.st_mode))
+        ::unlink(address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!bound || ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const int why = errno;
         ::close(fd);
+        if (bound)
+            ::unlink(address.sun_path); // ours, made just now
         if (error)
-            *error = SystemError(why);
+            *error = QStringLiteral("%1: %2").arg(ServerPath(), SystemError(why));
         return false;
     }
     m_nServer = fd;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,6 +88,38 @@ TEST(ShellRegistrationTest, WrittenOnceAndAgainOnlyWhenChanged)
               QByteArray("png bytes"));
     // The user's choice of default programs is never touched.
     EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("applications/mimeapps.list"))));
+}
+
+// The socket of an instance that ended without removing it makes way for the next one; any other
+// file of that name is left as it is, and the failure says where.
+TEST(SingleInstanceTest, OnlyALeftOverSocketMakesWayForTheNextListener)
+{
+    CTempDir dir;
+    const QString path = CSingleInstance(dir.Path()).ServerPath();
+    const pid_t child = fork();
+    if (child == 0) {
+        CSingleInstance dead(dir.Path());
+        _exit(dead.Listen() ? 0 : 1); // the socket stays behind
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo(path).exists());
+    {
+        CSingleInstance next(dir.Path());
+        ASSERT_TRUE(next.Listen());
+        QSignalSpy handed(&next, &CSingleInstance::HandedOver);
+        EXPECT_TRUE(SendRaw(path, "KESTRO-OPEN\n/z.kt\n"));
+        ASSERT_TRUE(handed.wait(3000));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    ASSERT_TRUE(testsupport::WriteFile(path, "not a socket"));
+    CSingleInstance blocked(dir.Path());
+    QString error;
+    EXPECT_FALSE(blocked.Listen(&error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(testsupport::ReadFile(path), "not a socket");
 }
 
 TEST(SingleInstanceTest, OneHolderAndALeftOverLockDoesNotCount)
