@@ -195,6 +195,31 @@ TEST_F(DbTest, OpenUsesWalAndReopensOnAnotherFile)
     EXPECT_TRUE(m_db.Close()); // closing a closed connection is fine
 }
 
+// A connection's page cache is small, larger only while a long batch of writes asks for it, and
+// a scan's pages are handed back when asked: the system keeps the file's pages anyway.
+TEST_F(DbTest, ThePageCacheIsSmallGrowsForABatchAndIsHandedBackAfterAScan)
+{
+    EXPECT_EQ(Scalar(QStringLiteral("pragma cache_size")), QStringLiteral("-512"));
+    m_db.SetBulkWriteCache(true);
+    EXPECT_EQ(Scalar(QStringLiteral("pragma cache_size")), QStringLiteral("-2048"));
+    m_db.SetBulkWriteCache(false);
+    EXPECT_EQ(Scalar(QStringLiteral("pragma cache_size")), QStringLiteral("-512"));
+
+    Exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 4999) "
+                        "insert into kt_url (url_id, url_name, url_notes) "
+                        "select 1000000 + i, 'Row ' || i, printf('%.200c', 'n') from n"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from kt_url where url_notes like '%x%'")),
+              QStringLiteral("0"));
+    const auto cacheUsed = [this] {
+        int used = 0, highest = 0;
+        sqlite3_db_status(m_db.GetHandle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used;
+    };
+    EXPECT_GT(cacheUsed(), 256 * 1024);
+    m_db.ReleaseCacheMemory();
+    EXPECT_LT(cacheUsed(), 64 * 1024);
+}
+
 TEST_F(DbTest, ConnectionStringFormOpensTheDataSource)
 {
     CNXDBConnect other;
