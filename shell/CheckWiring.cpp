@@ -128,7 +128,7 @@ void CCheckWiring::ReloadUrlList()
         return;
     }
     if (auto* list = qobject_cast<CKestroView*>(m_frame.UrlListPane()))
-        list->Refresh();
+        list->ReloadShownRows();
 }
 
 QString CCheckWiring::ReadUrlLog(CNXDBConnect* connection, int urlId)

@@ -31,7 +31,7 @@ public:
 
     CCheckUrlCommands& Commands() { return *m_pCommands; }
     // What a finished run reloads, so that the list shows the results; by default the frame's
-    // URL list pane, when it holds the bookmark list.
+    // URL list pane, when it holds the bookmark list: the rows it shows, read again.
     void SetUrlListReload(std::function<void()> reload) { m_reload = std::move(reload); }
 
     // Command 32855: the check log of the first selected bookmark of the list.

@@ -208,6 +208,16 @@ std::vector<CBMListRow> CBMDBListView::ReadRows(CNXDBRecordset& recordset, const
 bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
                              const QStringList& fields)
 {
+    std::vector<CBMListRow> rows;
+    if (!AppendRows(connection, sql, keyField, fields, rows))
+        return false;
+    GetModel().SetShownRows(std::move(rows));
+    return true;
+}
+
+bool CBMDBListView::AppendRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
+                               const QStringList& fields, std::vector<CBMListRow>& rows) const
+{
     if (!connection)
         return false;
     CNXDBStatement statement(connection, sql.toUtf8());
@@ -223,7 +233,6 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
     CListRowReader reader(
         positions, [&model](int column, const QString& stored) { return model.FormatText(column, stored); },
         [&model](int column) { return model.ShowsStored(column); });
-    std::vector<CBMListRow> rows;
     int rc = SQLITE_ROW;
     // Without a first field no row can be read, as with ReadRows.
     while (!positions.empty() && positions.front() >= 0 && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -236,8 +245,5 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
     }
     sqlite3_reset(stmt); // its pages let go, so that the cache can be handed back
     connection->ReleaseCacheMemory();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return false;
-    GetModel().SetShownRows(std::move(rows));
-    return true;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }

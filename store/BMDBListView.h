@@ -66,6 +66,9 @@ protected:
     // shown, the same rows ReadRows makes. False (and the list as it was) when the query fails.
     bool LoadRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
                   const QStringList& fields);
+    // The same rows added to rows, the model left as it is.
+    bool AppendRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
+                    const QStringList& fields, std::vector<CBMListRow>& rows) const;
 
 private:
     SFileRef m_file; // an open file of the folder tree's

@@ -21,6 +21,9 @@
 #include <QStyle>
 #include <QTableView>
 
+#include <algorithm>
+#include <span>
+
 namespace {
 
 const QString kLayoutSection = QStringLiteral("UrlListCol");
@@ -137,6 +140,7 @@ bool CKestroView::OnFolderSelected(const SFileRef& file, int folderId, const QSt
         SetFile(file);
         m_nFolderId = -1;
         m_loaded = {};
+        m_bShowsHits = false;
         Clear();
         return true;
     }
@@ -155,6 +159,7 @@ bool CKestroView::LoadFolder(SFileRef file, long folderId)
     const SViewState state = sameRows ? SaveState() : SViewState();
 
     Clear();
+    m_bShowsHits = false;
     m_nFolderId = folderId;
     SetFile(file);
     m_loaded = {};
@@ -187,10 +192,49 @@ bool CKestroView::Refresh()
     if (m_nFolderId > 0 && !m_loaded.Lock()) {
         m_nFolderId = -1;
         m_loaded = {};
+        m_bShowsHits = false;
         Clear();
         return false;
     }
     return LoadFolder(m_loaded.IsNone() ? GetFile() : m_loaded, m_nFolderId);
+}
+
+bool CKestroView::ReloadShownRows()
+{
+    const std::shared_ptr<CNXDBConnect> connection = m_loaded.Lock();
+    if (!m_bShowsHits || !connection)
+        return Refresh();
+    const CBMListModel& model = GetModel();
+    std::vector<qint64> ids;
+    ids.reserve(size_t(model.rowCount()));
+    QHash<qint64, size_t> placeOf;
+    placeOf.reserve(model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        placeOf.insert(model.ItemData(row), ids.size());
+        ids.push_back(model.ItemData(row));
+    }
+    // A few hundred ids a query keep each statement small, however many hits there are.
+    constexpr size_t kIdsAQuery = 500;
+    const QStringList columns = ShownColumnNames();
+    std::vector<CBMListRow> fresh;
+    fresh.reserve(ids.size());
+    for (size_t first = 0; first < ids.size(); first += kIdsAQuery) {
+        const std::span<const qint64> some(ids.data() + first, std::min(kIdsAQuery, ids.size() - first));
+        if (!AppendRows(connection.get(), kestro::BuildUrlRowsSql(columns, some), GetColumnName(0), columns,
+                        fresh))
+            return false;
+    }
+    // The hits stay in the order shown; a row deleted meanwhile is left out.
+    std::sort(fresh.begin(), fresh.end(), [&placeOf](const CBMListRow& a, const CBMListRow& b) {
+        return placeOf.value(a.ItemData()) < placeOf.value(b.ItemData());
+    });
+    const SViewState state = SaveState();
+    const int before = model.rowCount();
+    GetModel().SetShownRows(std::move(fresh));
+    RestoreState(state);
+    if (model.rowCount() != before)
+        SetCaptionText(kestro::SearchResultCaption(model.rowCount()));
+    return true;
 }
 
 void CKestroView::CustomizeColumns()
@@ -222,6 +266,7 @@ void CKestroView::ShowRows(const SFileRef& file, std::vector<CBMListRow> rows)
 {
     SetFile(file);
     m_loaded = file;
+    m_bShowsHits = true;
     GetModel().SetShownRows(std::move(rows));
     GetDetailsView()->scrollToTop();
     GetIconView()->scrollToTop();

@@ -67,6 +67,10 @@ public:
     // followed stays, so a refresh lists it again.
     void ShowRows(const SFileRef& file, std::vector<CBMListRow> rows);
     bool Refresh() override;
+    // Reads the rows shown again as their file holds them now (the end of a check): a folder's
+    // listing as Refresh does, a search's hits by id, in their order and under their caption.
+    // False, and the rows as they were, when the file can not be read.
+    bool ReloadShownRows();
     void CustomizeColumns() override;
 
     void SetCaptionText(const QString& text);
@@ -158,7 +162,8 @@ private:
 
     std::unique_ptr<CSettingsStore> m_ownSettings;
     long m_nFolderId = -1;
-    SFileRef m_loaded; // file of the rows shown
+    SFileRef m_loaded;         // file of the rows shown
+    bool m_bShowsHits = false; // the rows are a search's, not the folder's
     QString m_strItemPath;
     QString m_strCaption;
     QStringList m_columnNames;

@@ -96,12 +96,30 @@ QString FormatUrlCellText(int columnId, const QString& stored)
     return stored == QLatin1String("Y") ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-QString BuildUrlSelectSql(const QStringList& columnNames, long folderId)
+namespace {
+
+QString SelectUrlsWhere(const QStringList& columnNames, const QString& condition)
 {
     QStringList names{QStringLiteral("url_id")};
     names += columnNames;
-    return QStringLiteral("select %1 from %2 where (url_type_id = %3) \t\tand (edit_flag not in ('D', 'X'))")
-        .arg(names.join(QStringLiteral(", ")), QStringLiteral("kt_url"), QString::number(folderId));
+    return QStringLiteral("select %1 from %2 where (%3) \t\tand (edit_flag not in ('D', 'X'))")
+        .arg(names.join(QStringLiteral(", ")), QStringLiteral("kt_url"), condition);
+}
+
+} // namespace
+
+QString BuildUrlSelectSql(const QStringList& columnNames, long folderId)
+{
+    return SelectUrlsWhere(columnNames, QStringLiteral("url_type_id = %1").arg(folderId));
+}
+
+QString BuildUrlRowsSql(const QStringList& columnNames, std::span<const qint64> ids)
+{
+    QStringList list;
+    list.reserve(qsizetype(ids.size()));
+    for (qint64 id : ids)
+        list << QString::number(id);
+    return SelectUrlsWhere(columnNames, QStringLiteral("url_id in (%1)").arg(list.join(QLatin1Char(','))));
 }
 
 QString UrlListCaption(const QString& itemPath, long folderId, int count)

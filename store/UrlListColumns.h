@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 namespace kestro {
 
 inline constexpr int kUrlColumnCount = 44;
@@ -33,6 +35,8 @@ bool IsFormattedUrlColumn(int columnId);
 
 // The folder's rows that are not marked 'D' or 'X': url_id first, then the named columns.
 QString BuildUrlSelectSql(const QStringList& columnNames, long folderId);
+// The same for the rows with these ids, whatever their folders.
+QString BuildUrlRowsSql(const QStringList& columnNames, std::span<const qint64> ids);
 
 // The caption over the list: the tree item's path, with the count for a folder.
 QString UrlListCaption(const QString& itemPath, long folderId, int count);

@@ -7,10 +7,12 @@
 #include "foundation/db/NXDBRecordset.h"
 #include "shell/CheckWiring.h"
 #include "shell/CommandIds.h"
+#include "shell/SearchOptionsView.h"
 #include "store/FileCommands.h"
 #include "store/KestroView.h"
 #include "store/PasswordDlg.h"
 #include "store/TabClassView.h"
+#include "store/UrlSearch.h"
 #include "tests/support/DocumentChecks.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QStringPrinter.h"
@@ -20,7 +22,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -480,4 +484,69 @@ TEST_F(CheckWiringTest, OpeningAFileClearsMarksThatNoRunOwns)
     EXPECT_TRUE(m_pWiring->Commands().IsChecking());
     m_pWiring->Commands().StopAndWait();
     EXPECT_EQ(Column(path, QStringLiteral("url_ischecking")), QStringLiteral("N"));
+}
+
+// The user searched, then checked: when the run ends, and when it is stopped, the list still shows
+// the hits under the search's caption, each with the state now stored in the file.
+TEST_F(CheckWiringTest, TheSearchHitsStayListedWithTheirStoredStatesWhenARunEndsOrIsStopped)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "to the end");
+        QStringList paths{QStringLiteral("/page/1"), QStringLiteral("/missing"), QStringLiteral("/page/3"),
+                          QStringLiteral("/missing")};
+        if (stop)
+            paths << QStringLiteral("/slow");
+        const QString name = stop ? QStringLiteral("stop.kt") : QStringLiteral("end.kt");
+        // Every row but the third is a hit.
+        const QString path = MakeCheckDocument(
+            name, paths,
+            {QStringLiteral("update kt_url set url_name = 'hit ' || url_id where url_id <> 1000003")});
+        m_nSlowSeen = 0;
+        auto app = StartOn(path);
+        CMainFrame* frame = app->MainFrame();
+        CTabClassView& view = ViewOf(*app);
+        CBMDBTree& tree = view.GetTree();
+        view.SelectItem(tree.FindFolderItem(kFolder, true, tree.FindFileRoot(0)));
+        auto* list = qobject_cast<CKestroView*>(frame->UrlListPane());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetModel().rowCount(), paths.size());
+
+        auto* pane = qobject_cast<CSearchOptionsView*>(frame->WorkspaceTabs()->widget(1));
+        ASSERT_NE(pane, nullptr);
+        pane->SetWaitDelay(0);
+        qobject_cast<QLineEdit*>(pane->Control(CSearchOptionsView::IDC_TEXT))->setText(QStringLiteral("hit"));
+        qobject_cast<QListWidget*>(pane->Control(CSearchOptionsView::IDC_FIELDS))
+            ->item(0)
+            ->setCheckState(Qt::Checked);
+        qobject_cast<QPushButton*>(pane->Control(CSearchOptionsView::IDC_SEARCH_NOW))->click();
+        const QString caption = kestro::SearchResultCaption(paths.size() - 1);
+        ASSERT_EQ(frame->CaptionText(), caption);
+        const QStringList hits = ListNames(*list);
+        ASSERT_EQ(hits.size(), paths.size() - 1);
+        ASSERT_FALSE(hits.contains(QStringLiteral("row 1000003")));
+
+        QSignalSpy reloads(&list->GetModel(), &QAbstractItemModel::modelReset);
+        ASSERT_TRUE(frame->Commands().Run(kCheckAll));
+        if (stop) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return m_nSlowSeen > 0; }, 5000));
+            ASSERT_TRUE(frame->Commands().Run(kStopCheck));
+        }
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.count() > 0; }, 2000));
+        if (!stop)
+            ASSERT_EQ(Column(path, QStringLiteral("url_isvalid")), QStringLiteral("Y|N|Y|N"));
+
+        EXPECT_EQ(ListNames(*list), hits);
+        EXPECT_EQ(frame->CaptionText(), caption);
+        const int valid = list->GetModel().FindColumn(8);
+        ASSERT_GE(valid, 0);
+        for (int row = 0; row < list->GetModel().rowCount(); ++row) {
+            const QString stored =
+                Scalar(path, QStringLiteral("select url_isvalid from kt_url where url_id = %1")
+                                 .arg(list->GetModel().ItemData(row)));
+            EXPECT_EQ(list->GetModel().CellText(row, valid),
+                      stored == QStringLiteral("Y") ? QStringLiteral("Yes") : QStringLiteral("No"))
+                << row;
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -471,6 +472,80 @@ TEST_F(KestroViewTest, ARefreshKeepsSelectionCurrentRowScrollAndSort)
     ASSERT_TRUE(SelectFolder(*view, 1));
     EXPECT_TRUE(view->GetSelectedRows().isEmpty());
     EXPECT_EQ(details->verticalScrollBar()->value(), 0);
+}
+
+// Reading the shown rows again (the end of a check) keeps a search's hits: the same bookmarks in
+// the order shown, each as the file now holds it, less those gone from the file, under a caption
+// that counts them; a folder's listing is read again as a refresh reads it.
+TEST_F(KestroViewTest, ReadingTheShownRowsAgainKeepsASearchsHitsAsTheFileNowHoldsThem)
+{
+    // More hits than one query reads, in both folders.
+    QStringList sql;
+    for (int i = 0; i < 1200; ++i)
+        sql << UrlSql(1000 + i, QStringLiteral("hit %1").arg(i), 1 + i % 2, QStringLiteral("A"),
+                      {{"url_isvalid", "Y"}});
+    ExecOn(m_path, sql);
+    auto view = MakeView();
+    ASSERT_TRUE(SelectFolder(*view, 2));
+    UrlSearchCriteria criteria;
+    criteria.text = QStringLiteral("hit");
+    criteria.inName = true;
+    CUrlSearch search;
+    search.SetCriteria(criteria);
+    search.SetFolderIds({1, 2});
+    view->SetSearchOutput(search);
+    SUrlSearchResult result = search.Run(m_tree.GetConnection());
+    ASSERT_TRUE(result.ok);
+    std::reverse(result.hits.begin(), result.hits.end());
+    view->ShowRows(m_tree.GetCurFileRef(), std::move(result.hits));
+    view->SetCaptionText(kestro::SearchResultCaption(view->GetModel().rowCount()));
+    const QList<qint64> shown = Ids(*view);
+    ASSERT_EQ(shown.size(), 1200);
+    const CBMListModel& model = view->GetModel();
+    view->GetSelectionModel()->select(model.index(700, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    // Meanwhile the file changes: states, a row marked deleted, one deleted, one added.
+    ExecOn(m_path, {QStringLiteral("update kt_url set url_isvalid = 'N' where url_id % 7 = 0"),
+                    QStringLiteral("update kt_url set edit_flag = 'D' where url_id = 1003"),
+                    QStringLiteral("delete from kt_url where url_id = 1500"),
+                    UrlSql(3000, QStringLiteral("hit added"), 2)});
+    ASSERT_TRUE(view->ReloadShownRows());
+
+    QSet<qint64> inFile;
+    for (const QString& id : ScalarOn(m_path, QStringLiteral("select group_concat(url_id, ',') from kt_url "
+                                                             "where edit_flag not in ('D', 'X')"))
+                                 .split(u','))
+        inFile.insert(id.toLongLong());
+    QList<qint64> expected;
+    for (qint64 id : shown) {
+        if (inFile.contains(id))
+            expected << id;
+    }
+    ASSERT_EQ(expected.size(), 1198);
+    EXPECT_EQ(Ids(*view), expected);
+    EXPECT_EQ(view->GetCaptionText(), kestro::SearchResultCaption(1198));
+    const int valid = model.FindColumn(8);
+    ASSERT_GE(valid, 0);
+    const QString stored = ScalarOn(
+        m_path, QStringLiteral(
+                    "select group_concat(url_isvalid, '') from (select url_isvalid from kt_url "
+                    "where url_id between 1000 and 2199 and edit_flag not in ('D', 'X') order by url_id)"));
+    QMap<qint64, QString> shownValid;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shownValid.insert(model.ItemData(row), model.CellText(row, valid));
+    QString shownFlags;
+    for (const QString& text : shownValid)
+        shownFlags += text == QStringLiteral("Yes") ? u'Y' : u'N';
+    EXPECT_EQ(shownFlags, stored);
+    ASSERT_EQ(view->GetSelectedRows().size(), 1u);
+    EXPECT_EQ(model.ItemData(view->GetSelectedRows().front()), shown[700]);
+
+    // A folder's listing: the added row comes in.
+    ASSERT_TRUE(SelectFolder(*view, 2));
+    ExecOn(m_path, {UrlSql(3001, QStringLiteral("later"), 2)});
+    ASSERT_TRUE(view->ReloadShownRows());
+    EXPECT_TRUE(Ids(*view).contains(3001));
 }
 
 // Runs a step while the list's drag is on: offscreen the drag returns at once with no drop, and
