@@ -759,10 +759,16 @@ void CMainFrame::SaveWindowState()
 
 void CMainFrame::ShowMainWindow()
 {
-    if (isMinimized())
-        showNormal();
-    else
-        show();
+    if (!isVisible()) {
+        // A minimise through the toolkit leaves the window system a hint that the window starts
+        // minimised, and a window manager that restored the window itself leaves the hint as it
+        // was: the next show would map it minimised, out of sight without a task bar. Going
+        // through minimised and back has the hint written anew.
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    // Restored, maximised if it was, never minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }

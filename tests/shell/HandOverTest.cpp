@@ -10,6 +10,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SingleInstance.h"
 #include "shell/StorePanes.h"
+#include "shell/TrayIcon.h"
 #include "store/BMDBTreeView.h"
 #include "store/KestroView.h"
 #include "tests/support/ModalDriver.h"
@@ -283,4 +284,56 @@ TEST_F(HandOverTest, AHandOverDuringAnImportWaitsUntilTheImportIsDone)
     EXPECT_EQ(Sql(b, QStringLiteral("select count(*) from kt_url")), QStringLiteral("0"));
     EXPECT_EQ(Folders(b), QStringLiteral("B-1,B-2"));
     EXPECT_EQ(Sql(b, QStringLiteral("select modify_times from kt_file")), QStringLiteral("0"));
+}
+
+// A window hidden into the tray, which has gone since: a later start shows it again, restored
+// from minimised whatever state it was hidden in, and a maximised one stays maximised.
+TEST_F(HandOverTest, AHandOverShowsAWindowHiddenIntoATrayThatHasGoneRestored)
+{
+    const struct
+    {
+        const char* name;
+        Qt::WindowStates hiddenIn;
+    } cases[] = {
+        {"normal", Qt::WindowNoState},
+        {"minimised", Qt::WindowMinimized},
+        {"maximised", Qt::WindowMaximized},
+        {"maximised, then minimised", Qt::WindowMaximized | Qt::WindowMinimized},
+    };
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("CloseWnd"), 1);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = MakeFile(QStringLiteral("f%1.kt").arg(++n), QStringLiteral("F"));
+        auto app = Start();
+        CMainFrame* frame = app->MainFrame();
+        bool tray = false;
+        frame->Tray().SetTrayProbe([&tray] { return tray; });
+        // Minimised once while there was no tray: it stays on the task bar, and is restored.
+        frame->showMinimized();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->isVisible());
+        frame->setWindowState(Qt::WindowNoState);
+
+        // A tray comes; the window goes into it in the state of the case.
+        tray = true;
+        ASSERT_TRUE(frame->Tray().IsAvailable());
+        if (c.hiddenIn & Qt::WindowMaximized)
+            frame->setWindowState(Qt::WindowMaximized);
+        if (c.hiddenIn & Qt::WindowMinimized)
+            frame->setWindowState(c.hiddenIn); // minimising hides it into the tray
+        else
+            EXPECT_FALSE(frame->close()); // so does closing
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 2000));
+
+        // The tray ends; a later start hands a file over.
+        tray = false;
+        ASSERT_TRUE(HandOverFromALaterStart(InstanceDir(), path));
+        ASSERT_TRUE(RunEventLoopUntil([&] { return OpenPaths(*app).contains(path); }));
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_EQ(frame->windowState() & ~Qt::WindowActive, c.hiddenIn & ~Qt::WindowMinimized);
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+        frame->Tray().SetTrayProbe({}); // the flag goes before the frame
+    }
 }
