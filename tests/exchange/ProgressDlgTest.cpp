@@ -174,7 +174,18 @@ TEST_F(ProgressDlgTest, RunsARealImportToTheEnd)
     EXPECT_EQ(dialog.DoModal(), 2);
     EXPECT_EQ(dialog.GetTotal(), 3);
     EXPECT_EQ(dialog.ProgressBar()->GetPos(), 100);
-    EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE1)->text(), bookmarks);
+    // The file's path as far as its label shows it, which depends on where the temporary folder is.
+    const QLabel* file = dialog.Label(CProgressDlg::IDC_VALUE1);
+    const QString shown = file->text();
+    if (file->fontMetrics().horizontalAdvance(bookmarks) <= file->width()) {
+        EXPECT_EQ(shown, bookmarks);
+    } else {
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        ASSERT_GT(cut, 0) << qPrintable(shown);
+        EXPECT_LE(file->fontMetrics().horizontalAdvance(shown), file->width());
+        EXPECT_TRUE(bookmarks.startsWith(shown.left(cut))) << qPrintable(shown);
+        EXPECT_TRUE(bookmarks.endsWith(shown.mid(cut + 1))) << qPrintable(shown);
+    }
     EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE2)->text(), QStringLiteral("尚未命名文件\\Target\\F\\"));
     EXPECT_EQ(dialog.Label(CProgressDlg::IDC_VALUE3)->text(), QStringLiteral("B"));
     EXPECT_TRUE(m_boxes.isEmpty());

@@ -72,10 +72,17 @@ QString DataPath(const QString& name)
 
 int RunAsNobody(const std::function<int()>& body)
 {
+    // The child's own temporary folder, which it may write wherever TMPDIR points (a folder of
+    // root's, say); it goes when the child has ended.
+    QTemporaryDir own;
+    const QByteArray ownPath = QFile::encodeName(own.path());
+    if (!own.isValid() || ::chown(ownPath.constData(), kNobody, kNobody) != 0)
+        return 100;
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+            ::setenv("TMPDIR", ownPath.constData(), 1) != 0)
             ::_exit(100);
         ::_exit(body());
     }

@@ -38,7 +38,8 @@ QString DataPath(const QString& name);
 constexpr unsigned kNobody = 65534;
 // Runs body in a forked child as uid/gid 65534 with no supplementary groups and returns its exit
 // code: 100 when it could not drop, -1 when it did not end normally. The child reports by its code
-// only; it never touches the test framework.
+// only; it never touches the test framework. Its TMPDIR is a folder of its own, made for it in
+// this process's temporary folder and removed when it ends.
 int RunAsNobody(const std::function<int()>& body);
 
 // A forked copy of the test process that runs body and ends with its result, never returning
