@@ -533,8 +533,9 @@ TEST_F(CheckWiringTest, TheSearchHitsStayListedWithTheirStoredStatesWhenARunEnds
         }
         ASSERT_TRUE(WaitForEnd());
         ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.count() > 0; }, 2000));
-        if (!stop)
+        if (!stop) {
             ASSERT_EQ(Column(path, QStringLiteral("url_isvalid")), QStringLiteral("Y|N|Y|N"));
+        }
 
         EXPECT_EQ(ListNames(*list), hits);
         EXPECT_EQ(frame->CaptionText(), caption);
