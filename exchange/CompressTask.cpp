@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -49,6 +50,31 @@ bool SyncPath(const QString& path, int flags)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+// Whether a process other than this one holds a lock on any byte of the file; a file that is not
+// there holds none. Empty, with the system's reason in *error, when that can not be told. The
+// descriptor is closed again, which drops this process's own locks on the file, so this is only for
+// a file that no connection of this process holds.
+std::optional<bool> LockedElsewhere(const QByteArray& path, QString* error)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        *error = SystemError();
+        return std::nullopt;
+    }
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool told = ::fcntl(fd, F_GETLK, &lock) == 0;
+    if (!told)
+        *error = SystemError();
+    ::close(fd);
+    if (!told)
+        return std::nullopt;
+    return lock.l_type != F_UNLCK;
 }
 
 bool Later(const struct timespec& a, const struct timespec& b)
@@ -482,9 +508,18 @@ bool CCompressTask::Replace()
             SetFailure(QStringLiteral("The file %1 can not be opened again: %2")
                            .arg(QDir::toNativeSeparators(GetPath()), error));
     };
+    // Another process that holds the file open, even idle with an empty WAL, would go on writing
+    // into the old file once it is replaced. Only now that this process holds no connection to the
+    // file may a descriptor of it be opened and closed again.
+    QString notTold;
     struct stat wal = {};
-    if (::stat(path + "-wal", &wal) == 0 && wal.st_size > 0) {
-        Fail(QStringLiteral("it is still in use by another program."));
+    const bool walInUse = ::stat(path + "-wal", &wal) == 0 && wal.st_size > 0;
+    std::optional<bool> held = walInUse ? std::optional<bool>(true) : LockedElsewhere(path, &notTold);
+    if (held == false)
+        held = LockedElsewhere(path + "-shm", &notTold);
+    if (held != false) {
+        Fail(held ? QStringLiteral("it is still in use by another program.")
+                  : QStringLiteral("whether another program uses it can not be told (%1).").arg(notTold));
         reopen();
         return false;
     }

@@ -10,7 +10,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -576,5 +582,77 @@ TEST_F(CompressTaskTest, CompactsALinksTargetAtAnyNameLengthAndRemovesWhatKilled
         EXPECT_EQ(siblings().size(), 0);
         ASSERT_TRUE(QFile::remove(link));
         ASSERT_TRUE(QFile::remove(real));
+    }
+}
+
+// Another program holds the document open through SQLite, idle after a read (its WAL empty), and
+// commits a change after the compaction's attempt: the change must be in the file. Without it the
+// file is compacted.
+TEST_F(CompressTaskTest, AFileAnotherProcessHoldsOpenIsNotReplacedAndItsNextChangeStays)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held by another process" : "held by none");
+        const QString path = MakeFixture();
+        const QByteArray name = QFile::encodeName(path);
+        int go[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        std::unique_ptr<CChildProcess> holder;
+        if (held) {
+            holder = std::make_unique<CChildProcess>([&](const CChildProcess::TReport& report) {
+                ::close(go[1]);
+                sqlite3* db = nullptr;
+                if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+                    return 2;
+                sqlite3_busy_timeout(db, 20000);
+                if (sqlite3_exec(db, "select count(*) from kt_url", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return 3;
+                report(1);
+                char byte = 0;
+                while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                const int rc = sqlite3_exec(db,
+                                            "insert into kt_url (url_id, url_name, url_type_id, edit_flag) "
+                                            "values (4000000, 'Held', 1000003, 'A')",
+                                            nullptr, nullptr, nullptr);
+                report(rc == SQLITE_OK && sqlite3_close(db) == SQLITE_OK ? 1 : 0);
+                return 0;
+            });
+            int ready = 0;
+            ASSERT_TRUE(holder->ReadReport(ready, 20000));
+            ASSERT_EQ(ready, 1);
+            ASSERT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0) << "its log is empty";
+        }
+        ::close(go[0]);
+        struct stat original = {};
+        ASSERT_EQ(::stat(name.constData(), &original), 0);
+
+        CCompressTask task;
+        task.m_strPath = path;
+        const int result = task.Run();
+        ::close(go[1]);
+        struct stat after = {};
+        ASSERT_EQ(::stat(name.constData(), &after), 0);
+        if (!held) {
+            EXPECT_EQ(result, 1) << qPrintable(task.GetOutcomeMessage());
+            EXPECT_NE(after.st_ino, original.st_ino);
+            EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("3"));
+        } else {
+            int committed = 0;
+            ASSERT_TRUE(holder->ReadReport(committed, 20000))
+                << "the holder ended with " << holder->ExitCode();
+            EXPECT_EQ(committed, 1);
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(task.GetOutcomeMessage(),
+                      QStringLiteral("The file %1 was not compacted: it is still in use "
+                                     "by another program.")
+                          .arg(QDir::toNativeSeparators(path)));
+            EXPECT_EQ(after.st_ino, original.st_ino);
+            // As SQLite reads the file once the holder is gone: its change, and every row it had.
+            EXPECT_EQ(ScalarOn(path, QStringLiteral("select url_name from kt_url where url_id = 4000000")),
+                      QStringLiteral("Held"));
+            EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("6"));
+        }
+        EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
+        QFile::remove(path);
     }
 }
