@@ -191,27 +191,13 @@ bool CCompressTask::Prepare()
     }
     temp.close();
 
-    if (sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pCopy, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
-        return Fail(QStringLiteral("the new file does not open (%1).").arg(DbError()));
-    sqlite3_busy_timeout(m_pCopy, kBusyTimeoutMs);
+    if (!OpenCopy())
+        return false;
     // The copy is thrown away on any failure and flushed once at the end, so it keeps no journal
-    // on disk; its cache holds it whole while its indexes are built and checked.
-    if (!Exec(QStringLiteral("PRAGMA cache_size=-65536")) ||
-        !Exec(QStringLiteral("PRAGMA main.journal_mode=MEMORY")) ||
+    // on disk.
+    if (!Exec(QStringLiteral("PRAGMA main.journal_mode=MEMORY")) ||
         !Exec(QStringLiteral("PRAGMA main.synchronous=OFF")))
         return Fail(DbError());
-
-    sqlite3_stmt* attach = nullptr;
-    bool attached =
-        sqlite3_prepare_v2(m_pCopy, "ATTACH DATABASE ?1 AS src", -1, &attach, nullptr) == SQLITE_OK;
-    if (attached) {
-        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
-        attached = sqlite3_step(attach) == SQLITE_DONE;
-    }
-    sqlite3_finalize(attach);
-    if (!attached)
-        return Fail(QStringLiteral("the file does not open (%1).").arg(DbError()));
     QString reason;
     if (!CNXDBRecord::AddDeletedRowFunction(m_pCopy, &reason) || !PrepareCopy(m_pCopy, &reason))
         return Fail(reason);
@@ -225,6 +211,37 @@ bool CCompressTask::Prepare()
     m_nFiles = int(Scalar(QStringLiteral("select count(*) from src.kt_file")));
     if (m_nFolders < 0 || m_nUrls < 0 || m_nFiles < 0)
         return Fail(QStringLiteral("it is not a document file (%1).").arg(DbError()));
+    return true;
+}
+
+bool CCompressTask::OpenCopy()
+{
+    if (sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pCopy, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return Fail(QStringLiteral("the new file does not open (%1).").arg(DbError()));
+    sqlite3_busy_timeout(m_pCopy, kBusyTimeoutMs);
+    // A cache that holds the copy whole while its indexes are built and checked.
+    if (!Exec(QStringLiteral("PRAGMA cache_size=-65536")))
+        return Fail(DbError());
+    const QByteArray path = QFile::encodeName(m_strTarget);
+    sqlite3_stmt* attach = nullptr;
+    bool attached =
+        sqlite3_prepare_v2(m_pCopy, "ATTACH DATABASE ?1 AS src", -1, &attach, nullptr) == SQLITE_OK;
+    if (attached) {
+        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        attached = sqlite3_step(attach) == SQLITE_DONE;
+    }
+    sqlite3_finalize(attach);
+    if (!attached)
+        return Fail(QStringLiteral("the file does not open (%1).").arg(DbError()));
+    return true;
+}
+
+bool CCompressTask::CloseCopy()
+{
+    if (sqlite3_close(m_pCopy) != SQLITE_OK)
+        return Fail(QStringLiteral("the copy can not be closed (%1).").arg(DbError()));
+    m_pCopy = nullptr;
     return true;
 }
 
@@ -455,13 +472,33 @@ QString CCompressTask::CopyDamage(sqlite3* copy)
 
 bool CCompressTask::CheckCopy()
 {
+    // What the copy must hold, read from the snapshot it was copied from.
     const QString keptRows = QStringLiteral("select count(*) from src.%1 where ") + kKeptRows.arg(QString());
     const qint64 folders = Scalar(keptRows.arg(QStringLiteral("kt_type")));
     const qint64 urls = Scalar(keptRows.arg(QStringLiteral("kt_url")));
+    if (folders < 0 || urls < 0)
+        return Fail(DbError());
+    if (!Exec(QStringLiteral("COMMIT")))
+        return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
+    // In the journal mode the program opens documents with, so that opening it writes nothing and
+    // the times it is given stay.
+    if (!Exec(QStringLiteral("DETACH DATABASE src")) || !Exec(QStringLiteral("PRAGMA main.journal_mode=WAL")))
+        return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
+    if (!CloseCopy())
+        return false;
+
+    // The copy as it lies in the file, not as the connection that wrote it remembers it: a
+    // connection of its own, with nothing in its cache, reads every page back.
+    if (!OpenCopy())
+        return false;
     const qint64 copiedFolders = Scalar(QStringLiteral("select count(*) from main.kt_type"));
     const qint64 copiedUrls = Scalar(QStringLiteral("select count(*) from main.kt_url"));
     const qint64 copiedFiles = Scalar(QStringLiteral("select count(*) from main.kt_file"));
-    if (folders < 0 || folders != copiedFolders || urls != copiedUrls || copiedFiles != m_nFiles)
+    if (copiedFolders < 0 || copiedUrls < 0 || copiedFiles < 0) {
+        const QString damage = DbError();
+        return Fail(QStringLiteral("the copy is damaged (%1).").arg(damage));
+    }
+    if (folders != copiedFolders || urls != copiedUrls || copiedFiles != m_nFiles)
         return Fail(QStringLiteral("the copy holds %1 of %2 folders and %3 of %4 bookmarks.")
                         .arg(copiedFolders)
                         .arg(folders)
@@ -469,17 +506,7 @@ bool CCompressTask::CheckCopy()
                         .arg(urls));
     if (const QString damage = CopyDamage(m_pCopy); !damage.isEmpty())
         return Fail(QStringLiteral("the copy is damaged (%1).").arg(damage));
-    if (!Exec(QStringLiteral("COMMIT")))
-        return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
-    // In the journal mode the program opens documents with, so that opening it writes nothing and
-    // the times it is given stay.
-    if (!Exec(QStringLiteral("DETACH DATABASE src")) || !Exec(QStringLiteral("PRAGMA main.journal_mode=WAL")))
-        return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
-    const bool closed = sqlite3_close(m_pCopy) == SQLITE_OK;
-    if (!closed)
-        return Fail(QStringLiteral("the copy can not be closed (%1).").arg(DbError()));
-    m_pCopy = nullptr;
-    return true;
+    return CloseCopy();
 }
 
 bool CCompressTask::Replace()

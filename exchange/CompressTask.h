@@ -2,11 +2,13 @@
 // Compacting a document file. A fresh database made from the empty template, in the document's
 // folder under a name of its own, receives every kt_file, kt_type and kt_url row of the document
 // in one transaction read from one snapshot: keys and values kept, rows marked 'D' or 'X' and rows
-// the record layer does not load left out, edit_flag 'A', file_id 1. The copy is checked (row
-// counts, SQLite's structural check, an index entry for each row, the password row), given the
-// document's mode, owner and times, flushed to disk and renamed over the document in one step, so
-// the path always holds either the old file or the new one, whole. Until that rename the document
-// is only read: any failure or a cancel leaves it as it was, removes the copy and says why.
+// the record layer does not load left out, edit_flag 'A', file_id 1. Once committed, the copy is
+// read back from its file through a connection of its own and checked (row counts, SQLite's
+// structural check, an index entry for each row, the password row), given the document's mode,
+// owner and times, flushed to disk and renamed over the document in one step, so the path always
+// holds either the old file or the new one, whole. A document that another process holds open is
+// not replaced. Until that rename the document is only read: any failure or a cancel leaves it as
+// it was, removes the copy and says why.
 
 #include "exchange/ImpExpTask.h"
 
@@ -57,6 +59,9 @@ protected:
 
 private:
     bool Prepare();
+    // Opens m_pCopy on the copy with the document attached as src; false ends the task.
+    bool OpenCopy();
+    bool CloseCopy();
     bool CopyTables();
     bool CopyTable(const char* table, const char* nameColumn, bool flagged);
     bool CheckCopy();

@@ -585,6 +585,149 @@ TEST_F(CompressTaskTest, CompactsALinksTargetAtAnyNameLengthAndRemovesWhatKilled
     }
 }
 
+namespace {
+
+// What the hooks below do to the page-sized writes that SQLite's own file layer makes to a
+// compaction's copy (never its -wal, -shm or journal): it records where each went, and turns the
+// chosen one into zeros, as a disk that garbles a write would. SQLite's system calls take no
+// argument of the caller's, so this lives beside them.
+struct SCopyWrites
+{
+    size_t pageSize = 0;
+    int zeroed = -1;
+    std::vector<off_t> offsets;
+    sqlite3_syscall_ptr write = nullptr;
+    sqlite3_syscall_ptr pwrite = nullptr;
+    sqlite3_syscall_ptr pwrite64 = nullptr;
+};
+SCopyWrites g_copyWrites;
+
+bool IsCopy(int fd)
+{
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
+    if (size <= 0)
+        return false;
+    const std::string_view path(target, size_t(size));
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    return name.find(".kestro-compact-") != std::string_view::npos && !name.ends_with("-wal") &&
+           !name.ends_with("-shm") && !name.ends_with("-journal");
+}
+
+// The bytes to write in place of buffer.
+const void* Written(int fd, const void* buffer, size_t size, off_t at, std::vector<char>& zeros)
+{
+    if (size != g_copyWrites.pageSize || !IsCopy(fd))
+        return buffer;
+    const int index = int(g_copyWrites.offsets.size());
+    g_copyWrites.offsets.push_back(at);
+    if (index != g_copyWrites.zeroed)
+        return buffer;
+    zeros.assign(size, 0);
+    return zeros.data();
+}
+
+ssize_t HookWrite(int fd, const void* buffer, size_t size)
+{
+    std::vector<char> zeros;
+    const void* bytes = Written(fd, buffer, size, ::lseek(fd, 0, SEEK_CUR), zeros);
+    return reinterpret_cast<decltype(&::write)>(g_copyWrites.write)(fd, bytes, size);
+}
+
+ssize_t HookPwrite(int fd, const void* buffer, size_t size, off_t at)
+{
+    std::vector<char> zeros;
+    const void* bytes = Written(fd, buffer, size, at, zeros);
+    return reinterpret_cast<decltype(&::pwrite)>(g_copyWrites.pwrite)(fd, bytes, size, at);
+}
+
+ssize_t HookPwrite64(int fd, const void* buffer, size_t size, off64_t at)
+{
+    std::vector<char> zeros;
+    const void* bytes = Written(fd, buffer, size, off_t(at), zeros);
+    return reinterpret_cast<decltype(&::pwrite64)>(g_copyWrites.pwrite64)(fd, bytes, size, at);
+}
+
+// The hooks in SQLite's file layer while it lives.
+class CCopyWriteHook final
+{
+public:
+    CCopyWriteHook(size_t pageSize, int zeroed) : m_pVfs(sqlite3_vfs_find(nullptr))
+    {
+        g_copyWrites = {pageSize, zeroed, {}, nullptr, nullptr, nullptr};
+        const std::pair<const char*, std::pair<sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls[] = {
+            {"write", {&g_copyWrites.write, reinterpret_cast<sqlite3_syscall_ptr>(&HookWrite)}},
+            {"pwrite", {&g_copyWrites.pwrite, reinterpret_cast<sqlite3_syscall_ptr>(&HookPwrite)}},
+            {"pwrite64", {&g_copyWrites.pwrite64, reinterpret_cast<sqlite3_syscall_ptr>(&HookPwrite64)}},
+        };
+        for (const auto& [name, call] : calls) {
+            *call.first = m_pVfs->xGetSystemCall(m_pVfs, name);
+            if (*call.first) {
+                EXPECT_EQ(m_pVfs->xSetSystemCall(m_pVfs, name, call.second), SQLITE_OK) << name;
+            }
+        }
+    }
+    ~CCopyWriteHook() { m_pVfs->xSetSystemCall(m_pVfs, nullptr, nullptr); }
+    CCopyWriteHook(const CCopyWriteHook&) = delete;
+    CCopyWriteHook& operator=(const CCopyWriteHook&) = delete;
+
+    const std::vector<off_t>& Offsets() const { return g_copyWrites.offsets; }
+
+private:
+    sqlite3_vfs* m_pVfs;
+};
+
+} // namespace
+
+// One page of the copy written as zeros, at its first, a middle and its last page written once:
+// the copy is read back from the file, so the compaction refuses and the document keeps its bytes.
+TEST_F(CompressTaskTest, ACopyWithAPageGarbledOnItsWayToTheFileDoesNotReplaceTheDocument)
+{
+    QStringList sql = kFixture;
+    sql << ManyRows(3000, "url_notes", "printf('%.60c', 'n')");
+    const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
+    const SFileState before = StateOf(path);
+    const quint32 pageField = Get(before.bytes, 16, 2);
+    const size_t pageSize = pageField == 1 ? 65536 : pageField;
+
+    // Unharmed, the copy takes the document's place; where its pages went gives the points.
+    std::vector<off_t> offsets;
+    {
+        CCopyWriteHook hook(pageSize, -1);
+        CCompressTask task;
+        task.m_strPath = path;
+        ASSERT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
+        offsets = hook.Offsets();
+    }
+    EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
+    // A page written again later would mend its own damage.
+    std::vector<int> once;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (std::count(offsets.begin(), offsets.end(), offsets[i]) == 1)
+            once.push_back(int(i));
+    }
+    ASSERT_GE(once.size(), 10u) << "the copy's pages went to the file in a way the hook does not see";
+
+    for (const int point : {once.front(), once[once.size() / 2], once.back()}) {
+        SCOPED_TRACE(point);
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        ASSERT_TRUE(testsupport::WriteFile(path, before.bytes));
+        CCopyWriteHook hook(pageSize, point);
+        CCompressTask task;
+        task.m_strPath = path;
+        EXPECT_EQ(task.Run(), 0);
+        ASSERT_GT(hook.Offsets().size(), size_t(point)) << "the chosen write came";
+        EXPECT_TRUE(task.GetOutcomeMessage().startsWith(QStringLiteral("The file ")))
+            << qPrintable(task.GetOutcomeMessage());
+        EXPECT_TRUE(task.GetOutcomeMessage().contains(QLatin1String("copy")))
+            << qPrintable(task.GetOutcomeMessage());
+        EXPECT_TRUE(StateOf(path).bytes == before.bytes) << "the document's bytes changed";
+        EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
+    }
+}
+
 // Another program holds the document open through SQLite, idle after a read (its WAL empty), and
 // commits a change after the compaction's attempt: the change must be in the file. Without it the
 // file is compacted.
