@@ -348,11 +348,11 @@ bool CBMIniFile::WriteString(const QString& section, const QString& key, const Q
         return false;
     QString flatValue = value;
     flatValue.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-    CLine pair{ELineKind::Pair, keyName + u'=' + flatValue, keyName, flatValue.trimmed()};
+    CLine pair{ELineKind::Pair, keyName + u'=' + flatValue, keyName, flatValue.trimmed(), true};
 
     qsizetype header = FindSection(sectionName);
     if (header < 0) {
-        m_lines.append({ELineKind::Section, u'[' + sectionName + u']', sectionName, {}});
+        m_lines.append({ELineKind::Section, u'[' + sectionName + u']', sectionName, {}, true});
         m_lines.append(pair);
     } else {
         const qsizetype end = SectionEnd(header);
@@ -363,6 +363,7 @@ bool CBMIniFile::WriteString(const QString& section, const QString& key, const Q
             if (line.kind == ELineKind::Pair && line.name.compare(keyName, Qt::CaseInsensitive) == 0) {
                 line.text = line.name + u'=' + flatValue;
                 line.value = pair.value;
+                line.written = true;
                 replaced = true;
             } else if (line.kind != ELineKind::Other || !line.text.trimmed().isEmpty()) {
                 insertAt = i + 1; // after the section's last non-blank line
@@ -372,30 +373,95 @@ bool CBMIniFile::WriteString(const QString& section, const QString& key, const Q
             m_lines.insert(insertAt, pair);
     }
     RebuildIndex();
-    for (const QChar c : sectionName + keyName + flatValue) {
-        if (c.unicode() > 0xFF)
-            m_bLatin1 = false;
-    }
     return Save();
+}
+
+bool CBMIniFile::HoldsText(const QString& text)
+{
+    QByteArray bytes;
+    return !Refresh() || !m_bLatin1 || EncodeEightBit(text, bytes);
+}
+
+bool CBMIniFile::EncodeEightBit(const QString& text, QByteArray& bytes) const
+{
+    // Without a known charset of its own (none named, or one this Qt can't write), Latin-1.
+    QByteArray encoding = EightBitEncoding();
+    QStringEncoder encoder(encoding.constData());
+    if (!encoder.isValid()) {
+        encoding = "ISO-8859-1";
+        encoder = QStringEncoder(QStringConverter::Latin1);
+    }
+    bytes = encoder(text);
+    QStringDecoder decoder(encoding.constData());
+    return QString(decoder(bytes)) == text;
+}
+
+QByteArray CBMIniFile::EightBitEncoding() const
+{
+    const QByteArray encoding = m_bDetect ? m_guessedEncoding : m_legacyEncoding;
+    return !encoding.isEmpty() && QStringDecoder(encoding.constData()).isValid() ? encoding : QByteArray();
+}
+
+void CBMIniFile::DecodeReadLinesAgain()
+{
+    if (!EightBitEncoding().isEmpty())
+        return;
+    QList<qsizetype> read;
+    QByteArrayList bytes;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (!m_lines[i].written) {
+            read.append(i);
+            bytes.append(m_lines[i].text.toLatin1());
+        }
+    }
+    // All the stray bytes of the file together tell its charset better than those of one line.
+    const QStringList texts = kestro::DecodeUndeclared(bytes.join('\n'), nullptr).split(u'\n');
+    if (texts.size() != read.size())
+        return;
+    const auto ascii = [](QStringView text) {
+        QString kept;
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                kept += c;
+        }
+        return kept;
+    };
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        QString& text = m_lines[read[i]].text;
+        // A line keeps its sections, keys and values: a multi-byte character that took an ASCII
+        // byte, or a byte-order mark, would make it another line.
+        if (!texts[i].contains(QChar(0xFEFF)) && ascii(texts[i]) == ascii(text))
+            text = texts[i];
+    }
 }
 
 bool CBMIniFile::Save()
 {
-    QStringList texts;
-    texts.reserve(m_lines.size());
-    for (const CLine& line : m_lines)
-        texts.append(line.text);
-    const QString eol = m_bCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    const QString text = texts.join(eol) + eol;
+    const auto joined = [this] {
+        QStringList texts;
+        texts.reserve(m_lines.size());
+        for (const CLine& line : m_lines)
+            texts.append(line.text);
+        const QString eol = m_bCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        return texts.join(eol) + eol;
+    };
+    QString text = joined();
     QByteArray bytes;
+    bool decodedAgain = false;
     if (m_utf16) {
         // With a byte-order mark, which tells the next read the encoding for certain.
         QStringEncoder encoder(*m_utf16, QStringConverter::Flag::WriteBom);
         bytes = encoder(text);
     } else if (m_bLatin1) {
-        // Without a known charset of its own (none named, or one this Qt can't write), Latin-1.
-        QStringEncoder legacy((m_bDetect ? m_guessedEncoding : m_legacyEncoding).constData());
-        bytes = legacy.isValid() ? QByteArray(legacy(text)) : text.toLatin1();
+        // A written text the encoding can't hold puts the file in UTF-8, where the lines that
+        // were read keep what they said, never their Latin-1 reading.
+        if (!EncodeEightBit(text, bytes)) {
+            DecodeReadLinesAgain();
+            decodedAgain = true;
+            text = joined();
+            bytes = text.toUtf8();
+            m_bLatin1 = false;
+        }
     } else {
         bytes = text.toUtf8();
     }
@@ -437,6 +503,9 @@ bool CBMIniFile::Save()
         return false;
     }
     m_stamp = Stamp();
+    // The lines' keys and values are read again with their new text.
+    if (decodedAgain)
+        m_bParsed = false;
     return true;
 }
 

@@ -66,6 +66,10 @@ public:
     // Line breaks in the value become blanks; a section or key that would break the line
     // structure is refused.
     bool WriteString(const QString& section, const QString& key, const QString& value);
+    // Whether a write of the text keeps the file in its encoding: UTF-8 and UTF-16 hold every
+    // text, an 8-bit encoding only its own characters. Where it does not, the write turns the
+    // file into UTF-8, its other lines keeping their text in the charset their bytes tell.
+    bool HoldsText(const QString& text);
     // Append in file order; false when the file is missing or empty or has nothing to give.
     bool GetSectionNames(QStringList& names);
     bool GetSection(const QString& section, QList<CBMIniPair>& pairs);
@@ -86,6 +90,7 @@ private:
         QString text;
         QString name; // section name or key
         QString value;
+        bool written = false; // made or changed by a write since the file was read
     };
     struct CFileStamp
     {
@@ -111,6 +116,13 @@ private:
     void RebuildIndex();
     qsizetype FindSection(const QString& section) const;
     qsizetype SectionEnd(qsizetype header) const;
+    // The 8-bit encoding the file is read and written in; empty for the Latin-1 stand-in.
+    QByteArray EightBitEncoding() const;
+    // The text in the 8-bit encoding; false when the bytes would not read back as the text.
+    bool EncodeEightBit(const QString& text, QByteArray& bytes) const;
+    // Lines read as the Latin-1 stand-in and not written since, decoded again in the charset
+    // their bytes tell together, for a file that must now be written in UTF-8.
+    void DecodeReadLinesAgain();
     bool Save();
     CFileStamp Stamp() const;
 

@@ -160,6 +160,34 @@ TEST(IniFileMissingTest, AWriteKeepsWhatTheOtherLinesMean)
     EXPECT_EQ(1, first.size());
 }
 
+// A file in a code page keeps its other lines as they were written: byte for byte while the page
+// holds what is written, and as text when the write must put the file into UTF-8.
+TEST(IniFileMissingTest, AWriteTheCodePageCantHoldKeepsTheOtherLinesText)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("desktop.ini");
+    const QString text = QStringLiteral("[Desktop]\r\nFolder=C:\\Users\\Пользователи Иван\\Рабочий стол\r\n"
+                                        "; Ярлык для Ивана\r\nName=Иван\r\n");
+    const QByteArray before = QStringEncoder("windows-1251").encode(text);
+    const struct
+    {
+        QString value;
+        QByteArray after;
+    } cases[] = {
+        {QStringLiteral("plain"), before + "Title=plain\r\n"},
+        {QStringLiteral("北京"), (text + QStringLiteral("Title=北京\r\n")).toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.value));
+        ASSERT_TRUE(testsupport::WriteFile(path, before));
+        CBMIniFile ini(path);
+        EXPECT_EQ(ini.HoldsText(c.value), c.value == QStringLiteral("plain"));
+        ASSERT_TRUE(ini.WriteString("Desktop", "Title", c.value));
+        EXPECT_EQ(testsupport::ReadFile(path), c.after);
+        EXPECT_EQ(ini.GetString("Desktop", "Title"), std::optional<QString>(c.value));
+    }
+}
+
 // A UTF-8 file with a few NULs may look like UTF-16 once a write has added its ASCII lines; the
 // write must read back as what was written, and not as UTF-16.
 TEST(IniFileMissingTest, AWriteToUtf8WithNulsReadsBackAsWritten)
