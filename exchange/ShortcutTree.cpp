@@ -104,11 +104,10 @@ QString ToUtf7(const QString& text)
     return out;
 }
 
-// A line break, a NUL or any other control character: never part of an address.
-bool HasControl(const QString& text)
+QString LeftOutReason(const QString& path)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.category() == QChar::Other_Control; });
+    return QStringLiteral("\"%1\" holds a control character or a mark of writing direction in its address")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString Untitled(int& counter)
@@ -131,6 +130,15 @@ bool InTheWay(const QString& path, bool wantDirectory)
 } // namespace
 
 namespace kestro {
+
+bool IsShortcutAddressText(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029 || u == 0x200E ||
+               u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+}
 
 bool WriteUrlFile(const QString& directory, const QString& name, const QString& address, QString* error)
 {
@@ -178,44 +186,54 @@ QString MakeSubDir(const QString& directory, const QString& name, QString* error
 bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QString* error)
 {
     QByteArray undecoded;
-    if (!ReadUrlShortcut(path, name, address, undecoded, error))
+    bool leftOut = false;
+    if (!ReadUrlShortcut(path, name, address, undecoded, leftOut, error))
         return false;
-    if (!undecoded.isEmpty())
+    if (!undecoded.isEmpty()) {
         address = DecodeUndeclared(undecoded, nullptr);
+        if (!IsShortcutAddressText(address))
+            address.clear();
+    }
     return true;
 }
 
 bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QByteArray& undecoded,
-                     QString* error)
+                     bool& leftOut, QString* error)
 {
     name = path.mid(path.lastIndexOf(u'/') + 1);
     if (name.endsWith(kExtension, Qt::CaseInsensitive))
         name.chop(kExtension.size());
     address.clear();
     undecoded.clear();
+    leftOut = false;
     CBMIniFile ini(path);
     ini.SetMaxFileSize(kMaxShortcutBytes);
     QList<std::optional<QString>> values;
     if (!ini.ReadValues({{kSection, kUrlKey}, {kWideSection, kUrlKey}}, values, error))
         return false;
+    bool wideRefused = false;
     if (values[1]) {
-        if (const std::optional<QString> decoded = FromUtf7(*values[1]);
-            decoded && !decoded->isEmpty() && !HasControl(*decoded)) {
-            address = *decoded;
-            return true;
+        if (const std::optional<QString> decoded = FromUtf7(*values[1]); decoded && !decoded->isEmpty()) {
+            if (IsShortcutAddressText(*decoded)) {
+                address = *decoded;
+                return true;
+            }
+            wideRefused = true;
         }
     }
-    address = values[0].value_or(QString());
+    QString plain = values[0].value_or(QString());
     // A file that is not UTF-8 is read as Latin-1, which gives its bytes back as they were.
     if (ini.ReadValuesEightBit()) {
-        const QByteArray bytes = address.toLatin1();
-        if (IsValidUtf8(bytes)) {
-            address = QString::fromUtf8(bytes);
-        } else {
+        const QByteArray bytes = plain.toLatin1();
+        if (!IsValidUtf8(bytes)) {
             undecoded = bytes;
-            address.clear();
+            return true;
         }
+        plain = QString::fromUtf8(bytes);
     }
+    if (IsShortcutAddressText(plain))
+        address = plain;
+    leftOut = address.isEmpty() && (wideRefused || !plain.isEmpty());
     return true;
 }
 
@@ -406,15 +424,19 @@ int CImportIE::ImportUrlFile(const QString& directory, const QString& fileName, 
 {
     QString name, address, error;
     QByteArray undecoded;
-    const bool read = kestro::ReadUrlShortcut(directory + fileName, name, address, undecoded, &error);
+    bool leftOut = false;
+    const bool read =
+        kestro::ReadUrlShortcut(directory + fileName, name, address, undecoded, leftOut, &error);
     ItemDone([sink = m_pSink, item] { return sink->GetItemPath(item); }, fileName);
     if (!read) {
         CountFailedRow(QStringLiteral("cannot read \"%1\": %2")
                            .arg(QDir::toNativeSeparators(directory + fileName), error));
         return 1;
     }
-    if (!undecoded.isEmpty())
-        m_undecoded.append({name, undecoded, item});
+    if (leftOut)
+        CountFailedRow(LeftOutReason(directory + fileName));
+    else if (!undecoded.isEmpty())
+        m_undecoded.append({directory + fileName, name, undecoded, item});
     else
         AddUrl(name, address, item);
     return 1;
@@ -446,7 +468,12 @@ void CImportIE::AddUndecoded()
             decoded.append(kestro::DecodeUndeclared(address, nullptr));
     }
     NoteGuessedCharset(charset);
-    for (qsizetype i = 0; i < m_undecoded.size(); ++i)
-        AddUrl(m_undecoded[i].m_strName, decoded[i], m_undecoded[i].m_hItem);
+    for (qsizetype i = 0; i < m_undecoded.size(); ++i) {
+        // A byte of the code page may decode to a character no address holds.
+        if (kestro::IsShortcutAddressText(decoded[i]))
+            AddUrl(m_undecoded[i].m_strName, decoded[i], m_undecoded[i].m_hItem);
+        else
+            CountFailedRow(LeftOutReason(m_undecoded[i].m_strPath));
+    }
     m_undecoded.clear();
 }

@@ -19,6 +19,7 @@
 #include "foundation/util/FileListing.h"
 
 #include <QList>
+#include <QStringView>
 
 #include <vector>
 
@@ -31,16 +32,22 @@ namespace kestro {
 bool WriteUrlFile(const QString& directory, const QString& name, const QString& address, QString* error);
 // directory + name + "/", made when missing; empty when it can't be made.
 QString MakeSubDir(const QString& directory, const QString& name, QString* error);
+// Whether text may be the address of a shortcut: it holds no control character, no line or
+// paragraph separator and no mark, embedding, override or isolate of writing direction (which
+// can make an address read as another).
+bool IsShortcutAddressText(QStringView text);
 // The name (the file name without ".url") and the whole URL value ("" when there is none); the
 // address of the "InternetShortcut.W" section (UTF-7) when it holds one, as Windows writes an
-// address its code page can't hold only there (one that decodes to control characters does not
-// count). A value that is not UTF-8 is decoded in the charset detected for it. False with the
-// reason when the file is no regular file or can't be read.
+// address its code page can't hold only there. A value that is not UTF-8 is decoded in the
+// charset detected for it. A value that IsShortcutAddressText refuses gives no address. False
+// with the reason when the file is no regular file or can't be read.
 bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QString* error = nullptr);
 // The same, but a URL value that is not UTF-8 is handed back undecoded (address then empty), for
-// an import to decode with the others it reads: one address is too short to tell its charset.
+// an import to decode with the others it reads (one address is too short to tell its charset),
+// and to judge with IsShortcutAddressText once decoded; leftOut: a value was refused and no
+// address is left.
 bool ReadUrlShortcut(const QString& path, QString& name, QString& address, QByteArray& undecoded,
-                     QString* error);
+                     bool& leftOut, QString* error);
 
 } // namespace kestro
 
@@ -94,6 +101,7 @@ private:
     // A shortcut whose address waits for the charset of all such addresses of the import.
     struct SUndecoded
     {
+        QString m_strPath;
         QString m_strName;
         QByteArray m_address;
         TFolderItem m_hItem = kNoFolderItem;

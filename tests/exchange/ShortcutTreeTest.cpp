@@ -14,6 +14,7 @@
 #include <QStringEncoder>
 
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -420,6 +421,89 @@ TEST_F(ShortcutTreeTest, CodePageAddressesAreReadInTheCharsetTheyTellTogether)
         EXPECT_EQ(outcome, QStringLiteral("The file names no charset and is not UTF-8; it was read as %1.")
                                .arg(QLatin1String(c.charset)));
     }
+}
+
+// No address comes in with a character that breaks it or makes it read as another, whichever
+// value of the shortcut, and in whichever encoding, holds it.
+TEST_F(ShortcutTreeTest, AddressesWithControlsOrDirectionMarksAreLeftOutAndTold)
+{
+    const auto utf8 = [](const QString& address) {
+        return "[InternetShortcut]\r\nURL=" + address.toUtf8() + "\r\n";
+    };
+    const auto utf16 = [](const QString& address) {
+        return "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE)
+                                           .encode(QStringLiteral("[InternetShortcut]\r\nURL=") + address +
+                                                   QStringLiteral("\r\n")));
+    };
+    const auto wide = [](const QByteArray& plain, const QByteArray& utf7) {
+        return "[InternetShortcut]\r\n" + (plain.isEmpty() ? QByteArray() : "URL=" + plain + "\r\n") +
+               "[InternetShortcut.W]\r\nURL=" + utf7 + "\r\n";
+    };
+    const QString nul = QStringLiteral("http://a.test/") + QChar(0) + u'x';
+    struct SCase
+    {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> address; // none: left out
+    };
+    const QList<SCase> cases = {
+        {"nul-utf8", utf8(nul), std::nullopt},
+        {"nul-utf16", utf16(nul), std::nullopt},
+        {"nel-utf8", utf8(QStringLiteral("http://a.test/\u0085x")), std::nullopt},
+        {"nel-utf16", utf16(QStringLiteral("http://a.test/\u0085x")), std::nullopt},
+        {"tab-utf8", utf8(QStringLiteral("http://a.test/a\tb")), std::nullopt},
+        {"tab-utf16", utf16(QStringLiteral("http://a.test/a\tb")), std::nullopt},
+        {"del-utf8", utf8(QStringLiteral("http://a.test/a\u007Fb")), std::nullopt},
+        {"line-separator-utf8", utf8(QStringLiteral("http://a.test/\u2028x")), std::nullopt},
+        {"paragraph-separator-utf16", utf16(QStringLiteral("http://a.test/\u2029x")), std::nullopt},
+        {"override-utf8", utf8(QStringLiteral("http://a.test/\u202Egnp.exe")), std::nullopt},
+        {"embedding-utf16", utf16(QStringLiteral("http://a.test/\u202Ax")), std::nullopt},
+        {"isolate-utf8", utf8(QStringLiteral("http://a.test/\u2066x\u2069")), std::nullopt},
+        {"right-to-left-mark-utf8", utf8(QStringLiteral("http://a.test/\u200Fx")), std::nullopt},
+        {"left-to-right-mark-utf16", utf16(QStringLiteral("http://a.test/\u200Ex")), std::nullopt},
+        {"arabic-letter-mark-utf8", utf8(QStringLiteral("http://a.test/\u061Cx")), std::nullopt},
+        {"code-page-control", "[InternetShortcut]\r\nURL=http://a.test/\x01\xE9\r\n", std::nullopt},
+        // The wide value: a refused one gives way to the plain value, or leaves no address.
+        {"wide-line-separator", wide("http://plain.test/", "http://a.test/+ICg-x"),
+         QStringLiteral("http://plain.test/")},
+        {"wide-override", wide("http://plain.test/", "http://a.test/+IC4-gnp.exe"),
+         QStringLiteral("http://plain.test/")},
+        {"wide-override-alone", wide({}, "http://a.test/+IC4-gnp.exe"), std::nullopt},
+        {"wide-nul-over-plain-nul", wide("http://a.test/\x01", "http://a.test/+AAA-x"), std::nullopt},
+        {"plain-tab-under-good-wide", wide("http://a.test/a\tb", "http://a.test/+ZeVnLA-"),
+         QStringLiteral("http://a.test/日本")},
+        // Characters an address may hold.
+        {"clean-utf8", utf8(QStringLiteral("https://b.test/Bücher?q=日本 x")),
+         QStringLiteral("https://b.test/Bücher?q=日本 x")},
+        {"clean-utf16", utf16(QStringLiteral("https://b.test/שלום")), QStringLiteral("https://b.test/שלום")},
+    };
+    const QString in = MakeDirectory(QStringLiteral("in"));
+    QStringList expected;
+    int leftOut = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = in + u'/' + QLatin1String(c.name) + QStringLiteral(".url");
+        ASSERT_TRUE(testsupport::WriteFile(path, c.bytes));
+        QString name, address;
+        EXPECT_TRUE(kestro::ReadUrlShortcut(path, name, address));
+        EXPECT_EQ(address, c.address.value_or(QString()));
+        if (c.address)
+            expected << QStringLiteral("|%1|%2|<null>").arg(QLatin1String(c.name), *c.address);
+        else
+            ++leftOut;
+    }
+    QString outcome;
+    QStringList rows = BookmarkTable(Import(in, false, nullptr, &outcome), kTarget);
+    rows.sort();
+    expected.sort();
+    EXPECT_EQ(rows, expected);
+    const QRegularExpression told(
+        QStringLiteral(
+            "^Failed to add new URL! \\(%1 bookmarks were not added: \"%2/[a-z0-9-]+\\.url\" holds a "
+            "control character or a mark of writing direction in its address\\)")
+            .arg(leftOut)
+            .arg(QRegularExpression::escape(in)));
+    EXPECT_TRUE(told.match(outcome).hasMatch()) << qPrintable(outcome);
 }
 
 TEST_F(ShortcutTreeTest, EntriesThatAreNoRegularFilesAreSkippedAndCounted)

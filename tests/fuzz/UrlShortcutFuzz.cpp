@@ -1,6 +1,7 @@
-// One Internet shortcut file of any bytes: the read ends with the file's name and a one-line
-// address, and setting the address of that existing file reads back as what was set, whatever
-// encoding the file was read in.
+// One Internet shortcut file of any bytes: the read ends with the file's name and an address
+// without a control character, a line or paragraph separator or a mark of writing direction; and
+// setting the address of that existing file reads back as what was set, whatever encoding the
+// file was read in.
 #include "exchange/ShortcutTree.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString name, address;
     kestro::ReadUrlShortcut(path, name, address);
     fuzzsupport::Expect(name == QStringLiteral("Fuzz Shortcut"), "the name is not the file's");
-    fuzzsupport::Expect(!address.contains(u'\n'), "a line break in the address");
+    fuzzsupport::Expect(kestro::IsShortcutAddressText(address),
+                        "a control character, separator or direction mark in the address");
 
     const QString written = QStringLiteral("http://written.test/a page?q=1");
     QString error;
