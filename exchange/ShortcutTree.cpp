@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -104,6 +105,16 @@ QString ToUtf7(const QString& text)
     return out;
 }
 
+// The address in printable ASCII, which every code page holds: each other character
+// percent-encoded in UTF-8, as browsers send it.
+QString PrintableAscii(const QString& address)
+{
+    QByteArray printable;
+    for (char c = 0x20; c < 0x7F; ++c)
+        printable += c;
+    return QString::fromLatin1(QUrl::toPercentEncoding(address, printable));
+}
+
 QString LeftOutReason(const QString& path)
 {
     return QStringLiteral("\"%1\" holds a control character or a mark of writing direction in its address")
@@ -162,9 +173,14 @@ bool WriteUrlFile(const QString& directory, const QString& name, const QString& 
         *error = file.errorString();
         return false;
     }
-    // The wide address is the one read, so it is set too when the file has one.
-    const bool wide = ini.GetString(kWideSection, kUrlKey).has_value();
-    if (ini.WriteString(kSection, kUrlKey, value) &&
+    // The wide address is the one read, so it is set too when the file has one. A file in a code
+    // page that can't hold the address stays in it, as Windows keeps it: the address goes into
+    // the wide section, and the plain value gets it percent-encoded, so the file's other values
+    // keep their bytes.
+    const bool fits = ini.HoldsText(value);
+    const bool wide = !fits || ini.GetString(kWideSection, kUrlKey).has_value();
+    const QString plain = fits ? value : PrintableAscii(value);
+    if (ini.WriteString(kSection, kUrlKey, plain) &&
         (!wide || ini.WriteString(kWideSection, kUrlKey, ToUtf7(value))))
         return true;
     if (!ini.Read(error))

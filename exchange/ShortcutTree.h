@@ -28,7 +28,9 @@ class CUniqueFileNames;
 namespace kestro {
 
 // Sets the URL of directory + name + ".url": a new file holds just the two lines (UTF-8, CRLF),
-// an existing one keeps its other lines. False with the reason on failure.
+// an existing one keeps its other lines, and its code page when that can't hold the address,
+// which then goes into the wide section as Windows writes it (and percent-encoded into the plain
+// value). False with the reason on failure.
 bool WriteUrlFile(const QString& directory, const QString& name, const QString& address, QString* error);
 // directory + name + "/", made when missing; empty when it can't be made.
 QString MakeSubDir(const QString& directory, const QString& name, QString* error);

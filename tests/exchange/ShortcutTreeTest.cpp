@@ -506,6 +506,44 @@ TEST_F(ShortcutTreeTest, AddressesWithControlsOrDirectionMarksAreLeftOutAndTold)
     EXPECT_TRUE(told.match(outcome).hasMatch()) << qPrintable(outcome);
 }
 
+// An export into a shortcut in a code page changes its address and nothing else: every other line
+// keeps its bytes, also when the page can't hold the address (which then goes where Windows puts
+// such an address).
+TEST_F(ShortcutTreeTest, AnExportIntoACodePageShortcutKeepsItsOtherValues)
+{
+    QStringEncoder cp1251("windows-1251");
+    const QByteArray icon = "IconFile=C:\\Users\\" + QByteArray(cp1251.encode(QStringLiteral("Иван"))) +
+                            "\\icon.ico\r\nIconIndex=0\r\n";
+    const QByteArray before = "[InternetShortcut]\r\nURL=http://old.test/\r\n" + icon;
+    const QString directory = MakeDirectory(QStringLiteral("out")) + u'/';
+    const QString path = directory + QStringLiteral("A.url");
+    const struct
+    {
+        QString address;
+        QByteArray after;
+    } cases[] = {
+        {QStringLiteral("http://new.test/x"), "[InternetShortcut]\r\nURL=http://new.test/x\r\n" + icon},
+        {QStringLiteral("http://zh.test/北京?q=a+b"),
+         "[InternetShortcut]\r\nURL=http://zh.test/%E5%8C%97%E4%BA%AC?q=a+b\r\n" + icon +
+             "[InternetShortcut.W]\r\nURL=http://zh.test/+UxdOrA-?q=a+-b\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.address));
+        ASSERT_TRUE(testsupport::WriteFile(path, before));
+        QString error;
+        ASSERT_TRUE(kestro::WriteUrlFile(directory, QStringLiteral("A"), c.address, &error))
+            << qPrintable(error);
+        const QByteArray after = testsupport::ReadFile(path);
+        EXPECT_EQ(after, c.after);
+        QStringDecoder decoder("windows-1251");
+        EXPECT_TRUE(QString(decoder.decode(after))
+                        .contains(QStringLiteral("IconFile=C:\\Users\\Иван\\icon.ico\r\n")));
+        QString name, address;
+        EXPECT_TRUE(kestro::ReadUrlShortcut(path, name, address));
+        EXPECT_EQ(address, c.address);
+    }
+}
+
 TEST_F(ShortcutTreeTest, EntriesThatAreNoRegularFilesAreSkippedAndCounted)
 {
     const QString in = MakeDirectory(QStringLiteral("in"));
