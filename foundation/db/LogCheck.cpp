@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -55,12 +56,13 @@ int CommitsFrom(QFile& log, const QByteArray& salts, quint32 pageSize, qint64 fr
     return commits;
 }
 
-// The frames of a log read with one page size and byte order, its header left aside: a frame is
-// the log's own when its checksum follows from the one before it, or the next one's from it.
-struct SFramesRead
+// One round of the log: the frames of one pair of salts whose checksums chain. A log that starts
+// over writes only its start, so older rounds may lie behind the newest one.
+struct SRound
 {
-    int frames = 0;  // the log's own, of the salts most of them carry
-    int commits = 0; // commit frames among them
+    int frames = 0;
+    int commits = 0;         // commit frames among them
+    bool holdsFirst = false; // the log's first frame is one of them
 };
 
 // Whether a frame continues the checksum chain of the one before it, in the same round.
@@ -77,48 +79,76 @@ bool Follows(const QByteArray& before, const QByteArray& frame, quint32 pageSize
     return s0 == Word(f + 16) && s1 == Word(f + 20);
 }
 
+// Whether the first frame continues the header's checksum, as stored or as its first 24 bytes
+// give it: one of the two is whole when only a salt or only the checksum was hit, and then a
+// round of a single frame is still seen.
+bool FollowsHeader(const QByteArray& header, const QByteArray& frame, quint32 pageSize, bool bigEndian)
+{
+    const auto* h = reinterpret_cast<const uchar*>(header.constData());
+    const auto* f = reinterpret_cast<const uchar*>(frame.constData());
+    if (Word(f) == 0)
+        return false;
+    quint32 computed0 = 0;
+    quint32 computed1 = 0;
+    Checksum(bigEndian, h, 24, computed0, computed1);
+    for (const auto& start : {std::pair{Word(h + 24), Word(h + 28)}, std::pair{computed0, computed1}}) {
+        quint32 s0 = start.first;
+        quint32 s1 = start.second;
+        Checksum(bigEndian, f, 8, s0, s1);
+        Checksum(bigEndian, f + kFrameHeaderSize, pageSize, s0, s1);
+        if (s0 == Word(f + 16) && s1 == Word(f + 20))
+            return true;
+    }
+    return false;
+}
+
+// The rounds of a log read with one page size and byte order, keyed by their salts: a frame is
+// the log's own when its checksum follows from the one before it, or the next one's from it.
 // Read, not mapped: a writer starting the log over may cut it short meanwhile.
-SFramesRead ReadFrames(QFile& log, quint32 pageSize, bool bigEndian)
+std::map<QByteArray, SRound> ReadRounds(QFile& log, const QByteArray& header, quint32 pageSize,
+                                        bool bigEndian)
 {
     const qint64 frameSize = qint64(pageSize) + kFrameHeaderSize;
+    std::map<QByteArray, SRound> rounds;
     if (!log.seek(kHeaderSize))
-        return {};
-    std::map<QByteArray, SFramesRead> bySalts;
+        return rounds;
     QByteArray frame = log.read(frameSize);
-    bool followed = false; // the frame follows the one before it
-    while (frame.size() == frameSize) {
+    bool followed = frame.size() == frameSize && FollowsHeader(header, frame, pageSize, bigEndian);
+    for (bool first = true; frame.size() == frameSize; first = false) {
         const QByteArray next = log.read(frameSize);
         const bool followedByNext = next.size() == frameSize && Follows(frame, next, pageSize, bigEndian);
         if (followed || followedByNext) {
-            SFramesRead& round = bySalts[frame.mid(8, 8)];
+            SRound& round = rounds[frame.mid(8, 8)];
             ++round.frames;
             if (Word(reinterpret_cast<const uchar*>(frame.constData()) + 4) != 0)
                 ++round.commits;
+            round.holdsFirst = round.holdsFirst || first;
         }
         followed = followedByNext;
         frame = next;
     }
-    SFramesRead most;
-    for (const auto& round : bySalts) {
-        if (round.second.frames > most.frames)
-            most = round.second;
-    }
-    return most;
+    return rounds;
 }
 
 // What a log whose header SQLite refuses had committed, found from its frames alone: the salts
-// and page size in the header may be the damaged part.
-int CommitsBehindHeader(QFile& log)
+// and page size in the header may be the damaged part. A log starts over at its first frame, and
+// only once every frame before was copied into the file, so the round that holds the first frame
+// is the one the header named, and any round behind it is in the file already. When the first
+// frame is damaged too, that round is not known, and every round with a commit counts: a needless
+// read-only open loses nothing.
+int CommitsBehindHeader(QFile& log, const QByteArray& header)
 {
-    SFramesRead best;
+    int lost = 0;
     for (quint32 pageSize = 512; pageSize <= 65536; pageSize *= 2) {
         for (const bool bigEndian : {false, true}) {
-            const SFramesRead read = ReadFrames(log, pageSize, bigEndian);
-            if (read.frames > best.frames)
-                best = read;
+            for (const auto& round : ReadRounds(log, header, pageSize, bigEndian)) {
+                if (round.second.holdsFirst)
+                    return round.second.commits;
+                lost = qMax(lost, round.second.commits);
+            }
         }
     }
-    return best.commits;
+    return lost;
 }
 
 // The committed transactions SQLite would not read, and where they lie.
@@ -141,7 +171,7 @@ int LostCommits(const QString& walPath, QString* where)
         s1 != Word(h + 28)) {
         // The whole log is dropped, what it committed too.
         *where = QStringLiteral("its header");
-        return CommitsBehindHeader(log);
+        return CommitsBehindHeader(log, header);
     }
 
     const qint64 frameSize = qint64(pageSize) + kFrameHeaderSize;

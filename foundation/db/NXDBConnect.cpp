@@ -87,6 +87,7 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
         Close();
     m_strDamage.clear();
     m_strNotice.clear();
+    m_bLogDamaged = false;
 
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -115,10 +116,12 @@ bool CNXDBConnect::OpenFile(const QString& path, const QString& password)
     const QByteArray fileName = QFile::encodeName(path);
     bool writable = m_strDamage.isEmpty() && CanOpenForWriting(path);
     // A log that SQLite would read only in part is kept for whoever can still save what it holds:
-    // a writer would checkpoint the part it read and remove the log.
-    if (writable && hasLog) {
+    // a writer would checkpoint the part it read and remove the log. A reader is told of it too,
+    // or it shows less than the file holds without a word.
+    if (hasLog) {
         m_strDamage = nxdb::LostLogTransactions(logPath);
-        writable = m_strDamage.isEmpty();
+        m_bLogDamaged = !m_strDamage.isEmpty();
+        writable = writable && !m_bLogDamaged;
     }
     sqlite3* db = nullptr;
     if (!OpenSqlite(writable ? fileName : ReadOnlyName(path), writable, &db))

@@ -40,6 +40,9 @@ public:
     const QString& GetDamage() const { return m_strDamage; }
     // What a file opened read-only does not show although it holds it (its log); empty otherwise.
     const QString& GetNotice() const { return m_strNotice; }
+    // Why the file was not read with all its log holds (its log is damaged, or can not be read
+    // here); empty when it was. A reader that copies the file elsewhere refuses it for this.
+    const QString& GetUnreadLog() const { return m_bLogDamaged ? m_strDamage : m_strNotice; }
 
     // Whether this user may write the file itself. A file without its owner's write bit (the
     // read-only attribute) counts as read-only for everyone, root too.
@@ -120,6 +123,7 @@ private:
     QString m_strLastError;
     QString m_strDamage;
     QString m_strNotice;
+    bool m_bLogDamaged = false; // m_strDamage is about the log
     std::unordered_map<QByteArray, SCachedStatement> m_statements;
     std::unordered_map<QString, std::vector<SNXDBTableColumn>> m_tables;
     int m_nSchemaVersion = -1;  // of the file when m_tables was filled

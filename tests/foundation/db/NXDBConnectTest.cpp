@@ -596,6 +596,147 @@ TEST_F(DbTest, ALogWithCommitsBehindABadFrameOrHeaderOpensReadOnlyAndIsKept)
     }
 }
 
+namespace {
+
+void ExecSqlite(sqlite3* db, const QString& sql)
+{
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
+        << qPrintable(sql) << ": " << (message ? message : "");
+    sqlite3_free(message);
+}
+
+// A document of the given page size, its log left by SQLite as a killed program leaves it, with
+// one folder a commit. With spill: one commit, a transaction too large for the page cache rolled
+// back, a checkpoint, and three commits in the log's next round, which overwrites only the start
+// of the longer round before it.
+void MakeLoggedDocument(const QString& path, int pageSize, bool spill)
+{
+    QString error;
+    ASSERT_TRUE(WriteTemplateDatabase(path, &error)) << qPrintable(error);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ExecSqlite(db, QStringLiteral("pragma journal_mode=delete; pragma page_size=%1; vacuum").arg(pageSize));
+    ExecSqlite(
+        db, QStringLiteral("pragma journal_mode=wal; pragma wal_autocheckpoint=0; pragma cache_size=-512"));
+    const auto commit = [db](int n) {
+        ExecSqlite(db, QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, "
+                                      "'commit %1', 0)")
+                           .arg(n));
+    };
+    commit(1);
+    if (spill) {
+        ExecSqlite(db, QStringLiteral("begin"));
+        ExecSqlite(db, QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) with "
+                                      "recursive n(i) as (select 1 union all select i + 1 from n where i < "
+                                      "3000) select i, 'bookmark ' || i, 'http://h' || i || '.test/' || "
+                                      "hex(randomblob(40)), 1 from n"));
+        ExecSqlite(db, QStringLiteral("rollback"));
+        ExecSqlite(db, QStringLiteral("pragma wal_checkpoint(passive)"));
+    }
+    for (int n = 2; n <= (spill ? 4 : 3); ++n)
+        commit(n);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
+// The commits SQLite itself reads from the document's bytes with this log beside them, on a copy
+// in a directory of its own.
+int CommitsSqliteReads(const QString& dir, const QByteArray& main, const QByteArray& log)
+{
+    EXPECT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/copy.kt");
+    EXPECT_TRUE(WriteFile(path, main));
+    EXPECT_TRUE(WriteFile(path + QStringLiteral("-wal"), log));
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    int commits = -1;
+    if (sqlite3_prepare_v2(db, "select count(*) from kt_type where type_name like 'commit %'", -1, &stmt,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        commits = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return commits;
+}
+
+} // namespace
+
+// A damaged log header makes SQLite read none of the log. Whatever lies behind the header (one
+// round of frames, or a new round over the start of an older, longer one), the open is read-only
+// exactly when SQLite would read fewer commits than from the log as it was written, and then the
+// log is kept.
+TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
+{
+    struct SCase
+    {
+        QString name;
+        int pageSize;
+        bool spill;
+        void (*damage)(QByteArray& log); // nullptr: the log as SQLite wrote it
+    };
+    const auto checksum = [](QByteArray& log) { log[24] = char(log[24] ^ 0x5a); };
+    const auto salt = [](QByteArray& log) { log[17] = char(log[17] ^ 0x5a); };
+    const auto random = [](QByteArray& log) {
+        QRandomGenerator bytes(7);
+        for (int i = 0; i < 32; ++i)
+            log[i] = char(bytes.bounded(256));
+    };
+    const auto sector = [](QByteArray& log) { log.replace(0, 512, QByteArray(512, '\0')); };
+    QList<SCase> cases;
+    for (const int pageSize : {512, 4096, 65536}) {
+        const QString size = QString::number(pageSize);
+        cases << SCase{QStringLiteral("a bad header checksum, page size ") + size, pageSize, false, checksum}
+              << SCase{QStringLiteral("a bad byte in the salt, page size ") + size, pageSize, false, salt}
+              << SCase{QStringLiteral("random bytes over the header, page size ") + size, pageSize, false,
+                       random}
+              << SCase{QStringLiteral("the first sector zeroed, page size ") + size, pageSize, false, sector}
+              << SCase{QStringLiteral("a new round over a longer one, a bad byte in the salt, page size ") +
+                           size,
+                       pageSize, true, salt}
+              << SCase{QStringLiteral("a whole log, page size ") + size, pageSize, false, nullptr}
+              << SCase{QStringLiteral("a whole new round over a longer one, page size ") + size, pageSize,
+                       true, nullptr};
+    }
+    ASSERT_TRUE(m_db.Close());
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(qPrintable(c.name));
+        const QString path = m_dir.FilePath(QStringLiteral("logged%1.kt").arg(round));
+        MakeLoggedDocument(path, c.pageSize, c.spill);
+        const QString log = path + QStringLiteral("-wal");
+        const QByteArray main = ReadFile(path);
+        const QByteArray written = ReadFile(log);
+        QByteArray bytes = written;
+        if (c.damage)
+            c.damage(bytes);
+        ASSERT_TRUE(WriteFile(log, bytes));
+
+        const QString truth = m_dir.FilePath(QStringLiteral("truth%1").arg(round++));
+        const int fromWritten = CommitsSqliteReads(truth + QStringLiteral("/written"), main, written);
+        const int fromDamaged = CommitsSqliteReads(truth + QStringLiteral("/damaged"), main, bytes);
+        ASSERT_EQ(fromWritten, c.spill ? 4 : 3);
+        const bool fewer = fromDamaged < fromWritten;
+
+        CNXDBConnect db;
+        ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
+            << qPrintable(db.GetLastError());
+        const bool told = db.IsReadOnly() && db.GetDamage().contains(QStringLiteral("log"));
+        EXPECT_EQ(told, fewer) << "SQLite reads " << fromDamaged << " of " << fromWritten << " commits; "
+                               << qPrintable(db.GetDamage());
+        EXPECT_EQ(db.GetUnreadLog(), told ? db.GetDamage() : QString());
+        ASSERT_TRUE(db.Close());
+        if (told) {
+            EXPECT_EQ(ReadFile(log), bytes) << "the log is kept byte for byte";
+            EXPECT_EQ(ReadFile(path), main);
+        } else {
+            EXPECT_EQ(CommitsSqliteReads(truth + QStringLiteral("/after"), ReadFile(path), ReadFile(log)),
+                      fromWritten);
+        }
+    }
+}
+
 // A log without its -shm in a folder this user may not write can not be read (SQLite opens the
 // file as it stands): the open says so.
 TEST_F(DbTest, ALogThatCanNotBeReadIsToldOf)
