@@ -330,6 +330,15 @@ int CImportDocFile::Run()
             QStringLiteral("Cannot open the file \"%1\": %2").arg(shown, m_source.GetLastError().trimmed()));
         return 0;
     }
+    // Read without all its log holds, the file would give only part of what it committed, and
+    // the copy would look whole.
+    if (!m_source.GetUnreadLog().isEmpty()) {
+        SetFailure(m_source.GetDamage().isEmpty()
+                       ? QStringLiteral("The file %1 is not imported. %2").arg(shown, m_source.GetNotice())
+                       : nxdb::DamagedFileText(GetPath(), m_source.GetDamage()) +
+                             QStringLiteral(" Nothing is imported from it."));
+        return 0;
+    }
     if (!PassOpenPassword())
         return 0;
     QList<SFolder> folders;

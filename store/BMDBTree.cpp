@@ -2,6 +2,7 @@
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/FieldByKey.h"
+#include "foundation/db/NXDBError.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/db/NXDBTransaction.h"
 #include "foundation/db/TreeLevels.h"
@@ -232,10 +233,9 @@ CBMFolderNode* CBMDBTree::InsertFileRoot(int index)
         return nullptr;
     DBTreeFile& file = *entry;
     if (!connection->GetDamage().isEmpty())
-        ShowError(
-            QStringLiteral("The file %1 is damaged (%2). It is opened read-only, so that nothing more is "
-                           "lost; what can still be read may be exported or copied to another file.")
-                .arg(QDir::toNativeSeparators(file.path), connection->GetDamage()));
+        ShowError(nxdb::DamagedFileText(file.path, connection->GetDamage()) +
+                  QStringLiteral(" It is opened read-only, so that nothing more is lost; what can still be "
+                                 "read may be exported or copied to another file."));
     else if (!connection->GetNotice().isEmpty())
         ShowError(QStringLiteral("The file %1 is opened read-only. %2")
                       .arg(QDir::toNativeSeparators(file.path), connection->GetNotice()));

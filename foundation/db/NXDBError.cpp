@@ -1,5 +1,7 @@
 #include "foundation/db/NXDBError.h"
 
+#include <QDir>
+
 #include <sqlite3.h>
 
 namespace nxdb {
@@ -15,6 +17,11 @@ QString FormatError(const char* message, int code, const QString& text)
 QString TransactionLostText()
 {
     return QStringLiteral("the database ended the transaction itself; nothing of it was stored");
+}
+
+QString DamagedFileText(const QString& path, const QString& damage)
+{
+    return QStringLiteral("The file %1 is damaged (%2).").arg(QDir::toNativeSeparators(path), damage);
 }
 
 QString FormatError(const char* message)

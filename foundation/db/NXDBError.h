@@ -24,6 +24,8 @@ inline constexpr const char* kMsgFieldConvert = "字段数据类型转换错误,
 QString FormatError(const char* message, int code, const QString& text);
 // Why a statement of a batch was refused after SQLite ended the batch's transaction itself.
 QString TransactionLostText();
+// How a file that opened damaged is named to the user: "The file <path> is damaged (<damage>)."
+QString DamagedFileText(const QString& path, const QString& damage);
 QString FormatError(const char* message);
 // The error of the connection's last failed call.
 QString FormatError(const char* message, sqlite3* db);

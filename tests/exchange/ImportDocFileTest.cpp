@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <utility>
@@ -443,4 +446,100 @@ TEST_F(ImportDocFileTest, AFullDiskWhileFoldersAreCopiedTellsSQLitesOwnReason)
     EXPECT_FALSE(outcome.contains(QStringLiteral("ended the transaction"))) << qPrintable(outcome);
     EXPECT_TRUE(outcome.contains(QStringLiteral("%1 folders were not added").arg(200 - copied)))
         << qPrintable(outcome);
+}
+
+namespace {
+
+// The folder names of a file as plain SQLite reads it, in type_id order.
+QStringList FoldersSqliteReads(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QStringList names;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "select type_name from kt_type order by type_id", -1, &stmt, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return names;
+}
+
+} // namespace
+
+// A source with folders in its main file and more committed in a log whose header is damaged:
+// SQLite would read only the main file's, so the import refuses it with the reason opening it
+// gives, and leaves it as it was. With its log whole, every folder is copied.
+TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadWholeIsRefusedAndKeptAsItIs)
+{
+    struct SCase
+    {
+        const char* name;
+        void (*damage)(QByteArray& log); // nullptr: the log as SQLite wrote it
+        bool readOnly = false;           // the file has the read-only attribute
+    };
+    const auto random = [](QByteArray& log) {
+        QRandomGenerator bytes(11);
+        for (int i = 0; i < 32; ++i)
+            log[i] = char(bytes.bounded(256));
+    };
+    const SCase cases[] = {
+        {"random bytes over the header", random},
+        {"the first sector zeroed", [](QByteArray& log) { log.replace(0, 512, QByteArray(512, '\0')); }},
+        {"random bytes over the header of a read-only file", random, true},
+        {"a whole log", nullptr},
+    };
+    const QStringList inMain{QStringLiteral("Main A"), QStringLiteral("Main B")};
+    const QStringList inLog{QStringLiteral("Logged A"), QStringLiteral("Logged B"),
+                            QStringLiteral("Logged C")};
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = MakeDocument(QStringLiteral("logged%1.kt").arg(round++),
+                                            {FolderSql(10, inMain[0], 0), FolderSql(11, inMain[1], 0)});
+        // Committed by SQLite into the log and left there, as by a program that was killed.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(sqlite3_exec(db, FolderSql(20 + i, inLog[i], 0).toUtf8().constData(), nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+        const QString log = source + QStringLiteral("-wal");
+        QByteArray bytes = testsupport::ReadFile(log);
+        if (c.damage)
+            c.damage(bytes);
+        ASSERT_TRUE(testsupport::WriteFile(log, bytes));
+        const QByteArray main = testsupport::ReadFile(source);
+        if (c.readOnly)
+            ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadGroup));
+
+        const QString target = MakeTarget();
+        QString outcome;
+        m_asked.clear();
+        const int result = Import(source, target, kTarget, true, &outcome);
+        if (c.damage) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(testsupport::ReadFile(source), main);
+            EXPECT_EQ(testsupport::ReadFile(log), bytes);
+            CNXDBConnect opened;
+            ASSERT_TRUE(opened.OpenJet(source, QString(), GetDocumentDatabasePassword()));
+            ASSERT_FALSE(opened.GetDamage().isEmpty());
+            EXPECT_TRUE(outcome.contains(QStringLiteral("is damaged (%1)").arg(opened.GetDamage())))
+                << qPrintable(outcome);
+            EXPECT_EQ(m_asked, QStringList()) << "refused before its open password is asked";
+            EXPECT_EQ(FoldersSqliteReads(target), QStringList{QStringLiteral("Target")});
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(outcome, QString());
+            EXPECT_EQ(FoldersSqliteReads(target), QStringList{QStringLiteral("Target")} + inMain + inLog);
+        }
+        ASSERT_TRUE(QFile::remove(target));
+    }
 }
