@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <map>
-#include <utility>
 
 namespace {
 
@@ -65,18 +64,21 @@ struct SRound
     bool holdsFirst = false; // the log's first frame is one of them
 };
 
+// Whether a frame's checksum follows from the checksum (s0, s1) that comes before it.
+bool ChecksumFollows(quint32 s0, quint32 s1, const uchar* frame, quint32 pageSize, bool bigEndian)
+{
+    Checksum(bigEndian, frame, 8, s0, s1);
+    Checksum(bigEndian, frame + kFrameHeaderSize, pageSize, s0, s1);
+    return s0 == Word(frame + 16) && s1 == Word(frame + 20);
+}
+
 // Whether a frame continues the checksum chain of the one before it, in the same round.
 bool Follows(const QByteArray& before, const QByteArray& frame, quint32 pageSize, bool bigEndian)
 {
     const auto* b = reinterpret_cast<const uchar*>(before.constData());
     const auto* f = reinterpret_cast<const uchar*>(frame.constData());
-    if (Word(f) == 0 || std::memcmp(f + 8, b + 8, 8) != 0)
-        return false;
-    quint32 s0 = Word(b + 16);
-    quint32 s1 = Word(b + 20);
-    Checksum(bigEndian, f, 8, s0, s1);
-    Checksum(bigEndian, f + kFrameHeaderSize, pageSize, s0, s1);
-    return s0 == Word(f + 16) && s1 == Word(f + 20);
+    return Word(f) != 0 && std::memcmp(f + 8, b + 8, 8) == 0 &&
+           ChecksumFollows(Word(b + 16), Word(b + 20), f, pageSize, bigEndian);
 }
 
 // Whether the first frame continues the header's checksum, as stored or as its first 24 bytes
@@ -88,18 +90,11 @@ bool FollowsHeader(const QByteArray& header, const QByteArray& frame, quint32 pa
     const auto* f = reinterpret_cast<const uchar*>(frame.constData());
     if (Word(f) == 0)
         return false;
-    quint32 computed0 = 0;
-    quint32 computed1 = 0;
-    Checksum(bigEndian, h, 24, computed0, computed1);
-    for (const auto& start : {std::pair{Word(h + 24), Word(h + 28)}, std::pair{computed0, computed1}}) {
-        quint32 s0 = start.first;
-        quint32 s1 = start.second;
-        Checksum(bigEndian, f, 8, s0, s1);
-        Checksum(bigEndian, f + kFrameHeaderSize, pageSize, s0, s1);
-        if (s0 == Word(f + 16) && s1 == Word(f + 20))
-            return true;
-    }
-    return false;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    Checksum(bigEndian, h, 24, s0, s1);
+    return ChecksumFollows(Word(h + 24), Word(h + 28), f, pageSize, bigEndian) ||
+           ChecksumFollows(s0, s1, f, pageSize, bigEndian);
 }
 
 // The rounds of a log read with one page size and byte order, keyed by their salts: a frame is

@@ -606,11 +606,19 @@ void ExecSqlite(sqlite3* db, const QString& sql)
     sqlite3_free(message);
 }
 
-// A document of the given page size, its log left by SQLite as a killed program leaves it, with
-// one folder a commit. With spill: one commit, a transaction too large for the page cache rolled
-// back, a checkpoint, and three commits in the log's next round, which overwrites only the start
-// of the longer round before it.
-void MakeLoggedDocument(const QString& path, int pageSize, bool spill)
+// How the log behind the header came about.
+enum class ELogShape
+{
+    OneRound,       // three commits of a folder each
+    NewRound,       // a new round of three such commits over the start of a longer one
+    NewRoundOfPage, // a new round of one commit of one page over the start of a longer one
+};
+
+// A document of the given page size, its log left by SQLite as a killed program leaves it; commit
+// n adds the folder "commit n", or gives the file that title. A new round: one commit, a
+// transaction too large for the page cache rolled back, a checkpoint, and the rest of the commits
+// in the log's next round, which overwrites only the start of the longer round before it.
+void MakeLoggedDocument(const QString& path, int pageSize, ELogShape shape)
 {
     QString error;
     ASSERT_TRUE(WriteTemplateDatabase(path, &error)) << qPrintable(error);
@@ -619,13 +627,15 @@ void MakeLoggedDocument(const QString& path, int pageSize, bool spill)
     ExecSqlite(db, QStringLiteral("pragma journal_mode=delete; pragma page_size=%1; vacuum").arg(pageSize));
     ExecSqlite(
         db, QStringLiteral("pragma journal_mode=wal; pragma wal_autocheckpoint=0; pragma cache_size=-512"));
-    const auto commit = [db](int n) {
-        ExecSqlite(db, QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, "
-                                      "'commit %1', 0)")
-                           .arg(n));
+    const auto commit = [db, shape](int n) {
+        ExecSqlite(db, shape == ELogShape::NewRoundOfPage
+                           ? QStringLiteral("update kt_file set file_title = 'commit %1'").arg(n)
+                           : QStringLiteral("insert into kt_type (type_id, type_name, parent_id) values (%1, "
+                                            "'commit %1', 0)")
+                                 .arg(n));
     };
     commit(1);
-    if (spill) {
+    if (shape != ELogShape::OneRound) {
         ExecSqlite(db, QStringLiteral("begin"));
         ExecSqlite(db, QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) with "
                                       "recursive n(i) as (select 1 union all select i + 1 from n where i < "
@@ -634,15 +644,16 @@ void MakeLoggedDocument(const QString& path, int pageSize, bool spill)
         ExecSqlite(db, QStringLiteral("rollback"));
         ExecSqlite(db, QStringLiteral("pragma wal_checkpoint(passive)"));
     }
-    for (int n = 2; n <= (spill ? 4 : 3); ++n)
+    const int last = shape == ELogShape::NewRoundOfPage ? 2 : shape == ELogShape::NewRound ? 4 : 3;
+    for (int n = 2; n <= last; ++n)
         commit(n);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(db);
 }
 
-// The commits SQLite itself reads from the document's bytes with this log beside them, on a copy
-// in a directory of its own.
-int CommitsSqliteReads(const QString& dir, const QByteArray& main, const QByteArray& log)
+// The last commit SQLite itself reads from the document's bytes with this log beside them, on a
+// copy in a directory of its own.
+int LastCommitSqliteReads(const QString& dir, const QByteArray& main, const QByteArray& log)
 {
     EXPECT_TRUE(QDir().mkpath(dir));
     const QString path = dir + QStringLiteral("/copy.kt");
@@ -651,14 +662,17 @@ int CommitsSqliteReads(const QString& dir, const QByteArray& main, const QByteAr
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    int commits = -1;
-    if (sqlite3_prepare_v2(db, "select count(*) from kt_type where type_name like 'commit %'", -1, &stmt,
-                           nullptr) == SQLITE_OK &&
+    int last = -1;
+    if (sqlite3_prepare_v2(db,
+                           "select coalesce(max(cast(substr(name, 8) as integer)), 0) from (select type_name "
+                           "as name from kt_type union all select file_title from kt_file) where name like "
+                           "'commit %'",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
-        commits = sqlite3_column_int(stmt, 0);
+        last = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    return commits;
+    return last;
 }
 
 } // namespace
@@ -673,7 +687,7 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
     {
         QString name;
         int pageSize;
-        bool spill;
+        ELogShape shape;
         void (*damage)(QByteArray& log); // nullptr: the log as SQLite wrote it
     };
     const auto checksum = [](QByteArray& log) { log[24] = char(log[24] ^ 0x5a); };
@@ -686,25 +700,34 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
     const auto sector = [](QByteArray& log) { log.replace(0, 512, QByteArray(512, '\0')); };
     QList<SCase> cases;
     for (const int pageSize : {512, 4096, 65536}) {
-        const QString size = QString::number(pageSize);
-        cases << SCase{QStringLiteral("a bad header checksum, page size ") + size, pageSize, false, checksum}
-              << SCase{QStringLiteral("a bad byte in the salt, page size ") + size, pageSize, false, salt}
-              << SCase{QStringLiteral("random bytes over the header, page size ") + size, pageSize, false,
+        const QString size = QStringLiteral(", page size %1").arg(pageSize);
+        cases << SCase{QStringLiteral("a bad header checksum") + size, pageSize, ELogShape::OneRound,
+                       checksum}
+              << SCase{QStringLiteral("a bad byte in the salt") + size, pageSize, ELogShape::OneRound, salt}
+              << SCase{QStringLiteral("random bytes over the header") + size, pageSize, ELogShape::OneRound,
                        random}
-              << SCase{QStringLiteral("the first sector zeroed, page size ") + size, pageSize, false, sector}
-              << SCase{QStringLiteral("a new round over a longer one, a bad byte in the salt, page size ") +
+              << SCase{QStringLiteral("the first sector zeroed") + size, pageSize, ELogShape::OneRound,
+                       sector}
+              << SCase{QStringLiteral("a new round over a longer one, a bad byte in the salt") + size,
+                       pageSize, ELogShape::NewRound, salt}
+              << SCase{QStringLiteral("a new round of one page over a longer one, a bad byte in the salt") +
                            size,
-                       pageSize, true, salt}
-              << SCase{QStringLiteral("a whole log, page size ") + size, pageSize, false, nullptr}
-              << SCase{QStringLiteral("a whole new round over a longer one, page size ") + size, pageSize,
-                       true, nullptr};
+                       pageSize, ELogShape::NewRoundOfPage, salt}
+              << SCase{QStringLiteral("a new round of one page over a longer one, a bad header checksum") +
+                           size,
+                       pageSize, ELogShape::NewRoundOfPage, checksum}
+              << SCase{QStringLiteral("a whole log") + size, pageSize, ELogShape::OneRound, nullptr}
+              << SCase{QStringLiteral("a whole new round over a longer one") + size, pageSize,
+                       ELogShape::NewRound, nullptr}
+              << SCase{QStringLiteral("a whole new round of one page over a longer one") + size, pageSize,
+                       ELogShape::NewRoundOfPage, nullptr};
     }
     ASSERT_TRUE(m_db.Close());
     int round = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(qPrintable(c.name));
         const QString path = m_dir.FilePath(QStringLiteral("logged%1.kt").arg(round));
-        MakeLoggedDocument(path, c.pageSize, c.spill);
+        MakeLoggedDocument(path, c.pageSize, c.shape);
         const QString log = path + QStringLiteral("-wal");
         const QByteArray main = ReadFile(path);
         const QByteArray written = ReadFile(log);
@@ -714,16 +737,16 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
         ASSERT_TRUE(WriteFile(log, bytes));
 
         const QString truth = m_dir.FilePath(QStringLiteral("truth%1").arg(round++));
-        const int fromWritten = CommitsSqliteReads(truth + QStringLiteral("/written"), main, written);
-        const int fromDamaged = CommitsSqliteReads(truth + QStringLiteral("/damaged"), main, bytes);
-        ASSERT_EQ(fromWritten, c.spill ? 4 : 3);
+        const int fromWritten = LastCommitSqliteReads(truth + QStringLiteral("/written"), main, written);
+        const int fromDamaged = LastCommitSqliteReads(truth + QStringLiteral("/damaged"), main, bytes);
+        ASSERT_GE(fromWritten, 2);
         const bool fewer = fromDamaged < fromWritten;
 
         CNXDBConnect db;
         ASSERT_TRUE(db.OpenJet(path, QString(), GetDocumentDatabasePassword()))
             << qPrintable(db.GetLastError());
         const bool told = db.IsReadOnly() && db.GetDamage().contains(QStringLiteral("log"));
-        EXPECT_EQ(told, fewer) << "SQLite reads " << fromDamaged << " of " << fromWritten << " commits; "
+        EXPECT_EQ(told, fewer) << "SQLite reads to commit " << fromDamaged << " of " << fromWritten << "; "
                                << qPrintable(db.GetDamage());
         EXPECT_EQ(db.GetUnreadLog(), told ? db.GetDamage() : QString());
         ASSERT_TRUE(db.Close());
@@ -731,7 +754,7 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
             EXPECT_EQ(ReadFile(log), bytes) << "the log is kept byte for byte";
             EXPECT_EQ(ReadFile(path), main);
         } else {
-            EXPECT_EQ(CommitsSqliteReads(truth + QStringLiteral("/after"), ReadFile(path), ReadFile(log)),
+            EXPECT_EQ(LastCommitSqliteReads(truth + QStringLiteral("/after"), ReadFile(path), ReadFile(log)),
                       fromWritten);
         }
     }
