@@ -467,6 +467,23 @@ QStringList FoldersSqliteReads(const QString& path)
     return names;
 }
 
+// Each folder committed on its own by SQLite into the file's log and left there, as by a program
+// that was killed.
+void LeaveInLog(const QString& path, const QStringList& folders)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    for (int i = 0; i < folders.size(); ++i)
+        ASSERT_EQ(sqlite3_exec(db, FolderSql(20 + i, folders[i], 0).toUtf8().constData(), nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
 } // namespace
 
 // A source with folders in its main file and more committed in a log whose header is damaged:
@@ -499,18 +516,7 @@ TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadWholeIsRefusedAndKeptAsItIs
         SCOPED_TRACE(c.name);
         const QString source = MakeDocument(QStringLiteral("logged%1.kt").arg(round++),
                                             {FolderSql(10, inMain[0], 0), FolderSql(11, inMain[1], 0)});
-        // Committed by SQLite into the log and left there, as by a program that was killed.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0", nullptr, nullptr,
-                               nullptr),
-                  SQLITE_OK);
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(sqlite3_exec(db, FolderSql(20 + i, inLog[i], 0).toUtf8().constData(), nullptr, nullptr,
-                                   nullptr),
-                      SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close(db);
+        LeaveInLog(source, inLog);
         const QString log = source + QStringLiteral("-wal");
         QByteArray bytes = testsupport::ReadFile(log);
         if (c.damage)
@@ -542,4 +548,48 @@ TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadWholeIsRefusedAndKeptAsItIs
         }
         ASSERT_TRUE(QFile::remove(target));
     }
+}
+
+// A log beside a file in a folder this user may not write, without its -shm, can not be read at
+// all (SQLite reads the file as it stands): such a source is refused with what opening it says.
+TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadHereIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the import as uid 65534";
+    ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("shut")));
+    ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("open")));
+    const QString source =
+        MakeDocument(QStringLiteral("shut/logged.kt"), {FolderSql(10, QStringLiteral("Main A"), 0)});
+    LeaveInLog(source, {QStringLiteral("Logged A")});
+    ASSERT_TRUE(QFile::remove(source + QStringLiteral("-shm")));
+    const QString target =
+        MakeDocument(QStringLiteral("open/target.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                     QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(m_dir.Path(), all & ~QFile::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(m_dir.FilePath(QStringLiteral("shut")), all & ~QFile::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(m_dir.FilePath(QStringLiteral("open")), all));
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), testsupport::kNobody, testsupport::kNobody), 0);
+    const QByteArray main = testsupport::ReadFile(source);
+    const QByteArray log = testsupport::ReadFile(source + QStringLiteral("-wal"));
+
+    const int code = testsupport::RunAsNobody([&] {
+        CDocumentExchangeStore store;
+        if (!store.Open(target, nullptr))
+            return 1;
+        CImportDocFile task(&store);
+        task.m_strPath = source;
+        task.m_hStartItem = store.FindFolder(kTarget);
+        task.m_askOpenPassword = [](const QString&) { return true; };
+        if (task.Run() != 0)
+            return 2;
+        return task.GetOutcomeMessage().contains(QStringLiteral("can not be read here")) ? 0 : 3;
+    });
+    ASSERT_NE(code, 100) << "could not drop to uid 65534";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FoldersSqliteReads(target), QStringList{QStringLiteral("Target")});
+    EXPECT_EQ(testsupport::ReadFile(source), main);
+    EXPECT_EQ(testsupport::ReadFile(source + QStringLiteral("-wal")), log);
+    EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral("-shm")));
 }
