@@ -467,23 +467,6 @@ QStringList FoldersSqliteReads(const QString& path)
     return names;
 }
 
-// Each folder committed on its own by SQLite into the file's log and left there, as by a program
-// that was killed.
-void LeaveInLog(const QString& path, const QStringList& folders)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    for (int i = 0; i < folders.size(); ++i)
-        ASSERT_EQ(sqlite3_exec(db, FolderSql(20 + i, folders[i], 0).toUtf8().constData(), nullptr, nullptr,
-                               nullptr),
-                  SQLITE_OK);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close(db);
-}
-
 } // namespace
 
 // A source with folders in its main file and more committed in a log whose header is damaged:
@@ -516,15 +499,19 @@ TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadWholeIsRefusedAndKeptAsItIs
         SCOPED_TRACE(c.name);
         const QString source = MakeDocument(QStringLiteral("logged%1.kt").arg(round++),
                                             {FolderSql(10, inMain[0], 0), FolderSql(11, inMain[1], 0)});
-        LeaveInLog(source, inLog);
+        QStringList logged;
+        for (int i = 0; i < inLog.size(); ++i)
+            logged << FolderSql(20 + i, inLog[i], 0);
+        testsupport::LeaveInLog(source, logged);
         const QString log = source + QStringLiteral("-wal");
         QByteArray bytes = testsupport::ReadFile(log);
         if (c.damage)
             c.damage(bytes);
         ASSERT_TRUE(testsupport::WriteFile(log, bytes));
         const QByteArray main = testsupport::ReadFile(source);
-        if (c.readOnly)
+        if (c.readOnly) {
             ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadGroup));
+        }
 
         const QString target = MakeTarget();
         QString outcome;
@@ -560,7 +547,7 @@ TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadHereIsRefused)
     ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("open")));
     const QString source =
         MakeDocument(QStringLiteral("shut/logged.kt"), {FolderSql(10, QStringLiteral("Main A"), 0)});
-    LeaveInLog(source, {QStringLiteral("Logged A")});
+    testsupport::LeaveInLog(source, {FolderSql(20, QStringLiteral("Logged A"), 0)});
     ASSERT_TRUE(QFile::remove(source + QStringLiteral("-shm")));
     const QString target =
         MakeDocument(QStringLiteral("open/target.kt"), {FolderSql(kTarget, QStringLiteral("Target"), 0)});

@@ -1,6 +1,7 @@
 #pragma once
 // Checks on document files that several suites make, through the database layer: the file's own
-// integrity check, the rows of a statement, and a full disk on one connection.
+// integrity check, the rows of a statement, and a full disk on one connection; and a log left
+// beside a file by plain SQLite.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 namespace testsupport {
 
@@ -60,6 +64,22 @@ inline bool LimitGrowth(CNXDBConnect& db, int pages)
     return rs.Open(QStringLiteral("PRAGMA page_count")) &&
            rs.GetFieldInt(QStringLiteral("page_count"), count) &&
            rs.Open(QStringLiteral("PRAGMA max_page_count = %1").arg(count + pages));
+}
+
+// Commits each statement on its own through plain SQLite into the file's log and leaves the log
+// there, as a program that was killed would: the -wal and -shm stay beside the file.
+inline void LeaveInLog(const QString& path, const QStringList& statements)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    for (const QString& sql : statements)
+        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << qPrintable(sql);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "foundation/db/NXDBRecord.h"
 #include "foundation/db/SiblingFile.h"
 #include "resources/TemplateDatabase.h"
+#include "tests/support/DocumentChecks.h"
 #include "tests/support/FullDisk.h"
 
 #include <QDir>
@@ -119,22 +120,6 @@ int WritableOpen(const QString& path, const QString& password)
         return 3;
     }
     return db.Close() ? 0 : 4;
-}
-
-// Commits each statement on its own into the document's log and leaves the log there, as a
-// program that was killed would: the -wal and -shm stay beside the file.
-void LeaveLog(const QString& path, const QStringList& statements)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    for (const QString& sql : statements)
-        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << qPrintable(sql);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close(db);
 }
 
 mode_t ModeOf(const QString& path)
@@ -574,9 +559,10 @@ TEST_F(DbTest, ALogWithCommitsBehindABadFrameOrHeaderOpensReadOnlyAndIsKept)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = MakeDocument(QStringLiteral("logged%1.kt").arg(round++));
-        LeaveLog(path, {QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')"),
-                        QStringLiteral("insert into kt_type (type_id, type_name) values (2, 'two')"),
-                        QStringLiteral("insert into kt_type (type_id, type_name) values (3, 'three')")});
+        testsupport::LeaveInLog(
+            path, {QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')"),
+                   QStringLiteral("insert into kt_type (type_id, type_name) values (2, 'two')"),
+                   QStringLiteral("insert into kt_type (type_id, type_name) values (3, 'three')")});
         const QString log = path + QStringLiteral("-wal");
         QByteArray bytes = ReadFile(log);
         ASSERT_GT(bytes.size(), 32 + 3 * (24 + 1024));
@@ -770,7 +756,8 @@ TEST_F(DbTest, ALogThatCanNotBeReadIsToldOf)
     ASSERT_TRUE(m_db.Close());
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
     const QString path = MakeDocument(QStringLiteral("logged.kt"));
-    LeaveLog(path, {QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')")});
+    testsupport::LeaveInLog(path,
+                            {QStringLiteral("insert into kt_type (type_id, type_name) values (1, 'one')")});
     ASSERT_TRUE(QFile::remove(path + QStringLiteral("-shm")));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     const int code = testsupport::RunAsNobody([&] {
