@@ -97,7 +97,7 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset, QB
     }
     if (valid)
         return bytes;
-    return DecodeUndeclared(bytes, guessedCharset).toUtf8();
+    return DecodeUndeclared(bytes, nullptr, guessedCharset).toUtf8();
 }
 
 QByteArray ToCrlfUtf8(const QString& text)

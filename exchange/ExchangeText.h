@@ -25,8 +25,9 @@ bool IsValidUtf8(const QByteArray& bytes);
 // none does.
 QByteArray FindDeclaredCharset(const QByteArray& bytes);
 
-// The text as UTF-8 bytes (see above); declaredCharset may be empty. guessedCharset: the charset
-// that was detected, empty when none had to be.
+// The text as UTF-8 bytes (see above); declaredCharset may be empty. guessedCharset: how a text
+// that had to be guessed was read (the charset detected, or "UTF-8, 2 words as windows-1252"),
+// empty when none had to be.
 QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset,
                   QByteArray* guessedCharset = nullptr);
 

@@ -5,7 +5,9 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -13,9 +15,10 @@ constexpr char kFallback[] = "windows-1252";
 constexpr char kPreferred[] = "GB18030";
 // The detector looks at its first 8 KB only.
 constexpr qsizetype kSampleBytes = 8192;
-// Text whose stray bytes are detected as a multi-byte charset is decoded in it whole unless it has
-// at least this many valid multi-byte UTF-8 characters per stray byte.
-constexpr int kValidPerStray = 4;
+// A multi-byte charset is named only where the stray bytes hold at least this many characters of
+// two high bytes, and at most half as many of a high byte and an ASCII one. A Latin-1 letter and
+// the ASCII letter after it are a valid pair in GBK, Big5 and Shift_JIS, so those prove nothing.
+constexpr qsizetype kMinHighPairs = 2;
 
 struct CDetectorCloser
 {
@@ -34,20 +37,32 @@ bool IsWordByte(char c)
     return static_cast<unsigned char>(c) >= 0x40;
 }
 
-// Whether the word holds a byte that no valid UTF-8 sequence takes in.
-bool HasStrayByte(const char* begin, const char* end)
+// The valid multi-byte UTF-8 sequences and the stray bytes of a word.
+struct SWordCounts
 {
+    qsizetype valid = 0;
+    qsizetype stray = 0;
+};
+
+SWordCounts CountWord(const char* begin, const char* end)
+{
+    SWordCounts counts;
     for (const char* p = begin; p < end;) {
         const int length = kestro::Utf8SequenceLength(p, end);
-        if (length == 0)
-            return true;
+        if (length == 0) {
+            ++counts.stray;
+            ++p;
+            continue;
+        }
+        counts.valid += length > 1;
         p += length;
     }
-    return false;
+    return counts;
 }
 
-// Calls onWord(begin, end) for each word that is not valid UTF-8.
-template <typename F> void ForEachStrayWord(const QByteArray& bytes, F&& onWord)
+// Calls onWord(begin, end, counts) for each word that holds a byte of 0x80 or more, until it
+// returns false.
+template <typename F> void ForEachHighWord(const QByteArray& bytes, F&& onWord)
 {
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
@@ -58,9 +73,17 @@ template <typename F> void ForEachStrayWord(const QByteArray& bytes, F&& onWord)
         bool high = false;
         while (p < end && IsWordByte(*p))
             high |= IsHigh(*p++);
-        if (high && HasStrayByte(start, p) && !onWord(start, p))
+        if (high && !onWord(start, p, CountWord(start, p)))
             return;
     }
+}
+
+// Calls onWord(begin, end) for each word that is not valid UTF-8, until it returns false.
+template <typename F> void ForEachStrayWord(const QByteArray& bytes, F&& onWord)
+{
+    ForEachHighWord(bytes, [&](const char* begin, const char* end, const SWordCounts& counts) {
+        return counts.stray == 0 || onWord(begin, end);
+    });
 }
 
 // The words that are not valid UTF-8, a blank between them: in a large file those may all lie
@@ -77,6 +100,25 @@ QByteArray Sample(const QByteArray& bytes)
     return sample.left(kSampleBytes);
 }
 
+// Whether the high bytes of the sample pair up as the characters of a double-byte charset do.
+bool PairsLikeDoubleBytes(const QByteArray& sample)
+{
+    qsizetype highPairs = 0;
+    qsizetype lowPairs = 0;
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        if (!IsHigh(sample[i]) || i + 1 == sample.size())
+            continue;
+        if (IsHigh(sample[i + 1]))
+            ++highPairs;
+        else if (IsWordByte(sample[i + 1]))
+            ++lowPairs;
+        else
+            continue;
+        ++i;
+    }
+    return highPairs >= kMinHighPairs && lowPairs * 2 <= highPairs;
+}
+
 // Charsets the detector names whose characters take more than one byte.
 bool IsMultiByte(const QByteArray& charset)
 {
@@ -84,6 +126,12 @@ bool IsMultiByte(const QByteArray& charset)
     return std::any_of(std::begin(kMultiByte), std::end(kMultiByte),
                        [&](const char* name) { return charset == name; }) ||
            charset.startsWith("ISO-2022");
+}
+
+// The charsets nothing tells apart in a few bytes of Western text.
+bool IsWestern(const QByteArray& charset)
+{
+    return charset == kFallback || charset == "ISO-8859-1";
 }
 
 bool IsC1(char16_t c)
@@ -110,6 +158,142 @@ QString Decode(const QByteArray& bytes, const char* charset)
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
     return decoder.decode(bytes);
+}
+
+// Decodes the stray bytes of words that are not valid UTF-8 in one charset, one it knows, and
+// keeps each valid UTF-8 sequence as it is.
+class CStrayDecoder
+{
+public:
+    explicit CStrayDecoder(const QByteArray& charset)
+        : m_charset(charset), m_decoder(charset.constData()), m_bMultiByte(IsMultiByte(charset))
+    {
+    }
+
+    void AppendWord(const char* begin, const char* end, QString& text)
+    {
+        if (!m_bMultiByte) {
+            AppendSingleBytes(begin, end, text, [this](QByteArrayView run) {
+                m_decoder.resetState();
+                return QString(m_decoder.decode(run));
+            });
+            return;
+        }
+        AppendMixed(begin, end, text);
+    }
+
+private:
+    // Each run of stray bytes is decoded whole, the valid UTF-8 between them kept.
+    template <typename F>
+    static void AppendSingleBytes(const char* begin, const char* end, QString& text, F&& decode)
+    {
+        for (const char* p = begin; p < end;) {
+            const char* const valid = p;
+            int length = 0;
+            while (p < end && (length = kestro::Utf8SequenceLength(p, end)) > 0)
+                p += length;
+            text += QString::fromUtf8(valid, p - valid);
+            const char* const stray = p;
+            while (p < end && kestro::Utf8SequenceLength(p, end) == 0)
+                ++p;
+            if (p > stray)
+                text += decode(QByteArrayView(stray, p - stray));
+        }
+    }
+
+    // The character of one or two legacy bytes, or 0 when they are none.
+    char16_t Legacy(const char* p, int length)
+    {
+        char16_t& known =
+            length == 1 ? m_singles[static_cast<unsigned char>(p[0])]
+                        : m_pairs[static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1])];
+        if (known == kUnknown) {
+            // A blank after them ends a lead byte that has no trail byte, and leaves the decoder
+            // with nothing pending.
+            // A decoder of its own each time: one that met an error keeps saying so after a reset.
+            QStringDecoder decoder(m_charset.constData());
+            const QString decoded = decoder.decode(QByteArray(p, length) + ' ');
+            const bool one = !decoder.hasError() && decoded.size() == 2 && !IsC1(decoded[0].unicode());
+            known = one ? decoded[0].unicode() : 0;
+        }
+        return known;
+    }
+
+    // In a multi-byte charset a word may read either way byte by byte: a GBK pair can be a valid
+    // UTF-8 sequence too. The reading with the fewest stray bytes, then the fewest characters, is
+    // taken; a two-byte sequence that could be either goes to the legacy charset.
+    void AppendMixed(const char* begin, const char* end, QString& text)
+    {
+        enum EKind : std::uint8_t
+        {
+            kUtf8,
+            kLegacy,
+            kStray
+        };
+        struct SStep
+        {
+            int cost = std::numeric_limits<int>::max();
+            std::uint8_t length = 0;
+            EKind kind = kStray;
+        };
+        const qsizetype size = end - begin;
+        std::vector<SStep> best(size_t(size) + 1);
+        best[0].cost = 0;
+        const auto relax = [&](qsizetype from, int length, int cost, EKind kind) {
+            SStep& to = best[size_t(from + length)];
+            if (best[size_t(from)].cost + cost < to.cost)
+                to = {best[size_t(from)].cost + cost, std::uint8_t(length), kind};
+        };
+        for (qsizetype i = 0; i < size; ++i) {
+            const char* const p = begin + i;
+            if (!IsHigh(*p)) {
+                relax(i, 1, 0, kUtf8);
+                continue;
+            }
+            const int length = kestro::Utf8SequenceLength(p, end);
+            if (length > 1)
+                relax(i, length, length == 2 ? 11 : 10, kUtf8);
+            if (i + 1 < size && Legacy(p, 2) != 0)
+                relax(i, 2, 10, kLegacy);
+            if (Legacy(p, 1) != 0)
+                relax(i, 1, 12, kLegacy);
+            relax(i, 1, 100, kStray);
+        }
+        std::vector<const SStep*> steps;
+        for (qsizetype at = size; at > 0; at -= best[size_t(at)].length)
+            steps.push_back(&best[size_t(at)]);
+        const char* p = begin;
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            const int length = (*step)->length;
+            if ((*step)->kind == kUtf8)
+                text += QString::fromUtf8(p, length);
+            else if ((*step)->kind == kLegacy)
+                text += QChar(Legacy(p, length));
+            else
+                text += QChar(QChar::ReplacementCharacter);
+            p += length;
+        }
+    }
+
+    static constexpr char16_t kUnknown = 0xFFFF;
+    QByteArray m_charset;
+    QStringDecoder m_decoder;
+    bool m_bMultiByte;
+    std::vector<char16_t> m_singles = std::vector<char16_t>(0x100, kUnknown);
+    std::vector<char16_t> m_pairs = std::vector<char16_t>(m_bMultiByte ? 0x10000 : 0, kUnknown);
+};
+
+// Whether UTF-16 of that byte order reads as text: no more than one unit in 32 a control
+// character, none a broken surrogate pair.
+bool ReadsAsText(QByteArrayView bytes, QStringConverter::Encoding encoding)
+{
+    QStringDecoder decoder(encoding);
+    const QString text = decoder.decode(bytes);
+    const qsizetype controls = std::count_if(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || u == 0x7F || IsC1(u);
+    });
+    return !decoder.hasError() && controls * 32 <= text.size();
 }
 
 } // namespace
@@ -162,6 +346,7 @@ QByteArray DetectCharset(const QByteArray& bytes)
     const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &found, &status);
     if (U_FAILURE(status) || !matches)
         return kFallback;
+    const bool doubleBytes = PairsLikeDoubleBytes(sample);
     QByteArray best;
     int32_t bestConfidence = 0;
     // The matches come best first.
@@ -182,12 +367,13 @@ QByteArray DetectCharset(const QByteArray& bytes)
                 return IsC1(static_cast<unsigned char>(c));
             }))
             candidate = kFallback;
-        if (candidate.startsWith("UTF-") || !DecodesCleanly(sample, candidate.constData()))
+        if (candidate.startsWith("UTF-") || (IsMultiByte(candidate) && !doubleBytes) ||
+            !DecodesCleanly(sample, candidate.constData()))
             continue;
         if (best.isEmpty()) {
             best = candidate;
             bestConfidence = confidence;
-        } else if (candidate == kPreferred) {
+        } else if (candidate == kPreferred || (IsWestern(candidate) && !IsMultiByte(best))) {
             best = candidate;
         }
     }
@@ -202,8 +388,9 @@ std::optional<SUtf16Order> Utf16Order(const QByteArray& bytes)
         return SUtf16Order{QStringConverter::Utf16BE, true};
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    // ASCII and Latin-1 characters have a NUL high byte, so UTF-16 text has NULs in every few
-    // units, all or nearly all on one side; text of single bytes has next to none.
+    // ASCII and Latin-1 characters have a NUL high byte, so UTF-16 text of them has a NUL in most
+    // units, all or nearly all on one side; a NUL at each line's end in text of single bytes
+    // falls on either side.
     const qsizetype units = std::min(bytes.size(), kSampleBytes) / 2;
     qsizetype evenNuls = 0;
     qsizetype oddNuls = 0;
@@ -211,12 +398,13 @@ std::optional<SUtf16Order> Utf16Order(const QByteArray& bytes)
         evenNuls += bytes[2 * i] == '\0';
         oddNuls += bytes[2 * i + 1] == '\0';
     }
-    const auto highNuls = [units](qsizetype high, qsizetype low) {
-        return high > 0 && high * 8 >= units && low * 4 <= high;
+    const auto utf16 = [&](qsizetype high, qsizetype low, QStringConverter::Encoding encoding) {
+        return high * 2 > units && low * 4 <= high &&
+               ReadsAsText(QByteArrayView(bytes).first(2 * units), encoding);
     };
-    if (highNuls(oddNuls, evenNuls))
+    if (utf16(oddNuls, evenNuls, QStringConverter::Utf16LE))
         return SUtf16Order{QStringConverter::Utf16LE, false};
-    if (highNuls(evenNuls, oddNuls))
+    if (utf16(evenNuls, oddNuls, QStringConverter::Utf16BE))
         return SUtf16Order{QStringConverter::Utf16BE, false};
     return std::nullopt;
 }
@@ -237,50 +425,50 @@ std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset,
     return QString(decoder.decode(QByteArrayView(bytes).sliced(order->marked ? 2 : 0)));
 }
 
-QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset)
+QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset, QByteArray* reading)
 {
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
-    qsizetype multiByte = 0;
-    qsizetype stray = 0;
-    for (const char* p = begin; p < end;) {
-        const int length = Utf8SequenceLength(p, end);
-        if (length == 0) {
-            ++stray;
-            ++p;
-            continue;
-        }
-        if (length > 1)
-            ++multiByte;
-        p += length;
-    }
-    if (stray == 0) {
+    const auto tell = [&](const QByteArray& name, const QByteArray& what) {
         if (charset)
-            charset->clear();
+            *charset = name;
+        if (reading)
+            *reading = what;
+    };
+    // Valid multi-byte sequences in words that are all UTF-8, and in words that are not.
+    qsizetype inUtf8Words = 0;
+    qsizetype inStrayWords = 0;
+    qsizetype stray = 0;
+    ForEachHighWord(bytes, [&](const char*, const char*, const SWordCounts& counts) {
+        (counts.stray == 0 ? inUtf8Words : inStrayWords) += counts.valid;
+        stray += counts.stray;
+        return true;
+    });
+    if (stray == 0) {
+        tell({}, {});
         return QString::fromUtf8(bytes);
     }
     const QByteArray detected = DetectCharset(bytes);
-    if (multiByte == 0 || (IsMultiByte(detected) && multiByte < kValidPerStray * stray)) {
-        if (charset)
-            *charset = detected;
+    // Text in an 8-bit charset holds byte pairs that are valid UTF-8 ("Пё" in cp1251), but only
+    // inside its own words and fewer of them than bytes that are not.
+    if (inUtf8Words == 0 && inStrayWords < stray) {
+        tell(detected, detected);
         return Decode(bytes, detected.constData());
     }
-    if (charset)
-        *charset = multiByte >= stray ? QByteArray("UTF-8") : detected;
-    QStringDecoder decoder(detected.constData());
+    const QByteArray strayCharset = detected == "ISO-8859-1" ? QByteArray(kFallback) : detected;
+    CStrayDecoder decoder(strayCharset);
     QString text;
     text.reserve(bytes.size());
-    const char* run = begin;
-    const bool known = decoder.isValid();
+    const char* run = bytes.constData();
+    qsizetype words = 0;
     ForEachStrayWord(bytes, [&](const char* wordBegin, const char* wordEnd) {
         text += QString::fromUtf8(run, wordBegin - run);
-        const QByteArrayView word(wordBegin, wordEnd - wordBegin);
-        decoder.resetState();
-        text += known ? QString(decoder.decode(word)) : QString::fromLatin1(word);
+        decoder.AppendWord(wordBegin, wordEnd, text);
         run = wordEnd;
+        ++words;
         return true;
     });
-    text += QString::fromUtf8(run, end - run);
+    text += QString::fromUtf8(run, bytes.constData() + bytes.size() - run);
+    tell("UTF-8",
+         "UTF-8, " + QByteArray::number(words) + (words == 1 ? " word as " : " words as ") + strayCharset);
     return text;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Text of foreign files that name no charset. UTF-16 is known by its byte-order mark, or without
-// one by where its NULs fall. Valid UTF-8 is taken as it is. Otherwise the words that are not
-// valid UTF-8 (a Latin-1 line pasted into a UTF-8 file, or all of a file in an 8-bit charset) are
-// decoded in the charset ICU's detector finds for them, and every other word stays UTF-8: text in
-// a single-byte charset next to never holds a word that is valid UTF-8. Text in a multi-byte
-// charset (GB18030, Shift_JIS, ...) is decoded in it whole unless the file is mostly UTF-8.
-// GB18030, the encoding of old exports, wins where the detector rates it as high as the best.
+// one by a NUL on one side of most units, the other side text. Valid UTF-8 is taken as it is.
+// Text with valid UTF-8 in it keeps every valid sequence and decodes only the stray bytes, in one
+// charset told from all of them together; text without is decoded whole in the charset detected.
+// A multi-byte charset (GB18030, Shift_JIS, ...) is taken only where the stray bytes pair up as
+// its characters do; GB18030, the encoding of old exports, wins where the detector rates it as
+// high as the best, windows-1252 where nothing tells another 8-bit charset apart.
 
 #include <QByteArray>
 #include <QString>
@@ -38,7 +38,8 @@ std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset 
                                    QStringConverter::Encoding* encoding = nullptr);
 
 // The text of bytes that declare no charset. charset: empty for valid UTF-8, else the charset
-// that was guessed ("UTF-8" for text that is mostly UTF-8, a few stray words read in another).
-QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset);
+// that was guessed ("UTF-8" for UTF-8 with stray bytes in it). reading: what was done, for the
+// user ("UTF-8, 3 words as windows-1252", or the charset the whole text was read in).
+QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset, QByteArray* reading = nullptr);
 
 } // namespace kestro

@@ -1,4 +1,5 @@
 #include "foundation/util/BMIniFile.h"
+#include "foundation/util/CharsetDetect.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -198,7 +199,8 @@ TEST(IniFileMissingTest, AWriteToUtf8WithNulsReadsBackAsWritten)
     CBMIniFile ini(path);
     ASSERT_TRUE(ini.WriteString("InternetShortcut", "URL", "http://written.test/a page?q=1"));
     const QByteArray bytes = testsupport::ReadFile(path);
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << bytes.toHex().constData();
+    // Its own byte-order mark, where it needs one, keeps it from reading as UTF-16.
+    EXPECT_FALSE(kestro::DecodeUtf16(bytes).has_value()) << bytes.toHex().constData();
     CBMIniFile again(path);
     EXPECT_EQ(std::optional<QString>("http://written.test/a page?q=1"),
               again.GetString("InternetShortcut", "URL"));
