@@ -160,6 +160,21 @@ QString Decode(const QByteArray& bytes, const char* charset)
     return decoder.decode(bytes);
 }
 
+// Whether a word of valid UTF-8 reads as well in the charset: without an error, as letters, and
+// in a multi-byte charset in no more characters than in UTF-8 (its CJK takes three bytes a
+// character, a double-byte charset two).
+bool ReadsAlike(QByteArrayView word, const QByteArray& charset)
+{
+    QStringDecoder decoder(charset.constData());
+    // The blank ends a lead byte left without its trail byte.
+    QString text = decoder.decode(word.toByteArray() + ' ');
+    if (decoder.hasError())
+        return false;
+    text.chop(1);
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 || c.isLetter(); }) &&
+           (!IsMultiByte(charset) || text.size() <= QString::fromUtf8(word).size());
+}
+
 // Decodes the stray bytes of words that are not valid UTF-8 in one charset, one it knows, and
 // keeps each valid UTF-8 sequence as it is.
 class CStrayDecoder
@@ -232,7 +247,7 @@ private:
         };
         struct SStep
         {
-            int cost = std::numeric_limits<int>::max();
+            qint64 cost = std::numeric_limits<qint64>::max();
             std::uint8_t length = 0;
             EKind kind = kStray;
         };
@@ -433,12 +448,15 @@ QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset, QByteArra
         if (reading)
             *reading = what;
     };
-    // Valid multi-byte sequences in words that are all UTF-8, and in words that are not.
-    qsizetype inUtf8Words = 0;
+    // Valid multi-byte sequences in words that are not all UTF-8, and the bytes that are not.
     qsizetype inStrayWords = 0;
     qsizetype stray = 0;
+    qsizetype strayWords = 0;
+    bool utf8Words = false;
     ForEachHighWord(bytes, [&](const char*, const char*, const SWordCounts& counts) {
-        (counts.stray == 0 ? inUtf8Words : inStrayWords) += counts.valid;
+        utf8Words |= counts.stray == 0;
+        inStrayWords += counts.valid * (counts.stray > 0);
+        strayWords += counts.stray > 0;
         stray += counts.stray;
         return true;
     });
@@ -447,9 +465,25 @@ QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset, QByteArra
         return QString::fromUtf8(bytes);
     }
     const QByteArray detected = DetectCharset(bytes);
-    // Text in an 8-bit charset holds byte pairs that are valid UTF-8 ("Пё" in cp1251), but only
+    if (utf8Words) {
+        // Words of UTF-8 that read as well in the legacy charset ("её" in KOI8-R, "女装" in GBK)
+        // may be its own: only more of them than words that are not UTF-8 keep the text UTF-8.
+        qsizetype alike = 0;
+        bool unlike = false;
+        ForEachHighWord(bytes, [&](const char* begin, const char* end, const SWordCounts& counts) {
+            if (counts.stray > 0)
+                return true;
+            if (ReadsAlike(QByteArrayView(begin, end - begin), detected))
+                ++alike;
+            else
+                unlike = true;
+            return !unlike;
+        });
+        utf8Words = unlike || alike > strayWords;
+    }
+    // Text in an 8-bit charset holds byte pairs that are valid UTF-8 ("Пё" in cp1251), but mostly
     // inside its own words and fewer of them than bytes that are not.
-    if (inUtf8Words == 0 && inStrayWords < stray) {
+    if (!utf8Words && inStrayWords < stray) {
         tell(detected, detected);
         return Decode(bytes, detected.constData());
     }

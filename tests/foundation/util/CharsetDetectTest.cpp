@@ -147,12 +147,19 @@ TEST(CharsetDetectTest, LegacyFilesAreReadWholeAndUtf8AsItIs)
                                            "Закладки и избранные страницы, новости дня\r\n");
     const QString cyrillicWords =
         QStringLiteral("Пётр Фёдоров, Москва\r\nЗакладки и избранные страницы, новости дня\r\n");
+    const QString shortWord = QStringLiteral("女装,http://a.test/\r\n");
+    const QString her = QStringLiteral("Её книга и её закладки\r\n");
     std::vector<SDecodeCase> cases = {
         {"cp1252", Written({{"windows-1252", spreadsheet}}), spreadsheet, "windows-1252"},
         {"Latin-1", Written({{"ISO-8859-1", latin1}}), latin1, "ISO-8859-1"},
         {"GB18030", Written({{"GB18030", chinese}}), chinese, "GB18030"},
         {"cp1251", Written({{"windows-1251", russian}}), russian, "windows-1251"},
         {"KOI8-R", Written({{"KOI8-R", cyrillicWords}}), cyrillicWords, "KOI8-R"},
+        // Words that are valid UTF-8 as well: "女装" is C5 AE D7 B0, "её" in KOI8-R C5 A3.
+        {"GB18030 with a word that is valid UTF-8", Written({{"GB18030", shortWord + chinese}}),
+         shortWord + chinese, "GB18030"},
+        {"KOI8-R with a word that is valid UTF-8", Written({{"KOI8-R", her + cyrillicWords}}),
+         her + cyrillicWords, "KOI8-R"},
     };
     const QString utf8[] = {
         kUtf8Rows[0] + kUtf8Rows[1] + kUtf8Rows[2] + kUtf8Rows[3] + kUtf8Rows[4] + kUtf8Rows[5],
