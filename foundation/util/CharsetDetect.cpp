@@ -171,7 +171,8 @@ bool ReadsAlike(QByteArrayView word, const QByteArray& charset)
     if (decoder.hasError())
         return false;
     text.chop(1);
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 || c.isLetter(); }) &&
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x80 || c.isLetter(); }) &&
            (!IsMultiByte(charset) || text.size() <= QString::fromUtf8(word).size());
 }
 

@@ -159,7 +159,7 @@ TEST_F(FormatFilesTest, TextThatNamesNoCharsetIsDecodedInTheOneDetected)
 }
 
 // Every reader of such files says which charset it read them in, and reads them so: an 8-bit
-// charset, and UTF-16 without a byte-order mark.
+// charset, UTF-16 without a byte-order mark, and UTF-8 with a word pasted in Latin-1.
 TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
 {
     const QString name = QStringLiteral("“Grüße” – Café Müller déjà vu à la crème brûlée");
@@ -183,15 +183,36 @@ TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
          },
          name + ",http://a.test/\r\n"},
     };
+    const auto encoded = [](const char* charset, const QString& text) -> QByteArray {
+        QStringEncoder encoder(charset);
+        return encoder.encode(text);
+    };
+    const auto pasted = [&](const QString& text) {
+        return text.toUtf8().replace(QStringLiteral("Müller").toUtf8(),
+                                     encoded("ISO-8859-1", QStringLiteral("Müller")));
+    };
+    const struct
+    {
+        const char* charset;
+        std::function<QByteArray(const QString&)> write;
+        // The hotlist's INI reader names the charset only.
+        bool hotlist = true;
+    } encodings[] = {
+        {"windows-1252", [&](const QString& text) { return encoded("windows-1252", text); }},
+        {"UTF-16LE", [&](const QString& text) { return encoded("UTF-16LE", text); }},
+        {"UTF-16BE", [&](const QString& text) { return encoded("UTF-16BE", text); }},
+        {"UTF-8, 1 word as windows-1252", pasted, false},
+    };
     int n = 0;
-    for (const char* charset : {"windows-1252", "UTF-16LE", "UTF-16BE"}) {
+    for (const auto& [charset, write, hotlist] : encodings) {
         for (const auto& c : cases) {
+            if (!hotlist && std::string(c.what) == "Mosaic")
+                continue;
             SCOPED_TRACE(std::string(c.what) + " in " + charset);
             const QString path =
                 MakeDocument(QStringLiteral("doc%1.kt").arg(++n), {FolderSql(1000000, "F", 0)});
             const QString file = m_dir.FilePath(QStringLiteral("file%1").arg(n));
-            QStringEncoder encoder(charset);
-            testsupport::WriteFile(file, encoder.encode(c.file));
+            testsupport::WriteFile(file, write(c.file));
             QString outcome;
             {
                 CDocumentExchangeStore store;
