@@ -16,9 +16,8 @@ constexpr char kPreferred[] = "GB18030";
 // The detector looks at its first 8 KB only.
 constexpr qsizetype kSampleBytes = 8192;
 // A multi-byte charset is named only where the stray bytes hold at least this many characters of
-// two high bytes, and at most half as many of a high byte and an ASCII one. A Latin-1 letter and
-// the ASCII letter after it are a valid pair in GBK, Big5 and Shift_JIS, so those prove nothing.
-constexpr qsizetype kMinHighPairs = 2;
+// two bytes in runs of them, and at most half as many alone.
+constexpr qsizetype kMinPairsInRuns = 2;
 
 struct CDetectorCloser
 {
@@ -100,23 +99,24 @@ QByteArray Sample(const QByteArray& bytes)
     return sample.left(kSampleBytes);
 }
 
-// Whether the high bytes of the sample pair up as the characters of a double-byte charset do.
+// Whether the high bytes of the sample pair up as the characters of a double-byte charset do:
+// in runs of pairs, each a high byte and a byte from 0x40 up. A Latin-1 letter and the ASCII
+// letter after it are a valid pair in GBK, Big5 and Shift_JIS too, but one alone in its word.
 bool PairsLikeDoubleBytes(const QByteArray& sample)
 {
-    qsizetype highPairs = 0;
-    qsizetype lowPairs = 0;
-    for (qsizetype i = 0; i < sample.size(); ++i) {
-        if (!IsHigh(sample[i]) || i + 1 == sample.size())
-            continue;
-        if (IsHigh(sample[i + 1]))
-            ++highPairs;
-        else if (IsWordByte(sample[i + 1]))
-            ++lowPairs;
-        else
-            continue;
-        ++i;
+    qsizetype inRuns = 0;
+    qsizetype alone = 0;
+    for (qsizetype i = 0; i < sample.size();) {
+        qsizetype pairs = 0;
+        while (i + 1 < sample.size() && IsHigh(sample[i]) && IsWordByte(sample[i + 1])) {
+            ++pairs;
+            i += 2;
+        }
+        if (pairs == 0)
+            ++i;
+        (pairs > 1 ? inRuns : alone) += pairs;
     }
-    return highPairs >= kMinHighPairs && lowPairs * 2 <= highPairs;
+    return inRuns >= kMinPairsInRuns && alone * 2 <= inRuns;
 }
 
 // Charsets the detector names whose characters take more than one byte.
@@ -224,9 +224,8 @@ private:
             length == 1 ? m_singles[static_cast<unsigned char>(p[0])]
                         : m_pairs[static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1])];
         if (known == kUnknown) {
-            // A blank after them ends a lead byte that has no trail byte, and leaves the decoder
-            // with nothing pending.
-            // A decoder of its own each time: one that met an error keeps saying so after a reset.
+            // A decoder of its own each time, since one that met an error keeps saying so after a
+            // reset; the blank ends a lead byte that has no trail byte.
             QStringDecoder decoder(m_charset.constData());
             const QString decoded = decoder.decode(QByteArray(p, length) + ' ');
             const bool one = !decoder.hasError() && decoded.size() == 2 && !IsC1(decoded[0].unicode());

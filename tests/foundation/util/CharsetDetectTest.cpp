@@ -147,6 +147,11 @@ TEST(CharsetDetectTest, LegacyFilesAreReadWholeAndUtf8AsItIs)
                                            "Закладки и избранные страницы, новости дня\r\n");
     const QString cyrillicWords =
         QStringLiteral("Пётр Фёдоров, Москва\r\nЗакладки и избранные страницы, новости дня\r\n");
+    // Many of their characters end in a byte below 0x80.
+    const QString big5 = QStringLiteral(
+        "台北天氣預報，今天是晴天，明天會下雨。\r\n這是一個繁體中文的書籤檔案，包含網址與說明。\r\n");
+    const QString japanese = QStringLiteral(
+        "東京の天気予報です、明日は晴れでしょう。\r\nコンピュータのプログラムを書いています。\r\n");
     const QString shortWord = QStringLiteral("女装,http://a.test/\r\n");
     const QString her = QStringLiteral("Её книга и её закладки\r\n");
     std::vector<SDecodeCase> cases = {
@@ -155,6 +160,8 @@ TEST(CharsetDetectTest, LegacyFilesAreReadWholeAndUtf8AsItIs)
         {"GB18030", Written({{"GB18030", chinese}}), chinese, "GB18030"},
         {"cp1251", Written({{"windows-1251", russian}}), russian, "windows-1251"},
         {"KOI8-R", Written({{"KOI8-R", cyrillicWords}}), cyrillicWords, "KOI8-R"},
+        {"Big5", Written({{"Big5", big5}}), big5, "Big5"},
+        {"Shift_JIS", Written({{"Shift_JIS", japanese}}), japanese, "Shift_JIS"},
         // Words that are valid UTF-8 as well: "女装" is C5 AE D7 B0, "её" in KOI8-R C5 A3.
         {"GB18030 with a word that is valid UTF-8", Written({{"GB18030", shortWord + chinese}}),
          shortWord + chinese, "GB18030"},
