@@ -5,6 +5,7 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -236,53 +237,61 @@ private:
 
     // In a multi-byte charset a word may read either way byte by byte: a GBK pair can be a valid
     // UTF-8 sequence too. The reading with the fewest stray bytes, then the fewest characters, is
-    // taken; a two-byte sequence that could be either goes to the legacy charset.
+    // taken; a two-byte sequence that could be either goes to the legacy charset. Each step is
+    // kept in one byte of the word's length, the costs of the next few bytes in a ring.
     void AppendMixed(const char* begin, const char* end, QString& text)
     {
         enum EKind : std::uint8_t
         {
-            kUtf8,
-            kLegacy,
-            kStray
+            kUtf8 = 0x10,
+            kLegacy = 0x20,
+            kStray = 0x30,
+            kKindMask = 0x30,
+            kLengthMask = 0x0F,
+            kTaken = 0x80,
         };
-        struct SStep
-        {
-            qint64 cost = std::numeric_limits<qint64>::max();
-            std::uint8_t length = 0;
-            EKind kind = kStray;
-        };
+        constexpr qint64 kUnreached = std::numeric_limits<qint64>::max();
+        // A UTF-8 sequence, the longest step, takes four bytes.
+        std::array<qint64, 5> costs;
+        costs.fill(kUnreached);
+        costs[0] = 0;
+        const auto cost = [&](qsizetype at) -> qint64& { return costs[size_t(at % 5)]; };
         const qsizetype size = end - begin;
-        std::vector<SStep> best(size_t(size) + 1);
-        best[0].cost = 0;
-        const auto relax = [&](qsizetype from, int length, int cost, EKind kind) {
-            SStep& to = best[size_t(from + length)];
-            if (best[size_t(from)].cost + cost < to.cost)
-                to = {best[size_t(from)].cost + cost, std::uint8_t(length), kind};
+        std::vector<std::uint8_t> steps(size_t(size) + 1, 0);
+        const auto relax = [&](qsizetype from, int length, int add, EKind kind) {
+            const qint64 reached = cost(from) + add;
+            if (reached < cost(from + length)) {
+                cost(from + length) = reached;
+                steps[size_t(from + length)] = std::uint8_t(kind | length);
+            }
         };
         for (qsizetype i = 0; i < size; ++i) {
             const char* const p = begin + i;
             if (!IsHigh(*p)) {
                 relax(i, 1, 0, kUtf8);
-                continue;
+            } else {
+                const int length = kestro::Utf8SequenceLength(p, end);
+                if (length > 1)
+                    relax(i, length, length == 2 ? 11 : 10, kUtf8);
+                if (i + 1 < size && Legacy(p, 2) != 0)
+                    relax(i, 2, 10, kLegacy);
+                if (Legacy(p, 1) != 0)
+                    relax(i, 1, 12, kLegacy);
+                relax(i, 1, 100, kStray);
             }
-            const int length = kestro::Utf8SequenceLength(p, end);
-            if (length > 1)
-                relax(i, length, length == 2 ? 11 : 10, kUtf8);
-            if (i + 1 < size && Legacy(p, 2) != 0)
-                relax(i, 2, 10, kLegacy);
-            if (Legacy(p, 1) != 0)
-                relax(i, 1, 12, kLegacy);
-            relax(i, 1, 100, kStray);
+            cost(i) = kUnreached;
         }
-        std::vector<const SStep*> steps;
-        for (qsizetype at = size; at > 0; at -= best[size_t(at)].length)
-            steps.push_back(&best[size_t(at)]);
+        for (qsizetype at = size; at > 0; at -= steps[size_t(at)] & kLengthMask)
+            steps[size_t(at)] |= kTaken;
         const char* p = begin;
-        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-            const int length = (*step)->length;
-            if ((*step)->kind == kUtf8)
+        for (qsizetype at = 1; at <= size; ++at) {
+            const std::uint8_t step = steps[size_t(at)];
+            if (!(step & kTaken))
+                continue;
+            const int length = step & kLengthMask;
+            if ((step & kKindMask) == kUtf8)
                 text += QString::fromUtf8(p, length);
-            else if ((*step)->kind == kLegacy)
+            else if ((step & kKindMask) == kLegacy)
                 text += QChar(Legacy(p, length));
             else
                 text += QChar(QChar::ReplacementCharacter);
