@@ -1,11 +1,12 @@
 #pragma once
 // Text of foreign files that name no charset. UTF-16 is known by its byte-order mark, or without
 // one by a NUL on one side of most units, the other side text. Valid UTF-8 is taken as it is.
-// Text with valid UTF-8 in it keeps every valid sequence and decodes only the stray bytes, in one
-// charset told from all of them together; text without is decoded whole in the charset detected.
-// A multi-byte charset (GB18030, Shift_JIS, ...) is taken only where the stray bytes pair up as
-// its characters do; GB18030, the encoding of old exports, wins where the detector rates it as
-// high as the best, windows-1252 where nothing tells another 8-bit charset apart.
+// Text with words of valid UTF-8 in it keeps every valid sequence and decodes only the stray
+// bytes, in one charset told from all of them together; text without such words (or with only a
+// few that read as well in that charset) is decoded whole in it. A multi-byte charset (GB18030,
+// Shift_JIS, ...) is taken only where the stray bytes run in pairs as its characters do; GB18030,
+// the encoding of old exports, wins where the detector rates it as high as the best, and
+// windows-1252 where nothing tells another 8-bit charset apart.
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +19,7 @@ namespace kestro {
 // The length of the valid UTF-8 sequence at p (1 for ASCII), or 0 when none starts there.
 int Utf8SequenceLength(const char* p, const char* end);
 
-// The charset the detector finds for the words of bytes that are not UTF-8: a name
+// The charset the detector finds for the words of bytes that are not UTF-8 (see above): a name
 // QStringDecoder knows; windows-1252 when it finds none it can decode with.
 QByteArray DetectCharset(const QByteArray& bytes);
 
