@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -53,8 +54,15 @@ SRunResult RunAndWait(const SRunRequest& request, const std::function<bool()>& k
         process.setWorkingDirectory(request.workingDirectory);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    // Its own process group, so that a Cancel reaches what it starts too.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Its own process group, so that a Cancel reaches what it starts too; and killed when this
+    // thread ends (it waits for the program, so only when the program itself dies), so that a
+    // program stuck on a file never outlives the one that started it.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
     process.start();
     if (!process.waitForStarted(-1)) {
         result.error = process.errorString();

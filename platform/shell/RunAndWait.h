@@ -2,7 +2,8 @@
 // Runs a program to its end: the program and its arguments as a list (no shell reads them), in
 // the working directory asked for. The calling thread waits, but calls back about twenty times a
 // second, so a caller keeps its window painted and can end the program (a Cancel button). The
-// program runs in a process group of its own, and ending it ends what it started as well.
+// program runs in a process group of its own, and ending it ends what it started as well. It is
+// killed when the program that started it dies, however that dies.
 
 #include <QString>
 #include <QStringList>

@@ -12,6 +12,16 @@
 
 namespace {
 
+// Gone, or ended and not yet reaped by whoever adopted it.
+bool HasEnded(pid_t pid, QByteArray* stat = nullptr)
+{
+    const QByteArray text = testsupport::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat)
+        *stat = text;
+    const qsizetype state = text.lastIndexOf(')') + 2;
+    return text.isEmpty() || (state < text.size() && text[state] == 'Z');
+}
+
 TEST(RunAndWaitTest, AMissingProgramIsNotStartedAndNothingWaits)
 {
     testsupport::CTempDir dir;
@@ -102,11 +112,44 @@ TEST(RunAndWaitTest, ACancelEndsWhatTheProgramStartedToo)
     // Past the time it would have written.
     QThread::msleep(1500);
     EXPECT_FALSE(QFileInfo::exists(dir.FilePath(QStringLiteral("late"))));
-    // Gone, or ended and not yet reaped by whoever adopted it.
-    const QByteArray stat = testsupport::ReadFile(QStringLiteral("/proc/%1/stat").arg(grandchild));
-    const qsizetype state = stat.lastIndexOf(')') + 2;
-    EXPECT_TRUE(stat.isEmpty() || (state < stat.size() && stat[state] == 'Z'))
-        << "what the program started still runs: " << stat.constData();
+    QByteArray stat;
+    EXPECT_TRUE(HasEnded(grandchild, &stat)) << "what the program started still runs: " << stat.constData();
+}
+
+TEST(RunAndWaitTest, AProgramDiesWithTheProgramThatStartedIt)
+{
+    testsupport::CTempDir dir;
+    const QString pidFile = dir.FilePath(QStringLiteral("pid"));
+    // A program that would wait for ever, as one blocked opening a FIFO does, started by a copy of
+    // this process that is then killed.
+    testsupport::CChildProcess starter([&](const testsupport::CChildProcess::TReport& report) {
+        bool told = false;
+        kestro::RunAndWait(
+            {QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QStringLiteral("echo $$ > pid.new && mv pid.new pid && exec sleep 600")},
+             dir.Path()},
+            [&] {
+                if (!told && QFileInfo(pidFile).size() > 0) {
+                    told = true;
+                    report(1);
+                }
+                return true;
+            });
+        return 0;
+    });
+    int running = 0;
+    ASSERT_TRUE(starter.ReadReport(running, 20000));
+    const pid_t pid = testsupport::ReadFile(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(HasEnded(pid));
+    EXPECT_TRUE(starter.Kill());
+    // The kernel's signal takes a moment to land; this only waits for it.
+    bool ended = false;
+    for (int i = 0; i < 400 && !(ended = HasEnded(pid)); ++i)
+        QThread::msleep(25);
+    EXPECT_TRUE(ended) << "the program outlived the one that started it";
+    if (!ended)
+        ::kill(pid, SIGKILL);
 }
 
 } // namespace
