@@ -100,6 +100,21 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset, QB
     return DecodeUndeclared(bytes, nullptr, guessedCharset).toUtf8();
 }
 
+bool WriteAll(QIODevice& device, const QByteArray& bytes, QString* error)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            if (error)
+                *error = device.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 QByteArray ToCrlfUtf8(const QString& text)
 {
     // CR LF, LF and a lone CR are each one line end.
@@ -149,7 +164,7 @@ void CCrlfWriter::Write(const QString& text)
 
 bool CCrlfWriter::Flush()
 {
-    if (!m_buffer.isEmpty() && !m_bFailed && m_device.write(m_buffer) != m_buffer.size())
+    if (!m_buffer.isEmpty() && !m_bFailed && !kestro::WriteAll(m_device, m_buffer, nullptr))
         m_bFailed = true;
     m_buffer.clear();
     return !m_bFailed;

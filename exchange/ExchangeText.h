@@ -31,6 +31,10 @@ QByteArray FindDeclaredCharset(const QByteArray& bytes);
 QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset,
                   QByteArray* guessedCharset = nullptr);
 
+// Writes every byte, going on after a short write (the device reports the reason only on the
+// write that gets nothing down); false with the device's reason.
+bool WriteAll(QIODevice& device, const QByteArray& bytes, QString* error);
+
 // The text as UTF-8 with every line end (CR LF, LF or a lone CR) stored as CR LF.
 QByteArray ToCrlfUtf8(const QString& text);
 
@@ -54,6 +58,7 @@ public:
     void Write(const QString& text);
     // Writes what is buffered; false once any write failed.
     bool Flush();
+    // Once failed, nothing more is written, so the device's error is the failed write's.
     bool Failed() const { return m_bFailed; }
 
 private:

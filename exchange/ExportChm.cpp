@@ -70,8 +70,12 @@ CExportChm::~CExportChm() = default;
 
 int CExportChm::Run()
 {
-    if (CExportHtml::Run() == 0)
+    // A page that was not made is still linked from its parent's page, and the compiler opens
+    // what the pages link to: a FIFO there would hold it for ever.
+    if (CExportHtml::Run() == 0 || !AllPagesWritten()) {
+        SetFailure(NotCreatedMessage(TakeFailure()));
         return 0;
+    }
     return BuildChm();
 }
 
@@ -98,9 +102,7 @@ int CExportChm::BuildChm()
         return 0;
 
     const QString folderName = m_pSource->GetItemText(m_hStartItem);
-    QString base = kestro::SafeFileName(folderName, 4);
-    if (base.isEmpty())
-        base = QStringLiteral("Untitled");
+    const QString base = BaseName();
     // The compiler finds the files a project names only by plain names (it takes the project's
     // bytes as they stand), so other names compile under one of the program's own, and the
     // compiled file is renamed afterwards; the title keeps the folder's name.
@@ -117,11 +119,7 @@ int CExportChm::BuildChm()
         !WriteFile(projectFile, ProjectFile(project, ProjectTitle(folderName), pages, m_date)))
         return 0;
 
-    const QString chm = directory + base + QStringLiteral(".chm");
-    const auto notCreated = [&chm](const QString& why) {
-        return QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(chm)) +
-               (why.isEmpty() ? QString() : u'\n' + why);
-    };
+    const QString chm = ChmTarget();
     QString error;
     if (!kestro::CheckExportTarget(chm, &error)) {
         SetFailure(kestro::CannotCreateMessage(chm, error));
@@ -132,7 +130,7 @@ int CExportChm::BuildChm()
     // refuses links; the folder goes with whatever the compiler left in it.
     QTemporaryDir work(directory + QStringLiteral(".kestro-chm-XXXXXX"));
     if (!work.isValid()) {
-        SetFailure(notCreated(work.errorString()));
+        SetFailure(NotCreatedMessage(work.errorString()));
         return 0;
     }
     const QString compiled = work.filePath(project + QStringLiteral(".chm"));
@@ -152,17 +150,34 @@ int CExportChm::BuildChm()
     }
     const QFileInfo info(compiled);
     if (result == 0 || !info.isFile() || info.isSymLink()) {
-        SetFailure(notCreated(compile.GetOutcomeMessage()));
+        SetFailure(NotCreatedMessage(compile.GetOutcomeMessage()));
         return 0;
     }
     if (!kestro::MoveExportFile(compiled, chm, &error)) {
-        SetFailure(notCreated(kestro::CannotCreateMessage(chm, error)));
+        SetFailure(NotCreatedMessage(kestro::CannotCreateMessage(chm, error)));
         return 0;
     }
     m_strChmPath = chm;
     if (m_onBuilt)
         m_onBuilt(chm);
     return 1;
+}
+
+QString CExportChm::BaseName() const
+{
+    const QString base = kestro::SafeFileName(m_pSource->GetItemText(m_hStartItem), 4);
+    return base.isEmpty() ? QStringLiteral("Untitled") : base;
+}
+
+QString CExportChm::ChmTarget() const
+{
+    return WithTrailingSlash(QFileInfo(m_strPath).absoluteFilePath()) + BaseName() + QStringLiteral(".chm");
+}
+
+QString CExportChm::NotCreatedMessage(const QString& why) const
+{
+    return QStringLiteral("The CHM file %1 was not created.").arg(QDir::toNativeSeparators(ChmTarget())) +
+           (why.isEmpty() ? QString() : u'\n' + why);
 }
 
 bool CExportChm::IsPlainFileName(const QString& name)
@@ -176,14 +191,9 @@ bool CExportChm::IsPlainFileName(const QString& name)
 
 bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    QString error;
-    if (!kestro::CreateExportFile(file, &error)) {
-        SetFailure(kestro::CannotCreateMessage(path, error));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
+    QString message;
+    if (!kestro::WriteExportPage(path, bytes, &message)) {
+        SetFailure(message);
         return false;
     }
     return true;

@@ -61,6 +61,11 @@ public:
 
 private:
     bool WriteFile(const QString& path, const QByteArray& bytes);
+    // The start folder's name as the compiled file's name, and where that file goes.
+    QString BaseName() const;
+    QString ChmTarget() const;
+    // The message of a CHM file that was not made, and why.
+    QString NotCreatedMessage(const QString& why) const;
 
     CRunProgramTask* m_pCompile = nullptr; // while the compiler runs
     QString m_strChmPath;

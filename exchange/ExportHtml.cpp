@@ -139,6 +139,7 @@ bool CExportHtml::BeginPage(TFolderItem item, int n, SPage& page)
     QFile file(PagePath(n));
     QString error;
     if (!kestro::CreateExportFile(file, &error)) {
+        m_bPageFailed = true;
         SetFailure(kestro::CannotCreateMessage(file.fileName(), error));
         return false;
     }
@@ -183,21 +184,16 @@ bool CExportHtml::EndPage(SPage& page)
 {
     page.m_text +=
         QString::fromUtf8(kFooterStart) + EscapeHtml(MakerWebAddress()) + QString::fromUtf8(kFooterEnd);
-    QFile file(PagePath(page.m_nNumber));
     QByteArray bytes = kestro::ToCrlfUtf8(page.m_text);
     if (!m_pageEncoding.isEmpty()) {
         QStringEncoder encoder(m_pageEncoding.constData());
         if (encoder.isValid())
             bytes = encoder(QString::fromUtf8(bytes));
     }
-    QString error;
-    if (!kestro::CreateExportFile(file, &error)) {
-        SetFailure(kestro::CannotCreateMessage(file.fileName(), error));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        SetFailure(
-            QStringLiteral("Cannot write the file \"%1\": %2").arg(file.fileName(), file.errorString()));
+    QString message;
+    if (!kestro::WriteExportPage(PagePath(page.m_nNumber), bytes, &message)) {
+        m_bPageFailed = true;
+        SetFailure(message);
         return false;
     }
     m_written.append(page.m_nNumber);

@@ -23,6 +23,8 @@ public:
 
     // The pages this export wrote, "index.htm" first, then by number.
     QStringList WrittenPages() const;
+    // Whether every page this export began was written whole (a cancel leaves none unwritten).
+    bool AllPagesWritten() const { return !m_bPageFailed; }
     // Where the footer's link points.
     static QString MakerWebAddress();
 
@@ -40,4 +42,5 @@ private:
 
     int m_nPage = 0; // the number of the last page started
     QList<int> m_written;
+    bool m_bPageFailed = false;
 };

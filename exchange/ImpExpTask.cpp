@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 kRefreshMs = 50;
@@ -75,16 +77,30 @@ bool CImpExpTask::ReadImportFile(QByteArray& bytes)
 
 int CImpExpTask::WriteExportFile(const std::function<bool(QIODevice&)>& write)
 {
+    const auto fail = [this](const QString& why) {
+        SetFailure(kestro::CannotWriteMessage(GetPath(), why));
+        return 0;
+    };
+    QString error;
+    if (!kestro::CheckChosenTarget(GetPath(), &error)) {
+        SetFailure(kestro::CannotCreateMessage(GetPath(), error));
+        return 0;
+    }
     QSaveFile file(GetPath());
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that each write reaches the system while its reason can still be told.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         SetFailure(kestro::CannotCreateMessage(GetPath(), file.errorString()));
         return 0;
     }
-    if (!write(file) || !file.commit()) {
-        SetFailure(QStringLiteral("Cannot write the file \"%1\": %2").arg(GetPath(), file.errorString()));
+    if (!write(file))
+        return fail(file.errorString());
+    // Judged again: the file replaces whatever is at the name when it is committed.
+    if (!kestro::CheckChosenTarget(GetPath(), &error)) {
+        file.cancelWriting();
+        SetFailure(kestro::CannotCreateMessage(GetPath(), error));
         return 0;
     }
-    return 1;
+    return file.commit() ? 1 : fail(file.errorString());
 }
 
 void CImpExpTask::SetExportTotal(IFolderSource& source)
@@ -196,6 +212,11 @@ void CImpExpTask::SetFailure(const QString& text)
 {
     if (m_strFailure.isEmpty())
         m_strFailure = text;
+}
+
+QString CImpExpTask::TakeFailure()
+{
+    return std::exchange(m_strFailure, QString());
 }
 
 void CImpExpTask::CountFailedRow(const QString& reason, int count)

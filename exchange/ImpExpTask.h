@@ -67,8 +67,10 @@ protected:
     // Reads the file at the path for an import, Cancel on, pumping and looking at Cancel
     // meanwhile; false when cancelled or, having set the failure, when it can't be read.
     bool ReadImportFile(QByteArray& bytes);
-    // Writes the file at the path through write, all or nothing; 0, having set the failure, when
-    // the file can't be created or written, else 1. A cancelled export keeps what it wrote.
+    // Writes the file at the path through write, all or nothing; 0, having set the failure with
+    // the system's reason, when the file can't be created or written, else 1. A cancelled export
+    // keeps what it wrote. What is at the path (a link there followed: the user chose it) must be
+    // a regular file or nothing; anything else is refused, never opened or replaced.
     int WriteExportFile(const std::function<bool(QIODevice&)>& write);
 
     // An export's start: with Cancel off, the progress total becomes the number of bookmarks of
@@ -96,6 +98,8 @@ protected:
 
     // The outcome, gathered while running.
     void SetFailure(const QString& text);
+    // The failure set so far, cleared, so that a later step can tell it within its own.
+    QString TakeFailure();
     void CountFailedRow(const QString& reason, int count = 1);
     void CountFailedFolder(const QString& reason, int count = 1);
     void CountSkippedEntry();

@@ -1,5 +1,7 @@
 #include "exchange/SafeFileName.h"
 
+#include "exchange/ExchangeText.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -95,7 +97,8 @@ bool CreateExportFile(QFile& file, QString* error)
         *error = why;
         return false;
     }
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered, so that each write reaches the system while its reason can still be told.
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         *error = file.errorString();
         return false;
@@ -103,10 +106,37 @@ bool CreateExportFile(QFile& file, QString* error)
     return true;
 }
 
+bool WriteExportPage(const QString& path, const QByteArray& bytes, QString* message)
+{
+    QFile file(path);
+    QString error;
+    if (!CreateExportFile(file, &error)) {
+        *message = CannotCreateMessage(path, error);
+        return false;
+    }
+    if (WriteAll(file, bytes, &error))
+        return true;
+    file.close();
+    // The name is only unlinked: the file was made or emptied here, and a link is never followed.
+    ::unlink(QFile::encodeName(path).constData());
+    *message = CannotWriteMessage(path, error);
+    return false;
+}
+
 bool CheckExportTarget(const QString& path, QString* error)
 {
     bool exists = false;
     return JudgeTarget(QFile::encodeName(path), &exists, error);
+}
+
+bool CheckChosenTarget(const QString& path, QString* error)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || Fail(error);
+    if (!S_ISREG(st.st_mode))
+        *error = QStringLiteral("it is not a regular file");
+    return S_ISREG(st.st_mode);
 }
 
 bool MoveExportFile(const QString& from, const QString& to, QString* error)
@@ -133,6 +163,11 @@ bool MoveExportFile(const QString& from, const QString& to, QString* error)
 QString CannotCreateMessage(const QString& path, const QString& why)
 {
     return QStringLiteral("Cannot create the file \"%1\": %2").arg(path, why);
+}
+
+QString CannotWriteMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("Cannot write the file \"%1\": %2").arg(path, why);
 }
 
 QString SafeFileName(const QString& name, qsizetype reservedBytes)

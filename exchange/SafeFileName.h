@@ -16,16 +16,25 @@ namespace kestro {
 // Opens the file at file's name for writing, made or emptied, for an export into a chosen
 // directory. Only a new or regular file is written: a symbolic link under that name is refused
 // ("it is a link"), never followed, as it could lead out of the directory; anything else ("it is
-// not a regular file") too, without waiting on it (opening a FIFO would block for ever). False
-// with the reason.
+// not a regular file") too, without waiting on it (opening a FIFO would block for ever). The
+// file is unbuffered. False with the reason.
 bool CreateExportFile(QFile& file, QString* error);
+// Makes or empties the file at the path by that rule and writes the bytes; a file that could
+// not be written whole is removed. False with the exports' message.
+bool WriteExportPage(const QString& path, const QByteArray& bytes, QString* message);
 // Whether an export may put a file at the path by that rule: nothing is there, or a regular file.
 bool CheckExportTarget(const QString& path, QString* error);
+// Whether a one-file export may put its file at the path the user chose, a link there followed
+// to what it leads to: nothing is there, or a regular file; a FIFO, a device, a socket or a
+// directory is never replaced. False with the reason.
+bool CheckChosenTarget(const QString& path, QString* error);
 // Moves a finished file to the path by that rule: renamed into place, never through a link; a
 // name taken meanwhile is judged again. False with the reason.
 bool MoveExportFile(const QString& from, const QString& to, QString* error);
 // The exports' message for a file they may not or can not create.
 QString CannotCreateMessage(const QString& path, const QString& why);
+// Theirs for a file they could not write whole.
+QString CannotWriteMessage(const QString& path, const QString& why);
 
 // The name cleaned and cut so that its UTF-8 bytes and reservedBytes fit in 255; empty when
 // nothing is left of it.

@@ -4,6 +4,7 @@
 #include "platform/shell/RunAndWait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -242,9 +243,7 @@ TEST_F(ExportChmTest, LinksInTheDestinationAreRefusedNotFollowed)
         const QString link = out + u'/' + QString::fromLatin1(planted);
         ASSERT_TRUE(QFile::link(victim, link));
         QString outcome;
-        const int result = Export(fake, &outcome, nullptr, kTop, out);
-        // A page of a subfolder is skipped with its subtree, and said; the rest still compiles.
-        EXPECT_EQ(result, QLatin1String(planted) == QLatin1String("1.htm") ? 1 : 0);
+        EXPECT_EQ(Export(fake, &outcome, nullptr, kTop, out), 0);
         EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot create the file \"") + link +
                                      QStringLiteral("\": it is a link")))
             << qPrintable(outcome);
@@ -279,9 +278,7 @@ TEST_F(ExportChmTest, AFifoUnderAnyNameOfTheExportIsRefusedWithoutWaiting)
         ASSERT_EQ(::mkfifo(fifoName.constData(), 0644), 0);
         const int reader = c.reader ? ::open(fifoName.constData(), O_RDONLY | O_NONBLOCK) : -1;
         QString outcome;
-        const int result = Export(fake, &outcome, nullptr, kTop, out);
-        // A subfolder's page is skipped with its subtree, and said; the rest still compiles.
-        EXPECT_EQ(result, QLatin1String(c.name) == QLatin1String("1.htm") ? 1 : 0);
+        EXPECT_EQ(Export(fake, &outcome, nullptr, kTop, out), 0);
         EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot create the file \"") + fifo +
                                      QStringLiteral("\": it is not a regular file")))
             << qPrintable(outcome);
@@ -295,6 +292,56 @@ TEST_F(ExportChmTest, AFifoUnderAnyNameOfTheExportIsRefusedWithoutWaiting)
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         EXPECT_EQ(CompileFolders(out), QStringList());
     }
+}
+
+// A page that could not be made ends the export before the compiler runs: the compiler opens
+// what the pages link to, and would wait on a FIFO for ever.
+TEST_F(ExportChmTest, APageThatCouldNotBeMadeEndsTheExportBeforeTheCompilerRuns)
+{
+    const QString chmcmd = QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
+    if (chmcmd.isEmpty())
+        GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+    const QString ran = m_dir.FilePath(QStringLiteral("compiler-ran"));
+    const QString compiler = MakeCompiler(m_dir.FilePath(QStringLiteral("chmcmd")),
+                                          "touch '" + QFile::encodeName(ran) + "'\nexec '" +
+                                              QFile::encodeName(chmcmd) + "' \"$@\"\n");
+    const QString fifo = m_out + QStringLiteral("/1.htm");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+
+    // Cancels only as a way out, should the export wait after all: long past any real run.
+    class CWayOut final : public CRecordingContext
+    {
+    public:
+        void Pump() override
+        {
+            if (m_timer.elapsed() > 60000 && m_pTask)
+                m_pTask->SetCancel(true);
+        }
+        QElapsedTimer m_timer;
+        CImpExpTask* m_pTask = nullptr;
+    };
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(m_document, nullptr));
+    CExportChm task(&store);
+    CWayOut context;
+    context.m_pTask = &task;
+    context.m_timer.start();
+    task.m_pProgressDlg = &context;
+    task.m_hStartItem = store.FindFolder(kTop);
+    task.m_strPath = m_out;
+    task.m_strCompiler = compiler;
+    EXPECT_EQ(task.Run(), 0);
+    EXPECT_FALSE(task.IsCancelled()) << "the export waited until it was cancelled";
+    EXPECT_EQ(task.GetOutcomeMessage(),
+              QStringLiteral("The CHM file %1/My _Links_.chm was not created.\n"
+                             "Cannot create the file \"%2\": it is not a regular file")
+                  .arg(m_out, fifo));
+    EXPECT_FALSE(QFileInfo::exists(ran)) << "the compiler was run";
+    EXPECT_EQ(QDir(m_out).entryList({QStringLiteral("*.chm")}), QStringList());
+    EXPECT_EQ(CompileFolders(m_out), QStringList());
+    struct stat st = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ExportChmTest, ALinkPlantedWhileTheCompilerRunsIsNotWrittenThrough)

@@ -1,0 +1,237 @@
+// Where an export can not put its file: a full disk is told with the system's own reason and
+// leaves nothing half written, and anything but a regular file at the chosen name is refused
+// without being opened, waited on or replaced.
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/FullDisk.h"
+
+#include "exchange/ExportChm.h"
+#include "exchange/ExportCsv.h"
+#include "exchange/ExportHtml.h"
+#include "exchange/ExportMosaic.h"
+#include "exchange/ExportNetscape.h"
+#include "exchange/ExportOpera.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTop = 1000000;
+
+enum class EFormat
+{
+    Netscape,
+    Csv,
+    Opera,
+    Mosaic,
+    Html,
+    Chm,
+};
+
+struct SFormat
+{
+    EFormat format;
+    const char* name;
+};
+
+constexpr SFormat kOneFileFormats[] = {{EFormat::Netscape, "Netscape"},
+                                       {EFormat::Csv, "CSV"},
+                                       {EFormat::Opera, "Opera"},
+                                       {EFormat::Mosaic, "Mosaic"}};
+
+std::unique_ptr<CImpExpTask> MakeExport(EFormat format, IFolderSource* source)
+{
+    switch (format) {
+    case EFormat::Netscape:
+        return std::make_unique<CExportNetscape>(source);
+    case EFormat::Csv: {
+        auto csv = std::make_unique<CExportCsv>(source);
+        csv->m_columns = {QStringLiteral("url_name"), QStringLiteral("url_address")};
+        return csv;
+    }
+    case EFormat::Opera:
+        return std::make_unique<CExportOpera>(source);
+    case EFormat::Mosaic:
+        return std::make_unique<CExportMosaic>(source);
+    case EFormat::Html:
+        return std::make_unique<CExportHtml>(source);
+    case EFormat::Chm: {
+        auto chm = std::make_unique<CExportChm>(source);
+        chm->m_strCompiler = QStringLiteral("/nonexistent/chmcmd");
+        return chm;
+    }
+    }
+    return nullptr;
+}
+
+class ExportTargetsTest : public ExchangeTest
+{
+protected:
+    // One folder of bookmarks whose export takes about count × 300 bytes in every format.
+    QString MakeBookmarks(int count)
+    {
+        return MakeDocument(
+            QStringLiteral("doc.kt"),
+            {FolderSql(kTop, QStringLiteral("Links"), 0),
+             QStringLiteral(
+                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                 "insert into kt_url (url_id, url_name, url_address, url_type_id) select i, "
+                 "'Bookmark ' || i, 'https://www.example.test/' || hex(zeroblob(100)) || '/' || i, "
+                 "%2 from n")
+                 .arg(count)
+                 .arg(kTop)});
+    }
+
+    // The export of the folder to the path; its outcome message.
+    int Export(EFormat format, const QString& document, const QString& path, QString* outcome)
+    {
+        CDocumentExchangeStore store;
+        EXPECT_TRUE(store.Open(document, nullptr));
+        const std::unique_ptr<CImpExpTask> task = MakeExport(format, &store);
+        task->m_hStartItem = store.FindFolder(kTop);
+        task->m_strPath = path;
+        const int result = task->Run();
+        *outcome = task->GetOutcomeMessage();
+        return result;
+    }
+};
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST_F(ExportTargetsTest, AFullDiskIsToldWithTheSystemsReasonAndLeavesNothingBehind)
+{
+    const QString document = MakeBookmarks(3000);
+    const QString full = m_dir.FilePath(QStringLiteral("full"));
+    testsupport::CFullDisk disk(full, 100);
+    if (!disk.IsReady())
+        GTEST_SKIP() << "needs root and a mount namespace of its own, to mount a small file system";
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    const SFormat formats[] = {{EFormat::Netscape, "Netscape"}, {EFormat::Csv, "CSV"},
+                               {EFormat::Opera, "Opera"},       {EFormat::Mosaic, "Mosaic"},
+                               {EFormat::Html, "HTML pages"},   {EFormat::Chm, "CHM"}};
+    for (const SFormat& f : formats) {
+        SCOPED_TRACE(f.name);
+        const bool pages = f.format == EFormat::Html || f.format == EFormat::Chm;
+        const QString path = pages ? full : full + QStringLiteral("/out.htm");
+        const QString written = pages ? full + QStringLiteral("/index.htm") : path;
+        QString outcome;
+        EXPECT_EQ(Export(f.format, document, path, &outcome), 0);
+        EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot write the file \"%1\": %2").arg(written, reason)))
+            << qPrintable(outcome);
+        if (f.format == EFormat::Chm) {
+            EXPECT_TRUE(outcome.contains(QStringLiteral("was not created"))) << qPrintable(outcome);
+        }
+        EXPECT_EQ(Entries(full), QStringList());
+    }
+
+    // The control: the same exports fit on a disk with room.
+    const QString roomy = m_dir.FilePath(QStringLiteral("roomy"));
+    ASSERT_TRUE(QDir().mkpath(roomy));
+    for (const SFormat& f : kOneFileFormats) {
+        SCOPED_TRACE(f.name);
+        const QString path = roomy + QStringLiteral("/out-") + QString::fromLatin1(f.name);
+        QString outcome;
+        EXPECT_EQ(Export(f.format, document, path, &outcome), 1) << qPrintable(outcome);
+        EXPECT_GT(QFileInfo(path).size(), 100 * 1024);
+    }
+}
+
+TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithoutWaitingOnIt)
+{
+    const QString document = MakeBookmarks(3);
+    enum class ETarget
+    {
+        Fifo,
+        FifoWithReader, // opening it would not fail, and the export must not write into it
+        Device,
+        Directory,
+        LinkToFifo,
+    };
+    struct STarget
+    {
+        ETarget target;
+        const char* name;
+    };
+    const STarget targets[] = {{ETarget::Fifo, "FIFO"},
+                               {ETarget::FifoWithReader, "FIFO with a reader"},
+                               {ETarget::Device, "character device"},
+                               {ETarget::Directory, "directory"},
+                               {ETarget::LinkToFifo, "link to a FIFO"}};
+    int n = 0;
+    for (const SFormat& f : kOneFileFormats) {
+        for (const STarget& t : targets) {
+            SCOPED_TRACE(std::string(f.name) + " onto a " + t.name);
+            const QString path = m_dir.FilePath(QStringLiteral("target-%1").arg(++n));
+            const QString made = t.target == ETarget::LinkToFifo ? path + QStringLiteral(".fifo") : path;
+            const QByteArray madeName = QFile::encodeName(made);
+            mode_t kind = S_IFIFO;
+            if (t.target == ETarget::Device) {
+                // The null device's numbers: nothing happens should it be written after all.
+                if (::mknod(madeName.constData(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) {
+                    std::printf("[ SKIPPED  ] a device can not be made here: %s\n", std::strerror(errno));
+                    continue;
+                }
+                kind = S_IFCHR;
+            } else if (t.target == ETarget::Directory) {
+                ASSERT_TRUE(QDir().mkpath(made));
+                kind = S_IFDIR;
+            } else {
+                ASSERT_EQ(::mkfifo(madeName.constData(), 0644), 0);
+            }
+            if (t.target == ETarget::LinkToFifo) {
+                ASSERT_TRUE(QFile::link(made, path));
+            }
+            const int reader = t.target == ETarget::FifoWithReader
+                                   ? ::open(madeName.constData(), O_RDONLY | O_NONBLOCK)
+                                   : -1;
+
+            QString outcome;
+            EXPECT_EQ(Export(f.format, document, path, &outcome), 0);
+            EXPECT_EQ(outcome,
+                      QStringLiteral("Cannot create the file \"%1\": it is not a regular file").arg(path));
+            struct stat st = {};
+            ASSERT_EQ(::lstat(madeName.constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, kind) << "what was at the name was replaced";
+            if (t.target == ETarget::LinkToFifo) {
+                EXPECT_TRUE(QFileInfo(path).isSymLink());
+            }
+            if (reader >= 0) {
+                char byte = 0;
+                EXPECT_LE(::read(reader, &byte, 1), 0) << "the export wrote into the FIFO";
+                ::close(reader);
+            }
+            EXPECT_EQ(Entries(m_dir.Path()).filter(QStringLiteral("target-%1.").arg(n)),
+                      t.target == ETarget::LinkToFifo ? QStringList{QStringLiteral("target-%1.fifo").arg(n)}
+                                                      : QStringList())
+                << "a file of the export was left beside it";
+        }
+    }
+
+    // A link the user chose to a regular file is written through: the file it leads to gets the
+    // export, and the link stays.
+    for (const SFormat& f : kOneFileFormats) {
+        SCOPED_TRACE(f.name);
+        const QString file = m_dir.FilePath(QStringLiteral("real-") + QString::fromLatin1(f.name));
+        const QString link = file + QStringLiteral(".link");
+        ASSERT_TRUE(testsupport::WriteFile(file, "older"));
+        ASSERT_TRUE(QFile::link(file, link));
+        QString outcome;
+        EXPECT_EQ(Export(f.format, document, link, &outcome), 1) << qPrintable(outcome);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(testsupport::ReadFile(file).contains("https://www.example.test/"));
+    }
+}
+
+} // namespace
