@@ -135,7 +135,9 @@ int CExportChm::BuildChm()
     }
     const QString compiled = work.filePath(project + QStringLiteral(".chm"));
 
-    CRunProgramTask compile({m_strCompiler, {projectFile}, work.path()});
+    // Only the files the project lists: a scan of the pages for more would open whatever a
+    // bookmark's address names beside them, and a FIFO there would hold the compiler for ever.
+    CRunProgramTask compile({m_strCompiler, {QStringLiteral("--no-html-scan"), projectFile}, work.path()});
     compile.m_pProgressDlg = m_pProgressDlg;
     m_pCompile = &compile;
     const int result = compile.Run();

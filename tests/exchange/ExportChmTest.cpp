@@ -44,6 +44,22 @@ QStringList CompileFolders(const QString& out)
     return QDir(out).entryList({QStringLiteral(".kestro-chm-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
+// Cancels the task only as a way out, should an export wait after all: long past any real run.
+class CWayOut final : public CRecordingContext
+{
+public:
+    explicit CWayOut(CImpExpTask& task) : m_task(task) { m_timer.start(); }
+    void Pump() override
+    {
+        if (m_timer.elapsed() > 60000)
+            m_task.SetCancel(true);
+    }
+
+private:
+    CImpExpTask& m_task;
+    QElapsedTimer m_timer;
+};
+
 class ExportChmTest : public ExchangeTest
 {
 protected:
@@ -159,7 +175,7 @@ TEST_F(ExportChmTest, AMissingOrFailingCompilerIsReported)
 
     // Ends with 0 but leaves no file, as chmcmd does for a project it can not read.
     const QString fake =
-        MakeCompiler(m_dir.FilePath(QStringLiteral("fake-chmcmd")), "echo compiling \"$1\"\nexit 0\n");
+        MakeCompiler(m_dir.FilePath(QStringLiteral("fake-chmcmd")), "echo compiling \"$2\"\nexit 0\n");
     EXPECT_EQ(Export(fake, &outcome), 0);
     EXPECT_TRUE(outcome.contains(QStringLiteral("was not created"))) << qPrintable(outcome);
 
@@ -308,24 +324,10 @@ TEST_F(ExportChmTest, APageThatCouldNotBeMadeEndsTheExportBeforeTheCompilerRuns)
     const QString fifo = m_out + QStringLiteral("/1.htm");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
 
-    // Cancels only as a way out, should the export wait after all: long past any real run.
-    class CWayOut final : public CRecordingContext
-    {
-    public:
-        void Pump() override
-        {
-            if (m_timer.elapsed() > 60000 && m_pTask)
-                m_pTask->SetCancel(true);
-        }
-        QElapsedTimer m_timer;
-        CImpExpTask* m_pTask = nullptr;
-    };
     CDocumentExchangeStore store;
     ASSERT_TRUE(store.Open(m_document, nullptr));
     CExportChm task(&store);
-    CWayOut context;
-    context.m_pTask = &task;
-    context.m_timer.start();
+    CWayOut context(task);
     task.m_pProgressDlg = &context;
     task.m_hStartItem = store.FindFolder(kTop);
     task.m_strPath = m_out;
@@ -344,6 +346,40 @@ TEST_F(ExportChmTest, APageThatCouldNotBeMadeEndsTheExportBeforeTheCompilerRuns)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// The compiler takes the pages the project lists and opens nothing else: a bookmark whose address
+// names a FIFO beside the pages is compiled as a link, without waiting on it.
+TEST_F(ExportChmTest, ABookmarkNamingAFifoBesideThePagesIsNotOpened)
+{
+    const QString chmcmd = QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
+    const QString chmls = QStandardPaths::findExecutable(QStringLiteral("chmls"));
+    if (chmcmd.isEmpty() || chmls.isEmpty())
+        GTEST_SKIP() << "chmcmd and chmls (fp-utils) are not installed";
+    m_document = MakeDocument(QStringLiteral("fifo-link.kt"),
+                              {FolderSql(kTop, QStringLiteral("Links"), 0),
+                               UrlSql(1, QStringLiteral("Pipe"), QStringLiteral("pipe.htm"), kTop),
+                               UrlSql(2, QStringLiteral("Up"), QStringLiteral("../pipe.htm"), kTop)});
+    for (const QString& fifo :
+         {m_out + QStringLiteral("/pipe.htm"), m_dir.FilePath(QStringLiteral("pipe.htm"))})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(m_document, nullptr));
+    CExportChm task(&store);
+    CWayOut context(task);
+    task.m_pProgressDlg = &context;
+    task.m_hStartItem = store.FindFolder(kTop);
+    task.m_strPath = m_out;
+    task.m_strCompiler = chmcmd;
+    EXPECT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
+    EXPECT_FALSE(task.IsCancelled()) << "the export waited until it was cancelled";
+    const SRunResult listing =
+        kestro::RunAndWait({chmls, {QStringLiteral("-n"), QStringLiteral("list"), task.ChmPath()}, m_out});
+    ASSERT_TRUE(listing.Succeeded()) << listing.output.constData();
+    EXPECT_TRUE(listing.output.contains("/index.htm")) << listing.output.constData();
+    EXPECT_FALSE(listing.output.contains("pipe.htm")) << listing.output.constData();
+    EXPECT_EQ(CompileFolders(m_out), QStringList());
+}
+
 TEST_F(ExportChmTest, ALinkPlantedWhileTheCompilerRunsIsNotWrittenThrough)
 {
     // Plants a link under the compiled file's name in the destination (the project's folder), as
@@ -358,7 +394,7 @@ TEST_F(ExportChmTest, ALinkPlantedWhileTheCompilerRunsIsNotWrittenThrough)
         const QString compiler = MakeCompiler(
             m_dir.FilePath(QStringLiteral("planting-chmcmd")),
             "ln -s '" + QFile::encodeName(target) +
-                "' \"$(dirname \"$1\")/My _Links_.chm\"\necho compiled > \"My _Links_.chm\"\nexit 0\n");
+                "' \"$(dirname \"$2\")/My _Links_.chm\"\necho compiled > \"My _Links_.chm\"\nexit 0\n");
         QString outcome;
         EXPECT_EQ(Export(compiler, &outcome, nullptr, kTop, out), 0);
         const QString link = out + QStringLiteral("/My _Links_.chm");
