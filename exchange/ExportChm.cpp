@@ -14,6 +14,11 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kContentsHead =
@@ -62,6 +67,54 @@ QString PageEntries(const QString& item, const QString& gap, const QStringList& 
                            .arg(titles.value(i), pages[i], gap);
     }
     return text;
+}
+
+const char* const kWorkPrefix = ".kestro-chm-";
+
+// A compile folder locked for as long as a run uses it, so that what a killed run left is locked
+// by nobody.
+class CFolderLock final
+{
+public:
+    CFolderLock(const QString& path, bool wait)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~CFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFolderLock(const CFolderLock&) = delete;
+    CFolderLock& operator=(const CFolderLock&) = delete;
+
+    bool IsHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Removes the compile folders that killed runs left in the directory: folders of this user that
+// no run holds.
+void RemoveCompileLeftovers(const QString& directory)
+{
+    const QStringList names =
+        QDir(directory).entryList({QString::fromLatin1(kWorkPrefix) + u'*'},
+                                  QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString path = directory + name;
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const CFolderLock lock(path, false);
+        if (lock.IsHeld())
+            QDir(path).removeRecursively();
+    }
 }
 
 } // namespace
@@ -128,11 +181,13 @@ int CExportChm::BuildChm()
     // The compiler writes its file into its working directory: a folder of the program's own,
     // which nobody else can put a link into while it runs. The file is moved out by the rule that
     // refuses links; the folder goes with whatever the compiler left in it.
-    QTemporaryDir work(directory + QStringLiteral(".kestro-chm-XXXXXX"));
+    RemoveCompileLeftovers(directory);
+    QTemporaryDir work(directory + QString::fromLatin1(kWorkPrefix) + QStringLiteral("XXXXXX"));
     if (!work.isValid()) {
         SetFailure(NotCreatedMessage(work.errorString()));
         return 0;
     }
+    const CFolderLock held(work.path(), true);
     const QString compiled = work.filePath(project + QStringLiteral(".chm"));
 
     // Only the files the project lists: a scan of the pages for more would open whatever a

@@ -9,8 +9,9 @@
 // page viewers read them in. Nothing is written through a symbolic link or into anything but a
 // regular file: the compiler works in a folder of the program's own inside the destination, and
 // its file is moved out from there; it takes the files the project lists and no others. A page
-// that could not be made ends the export before the compile. The compile succeeded when the compiler said so
-// with exit code 0 and left its file; the folder goes afterwards, with what it holds.
+// that could not be made ends the export before the compile. The compile succeeded when the
+// compiler said so with exit code 0 and left its file; the folder goes afterwards, with what it
+// holds, and one that a killed run left goes with the next compile into that directory.
 
 #include "exchange/ExportHtml.h"
 

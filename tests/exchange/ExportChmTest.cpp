@@ -9,8 +9,12 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
+
+#include <csignal>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -378,6 +382,68 @@ TEST_F(ExportChmTest, ABookmarkNamingAFifoBesideThePagesIsNotOpened)
     EXPECT_TRUE(listing.output.contains("/index.htm")) << listing.output.constData();
     EXPECT_FALSE(listing.output.contains("pipe.htm")) << listing.output.constData();
     EXPECT_EQ(CompileFolders(m_out), QStringList());
+}
+
+// A run killed while its compiler runs takes the compiler with it, and the next compile into the
+// directory removes the folder it left; a folder that a running export holds, and anything else
+// of that name, stay.
+TEST_F(ExportChmTest, WhatAKilledRunLeftGoesWithTheNextCompile)
+{
+    const QByteArray pidFile = QFile::encodeName(m_dir.FilePath(QStringLiteral("compiler-pid")));
+    const QString stuck = MakeCompiler(m_dir.FilePath(QStringLiteral("stuck-chmcmd")),
+                                       "echo $$ > '" + pidFile + ".new' && mv '" + pidFile + ".new' '" +
+                                           pidFile + "'\nexec sleep 600\n");
+    {
+        testsupport::CChildProcess exporter([&](const testsupport::CChildProcess::TReport&) {
+            CDocumentExchangeStore store;
+            if (!store.Open(m_document, nullptr))
+                return 1;
+            CExportChm task(&store);
+            task.m_hStartItem = store.FindFolder(kTop);
+            task.m_strPath = m_out;
+            task.m_strCompiler = stuck;
+            return task.Run();
+        });
+        ASSERT_TRUE(exporter.IsStarted());
+        for (int i = 0; i < 1000 && !QFileInfo(QFile::decodeName(pidFile)).size() && exporter.IsRunning();
+             ++i)
+            QThread::msleep(20);
+        const long compiler = testsupport::ReadFile(QFile::decodeName(pidFile)).trimmed().toLong();
+        ASSERT_GT(compiler, 0) << "the compiler did not start";
+        EXPECT_TRUE(exporter.Kill());
+        const bool ended = testsupport::ProcessHasEnded(compiler, 10000);
+        EXPECT_TRUE(ended) << "the compiler outlived the export";
+        if (!ended)
+            ::kill(pid_t(compiler), SIGKILL);
+    }
+    ASSERT_EQ(CompileFolders(m_out).size(), 1) << "the killed run left no folder";
+
+    const QString live = m_out + QStringLiteral("/.kestro-chm-live00");
+    ASSERT_TRUE(QDir().mkpath(live));
+    testsupport::CChildProcess holder([&](const testsupport::CChildProcess::TReport& report) {
+        const int fd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_DIRECTORY);
+        report(fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0);
+        for (;;)
+            ::pause();
+        return 0;
+    });
+    int holding = 0;
+    ASSERT_TRUE(holder.ReadReport(holding, 20000));
+    ASSERT_EQ(holding, 1);
+    const QString elsewhere = m_dir.FilePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(testsupport::WriteFile(elsewhere + QStringLiteral("/kept"), "kept"));
+    ASSERT_TRUE(QFile::link(elsewhere, m_out + QStringLiteral("/.kestro-chm-link00")));
+    ASSERT_TRUE(testsupport::WriteFile(m_out + QStringLiteral("/.kestro-chm-note00"), "mine"));
+
+    const QString fake = MakeCompiler(m_dir.FilePath(QStringLiteral("fake-chmcmd")),
+                                      "echo compiled > \"My _Links_.chm\"\nexit 0\n");
+    QString outcome;
+    EXPECT_EQ(Export(fake, &outcome), 1) << qPrintable(outcome);
+    EXPECT_EQ(CompileFolders(m_out),
+              (QStringList{".kestro-chm-link00", ".kestro-chm-live00", ".kestro-chm-note00"}));
+    EXPECT_EQ(testsupport::ReadFile(elsewhere + QStringLiteral("/kept")), QByteArray("kept"));
+    EXPECT_EQ(testsupport::ReadFile(m_out + QStringLiteral("/.kestro-chm-note00")), QByteArray("mine"));
 }
 
 TEST_F(ExportChmTest, ALinkPlantedWhileTheCompilerRunsIsNotWrittenThrough)

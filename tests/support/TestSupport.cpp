@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cerrno>
@@ -68,6 +69,23 @@ QString DataPath(const QString& name)
 {
     const QString root = qEnvironmentVariable("KESTRO_TEST_DATA", QStringLiteral(KESTRO_TEST_DATA_DIR));
     return QDir(root).filePath(name);
+}
+
+bool ProcessHasEnded(long pid, int timeoutMs, QByteArray* stat)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const QByteArray text = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat)
+            *stat = text;
+        const qsizetype state = text.lastIndexOf(')') + 2;
+        if (text.isEmpty() || (state < text.size() && text[state] == 'Z'))
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        ::usleep(20 * 1000);
+    }
 }
 
 int RunAsNobody(const std::function<int()>& body)

@@ -24,6 +24,10 @@ private:
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 
+// Whether the process has ended: gone, or a zombie not yet reaped by whoever adopted it. Waits up
+// to timeoutMs for it; stat: its /proc stat line as last read (empty when gone).
+bool ProcessHasEnded(long pid, int timeoutMs = 0, QByteArray* stat = nullptr);
+
 // Whether a library whose file name contains the text is mapped into the test process now.
 bool LoadedInThisProcess(const char* library);
 

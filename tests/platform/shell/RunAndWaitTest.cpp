@@ -12,16 +12,6 @@
 
 namespace {
 
-// Gone, or ended and not yet reaped by whoever adopted it.
-bool HasEnded(pid_t pid, QByteArray* stat = nullptr)
-{
-    const QByteArray text = testsupport::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat)
-        *stat = text;
-    const qsizetype state = text.lastIndexOf(')') + 2;
-    return text.isEmpty() || (state < text.size() && text[state] == 'Z');
-}
-
 TEST(RunAndWaitTest, AMissingProgramIsNotStartedAndNothingWaits)
 {
     testsupport::CTempDir dir;
@@ -113,7 +103,8 @@ TEST(RunAndWaitTest, ACancelEndsWhatTheProgramStartedToo)
     QThread::msleep(1500);
     EXPECT_FALSE(QFileInfo::exists(dir.FilePath(QStringLiteral("late"))));
     QByteArray stat;
-    EXPECT_TRUE(HasEnded(grandchild, &stat)) << "what the program started still runs: " << stat.constData();
+    EXPECT_TRUE(testsupport::ProcessHasEnded(grandchild, 0, &stat))
+        << "what the program started still runs: " << stat.constData();
 }
 
 TEST(RunAndWaitTest, AProgramDiesWithTheProgramThatStartedIt)
@@ -141,12 +132,10 @@ TEST(RunAndWaitTest, AProgramDiesWithTheProgramThatStartedIt)
     ASSERT_TRUE(starter.ReadReport(running, 20000));
     const pid_t pid = testsupport::ReadFile(pidFile).trimmed().toInt();
     ASSERT_GT(pid, 0);
-    ASSERT_FALSE(HasEnded(pid));
+    ASSERT_FALSE(testsupport::ProcessHasEnded(pid));
     EXPECT_TRUE(starter.Kill());
-    // The kernel's signal takes a moment to land; this only waits for it.
-    bool ended = false;
-    for (int i = 0; i < 400 && !(ended = HasEnded(pid)); ++i)
-        QThread::msleep(25);
+    // The signal takes a moment to land; this only waits for it.
+    const bool ended = testsupport::ProcessHasEnded(pid, 10000);
     EXPECT_TRUE(ended) << "the program outlived the one that started it";
     if (!ended)
         ::kill(pid, SIGKILL);
