@@ -486,6 +486,9 @@ bool CCompressTask::CheckCopy()
         return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
     if (!CloseCopy())
         return false;
+    // The disk starts on the copy while it is read back. Only a hint: the flush before the rename
+    // waits for these writes and is the one that reports a failure.
+    ::sync_file_range(m_nTempFd, 0, 0, SYNC_FILE_RANGE_WRITE);
 
     // The copy as it lies in the file, not as the connection that wrote it remembers it: a
     // connection of its own, with nothing in its cache, reads every page back.
