@@ -1,7 +1,8 @@
 // Compacting a document of 2,000 folders and 50,000 bookmarks (one in ten deleted), printed
-// beside a floor measured in the same run: SQLite's own VACUUM INTO of the same file, followed by
-// the check the compaction makes of its copy, read back from the file through a connection of its
-// own. The goals are one second and 1.5 times that floor; VACUUM INTO copies every index in its
+// beside a floor measured in the same run: SQLite's own VACUUM INTO of the same file, then what
+// the compaction must do with its copy besides making it (the check of the copy read back from
+// the file through a connection of its own, one flush to disk, the rename over a file, made to
+// last). The goals are one second and 1.5 times that floor; VACUUM INTO copies every index in its
 // stored order where the compaction, leaving rows out, has to sort each one anew.
 
 #include "exchange/CompressTask.h"
@@ -12,12 +13,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,18 +74,40 @@ bool Run(sqlite3* db, const char* sql, const QByteArray& name)
     return ok;
 }
 
-// VACUUM INTO, then the compaction's check of the copy as it lies in the file; -1 when either fails.
-double VacuumIntoAndCheck(const QString& path, const QString& target)
+bool SyncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+// What the compaction has to do besides its copy, on a copy made by VACUUM INTO: the check of the
+// copy as it lies in the file, one flush of it to disk, and its rename over the file it replaces,
+// made to last; -1 when any of it fails. VACUUM INTO itself does not flush, as the copy does not.
+double VacuumIntoAndCheck(const QString& path, const QString& target, const QString& replaced)
 {
     for (const char* suffix : {"", "-wal", "-shm"})
         QFile::remove(target + QLatin1String(suffix));
+    QFile placeholder(replaced);
+    if (!placeholder.open(QIODevice::WriteOnly))
+        return -1;
+    placeholder.close();
     QElapsedTimer timer;
     timer.start();
     sqlite3* db = nullptr;
+    int fd = -1;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    bool ok = Run(db, "VACUUM INTO ?1", QFile::encodeName(target));
+    bool ok = sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              Run(db, "VACUUM INTO ?1", QFile::encodeName(target));
     sqlite3_close(db);
     db = nullptr;
+    // As the compaction does, the disk starts on the copy while it is checked.
+    if (ok && (fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC)) >= 0) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
     if (ok) {
         sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         // The same cache the compaction's check has, empty at the start.
@@ -95,6 +121,9 @@ double VacuumIntoAndCheck(const QString& path, const QString& target)
         }
         sqlite3_close(db);
     }
+    ok = ok && SyncPath(target, O_RDONLY) &&
+         std::rename(QFile::encodeName(target).constData(), QFile::encodeName(replaced).constData()) == 0 &&
+         SyncPath(QFileInfo(replaced).absolutePath(), O_RDONLY | O_DIRECTORY);
     return ok ? timer.nsecsElapsed() / 1e9 : -1;
 }
 
@@ -131,7 +160,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         compacts.push_back(timer.nsecsElapsed() / 1e9);
-        const double floor = VacuumIntoAndCheck(source, dir.filePath(QStringLiteral("vacuum.kt")));
+        const double floor = VacuumIntoAndCheck(source, dir.filePath(QStringLiteral("vacuum.kt")),
+                                                dir.filePath(QStringLiteral("vacuumed.kt")));
         if (floor < 0)
             return 1;
         floors.push_back(floor);
@@ -139,7 +169,8 @@ int main(int argc, char* argv[])
     const double compact = Median(compacts);
     const double floor = Median(floors);
     std::printf("compact of %d folders and %d bookmarks, median of %d runs\n", kFolders, kBookmarks, kRuns);
-    std::printf("  floor (VACUUM INTO, then the copy's check from the file): %.3f s\n", floor);
+    std::printf("  floor (VACUUM INTO, the copy's check from the file, its flush and rename): %.3f s\n",
+                floor);
     std::printf("  compact: %.3f s, ratio to the floor %.2f (goal %.1f) %s\n", compact, compact / floor,
                 kGoalRatio, compact / floor <= kGoalRatio ? "within the goal" : "MISSED");
     std::printf("  compact: %.3f s, ratio to %.1f s %.2f %s\n", compact, kGoalSeconds, compact / kGoalSeconds,
