@@ -1,5 +1,6 @@
 // HTTP date headers: any text gives 0 or a time from 1900 to 9999, and that date written again
 // reads back to the same time.
+#include "platform/http/CurlLibrary.h"
 #include "platform/http/HttpClient.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -8,6 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // Held for the whole run: with no holder each date read would load and unload libcurl, and
+    // the run would time the loader rather than the parser.
+    static const auto curl = kestro::http::UseCurlLibrary();
     const QByteArray text = fuzzsupport::Bytes(data, size);
     const std::time_t time = kestro::http::ParseHttpDate(text);
     constexpr std::time_t kYear1900 = -2208988800;

@@ -1,6 +1,7 @@
 // A checked page of any bytes: the headers (up to the first empty line, read as the transfer reads them)
 // and the body go through the checker, which reads the type, dates, charset, title, keywords
 // and description. What it keeps for a bookmark is one clean line.
+#include "platform/http/CurlLibrary.h"
 #include "platform/http/HttpClient.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "verify/UrlChecker.h"
@@ -27,6 +28,8 @@ bool IsOneLine(const QString& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // Held for the whole run, so that the dates the checker reads do not load libcurl each time.
+    static const auto curl = kestro::http::UseCurlLibrary();
     const QByteArray bytes = fuzzsupport::Bytes(data, size);
     qsizetype split = bytes.indexOf("\n\n");
     CCannedClient client;
