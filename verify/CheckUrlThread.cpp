@@ -42,6 +42,11 @@ constexpr size_t kWriteMost = 5;
 // Rows are read and marked when fewer than kRowsLow batches wait to start, up to kRowsHigh.
 constexpr size_t kRowsLow = 3;
 constexpr size_t kRowsHigh = 5;
+// A row refused under the run's load is asked again after the server's Retry-After, held
+// within these bounds, at most a few times.
+constexpr std::chrono::seconds kRetryDefault{1};
+constexpr std::chrono::seconds kRetryMost{30};
+constexpr int kMostRetries = 8;
 
 QString Cut(const QString& text)
 {
@@ -89,6 +94,23 @@ bool Run(sqlite3* db, const QString& sql, const QVariantList& values, QString* e
     const bool ok = Step(db, statement, values, error);
     sqlite3_finalize(statement);
     return ok;
+}
+
+// How long a refusal asks the client to wait: Retry-After as seconds or as a date.
+std::chrono::steady_clock::duration RetryDelay(const SHttpResult& result)
+{
+    const QByteArray text = result.Header("Retry-After").trimmed();
+    if (text.isEmpty())
+        return kRetryDefault;
+    bool isNumber = false;
+    qint64 seconds = text.toLongLong(&isNumber);
+    if (!isNumber) {
+        const std::time_t when = kestro::http::ParseHttpDate(text);
+        if (when == 0)
+            return kRetryDefault;
+        seconds = qint64(when - std::time(nullptr));
+    }
+    return std::chrono::seconds(std::clamp<qint64>(seconds, 0, kRetryMost.count()));
 }
 
 } // namespace
@@ -198,6 +220,15 @@ struct CCheckUrlThread::SSlot
     Clock::time_point started; // when it was taken to start
     Clock::time_point ended;   // under m_mutex, when done is set
     bool done = false;         // under m_mutex: checked, its actions and its write are left
+    // The rest under m_mutex. The servers whose places it holds, and since when.
+    std::vector<std::pair<int, Clock::time_point>> places;
+    int server = -1;            // that its last request went to
+    size_t others = 0;          // the run's other requests under way there when it was sent
+    bool firstHop = true;       // its next request is the first of its transfer
+    bool waiting = false;       // in m_waiting
+    int waitFor = -1;           // held back: the server whose room it waits for
+    Clock::time_point notBefore; // refused: not asked again before
+    int retries = 0;
 };
 
 void CCheckUrlThread::Stop()
@@ -217,61 +248,193 @@ void CCheckUrlThread::WakeRequests(bool all)
     }
 }
 
-bool CCheckUrlThread::HasRoom(const QString& host) const
+bool CCheckUrlThread::HasRoom(int server, Clock::time_point now)
 {
-    return !m_fullHosts.contains(host);
+    SServer& load = m_servers[size_t(server)];
+    const size_t count = load.started.size();
+    bool room = count < load.allowance;
+    if (!room && load.allowance >= Width()) {
+        // Stuck pages go on beside the server's others, up to as many again; once it has
+        // refused, its lowered allowance counts them all.
+        const auto stuck = size_t(
+            std::upper_bound(load.started.begin(), load.started.end(), now - m_stuck) - load.started.begin());
+        room = count - std::min(stuck, Width()) < load.allowance;
+    }
+    if (!room && !load.turnedAway) {
+        load.turnedAway = true;
+        m_turnedAway.push_back(server);
+    }
+    return room;
+}
+
+void CCheckUrlThread::TakePlace(SSlot& slot, int server, Clock::time_point now)
+{
+    std::vector<Clock::time_point>& started = m_servers[size_t(server)].started;
+    // Kept in time order: a place taken now is the newest.
+    started.insert(std::upper_bound(started.begin(), started.end(), now), now);
+    slot.places.emplace_back(server, now);
+}
+
+bool CCheckUrlThread::LeavePlaces(SSlot& slot)
+{
+    bool freed = false;
+    for (const auto& [server, since] : slot.places) {
+        SServer& load = m_servers[size_t(server)];
+        const auto own = std::lower_bound(load.started.begin(), load.started.end(), since);
+        if (own != load.started.end())
+            load.started.erase(own);
+        if (load.turnedAway) {
+            load.turnedAway = false;
+            freed = true;
+        }
+    }
+    slot.places.clear();
+    if (freed) {
+        m_turnedAway.erase(std::remove_if(m_turnedAway.begin(), m_turnedAway.end(),
+                                          [this](int server) { return !m_servers[size_t(server)].turnedAway; }),
+                           m_turnedAway.end());
+    }
+    return freed;
+}
+
+int CCheckUrlThread::ServerId(const char* address, int port)
+{
+    QByteArray key(address ? address : "");
+    key += ':';
+    key += QByteArray::number(port);
+    const auto it = m_serverIds.constFind(key);
+    if (it != m_serverIds.cend())
+        return *it;
+    const int id = int(m_servers.size());
+    m_servers.emplace_back().allowance = Width();
+    m_serverIds.insert(key, id);
+    return id;
+}
+
+bool CCheckUrlThread::MayRequest(SSlot& slot, const char* address, int port)
+{
+    std::lock_guard lock(m_mutex);
+    const Clock::time_point now = Clock::now();
+    const int server = ServerId(address, port);
+    if (slot.firstHop) {
+        slot.firstHop = false;
+        SetNameServer(slot.item.host, server);
+    }
+    const bool held = std::any_of(slot.places.begin(), slot.places.end(),
+                                  [server](const auto& place) { return place.first == server; });
+    if (!held) {
+        if (!HasRoom(server, now)) {
+            slot.waitFor = server;
+            return false;
+        }
+        TakePlace(slot, server, now);
+    }
+    slot.server = server;
+    slot.others = m_servers[size_t(server)].started.size() - 1;
+    return true;
+}
+
+bool CCheckUrlThread::Refused(SSlot& slot, const SHttpResult& result, Clock::time_point now)
+{
+    if (result.error != EHttpError::None || (result.status != 429 && result.status != 503) ||
+        slot.server < 0 || slot.others == 0 || slot.retries >= kMostRetries)
+        return false;
+    SServer& load = m_servers[size_t(slot.server)];
+    load.allowance = std::max<size_t>(1, std::min(load.allowance - 1, slot.others));
+    ++slot.retries;
+    slot.waitFor = slot.server;
+    Park(slot, now + RetryDelay(result));
+    return true;
+}
+
+void CCheckUrlThread::Park(SSlot& slot, Clock::time_point notBefore)
+{
+    slot.notBefore = notBefore;
+    slot.waiting = true;
+    m_waiting.push_back(&slot);
+}
+
+CCheckUrlThread::SSlot* CCheckUrlThread::TakeWaiting(Clock::time_point now, Clock::time_point* wake)
+{
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        SSlot& slot = **it;
+        if (slot.notBefore > now) {
+            *wake = std::min(*wake, slot.notBefore);
+            continue;
+        }
+        if (slot.waitFor >= 0 && !HasRoom(slot.waitFor, now))
+            continue;
+        m_waiting.erase(it);
+        slot.waiting = false;
+        if (slot.waitFor >= 0)
+            TakePlace(slot, slot.waitFor, now);
+        slot.waitFor = -1;
+        return &slot;
+    }
+    return nullptr;
+}
+
+int CCheckUrlThread::GuessServer(const QString& host) const
+{
+    const auto it = m_names.constFind(host);
+    return it == m_names.cend() ? -1 : it->server;
+}
+
+void CCheckUrlThread::SetNameServer(const QString& host, int server)
+{
+    const auto it = m_names.find(host);
+    if (it == m_names.end() || it->server == server)
+        return;
+    if (it->server >= 0)
+        m_servers[size_t(it->server)].ahead -= it->ahead;
+    m_servers[size_t(server)].ahead += it->ahead;
+    it->server = server;
 }
 
 void CCheckUrlThread::NoteAhead(const SCheckUrlItem& item)
 {
-    if (!item.host.isEmpty())
-        ++m_hosts[item.host].ahead;
+    SName& name = m_names[item.host];
+    ++name.ahead;
+    if (name.server >= 0)
+        ++m_servers[size_t(name.server)].ahead;
 }
 
-void CCheckUrlThread::NoteStarted(const SCheckUrlItem& item, Clock::time_point now)
+void CCheckUrlThread::NoteStarted(const SCheckUrlItem& item)
 {
-    if (item.host.isEmpty())
+    SName& name = m_names[item.host];
+    --name.ahead;
+    ++name.underWay;
+    if (name.server >= 0)
+        --m_servers[size_t(name.server)].ahead;
+}
+
+void CCheckUrlThread::NoteEnded(const SCheckUrlItem& item)
+{
+    const auto it = m_names.find(item.host);
+    if (it == m_names.end())
         return;
-    SHostLoad& load = m_hosts[item.host];
-    --load.ahead;
-    load.started.push_back(now);
-    if (load.started.size() >= Width())
-        m_fullHosts.insert(item.host);
+    if (--it->underWay == 0 && it->ahead == 0)
+        m_names.erase(it);
 }
 
-bool CCheckUrlThread::NoteEnded(const SSlot& slot)
+size_t CCheckUrlThread::RowsWaiting(Clock::time_point now)
 {
-    if (slot.item.host.isEmpty())
-        return false;
-    const auto it = m_hosts.find(slot.item.host);
-    if (it == m_hosts.end())
-        return false;
-    std::vector<Clock::time_point>& started = it->started;
-    const auto own = std::find(started.begin(), started.end(), slot.started);
-    if (own != started.end())
-        started.erase(own);
-    const bool freed = started.size() < Width() && m_fullHosts.remove(slot.item.host);
-    if (started.empty() && it->ahead == 0)
-        m_hosts.erase(it);
-    return freed;
-}
-
-size_t CCheckUrlThread::RowsWaiting(Clock::time_point now) const
-{
-    // A host counts as held only once its pages have run a while (HeldAge): a burst of slow
-    // answers on a busy machine does not have the rows read, and marked, far ahead.
+    // A server counts as taking no more only once its pages have run a while (HeldAge): a
+    // burst of slow answers on a busy machine does not have the rows read, and marked, far ahead.
     const Clock::duration heldAge = HeldAge();
     size_t held = 0;
-    for (const QString& host : m_fullHosts) {
+    for (const int id : m_turnedAway) {
+        SServer& load = m_servers[size_t(id)];
+        if (load.ahead == 0 || load.started.empty())
+            continue;
         // Started in time order: once the newest has run that long, all have.
-        const SHostLoad& load = *m_hosts.constFind(host);
-        if (load.ahead > 0 && now - load.started.back() >= heldAge)
+        if ((load.allowance < Width() || now - load.started.back() >= heldAge) && !HasRoom(id, now))
             held += load.ahead;
     }
     return m_ahead.size() - std::min(held, m_ahead.size());
 }
 
-bool CCheckUrlThread::RowsWanted(Clock::time_point now) const
+bool CCheckUrlThread::RowsWanted(Clock::time_point now)
 {
     return !m_bRowsEnd && m_ahead.size() < kMostAhead && RowsWaiting(now) < kRowsLow * Width();
 }
@@ -290,8 +453,12 @@ bool CCheckUrlThread::InitInstance()
         // lookups and secure sessions.
         std::lock_guard lock(m_mutex);
         const auto share = std::make_shared<CHttpShare>();
-        for (size_t i = 0; i < Width(); ++i)
+        for (size_t i = 0; i < Width(); ++i) {
             m_clients.push_back(std::make_unique<CCurlHttpClient>(share));
+            m_clients.back()->SetGate([this](quint64 tag, const char* address, int port) {
+                return MayRequest(*reinterpret_cast<SSlot*>(quintptr(tag)), address, port);
+            });
+        }
         m_hungry.assign(m_clients.size(), 0);
     }
 
@@ -302,8 +469,11 @@ bool CCheckUrlThread::InitInstance()
     m_ahead.clear();
     {
         std::lock_guard lock(m_mutex);
-        m_hosts.clear();
-        m_fullHosts.clear();
+        m_servers.clear();
+        m_serverIds.clear();
+        m_names.clear();
+        m_turnedAway.clear();
+        m_waiting.clear();
         m_clients.clear();
     }
     const bool ok = GetRunLog().isEmpty();
@@ -384,7 +554,7 @@ bool CCheckUrlThread::TakeReady(std::vector<std::unique_ptr<SSlot>>* rows, Clock
             oldest = std::min(oldest, slot->ended);
             if (++ready == kWriteMost * width)
                 break;
-        } else if (now - slot->started < m_stuck) {
+        } else if (!slot->waiting && now - slot->started < m_stuck) {
             *wake = slot->started + m_stuck;
             break;
         }
@@ -417,8 +587,8 @@ void CCheckUrlThread::RunRequests(size_t index)
     std::vector<SSlot*> running; // in the order they started
     std::vector<SSlot*> ended, starting;
     // Answers taken in but not yet read: the next page is sent first, so the server is not left
-    // idle while this thread reads a page.
-    std::vector<std::pair<SSlot*, SHttpResult>> answered;
+    // idle while this thread reads a page. Their places are given back before that.
+    std::vector<std::pair<SSlot*, SHttpResult>> answered, toRead;
     Clock::time_point nextStuck; // when the first page at the last look turns stuck, or its host held
     for (;;) {
         bool over = false;
@@ -427,12 +597,24 @@ void CCheckUrlThread::RunRequests(size_t index)
             // The pages that ended are handed over, the next taken.
             std::lock_guard lock(m_mutex);
             const Clock::time_point now = Clock::now();
-            bool freed = false; // a full host has room again: the threads waiting for it look
+            bool freed = false; // a full server has room again: the threads waiting for it look
+            for (auto& [slot, result] : answered) {
+                freed = LeavePlaces(*slot) || freed;
+                if (m_bHalt || m_bAbort) {
+                    toRead.emplace_back(slot, std::move(result));
+                } else if (result.error == EHttpError::Held) {
+                    Park(*slot, now);
+                } else if (!Refused(*slot, result, now)) {
+                    NoteDuration(now - slot->started);
+                    toRead.emplace_back(slot, std::move(result));
+                }
+            }
+            answered.clear();
             for (SSlot* slot : ended) {
                 slot->done = true;
                 slot->ended = now;
-                NoteDuration(now - slot->started);
-                freed = NoteEnded(*slot) || freed;
+                freed = LeavePlaces(*slot) || freed;
+                NoteEnded(slot->item);
             }
             if (freed)
                 WakeRequests(false);
@@ -453,21 +635,32 @@ void CCheckUrlThread::RunRequests(size_t index)
                     nextStuck = std::min(nextStuck, slot->started + HeldAge());
                 }
             }
-            while (flowing < 1 && running.size() + starting.size() < mostInFlight &&
-                   m_order.size() < kMostUnwritten) {
-                // The first row whose host has room; the rows of full hosts wait for theirs.
-                const auto next =
-                    std::find_if(m_ahead.begin(), m_ahead.end(),
-                                 [this](const SCheckUrlItem& item) { return HasRoom(item.host); });
-                if (next == m_ahead.end())
-                    break;
-                auto slot = std::make_unique<SSlot>();
-                slot->item = std::move(*next);
+            while (flowing < 1 && running.size() + starting.size() < mostInFlight) {
+                // A row held back or refused before, once it may go; else the first row whose
+                // server has room: the rows of full servers wait for theirs.
+                SSlot* slot = TakeWaiting(now, &nextStuck);
+                if (!slot) {
+                    if (m_order.size() >= kMostUnwritten)
+                        break;
+                    int server = -1;
+                    const auto next = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const SCheckUrlItem& item) {
+                        server = GuessServer(item.host);
+                        return server < 0 || HasRoom(server, now);
+                    });
+                    if (next == m_ahead.end())
+                        break;
+                    auto made = std::make_unique<SSlot>();
+                    made->item = std::move(*next);
+                    m_ahead.erase(next);
+                    NoteStarted(made->item);
+                    if (server >= 0)
+                        TakePlace(*made, server, now);
+                    slot = made.get();
+                    m_order.push_back(std::move(made));
+                }
                 slot->started = now;
-                m_ahead.erase(next);
-                NoteStarted(slot->item, now);
-                starting.push_back(slot.get());
-                m_order.push_back(std::move(slot));
+                slot->firstHop = true;
+                starting.push_back(slot);
                 ++flowing;
                 nextStuck = std::min(nextStuck, now + m_stuck);
             }
@@ -480,7 +673,8 @@ void CCheckUrlThread::RunRequests(size_t index)
                 m_changed.notify_all();
             // Told when rows come, or room for them, only while this thread could start one.
             m_hungry[index] = flowing < 1;
-            over = m_bRowsEnd && m_ahead.empty() && running.empty() && starting.empty() && answered.empty();
+            over = m_bRowsEnd && m_ahead.empty() && m_waiting.empty() && running.empty() && starting.empty() &&
+                   toRead.empty();
         }
         if (over)
             break;
@@ -500,14 +694,14 @@ void CCheckUrlThread::RunRequests(size_t index)
                 ended.push_back(slot);
             }
         }
-        for (auto& [slot, result] : answered) {
+        for (auto& [slot, result] : toRead) {
             slot->checker->EndFetch(std::move(result));
             ended.push_back(slot);
         }
-        answered.clear();
+        toRead.clear();
         if (ended.empty()) {
-            // Until a page ends, rows come, the run stops, or a page turns stuck and its place
-            // is free.
+            // Until a page ends, rows come, the run stops, a page turns stuck and its place
+            // is free, or a refused row may be asked again.
             qint64 waitMs = 60000;
             if (nextStuck != Clock::time_point::max()) {
                 const auto left =

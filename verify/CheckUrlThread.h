@@ -4,8 +4,13 @@
 // ten threads of the run, each with an HTTP client of its own, keep ten pages in flight, each
 // page taking the next row as it ends. A page that takes several times as long as the run's
 // pages do is stuck: another takes its place, so no slow or endless answer holds back another.
-// No server has more of the run's requests under way than the run has connections, stuck ones
-// among them: a thread whose next row's server is full goes on with a row of another one.
+// No server, as the requests reach it (the address and port connected to, each hop of a
+// redirect), has more of the run's requests under way than the run has connections, besides as
+// many stuck ones again: a thread whose next row's server is full goes on with a row of another
+// one, and a request that reaches a full server is held back and sent again once it has room.
+// A server that refuses (429 or 503) while the run has other requests under way there takes
+// fewer at once from then on, and the refused row is asked again later: only a refusal of a
+// lone request is a row's verdict.
 // The worker takes the results in the order the pages started (url_id order, but for rows that
 // waited for a full server), passing over stuck pages: each row's actions run, then the rows
 // that have come are written in one transaction (after at most 50 ms), with the next rows read
@@ -15,7 +20,6 @@
 #include "verify/UrlChecker.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -100,12 +104,22 @@ private:
     using Clock = std::chrono::steady_clock;
     struct SSlot;
     struct SStatements;
-    // A server's share of the run: its requests under way (when each started) and its rows
-    // waiting to start.
-    struct SHostLoad
+    // A server as the requests reach it: the run's requests under way there (when each took its
+    // place), how many it takes at once, and the rows read ahead whose host name leads to it.
+    struct SServer
     {
-        std::vector<Clock::time_point> started;
+        std::vector<Clock::time_point> started; // in that order
+        size_t allowance = 0;                   // the run's connection count until it refuses
         size_t ahead = 0;
+        bool turnedAway = false; // a row found no room: a place freed there wakes the threads
+    };
+    // A host name as the rows write it ("host:port", lower-cased): its rows read ahead or under
+    // way, and the server its last request reached first.
+    struct SName
+    {
+        size_t ahead = 0;
+        size_t underWay = 0;
+        int server = -1;
     };
 
     void RunChecks();
@@ -126,16 +140,34 @@ private:
     void ClearCheckingFlags();
     void CountRows();
     void WakeRequests(bool all); // under m_mutex; all: not only those waiting for rows
-    // Under m_mutex. A row of the host may start now.
-    bool HasRoom(const QString& host) const;
-    // The row is read ahead, started, or its page ended (true when that made room on its host).
+    // The rest under m_mutex. A request may be sent to the server now; else it is marked as
+    // having turned one away.
+    bool HasRoom(int server, Clock::time_point now);
+    void TakePlace(SSlot& slot, int server, Clock::time_point now);
+    // The slot's places are given back; true when that made room where a row found none.
+    bool LeavePlaces(SSlot& slot);
+    int ServerId(const char* address, int port);
+    // The clients' gate: the slot's request may go out to that server (its place taken).
+    bool MayRequest(SSlot& slot, const char* address, int port);
+    // A 429 or 503 that came while other requests of the run were under way at its server: the
+    // server takes fewer from now on, and the row is asked again later (true), within a bound.
+    bool Refused(SSlot& slot, const SHttpResult& result, Clock::time_point now);
+    // A row held back or refused waits in m_waiting until its time and its server's room.
+    void Park(SSlot& slot, Clock::time_point notBefore);
+    // A waiting row that may start now, its place taken; else null, with wake set earlier to
+    // when one may.
+    SSlot* TakeWaiting(Clock::time_point now, Clock::time_point* wake);
+    // The server the row's host name led to last; -1 when not known.
+    int GuessServer(const QString& host) const;
+    // The row is read ahead, started, or ended.
     void NoteAhead(const SCheckUrlItem& item);
-    void NoteStarted(const SCheckUrlItem& item, Clock::time_point now);
-    bool NoteEnded(const SSlot& slot);
-    // Rows read ahead that may start soon: not those of a host whose every place is held by a
-    // stuck page.
-    size_t RowsWaiting(Clock::time_point now) const;
-    bool RowsWanted(Clock::time_point now) const; // more rows are to be read now
+    void NoteStarted(const SCheckUrlItem& item);
+    void NoteEnded(const SCheckUrlItem& item);
+    void SetNameServer(const QString& host, int server);
+    // Rows read ahead that may start soon: not those of a server that takes no more for a
+    // while (its places held by stuck pages, or its allowance lowered).
+    size_t RowsWaiting(Clock::time_point now);
+    bool RowsWanted(Clock::time_point now); // more rows are to be read now
     // Under m_mutex: the age at which a host's stuck pages hold it, so that its rows read ahead
     // no longer count as waiting.
     Clock::duration HeldAge() const { return std::max<Clock::duration>(m_stuck, std::chrono::seconds(1)); }
@@ -159,8 +191,11 @@ private:
     std::list<std::unique_ptr<SSlot>> m_order; // started, in that order, until taken to write
     bool m_bRowsEnd = false;                   // no row is left to read (or a key did not grow)
     bool m_bRowsAsked = false;                 // a requests' thread has told the worker rows are wanted
-    QHash<QString, SHostLoad> m_hosts;         // of the rows read ahead or under way, by host
-    QSet<QString> m_fullHosts;                 // those of m_hosts with as many under way as may be
+    std::vector<SServer> m_servers;            // by id
+    QHash<QByteArray, int> m_serverIds;        // "address:port" to id
+    QHash<QString, SName> m_names;             // of the rows read ahead or under way
+    std::vector<int> m_turnedAway;             // the servers whose turnedAway is set
+    std::vector<SSlot*> m_waiting;             // held back or refused, to be sent again
     int m_nRequesters = 0;                     // requests' threads still running
     // One a requests' thread; made and let go under m_mutex.
     std::vector<std::unique_ptr<CCurlHttpClient>> m_clients;

@@ -62,10 +62,11 @@ EHttpError Classify(CURLcode code)
 
 struct CCurlHttpClient::STransfer
 {
-    STransfer(const SHttpRequest& r, quint64 t) : request(r), tag(t) {}
+    STransfer(const SHttpRequest& r, quint64 t, const Gate* g) : request(r), tag(t), gate(g) {}
 
     const SHttpRequest request;
     const quint64 tag;
+    const Gate* gate; // the client's, or null
     SHttpResult result;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -76,6 +77,7 @@ struct CCurlHttpClient::STransfer
     bool connected = false;
     bool bodyAsked = false;
     bool stoppedOnPurpose = false; // the write callback ended the transfer: cap or skip
+    bool held = false;             // the gate held the next request back
     bool done = false;
     CURLcode code = CURLE_OK;
 
@@ -91,11 +93,15 @@ struct CCurlHttpClient::STransfer
 
     // The connection (to the server or the proxy, its TLS included) is up, a new one or one kept
     // alive: the receive limit counts from here.
-    static int OnConnected(void* self, char*, char*, int, int)
+    static int OnConnected(void* self, char* address, char*, int port, int)
     {
         auto* t = static_cast<STransfer*>(self);
         t->lastByte = Clock::now();
         t->connected = true;
+        if (t->gate && *t->gate && !(*t->gate)(t->tag, address, port)) {
+            t->held = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
         return CURL_PREREQFUNC_OK;
     }
 
@@ -227,8 +233,11 @@ void CCurlHttpClient::Finish(STransfer& transfer)
 {
     SHttpResult& result = transfer.result;
     CURL* easy = transfer.easy;
-    if (result.error == EHttpError::None && transfer.code != CURLE_OK &&
-        !(transfer.code == CURLE_WRITE_ERROR && transfer.stoppedOnPurpose)) {
+    if (transfer.held) {
+        result.error = EHttpError::Held;
+        result.errorText = QStringLiteral("the request was held back");
+    } else if (result.error == EHttpError::None && transfer.code != CURLE_OK &&
+               !(transfer.code == CURLE_WRITE_ERROR && transfer.stoppedOnPurpose)) {
         result.error = Classify(transfer.code);
         result.errorText = QString::fromUtf8(*transfer.errorBuffer ? transfer.errorBuffer
                                                                    : m_curl->easy_strerror(transfer.code));
@@ -301,7 +310,7 @@ bool CCurlHttpClient::Start(const SHttpRequest& request, quint64 tag)
     } else if (!(easy = m_curl->easy_init())) {
         return false;
     }
-    auto transfer = std::make_unique<STransfer>(request, tag);
+    auto transfer = std::make_unique<STransfer>(request, tag, &m_gate);
     transfer->easy = easy;
     Setup(*transfer);
     if (m_curl->multi_add_handle(m_pMulti, easy) != CURLM_OK) {

@@ -5,6 +5,7 @@
 
 #include "platform/http/HttpClient.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -59,6 +60,13 @@ public:
     // Ends every running transfer; their results are dropped.
     void CancelAll();
 
+    // Asked on the calling thread before each request of a started transfer goes out, once its
+    // connection is up (a new one or one kept alive), redirects and login rounds included, with
+    // the transfer's tag and the address and port connected to. False holds the request back:
+    // the transfer ends with EHttpError::Held, having sent nothing on that connection.
+    using Gate = std::function<bool(quint64 tag, const char* address, int port)>;
+    void SetGate(Gate gate) { m_gate = std::move(gate); }
+
 private:
     struct STransfer;
 
@@ -71,4 +79,5 @@ private:
     CURLM* m_pMulti = nullptr;     // keeps the connections alive between requests
     std::vector<CURL*> m_idleEasy; // handles kept for the next requests, with their connections
     std::vector<std::unique_ptr<STransfer>> m_running;
+    Gate m_gate;
 };

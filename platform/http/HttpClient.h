@@ -54,6 +54,7 @@ enum class EHttpError
     Redirects,
     Read, // the body broke off
     Aborted,
+    Held, // the client's gate kept the request from being sent (see CCurlHttpClient::SetGate)
 };
 
 struct SHttpResult

@@ -23,6 +23,7 @@
 
 #include <sys/mount.h>
 
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -79,40 +80,91 @@ private:
     std::optional<CScopedEnv> m_env;
 };
 
-// A site whose pages take pageMs and which answers 503 to a client with more than limit requests
-// under way, as many do; it keeps the most it saw at once.
+// A site that refuses a client with more than limit requests under way, as many do: 503, or 429
+// with a Retry-After of retryAfter seconds. It counts what it sees, whatever name it was reached
+// by: the most requests at once and the pages it answered. "/p/<n>" takes pageMs, "/f/<n>" comes
+// at once, "/t/<n>" trickles a byte every 50 ms without end, "/r/<n>" sends to another site's
+// "/p/<n>".
 class CLimitedSite final
 {
 public:
-    CLimitedSite(int pageMs, int limit)
+    CLimitedSite(int pageMs, int limit, int refusal = 503, int retryAfter = 1)
     {
         m_server.SetThreads(64); // more than the limit, so that a flood reaches the count
-        m_server.Routes().Get(R"(/p/(\d+))", [this, pageMs, limit](const httplib::Request& request,
-                                                                   httplib::Response& response) {
-            // Counted off before the answer goes out: a client that has it finds the count lower.
-            const int now = ++m_nUnderWay;
-            for (int most = m_nMost; now > most && !m_nMost.compare_exchange_weak(most, now);) {
+        m_server.Routes().Get(R"(/(p|f)/(\d+))", [=, this](const httplib::Request& request,
+                                                            httplib::Response& response) {
+            const SCount count(*this);
+            if (count.now > limit) {
+                response.status = refusal;
+                if (refusal == 429)
+                    response.set_header("Retry-After", std::to_string(retryAfter));
+                return;
             }
-            if (now > limit) {
-                response.status = 503;
-            } else {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pageMs);
-                while (!m_server.Stopping() && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                        std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
-                response.set_content("<title>Page " + request.matches[1].str() + "</title>\n", "text/html");
-            }
-            --m_nUnderWay;
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(request.matches[1] == "p" ? pageMs : 0);
+            while (!m_server.Stopping() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                    std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
+            response.set_content("<title>Page " + request.matches[2].str() + "</title>\n", "text/html");
+            std::lock_guard lock(m_mutex);
+            ++m_answered[request.matches[1].str() + request.matches[2].str()];
+        });
+        m_server.Routes().Get(R"(/t/(\d+))", [this](const httplib::Request&, httplib::Response& response) {
+            Enter();
+            response.set_chunked_content_provider(
+                "text/html",
+                [this](size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return !m_server.Stopping() && sink.is_writable() && sink.write("x", 1);
+                },
+                [this](bool) { --m_nUnderWay; });
+        });
+        m_server.Routes().Get(R"(/r/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect(m_redirect + "/p/" + request.matches[1].str());
         });
     }
     bool Start() { return m_server.Start(); }
-    QString Url(int page) const { return QString::fromUtf8(m_server.Url("/p/" + QByteArray::number(page))); }
+    void RedirectTo(const CLimitedSite& site) { m_redirect = site.m_server.Url("").toStdString(); }
+    // The page's address under the host name given.
+    QString Url(int page, char route = 'p', const char* name = "127.0.0.1") const
+    {
+        return QStringLiteral("http://%1:%2/%3/%4").arg(QLatin1String(name)).arg(m_server.Port()).arg(route).arg(page);
+    }
     int Most() const { return m_nMost; }
+    int UnderWay() const { return m_nUnderWay; }
+    // How often the page was answered in full.
+    int Answered(int page, char route = 'p') const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_answered.find(route + std::to_string(page));
+        return it == m_answered.end() ? 0 : it->second;
+    }
 
 private:
+    // A request more under way; how many now.
+    int Enter()
+    {
+        const int now = ++m_nUnderWay;
+        for (int most = m_nMost; now > most && !m_nMost.compare_exchange_weak(most, now);) {
+        }
+        return now;
+    }
+    // A request under way, for as long as the object lives; counted off before the answer goes
+    // out, so a client that has it finds the count lower.
+    struct SCount
+    {
+        explicit SCount(CLimitedSite& site) : site(site), now(site.Enter()) {}
+        ~SCount() { --site.m_nUnderWay; }
+        CLimitedSite& site;
+        const int now;
+    };
+
     CLocalHttpServer m_server;
+    std::string m_redirect;
     std::atomic<int> m_nUnderWay{0};
     std::atomic<int> m_nMost{0};
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_answered;
 };
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
@@ -374,8 +426,8 @@ TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
     ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 28; }, 2500))
         << commands->GetProgress().checked << " rows written while the slow pages are under way";
     EXPECT_EQ(server.Requests().size(), 28u);
-    EXPECT_TRUE(PumpUntil([&] { return slowServer.Requests().size() >= 10u; }, 500));
-    EXPECT_EQ(slowServer.Requests().size(), 10u) << "as many as the run has connections";
+    EXPECT_TRUE(PumpUntil([&] { return slowServer.Requests().size() >= 12u; }, 500));
+    EXPECT_EQ(slowServer.Requests().size(), 12u) << "stuck pages go on beside the others";
 
     EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
     EXPECT_EQ(host.counter, 1);
@@ -463,7 +515,8 @@ TEST_F(CheckUrlThreadTest, ASlowSiteNeverHasMoreRequestsUnderWayThanTheRunHasCon
                                       QStringLiteral("url_isvalid,url_dologs,length(url_lastchktime)"));
         EXPECT_EQ(rows.count(QStringLiteral("Y||19")), 2 * connections)
             << pageMs[c] << " ms: " << rows.filter(QStringLiteral("N|")).join(u' ').toStdString();
-        EXPECT_LE(runs[c].site->Most(), connections) << pageMs[c] << " ms";
+        EXPECT_LE(runs[c].site->Most(), 2 * connections)
+            << pageMs[c] << " ms: stuck pages beside the others, at most as many again";
     }
 }
 
@@ -649,3 +702,116 @@ TEST_F(CheckUrlThreadTest, OnlyTheRowWithADownloadHasItsPageSaved)
 }
 
 } // namespace
+
+// Servers that refuse above a limit, reached under several names, through redirects or refusing
+// early: no row is stored as refused because of the run's own load, each page is answered once,
+// a lone request's refusal is its verdict, and a stop ends a run whose rows wait for a retry.
+TEST_F(CheckUrlThreadTest, ARefusalUnderTheRunsOwnLoadIsNoRowsVerdict)
+{
+    const struct
+    {
+        const char* what;
+        int pageMs, limit, refusal, retryAfter;
+        int rows;
+        int slowEvery;     // every slowEvery-th row is a slow page, the others come at once
+        int oldNames;      // > 0: the rows go through that many servers that redirect to the site
+        int stopAfterMs;   // > 0: the run is stopped then
+    } cases[] = {
+        {"one server under two names", 1200, 10, 503, 0, 60, 3, 0, 0},
+        {"old names redirecting into one full site", 1200, 10, 503, 0, 30, 1, 5, 0},
+        {"a site that refuses above five", 200, 5, 429, 1, 30, 1, 0, 0},
+        {"a stop while rows wait for their retry", 300, 1, 429, 30, 10, 1, 0, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLimitedSite site(c.pageMs, c.limit, c.refusal, c.retryAfter);
+        ASSERT_TRUE(site.Start());
+        std::vector<std::unique_ptr<CLimitedSite>> oldSites;
+        for (int i = 0; i < c.oldNames; ++i) {
+            oldSites.push_back(std::make_unique<CLimitedSite>(0, 1000));
+            oldSites.back()->RedirectTo(site);
+            ASSERT_TRUE(oldSites.back()->Start());
+        }
+        // A server of its own that refuses every request: a lone refusal is stored as it is.
+        CLimitedSite refusing(0, 0);
+        ASSERT_TRUE(refusing.Start());
+        QStringList addresses;
+        for (int i = 0; i < c.rows; ++i) {
+            const char route = i % c.slowEvery == 0 ? 'p' : 'f';
+            if (c.oldNames > 0)
+                addresses << oldSites[size_t(i % c.oldNames)]->Url(i, 'r');
+            else
+                addresses << site.Url(i, route, i % 2 ? "localhost" : "127.0.0.1");
+        }
+        addresses << refusing.Url(0);
+        host.path = MakeDocument(QStringLiteral("load.kt"), addresses);
+        auto commands = MakeCommands(nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(commands->CheckAll());
+        if (c.stopAfterMs > 0) {
+            PumpUntil([] { return false; }, c.stopAfterMs);
+            timer.restart();
+            commands->StopCheck();
+            ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }, 3000));
+            EXPECT_LT(timer.elapsed(), 1000) << "a stop ends the run at once";
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }, 30000));
+        }
+        const QStringList rows =
+            Rows(host.path, QStringLiteral("url_isvalid,url_dologs,length(url_lastchktime),url_ischecking"));
+        ASSERT_EQ(rows.size(), c.rows + 1);
+        int written = 0;
+        for (int i = 0; i < c.rows; ++i) {
+            const char route = c.oldNames > 0 || i % c.slowEvery == 0 ? 'p' : 'f';
+            if (c.stopAfterMs > 0 && rows[i].section(u'|', 2, 2).isEmpty()) {
+                EXPECT_LE(site.Answered(i, route), 1) << i;
+                continue;
+            }
+            ++written;
+            EXPECT_EQ(rows[i], QStringLiteral("Y||19|N")) << i;
+            EXPECT_EQ(site.Answered(i, route), 1) << i;
+        }
+        if (c.stopAfterMs > 0) {
+            EXPECT_GT(written, 0);
+            EXPECT_LT(written, c.rows) << "rows were still waiting for their retry";
+        } else {
+            EXPECT_EQ(rows.last(), QStringLiteral("N|temporarily overloaded|19|N"));
+        }
+    }
+}
+
+// A few endless pages among fast ones on one server: the fast ones are all written while the
+// endless ones still go on beside them.
+TEST_F(CheckUrlThreadTest, EndlessPagesHoldBackNoOtherPageOfTheirServer)
+{
+    const int connections = SCheckRunSettings().batchSize;
+    CLimitedSite site(0, 1000);
+    ASSERT_TRUE(site.Start());
+    QStringList addresses;
+    int fast = 0;
+    for (int i = 0; i < 200; ++i) {
+        const bool endless = i % 20 == 5;
+        addresses << site.Url(i, endless ? 't' : 'f');
+        fast += endless ? 0 : 1;
+    }
+    host.path = MakeDocument(QStringLiteral("endless.kt"), addresses);
+    auto commands = std::make_unique<CCheckUrlCommands>(host, nullptr, [](const QString& path) {
+        SCheckRunSettings settings;
+        settings.documentPath = path;
+        settings.databasePassword = GetDocumentDatabasePassword();
+        settings.limits.totalTimeoutMs = 60000;
+        return settings;
+    });
+    ASSERT_TRUE(commands->CheckAll());
+    EXPECT_TRUE(PumpUntil([&] { return commands->GetProgress().checked >= fast; }, 30000))
+        << commands->GetProgress().checked << " of " << fast;
+    EXPECT_EQ(site.UnderWay(), connections) << "the endless pages are still under way";
+    EXPECT_LE(site.Most(), 2 * connections);
+    commands->StopAndWait();
+    for (int i = 0; i < 200; ++i) {
+        if (i % 20 != 5) {
+            EXPECT_EQ(site.Answered(i, 'f'), 1) << i;
+        }
+    }
+}
