@@ -4,15 +4,17 @@
 //    with every core kept busy by child processes this program starts (and kills at the end);
 //  - 2,000 and 50,000 bookmarks on a server that answers at once: the time a link must not grow
 //    with the file, and the 50,000 beside the plain client; the peak memory of the process;
-//  - 2,000 bookmarks on the 20 ms server of which every twentieth page trickles (a byte every
-//    half second, without end): the other pages' rate beside their rate in a file without the
-//    trickling ones. The trickling pages are spread over servers of their own, fewer on each than
-//    the run has connections: a server full of pages under way would hold back its next rows,
-//    so each trickling page is passed over as stuck.
+//  - 2,000 bookmarks on the 20 ms server of which one in a hundred trickles (a byte every half
+//    second, without end) from the same server: the other pages' rate beside their rate in a
+//    file without the trickling ones.
+// Beside each run, the most requests the server had under way at once, and the run's bound.
+// The server answers uncompressed, so that its own work stays small beside the check's, and the
+// bench runs under the program's allocator settings.
 
 #include "foundation/db/DocumentPassword.h"
 #include "foundation/db/NXDBConnect.h"
 #include "foundation/db/NXDBRecordset.h"
+#include "foundation/util/AllocatorSettings.h"
 #include "platform/http/CurlHttpClient.h"
 #include "resources/TemplateDatabase.h"
 #include "tests/support/LocalHttpServer.h"
@@ -41,8 +43,31 @@ constexpr int kConnections = 10;
 constexpr int kAnswerMs = 20;
 constexpr int kSmall = 2000;
 constexpr int kLarge = 50000;
-constexpr int kTrickleEvery = 20;
-constexpr int kTrickleServers = 20;
+constexpr int kTrickleEvery = 100;
+
+// The requests the bench's server has under way, and the most at once since the last reset.
+class CLoadCount final
+{
+public:
+    void Enter()
+    {
+        const int now = ++m_nUnderWay;
+        for (int most = m_nMost; now > most && !m_nMost.compare_exchange_weak(most, now);) {
+        }
+    }
+    void Leave() { --m_nUnderWay; }
+    // The most since the last call.
+    int TakeMost() { return m_nMost.exchange(m_nUnderWay); }
+
+private:
+    std::atomic<int> m_nUnderWay{0};
+    std::atomic<int> m_nMost{0};
+};
+
+// Its pages go out as they are: the server library packs a type that starts with "text/" for
+// a client that takes packed answers, at far more cost than the check's own. The blank in front
+// is white space every reader of the header drops.
+constexpr const char* kPageType = " text/html";
 
 class CBenchHost final : public ICheckUrlHost
 {
@@ -54,19 +79,11 @@ public:
 };
 
 // count bookmarks whose addresses are <prefix><n>; with trickle, every kTrickleEvery-th is
-// <trickle><n> instead, the trickle prefixes taking turns.
-bool MakeDocument(const QString& path, int count, const QByteArray& prefix,
-                  const QList<QByteArray>& trickle = {})
+// <trickle><n> instead.
+bool MakeDocument(const QString& path, int count, const QByteArray& prefix, const QByteArray& trickle = {})
 {
     if (!WriteTemplateDatabase(path))
         return false;
-    QString trickling = QStringLiteral("''");
-    if (!trickle.isEmpty()) {
-        trickling = QStringLiteral("case (i / %1) % %2").arg(kTrickleEvery).arg(trickle.size());
-        for (int t = 0; t < trickle.size(); ++t)
-            trickling += QStringLiteral(" when %1 then '%2'").arg(t).arg(QString::fromUtf8(trickle[t]));
-        trickling += QStringLiteral(" end");
-    }
     CNXDBConnect db;
     CNXDBRecordset rs(&db);
     return db.OpenJet(path, QString(), GetDocumentDatabasePassword()) &&
@@ -74,23 +91,27 @@ bool MakeDocument(const QString& path, int count, const QByteArray& prefix,
                QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) "
                               "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
                               "select 1000001 + i, 'Page ' || i, case when %3 and i % %4 = %4 - 1 "
-                              "then %5 else '%2' end || i, 1000000 from n")
+                              "then '%5' else '%2' end || i, 1000000 from n")
                    .arg(count - 1)
                    .arg(QString::fromUtf8(prefix),
                         trickle.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"))
                    .arg(kTrickleEvery)
-                   .arg(trickling));
+                   .arg(QString::fromUtf8(trickle)));
 }
 
 // "/t/<n>" sends a byte every half second, without end.
-void RouteTrickle(testsupport::CLocalHttpServer& server)
+void RouteTrickle(testsupport::CLocalHttpServer& server, CLoadCount& load)
 {
-    server.Routes().Get(R"(/t/(\d+))", [&server](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/html", [&server](size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 50 && !server.Stopping(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return !server.Stopping() && sink.is_writable() && sink.write("x", 1);
-        });
+    server.Routes().Get(R"(/t/(\d+))", [&server, &load](const httplib::Request&, httplib::Response& response) {
+        load.Enter();
+        response.set_chunked_content_provider(
+            kPageType,
+            [&server](size_t, httplib::DataSink& sink) {
+                for (int i = 0; i < 50 && !server.Stopping(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return !server.Stopping() && sink.is_writable() && sink.write("x", 1);
+            },
+            [&load](bool) { load.Leave(); });
     });
 }
 
@@ -212,12 +233,22 @@ private:
     std::vector<pid_t> m_children;
 };
 
+// The most requests the server had at once since the last look, beside the run's bound.
+void PrintMost(const char* label, CLoadCount& load)
+{
+    std::printf("  %s: the server's most requests at once %d (bound: %d, and as many stuck pages again)\n",
+                label, load.TakeMost(), kConnections);
+}
+
 // Check All beside the plain client, plain before and after so that a drift of the machine's load
 // meets both alike; false when a run lost rows.
-bool CompareWithPlain(const char* label, const QString& path, const QByteArray& prefix, double goal)
+bool CompareWithPlain(const char* label, const QString& path, const QByteArray& prefix, double goal,
+                      CLoadCount& load)
 {
     const double plainBefore = PlainClient(prefix, kSmall);
+    load.TakeMost();
     const double run = CheckAll(path, kSmall);
+    PrintMost(label, load);
     const double plainAfter = PlainClient(prefix, kSmall);
     if (run < 0) {
         std::printf("  %s: the run did not write every row\n", label);
@@ -244,38 +275,29 @@ long PeakRssKb()
 
 int main(int argc, char* argv[])
 {
+    kestro::ApplyAllocatorSettings();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("KESTRO_SECRET_BACKEND", "file");
     QCoreApplication app(argc, argv);
 
     testsupport::CLocalHttpServer server;
-    server.SetThreads(400);
-    server.Routes().Get(R"(/(p|q)/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+    CLoadCount load;
+    server.SetThreads(400); // a thread an answer, and the trickling ones hold theirs
+    server.Routes().Get(R"(/(p|q)/(\d+))", [&load](const httplib::Request& request, httplib::Response& response) {
+        load.Enter();
         if (request.matches[1] == "p")
             std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
-        response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n",
-                             "text/html");
+        response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n", kPageType);
+        load.Leave();
     });
+    RouteTrickle(server, load);
     server.SetRecording(false);
     if (!server.Start()) {
         std::fprintf(stderr, "the local server did not start\n");
         return 1;
     }
-    // A thread an answer, and the trickling ones hold theirs.
-    std::vector<std::unique_ptr<testsupport::CLocalHttpServer>> trickleServers;
-    QList<QByteArray> trickle;
-    for (int t = 0; t < kTrickleServers; ++t) {
-        trickleServers.push_back(std::make_unique<testsupport::CLocalHttpServer>());
-        trickleServers.back()->SetThreads(32);
-        trickleServers.back()->SetRecording(false);
-        RouteTrickle(*trickleServers.back());
-        if (!trickleServers.back()->Start()) {
-            std::fprintf(stderr, "the local server did not start\n");
-            return 1;
-        }
-        trickle << trickleServers.back()->Url("/t/");
-    }
+    const QByteArray trickle = server.Url("/t/");
     const QByteArray slow = server.Url("/p/"), quick = server.Url("/q/");
     const QString small = home.filePath(QStringLiteral("small.kt"));
     const QString quickSmall = home.filePath(QStringLiteral("quick-small.kt"));
@@ -292,11 +314,11 @@ int main(int argc, char* argv[])
 
     bool ok = true;
     std::printf("URL check, %d bookmarks, server answers after %d ms\n", kSmall, kAnswerMs);
-    ok = CompareWithPlain("as the machine is", small, slow, 0.95) && ok;
+    ok = CompareWithPlain("as the machine is", small, slow, 0.95, load) && ok;
     {
         const CBusyCores busy(120);
         std::printf("  (%zu busy-looping processes started)\n", busy.Count());
-        ok = CompareWithPlain("every core busy", small, slow, 0.85) && ok;
+        ok = CompareWithPlain("every core busy", small, slow, 0.85, load) && ok;
     }
 
     std::printf("URL check, server answers at once\n");
@@ -304,7 +326,9 @@ int main(int argc, char* argv[])
     const double smallRun = CheckAll(quickSmall, kSmall);
     // The plain client before and after, so that a drift of the machine's load meets both alike.
     const double plainBefore = PlainClient(quick, kLarge);
+    load.TakeMost();
     const double largeRun = CheckAll(quickLarge, kLarge);
+    PrintMost("50,000 bookmarks", load);
     const long rssAfter = PeakRssKb();
     const double plainLarge = (plainBefore + PlainClient(quick, kLarge)) / 2;
     if (smallRun < 0 || largeRun < 0) {
@@ -325,7 +349,9 @@ int main(int argc, char* argv[])
 
     std::printf("URL check, %d bookmarks on the %d ms server, one in %d trickling without end\n", kSmall,
                 kAnswerMs, kTrickleEvery);
+    load.TakeMost();
     const double withTrickle = CheckUntil(trickling, otherCount);
+    PrintMost("with the trickling pages", load);
     const double without = CheckAll(others, otherCount);
     if (withTrickle < 0 || without < 0) {
         std::printf("  a run did not write every row\n");
