@@ -26,6 +26,8 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +47,8 @@ constexpr int kSmall = 2000;
 constexpr int kLarge = 50000;
 constexpr int kTrickleEvery = 100;
 
-// The requests the bench's server has under way, and the most at once since the last reset.
+// The requests the bench's server has under way, and the most at once since the last look; in
+// memory shared with the server's process.
 class CLoadCount final
 {
 public:
@@ -98,6 +101,81 @@ bool MakeDocument(const QString& path, int count, const QByteArray& prefix, cons
                    .arg(kTrickleEvery)
                    .arg(QString::fromUtf8(trickle)));
 }
+
+void RouteTrickle(testsupport::CLocalHttpServer& server, CLoadCount& load);
+
+// The bench's server in a child process of its own, so that its threads, allocations and CPU
+// are not the check's: made before this process starts a thread (a child gets only the calling
+// one), under the allocator's own defaults, and ended with the object (or with this process).
+class CServerProcess final
+{
+public:
+    CServerProcess()
+    {
+        void* memory = ::mmap(nullptr, sizeof(SShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        m_pShared = new (memory) SShared;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            Serve(*m_pShared);
+        }
+        for (int i = 0; m_pid > 0 && m_pShared->port == 0 && i < 10000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CServerProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_pShared) {
+            m_pShared->~SShared();
+            ::munmap(m_pShared, sizeof(SShared));
+        }
+    }
+    CServerProcess(const CServerProcess&) = delete;
+    CServerProcess& operator=(const CServerProcess&) = delete;
+
+    // 0 when it did not start.
+    int Port() const { return m_pShared && m_pShared->port > 0 ? m_pShared->port.load() : 0; }
+    QByteArray Url(const QByteArray& path) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(Port()) + path;
+    }
+    CLoadCount& Load() { return m_pShared->load; }
+
+private:
+    struct SShared
+    {
+        std::atomic<int> port{0}; // -1: the server did not start
+        CLoadCount load;
+    };
+
+    // "/p/<n>" answers after kAnswerMs, "/q/<n>" at once, "/t/<n>" trickles without end.
+    [[noreturn]] static void Serve(SShared& shared)
+    {
+        testsupport::CLocalHttpServer server;
+        CLoadCount& load = shared.load;
+        server.SetThreads(400); // a thread an answer, and the trickling ones hold theirs
+        server.Routes().Get(R"(/(p|q)/(\d+))", [&load](const httplib::Request& request, httplib::Response& response) {
+            load.Enter();
+            if (request.matches[1] == "p")
+                std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
+            response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n", kPageType);
+            load.Leave();
+        });
+        RouteTrickle(server, load);
+        server.SetRecording(false);
+        shared.port = server.Start() ? server.Port() : -1;
+        for (;;)
+            ::pause();
+    }
+
+    SShared* m_pShared = nullptr;
+    pid_t m_pid = -1;
+};
 
 // "/t/<n>" sends a byte every half second, without end.
 void RouteTrickle(testsupport::CLocalHttpServer& server, CLoadCount& load)
@@ -233,6 +311,22 @@ private:
     std::vector<pid_t> m_children;
 };
 
+// The CPU time this process has used (the server's is its own process's).
+double CpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Microseconds of CPU a link, Check All's beside the plain client's.
+void PrintCpu(const char* label, double run, double plain, int count)
+{
+    std::printf("  %s: CPU a link: Check All %.0f us, plain client %.0f us, ratio %.2f\n", label, 1e6 * run / count,
+                1e6 * plain / count, run / plain);
+}
+
 // The most requests the server had at once since the last look, beside the run's bound.
 void PrintMost(const char* label, CLoadCount& load)
 {
@@ -245,11 +339,17 @@ void PrintMost(const char* label, CLoadCount& load)
 bool CompareWithPlain(const char* label, const QString& path, const QByteArray& prefix, double goal,
                       CLoadCount& load)
 {
+    double cpu = CpuSeconds();
     const double plainBefore = PlainClient(prefix, kSmall);
+    double plainCpu = CpuSeconds() - cpu;
     load.TakeMost();
+    cpu = CpuSeconds();
     const double run = CheckAll(path, kSmall);
+    const double runCpu = CpuSeconds() - cpu;
     PrintMost(label, load);
+    cpu = CpuSeconds();
     const double plainAfter = PlainClient(prefix, kSmall);
+    plainCpu = (plainCpu + CpuSeconds() - cpu) / 2;
     if (run < 0) {
         std::printf("  %s: the run did not write every row\n", label);
         return false;
@@ -261,6 +361,7 @@ bool CompareWithPlain(const char* label, const QString& path, const QByteArray& 
         run, kSmall / run, kConnections, plain, kSmall / plain);
     std::printf("  %s: ratio %.1f%% of the plain client (goal >= %.0f%%): %s\n", label, 100 * ratio,
                 100 * goal, ratio >= goal ? "met" : "MISSED");
+    PrintCpu(label, runCpu, plainCpu, kSmall);
     return true;
 }
 
@@ -275,28 +376,18 @@ long PeakRssKb()
 
 int main(int argc, char* argv[])
 {
+    CServerProcess server;
+    if (server.Port() == 0) {
+        std::fprintf(stderr, "the local server did not start\n");
+        return 1;
+    }
+    CLoadCount& load = server.Load();
     kestro::ApplyAllocatorSettings();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("KESTRO_SECRET_BACKEND", "file");
     QCoreApplication app(argc, argv);
 
-    testsupport::CLocalHttpServer server;
-    CLoadCount load;
-    server.SetThreads(400); // a thread an answer, and the trickling ones hold theirs
-    server.Routes().Get(R"(/(p|q)/(\d+))", [&load](const httplib::Request& request, httplib::Response& response) {
-        load.Enter();
-        if (request.matches[1] == "p")
-            std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
-        response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n", kPageType);
-        load.Leave();
-    });
-    RouteTrickle(server, load);
-    server.SetRecording(false);
-    if (!server.Start()) {
-        std::fprintf(stderr, "the local server did not start\n");
-        return 1;
-    }
     const QByteArray trickle = server.Url("/t/");
     const QByteArray slow = server.Url("/p/"), quick = server.Url("/q/");
     const QString small = home.filePath(QStringLiteral("small.kt"));
@@ -325,12 +416,18 @@ int main(int argc, char* argv[])
     const long rssBefore = PeakRssKb();
     const double smallRun = CheckAll(quickSmall, kSmall);
     // The plain client before and after, so that a drift of the machine's load meets both alike.
+    double cpu = CpuSeconds();
     const double plainBefore = PlainClient(quick, kLarge);
+    double plainCpu = CpuSeconds() - cpu;
     load.TakeMost();
+    cpu = CpuSeconds();
     const double largeRun = CheckAll(quickLarge, kLarge);
+    const double largeCpu = CpuSeconds() - cpu;
     PrintMost("50,000 bookmarks", load);
     const long rssAfter = PeakRssKb();
+    cpu = CpuSeconds();
     const double plainLarge = (plainBefore + PlainClient(quick, kLarge)) / 2;
+    plainCpu = (plainCpu + CpuSeconds() - cpu) / 2;
     if (smallRun < 0 || largeRun < 0) {
         std::printf("  a run did not write every row\n");
         return 1;
@@ -344,6 +441,7 @@ int main(int argc, char* argv[])
                 "ratio %.2f (goal <= 1.30): %s\n",
                 kLarge, perLinkLarge, kConnections, perLinkPlain, perLinkLarge / perLinkPlain,
                 perLinkLarge / perLinkPlain <= 1.3 ? "met" : "MISSED");
+    PrintCpu("50,000 bookmarks", largeCpu, plainCpu, kLarge);
     std::printf("  peak RSS: %ld kB before the runs, %ld kB after the %d-bookmark run\n", rssBefore, rssAfter,
                 kLarge);
 
