@@ -96,6 +96,20 @@ bool Run(sqlite3* db, const QString& sql, const QVariantList& values, QString* e
     return ok;
 }
 
+// The address up to its path, lower-cased: the host name as the row writes it. Only a hint of
+// the server its request reaches first, so no more than a cheap look.
+QString HostKey(const QString& address)
+{
+    const QStringView text = QStringView(address).trimmed();
+    const qsizetype scheme = text.indexOf(u"://");
+    qsizetype end = scheme < 0 ? 0 : scheme + 3;
+    while (end < text.size() && text[end] == u'/')
+        ++end;
+    while (end < text.size() && text[end] != u'/' && text[end] != u'?' && text[end] != u'#')
+        ++end;
+    return text.left(end).toString().toLower();
+}
+
 // How long a refusal asks the client to wait: Retry-After as seconds or as a date.
 std::chrono::steady_clock::duration RetryDelay(const SHttpResult& result)
 {
@@ -220,8 +234,20 @@ struct CCheckUrlThread::SSlot
     Clock::time_point started; // when it was taken to start
     Clock::time_point ended;   // under m_mutex, when done is set
     bool done = false;         // under m_mutex: checked, its actions and its write are left
-    // The rest under m_mutex. The servers whose places it holds, and since when.
-    std::vector<std::pair<int, Clock::time_point>> places;
+    const SPlace* FindPlace(int server) const
+    {
+        for (size_t i = 0; i < placeCount; ++i) {
+            if (places[i].server == server)
+                return &places[i];
+        }
+        return nullptr;
+    }
+    // The rest is the slot's requests' thread's while it runs (places taken and let go under
+    // m_mutex), and under m_mutex while it waits. The places it holds: a redirect's hops, the
+    // oldest let go for a fifth.
+    std::array<SPlace, 4> places;
+    size_t placeCount = 0;
+    int guess = -1;             // the server its host name led to when it started; -1: none known
     int server = -1;            // that its last request went to
     size_t others = 0;          // the run's other requests under way there when it was sent
     bool firstHop = true;       // its next request is the first of its transfer
@@ -267,33 +293,43 @@ bool CCheckUrlThread::HasRoom(int server, Clock::time_point now)
     return room;
 }
 
-void CCheckUrlThread::TakePlace(SSlot& slot, int server, Clock::time_point now)
+const CCheckUrlThread::SPlace& CCheckUrlThread::TakePlace(SSlot& slot, int server, Clock::time_point now)
 {
+    if (slot.placeCount == slot.places.size()) {
+        if (LeavePlace(slot.places.front()))
+            WakeRequests(false);
+        std::move(slot.places.begin() + 1, slot.places.end(), slot.places.begin());
+        --slot.placeCount;
+    }
     std::vector<Clock::time_point>& started = m_servers[size_t(server)].started;
+    SPlace& place = slot.places[slot.placeCount++];
+    place = {server, now, started.size()};
     // Kept in time order: a place taken now is the newest.
     started.insert(std::upper_bound(started.begin(), started.end(), now), now);
-    slot.places.emplace_back(server, now);
+    return place;
+}
+
+bool CCheckUrlThread::LeavePlace(const SPlace& place)
+{
+    SServer& load = m_servers[size_t(place.server)];
+    const auto own = std::lower_bound(load.started.begin(), load.started.end(), place.since);
+    if (own != load.started.end())
+        load.started.erase(own);
+    if (!load.turnedAway)
+        return false;
+    load.turnedAway = false;
+    const auto listed = std::find(m_turnedAway.begin(), m_turnedAway.end(), place.server);
+    if (listed != m_turnedAway.end())
+        m_turnedAway.erase(listed);
+    return true;
 }
 
 bool CCheckUrlThread::LeavePlaces(SSlot& slot)
 {
     bool freed = false;
-    for (const auto& [server, since] : slot.places) {
-        SServer& load = m_servers[size_t(server)];
-        const auto own = std::lower_bound(load.started.begin(), load.started.end(), since);
-        if (own != load.started.end())
-            load.started.erase(own);
-        if (load.turnedAway) {
-            load.turnedAway = false;
-            freed = true;
-        }
-    }
-    slot.places.clear();
-    if (freed) {
-        m_turnedAway.erase(std::remove_if(m_turnedAway.begin(), m_turnedAway.end(),
-                                          [this](int server) { return !m_servers[size_t(server)].turnedAway; }),
-                           m_turnedAway.end());
-    }
+    for (size_t i = 0; i < slot.placeCount; ++i)
+        freed = LeavePlace(slot.places[i]) || freed;
+    slot.placeCount = 0;
     return freed;
 }
 
@@ -311,26 +347,37 @@ int CCheckUrlThread::ServerId(const char* address, int port)
     return id;
 }
 
-bool CCheckUrlThread::MayRequest(SSlot& slot, const char* address, int port)
+bool CCheckUrlThread::MayRequest(SSlot& slot, SGateCache& cache, const char* address, int port)
 {
+    // Most requests go where their slot already holds a place: told without the lock.
+    if (cache.server >= 0 && cache.port == port && cache.address == address &&
+        (!slot.firstHop || slot.guess == cache.server)) {
+        if (const SPlace* place = slot.FindPlace(cache.server)) {
+            slot.firstHop = false;
+            slot.server = cache.server;
+            slot.others = place->others;
+            return true;
+        }
+    }
     std::lock_guard lock(m_mutex);
     const Clock::time_point now = Clock::now();
     const int server = ServerId(address, port);
+    cache = {QByteArray(address), port, server};
     if (slot.firstHop) {
         slot.firstHop = false;
-        SetNameServer(slot.item.host, server);
+        if (slot.guess != server)
+            SetNameServer(slot.item.host, server);
     }
-    const bool held = std::any_of(slot.places.begin(), slot.places.end(),
-                                  [server](const auto& place) { return place.first == server; });
-    if (!held) {
+    const SPlace* place = slot.FindPlace(server);
+    if (!place) {
         if (!HasRoom(server, now)) {
             slot.waitFor = server;
             return false;
         }
-        TakePlace(slot, server, now);
+        place = &TakePlace(slot, server, now);
     }
     slot.server = server;
-    slot.others = m_servers[size_t(server)].started.size() - 1;
+    slot.others = place->others;
     return true;
 }
 
@@ -366,6 +413,7 @@ CCheckUrlThread::SSlot* CCheckUrlThread::TakeWaiting(Clock::time_point now, Cloc
             continue;
         m_waiting.erase(it);
         slot.waiting = false;
+        slot.guess = GuessServer(slot.item.host);
         if (slot.waitFor >= 0)
             TakePlace(slot, slot.waitFor, now);
         slot.waitFor = -1;
@@ -455,11 +503,12 @@ bool CCheckUrlThread::InitInstance()
         const auto share = std::make_shared<CHttpShare>();
         for (size_t i = 0; i < Width(); ++i) {
             m_clients.push_back(std::make_unique<CCurlHttpClient>(share));
-            m_clients.back()->SetGate([this](quint64 tag, const char* address, int port) {
-                return MayRequest(*reinterpret_cast<SSlot*>(quintptr(tag)), address, port);
+            m_clients.back()->SetGate([this, i](quint64 tag, const char* address, int port) {
+                return MayRequest(*reinterpret_cast<SSlot*>(quintptr(tag)), m_gateCaches[i], address, port);
             });
         }
         m_hungry.assign(m_clients.size(), 0);
+        m_gateCaches.assign(m_clients.size(), {});
     }
 
     CountRows();
@@ -653,6 +702,7 @@ void CCheckUrlThread::RunRequests(size_t index)
                     made->item = std::move(*next);
                     m_ahead.erase(next);
                     NoteStarted(made->item);
+                    made->guess = server;
                     if (server >= 0)
                         TakePlace(*made, server, now);
                     slot = made.get();
@@ -849,7 +899,7 @@ bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
             break;
         }
         m_nLastId = item.id;
-        item.host = kestro::verify::RequestHost(item.address);
+        item.host = HostKey(item.address);
         batch.push_back(std::move(item));
     }
     const QString readError = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));

@@ -113,6 +113,13 @@ private:
         size_t ahead = 0;
         bool turnedAway = false; // a row found no room: a place freed there wakes the threads
     };
+    // A server's place a row holds: since when, and the run's other requests there then.
+    struct SPlace
+    {
+        int server = -1;
+        Clock::time_point since;
+        size_t others = 0;
+    };
     // A host name as the rows write it ("host:port", lower-cased): its rows read ahead or under
     // way, and the server its last request reached first.
     struct SName
@@ -143,12 +150,20 @@ private:
     // The rest under m_mutex. A request may be sent to the server now; else it is marked as
     // having turned one away.
     bool HasRoom(int server, Clock::time_point now);
-    void TakePlace(SSlot& slot, int server, Clock::time_point now);
+    const SPlace& TakePlace(SSlot& slot, int server, Clock::time_point now);
     // The slot's places are given back; true when that made room where a row found none.
     bool LeavePlaces(SSlot& slot);
+    bool LeavePlace(const SPlace& place);
     int ServerId(const char* address, int port);
+    // The server a client's requests reached last; its requests' thread's own.
+    struct SGateCache
+    {
+        QByteArray address;
+        int port = -1;
+        int server = -1;
+    };
     // The clients' gate: the slot's request may go out to that server (its place taken).
-    bool MayRequest(SSlot& slot, const char* address, int port);
+    bool MayRequest(SSlot& slot, SGateCache& cache, const char* address, int port);
     // A 429 or 503 that came while other requests of the run were under way at its server: the
     // server takes fewer from now on, and the row is asked again later (true), within a bound.
     bool Refused(SSlot& slot, const SHttpResult& result, Clock::time_point now);
@@ -196,6 +211,7 @@ private:
     QHash<QString, SName> m_names;             // of the rows read ahead or under way
     std::vector<int> m_turnedAway;             // the servers whose turnedAway is set
     std::vector<SSlot*> m_waiting;             // held back or refused, to be sent again
+    std::vector<SGateCache> m_gateCaches;      // one a client
     int m_nRequesters = 0;                     // requests' threads still running
     // One a requests' thread; made and let go under m_mutex.
     std::vector<std::unique_ptr<CCurlHttpClient>> m_clients;
