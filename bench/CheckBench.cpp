@@ -112,7 +112,8 @@ class CServerProcess final
 public:
     CServerProcess()
     {
-        void* memory = ::mmap(nullptr, sizeof(SShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        void* memory =
+            ::mmap(nullptr, sizeof(SShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             return;
         m_pShared = new (memory) SShared;
@@ -159,13 +160,15 @@ private:
         testsupport::CLocalHttpServer server;
         CLoadCount& load = shared.load;
         server.SetThreads(400); // a thread an answer, and the trickling ones hold theirs
-        server.Routes().Get(R"(/(p|q)/(\d+))", [&load](const httplib::Request& request, httplib::Response& response) {
-            load.Enter();
-            if (request.matches[1] == "p")
-                std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
-            response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n", kPageType);
-            load.Leave();
-        });
+        server.Routes().Get(
+            R"(/(p|q)/(\d+))", [&load](const httplib::Request& request, httplib::Response& response) {
+                load.Enter();
+                if (request.matches[1] == "p")
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
+                response.set_content("<html><title>Page " + request.matches[2].str() + "</title></html>\n",
+                                     kPageType);
+                load.Leave();
+            });
         RouteTrickle(server, load);
         server.SetRecording(false);
         shared.port = server.Start() ? server.Port() : -1;
@@ -180,17 +183,18 @@ private:
 // "/t/<n>" sends a byte every half second, without end.
 void RouteTrickle(testsupport::CLocalHttpServer& server, CLoadCount& load)
 {
-    server.Routes().Get(R"(/t/(\d+))", [&server, &load](const httplib::Request&, httplib::Response& response) {
-        load.Enter();
-        response.set_chunked_content_provider(
-            kPageType,
-            [&server](size_t, httplib::DataSink& sink) {
-                for (int i = 0; i < 50 && !server.Stopping(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                return !server.Stopping() && sink.is_writable() && sink.write("x", 1);
-            },
-            [&load](bool) { load.Leave(); });
-    });
+    server.Routes().Get(R"(/t/(\d+))",
+                        [&server, &load](const httplib::Request&, httplib::Response& response) {
+                            load.Enter();
+                            response.set_chunked_content_provider(
+                                kPageType,
+                                [&server](size_t, httplib::DataSink& sink) {
+                                    for (int i = 0; i < 50 && !server.Stopping(); ++i)
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                    return !server.Stopping() && sink.is_writable() && sink.write("x", 1);
+                                },
+                                [&load](bool) { load.Leave(); });
+                        });
 }
 
 int CheckedRows(const QString& path)
@@ -323,8 +327,8 @@ double CpuSeconds()
 // Microseconds of CPU a link, Check All's beside the plain client's.
 void PrintCpu(const char* label, double run, double plain, int count)
 {
-    std::printf("  %s: CPU a link: Check All %.0f us, plain client %.0f us, ratio %.2f\n", label, 1e6 * run / count,
-                1e6 * plain / count, run / plain);
+    std::printf("  %s: CPU a link: Check All %.0f us, plain client %.0f us, ratio %.2f\n", label,
+                1e6 * run / count, 1e6 * plain / count, run / plain);
 }
 
 // The most requests the server had at once since the last look, beside the run's bound.

@@ -247,12 +247,12 @@ struct CCheckUrlThread::SSlot
     // oldest let go for a fifth.
     std::array<SPlace, 4> places;
     size_t placeCount = 0;
-    int guess = -1;             // the server its host name led to when it started; -1: none known
-    int server = -1;            // that its last request went to
-    size_t others = 0;          // the run's other requests under way there when it was sent
-    bool firstHop = true;       // its next request is the first of its transfer
-    bool waiting = false;       // in m_waiting
-    int waitFor = -1;           // held back: the server whose room it waits for
+    int guess = -1;              // the server its host name led to when it started; -1: none known
+    int server = -1;             // that its last request went to
+    size_t others = 0;           // the run's other requests under way there when it was sent
+    bool firstHop = true;        // its next request is the first of its transfer
+    bool waiting = false;        // in m_waiting
+    int waitFor = -1;            // held back: the server whose room it waits for
     Clock::time_point notBefore; // refused: not asked again before
     int retries = 0;
 };
@@ -282,8 +282,8 @@ bool CCheckUrlThread::HasRoom(int server, Clock::time_point now)
     if (!room && load.allowance >= Width()) {
         // Stuck pages go on beside the server's others, up to as many again; once it has
         // refused, its lowered allowance counts them all.
-        const auto stuck = size_t(
-            std::upper_bound(load.started.begin(), load.started.end(), now - m_stuck) - load.started.begin());
+        const auto stuck = size_t(std::upper_bound(load.started.begin(), load.started.end(), now - m_stuck) -
+                                  load.started.begin());
         room = count - std::min(stuck, Width()) < load.allowance;
     }
     if (!room && !load.turnedAway) {
@@ -692,10 +692,11 @@ void CCheckUrlThread::RunRequests(size_t index)
                     if (m_order.size() >= kMostUnwritten)
                         break;
                     int server = -1;
-                    const auto next = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const SCheckUrlItem& item) {
-                        server = GuessServer(item.host);
-                        return server < 0 || HasRoom(server, now);
-                    });
+                    const auto next =
+                        std::find_if(m_ahead.begin(), m_ahead.end(), [&](const SCheckUrlItem& item) {
+                            server = GuessServer(item.host);
+                            return server < 0 || HasRoom(server, now);
+                        });
                     if (next == m_ahead.end())
                         break;
                     auto made = std::make_unique<SSlot>();
@@ -723,8 +724,8 @@ void CCheckUrlThread::RunRequests(size_t index)
                 m_changed.notify_all();
             // Told when rows come, or room for them, only while this thread could start one.
             m_hungry[index] = flowing < 1;
-            over = m_bRowsEnd && m_ahead.empty() && m_waiting.empty() && running.empty() && starting.empty() &&
-                   toRead.empty();
+            over = m_bRowsEnd && m_ahead.empty() && m_waiting.empty() && running.empty() &&
+                   starting.empty() && toRead.empty();
         }
         if (over)
             break;

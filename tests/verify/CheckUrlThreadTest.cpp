@@ -91,24 +91,24 @@ public:
     CLimitedSite(int pageMs, int limit, int refusal = 503, int retryAfter = 1)
     {
         m_server.SetThreads(64); // more than the limit, so that a flood reaches the count
-        m_server.Routes().Get(R"(/(p|f)/(\d+))", [=, this](const httplib::Request& request,
-                                                            httplib::Response& response) {
-            const SCount count(*this);
-            if (count.now > limit) {
-                response.status = refusal;
-                if (refusal == 429)
-                    response.set_header("Retry-After", std::to_string(retryAfter));
-                return;
-            }
-            const auto until = std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(request.matches[1] == "p" ? pageMs : 0);
-            while (!m_server.Stopping() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                    std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
-            response.set_content("<title>Page " + request.matches[2].str() + "</title>\n", "text/html");
-            std::lock_guard lock(m_mutex);
-            ++m_answered[request.matches[1].str() + request.matches[2].str()];
-        });
+        m_server.Routes().Get(
+            R"(/(p|f)/(\d+))", [=, this](const httplib::Request& request, httplib::Response& response) {
+                const SCount count(*this);
+                if (count.now > limit) {
+                    response.status = refusal;
+                    if (refusal == 429)
+                        response.set_header("Retry-After", std::to_string(retryAfter));
+                    return;
+                }
+                const auto until = std::chrono::steady_clock::now() +
+                                   std::chrono::milliseconds(request.matches[1] == "p" ? pageMs : 0);
+                while (!m_server.Stopping() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                        std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
+                response.set_content("<title>Page " + request.matches[2].str() + "</title>\n", "text/html");
+                std::lock_guard lock(m_mutex);
+                ++m_answered[request.matches[1].str() + request.matches[2].str()];
+            });
         m_server.Routes().Get(R"(/t/(\d+))", [this](const httplib::Request&, httplib::Response& response) {
             Enter();
             response.set_chunked_content_provider(
@@ -119,16 +119,21 @@ public:
                 },
                 [this](bool) { --m_nUnderWay; });
         });
-        m_server.Routes().Get(R"(/r/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
-            response.set_redirect(m_redirect + "/p/" + request.matches[1].str());
-        });
+        m_server.Routes().Get(R"(/r/(\d+))",
+                              [this](const httplib::Request& request, httplib::Response& response) {
+                                  response.set_redirect(m_redirect + "/p/" + request.matches[1].str());
+                              });
     }
     bool Start() { return m_server.Start(); }
     void RedirectTo(const CLimitedSite& site) { m_redirect = site.m_server.Url("").toStdString(); }
     // The page's address under the host name given.
     QString Url(int page, char route = 'p', const char* name = "127.0.0.1") const
     {
-        return QStringLiteral("http://%1:%2/%3/%4").arg(QLatin1String(name)).arg(m_server.Port()).arg(route).arg(page);
+        return QStringLiteral("http://%1:%2/%3/%4")
+            .arg(QLatin1String(name))
+            .arg(m_server.Port())
+            .arg(route)
+            .arg(page);
     }
     int Most() const { return m_nMost; }
     int UnderWay() const { return m_nUnderWay; }
@@ -713,9 +718,9 @@ TEST_F(CheckUrlThreadTest, ARefusalUnderTheRunsOwnLoadIsNoRowsVerdict)
         const char* what;
         int pageMs, limit, refusal, retryAfter;
         int rows;
-        int slowEvery;     // every slowEvery-th row is a slow page, the others come at once
-        int oldNames;      // > 0: the rows go through that many servers that redirect to the site
-        int stopAfterMs;   // > 0: the run is stopped then
+        int slowEvery;   // every slowEvery-th row is a slow page, the others come at once
+        int oldNames;    // > 0: the rows go through that many servers that redirect to the site
+        int stopAfterMs; // > 0: the run is stopped then
     } cases[] = {
         {"one server under two names", 1200, 10, 503, 0, 60, 3, 0, 0},
         {"old names redirecting into one full site", 1200, 10, 503, 0, 30, 1, 5, 0},

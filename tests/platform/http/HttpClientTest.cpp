@@ -117,6 +117,41 @@ TEST_F(HttpClientTest, FollowsRedirectsToTheFinalResponse)
     EXPECT_LE(server.Requests().size(), 2u + 6u) << "the redirect cap holds";
 }
 
+TEST_F(HttpClientTest, TheGateSeesEachHopsServerAndAHeldRequestIsNeverSent)
+{
+    // A redirect from a server of its own to the fixture's page: the gate is asked for each hop,
+    // with the address and port connected to; held at the second, the page is never asked for.
+    CLocalHttpServer other;
+    other.Routes().Get("/away", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(server.Url("/page").toStdString());
+    });
+    ASSERT_TRUE(other.Start());
+    for (const bool holdSecond : {false, true}) {
+        SCOPED_TRACE(holdSecond ? "the second hop held" : "both hops let through");
+        std::vector<std::pair<std::string, int>> asked;
+        client.SetGate([&](quint64 tag, const char* address, int port) {
+            EXPECT_EQ(tag, 5u);
+            asked.emplace_back(address, port);
+            return !(holdSecond && asked.size() == 2);
+        });
+        const size_t pagesBefore = server.Requests().size();
+        ASSERT_TRUE(client.Start(Get(other.Url("/away")), 5));
+        std::vector<std::pair<quint64, SHttpResult>> results;
+        QElapsedTimer timer;
+        timer.start();
+        while (results.empty() && timer.elapsed() < 2000)
+            results = client.Wait(50);
+        ASSERT_EQ(results.size(), 1u);
+        const SHttpResult& result = results[0].second;
+        const std::vector<std::pair<std::string, int>> hops{{"127.0.0.1", other.Port()},
+                                                            {"127.0.0.1", server.Port()}};
+        EXPECT_EQ(asked, hops);
+        EXPECT_EQ(result.error, holdSecond ? EHttpError::Held : EHttpError::None);
+        EXPECT_EQ(server.Requests().size(), pagesBefore + (holdSecond ? 0 : 1));
+    }
+    client.SetGate({});
+}
+
 TEST_F(HttpClientTest, KeepsTheConnectionFromOneRequestToTheNext)
 {
     for (int i = 0; i < 3; ++i)
