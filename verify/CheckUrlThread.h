@@ -52,7 +52,7 @@ struct SCheckUrlItem
     SCheckActionSettings actions;
     SUrlCheckResult result;
     QString log;
-    QString host; // the server asked, "host:port"; empty when no request is sent
+    QString host; // the address up to its path, lower-cased: whose server its request reaches first
 };
 
 // How far a run got: bookmarks to check, and those whose results are written.
@@ -120,8 +120,8 @@ private:
         Clock::time_point since;
         size_t others = 0;
     };
-    // A host name as the rows write it ("host:port", lower-cased): its rows read ahead or under
-    // way, and the server its last request reached first.
+    // A host name as the rows write it (the address up to its path, lower-cased): its rows read
+    // ahead or under way, and the server its last request reached first.
     struct SName
     {
         size_t ahead = 0;
@@ -155,7 +155,7 @@ private:
     bool LeavePlaces(SSlot& slot);
     bool LeavePlace(const SPlace& place);
     int ServerId(const char* address, int port);
-    // The server a client's requests reached last; its requests' thread's own.
+    // The server a client's requests reached last, kept by its requests' thread alone.
     struct SGateCache
     {
         QByteArray address;
