@@ -96,9 +96,10 @@ bool Run(sqlite3* db, const QString& sql, const QVariantList& values, QString* e
     return ok;
 }
 
-// The address up to its path, lower-cased: the host name as the row writes it. Only a hint of
-// the server its request reaches first, so no more than a cheap look.
-QString HostKey(const QString& address)
+// The address up to its path, lower-cased, as a hash: the host name as the row writes it. Only a
+// hint of the server its request reaches first (two names that hash alike share a guess), so
+// no more than a cheap look, and nothing kept.
+size_t HostKey(const QString& address)
 {
     const QStringView text = QStringView(address).trimmed();
     const qsizetype scheme = text.indexOf(u"://");
@@ -107,7 +108,17 @@ QString HostKey(const QString& address)
         ++end;
     while (end < text.size() && text[end] != u'/' && text[end] != u'?' && text[end] != u'#')
         ++end;
-    return text.left(end).toString().toLower();
+    size_t hash = 14695981039346656037ull; // FNV-1a
+    for (const QChar c : text.left(end)) {
+        char16_t unit = c.unicode();
+        if (unit >= u'A' && unit <= u'Z')
+            unit = char16_t(unit + (u'a' - u'A'));
+        else if (unit >= 0x80)
+            unit = c.toLower().unicode();
+        hash ^= unit;
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 // How long a refusal asks the client to wait: Retry-After as seconds or as a date.
@@ -422,13 +433,13 @@ CCheckUrlThread::SSlot* CCheckUrlThread::TakeWaiting(Clock::time_point now, Cloc
     return nullptr;
 }
 
-int CCheckUrlThread::GuessServer(const QString& host) const
+int CCheckUrlThread::GuessServer(size_t host) const
 {
     const auto it = m_names.constFind(host);
     return it == m_names.cend() ? -1 : it->server;
 }
 
-void CCheckUrlThread::SetNameServer(const QString& host, int server)
+void CCheckUrlThread::SetNameServer(size_t host, int server)
 {
     const auto it = m_names.find(host);
     if (it == m_names.end() || it->server == server)

@@ -52,7 +52,9 @@ struct SCheckUrlItem
     SCheckActionSettings actions;
     SUrlCheckResult result;
     QString log;
-    QString host; // the address up to its path, lower-cased: whose server its request reaches first
+    // The address up to its path, lower-cased, as a hash: a hint of the server its request
+    // reaches first.
+    size_t host = 0;
 };
 
 // How far a run got: bookmarks to check, and those whose results are written.
@@ -120,8 +122,8 @@ private:
         Clock::time_point since;
         size_t others = 0;
     };
-    // A host name as the rows write it (the address up to its path, lower-cased): its rows read
-    // ahead or under way, and the server its last request reached first.
+    // A host name as the rows write it (see SCheckUrlItem::host): its rows read ahead or under
+    // way, and the server its last request reached first.
     struct SName
     {
         size_t ahead = 0;
@@ -173,12 +175,12 @@ private:
     // when one may.
     SSlot* TakeWaiting(Clock::time_point now, Clock::time_point* wake);
     // The server the row's host name led to last; -1 when not known.
-    int GuessServer(const QString& host) const;
+    int GuessServer(size_t host) const;
     // The row is read ahead, started, or ended.
     void NoteAhead(const SCheckUrlItem& item);
     void NoteStarted(const SCheckUrlItem& item);
     void NoteEnded(const SCheckUrlItem& item);
-    void SetNameServer(const QString& host, int server);
+    void SetNameServer(size_t host, int server);
     // Rows read ahead that may start soon: not those of a server that takes no more for a
     // while (its places held by stuck pages, or its allowance lowered).
     size_t RowsWaiting(Clock::time_point now);
@@ -208,7 +210,7 @@ private:
     bool m_bRowsAsked = false;                 // a requests' thread has told the worker rows are wanted
     std::vector<SServer> m_servers;            // by id
     QHash<QByteArray, int> m_serverIds;        // "address:port" to id
-    QHash<QString, SName> m_names;             // of the rows read ahead or under way
+    QHash<size_t, SName> m_names;              // of the rows read ahead or under way
     std::vector<int> m_turnedAway;             // the servers whose turnedAway is set
     std::vector<SSlot*> m_waiting;             // held back or refused, to be sent again
     std::vector<SGateCache> m_gateCaches;      // one a client
