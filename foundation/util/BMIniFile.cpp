@@ -418,6 +418,14 @@ void CBMIniFile::DecodeReadLinesAgain()
     const QStringList texts = kestro::DecodeUndeclared(bytes.join('\n'), nullptr).split(u'\n');
     if (texts.size() != read.size())
         return;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (ReadsAsTheLine(m_lines[read[i]], texts[i]))
+            m_lines[read[i]].text = texts[i];
+    }
+}
+
+bool CBMIniFile::ReadsAsTheLine(const CLine& line, const QString& text)
+{
     const auto ascii = [](QStringView text) {
         QString kept;
         for (const QChar c : text) {
@@ -426,13 +434,34 @@ void CBMIniFile::DecodeReadLinesAgain()
         }
         return kept;
     };
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        QString& text = m_lines[read[i]].text;
-        // A line keeps its sections, keys and values: a multi-byte character that took an ASCII
-        // byte, or a byte-order mark, would make it another line.
-        if (!texts[i].contains(QChar(0xFEFF)) && ascii(texts[i]) == ascii(text))
-            text = texts[i];
+    // A multi-byte character that took an ASCII byte, or a byte-order mark the decoder dropped or
+    // the reader would, makes it another line.
+    if (text.contains(QChar(0xFEFF)) || ascii(text) != ascii(line.text))
+        return false;
+    ELineKind kind = ELineKind::Other;
+    SplitLines(text, [&kind](ELineKind first, QStringView, QStringView, QStringView) {
+        kind = first;
+        return false;
+    });
+    if (kind != line.kind)
+        return false;
+    // So does a blank beyond ASCII where the reader trims a line, a name or a value (at an end,
+    // or beside "[", "]" or "="), and a character that matches an ASCII letter without regard
+    // to case (the Kelvin sign), which could make a key the written one.
+    const auto edge = [&text](qsizetype i, qsizetype step) {
+        for (; i >= 0 && i < text.size(); i += step) {
+            if (!text[i].isSpace())
+                return text[i] == u'[' || text[i] == u']' || text[i] == u'=';
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() >= 0x80 &&
+            (c.toCaseFolded().unicode() < 0x80 || (c.isSpace() && (edge(i, -1) || edge(i, 1)))))
+            return false;
     }
+    return true;
 }
 
 bool CBMIniFile::Save()
@@ -448,33 +477,32 @@ bool CBMIniFile::Save()
     QString text = joined();
     QByteArray bytes;
     bool decodedAgain = false;
+    // The file in UTF-8, where the lines that were read keep what they said, never their Latin-1
+    // reading; those whose bytes are UTF-8 keep their bytes.
+    const auto toUtf8 = [&] {
+        DecodeReadLinesAgain();
+        decodedAgain = true;
+        text = joined();
+        bytes = text.toUtf8();
+        m_bLatin1 = false;
+    };
     if (m_utf16) {
         // With a byte-order mark, which tells the next read the encoding for certain.
         QStringEncoder encoder(*m_utf16, QStringConverter::Flag::WriteBom);
         bytes = encoder(text);
     } else if (m_bLatin1) {
-        // A written text the encoding can't hold puts the file in UTF-8, where the lines that
-        // were read keep what they said, never their Latin-1 reading.
-        if (!EncodeEightBit(text, bytes)) {
-            DecodeReadLinesAgain();
-            decodedAgain = true;
-            text = joined();
-            bytes = text.toUtf8();
-            m_bLatin1 = false;
-        }
+        if (!EncodeEightBit(text, bytes))
+            toUtf8();
     } else {
         bytes = text.toUtf8();
     }
     // The next read guesses the encoding from the bytes again. Once a write has replaced the only
-    // bytes that were not UTF-8, the 8-bit text may read as different UTF-8 (a byte-order mark
-    // turning a line into a section header), so such a file is written in UTF-8, which reads back
-    // as written.
+    // bytes that were not UTF-8, the rest reads as the UTF-8 it is, or would read as UTF-16; such
+    // a file is written in UTF-8, which reads back as written.
     if (m_bLatin1) {
         bool eightBit = false;
-        if (Decode(bytes, &eightBit) != text) {
-            bytes = text.toUtf8();
-            m_bLatin1 = false;
-        }
+        if (Decode(bytes, &eightBit) != text)
+            toUtf8();
     }
     // UTF-8 with NULs may have as many on one side as UTF-16 has once the new lines are in; its
     // own byte-order mark keeps the next read from taking it for UTF-16.

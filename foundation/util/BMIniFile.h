@@ -123,6 +123,9 @@ private:
     // Lines read as the Latin-1 stand-in and not written since, decoded again in the charset
     // their bytes tell together, for a file that must now be written in UTF-8.
     void DecodeReadLinesAgain();
+    // Whether the text, decoded again from the line's bytes, is read as the same line: its kind,
+    // and its sections, keys and values in the same places.
+    static bool ReadsAsTheLine(const CLine& line, const QString& text);
     bool Save();
     CFileStamp Stamp() const;
 

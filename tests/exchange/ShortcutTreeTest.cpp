@@ -544,6 +544,25 @@ TEST_F(ShortcutTreeTest, AnExportIntoACodePageShortcutKeepsItsOtherValues)
     }
 }
 
+// A shortcut in UTF-8 with one byte of a code page in its address: once an export has replaced the
+// address, the file is UTF-8 throughout, and its other values keep their bytes.
+TEST_F(ShortcutTreeTest, AnExportIntoAShortcutWithAStrayByteKeepsItsUtf8Values)
+{
+    const QByteArray icon =
+        QStringLiteral("IconFile=C:\\Users\\Müller\\icon.ico\r\nIconIndex=0\r\n").toUtf8();
+    const QString directory = MakeDirectory(QStringLiteral("out")) + u'/';
+    const QString path = directory + QStringLiteral("A.url");
+    ASSERT_TRUE(testsupport::WriteFile(path, "[InternetShortcut]\r\nURL=http://old.test/caf\xe9\r\n" + icon));
+    QString error;
+    ASSERT_TRUE(
+        kestro::WriteUrlFile(directory, QStringLiteral("A"), QStringLiteral("http://new.test/x"), &error))
+        << qPrintable(error);
+    EXPECT_EQ(testsupport::ReadFile(path), "[InternetShortcut]\r\nURL=http://new.test/x\r\n" + icon);
+    QString name, address;
+    EXPECT_TRUE(kestro::ReadUrlShortcut(path, name, address));
+    EXPECT_EQ(address, QStringLiteral("http://new.test/x"));
+}
+
 TEST_F(ShortcutTreeTest, EntriesThatAreNoRegularFilesAreSkippedAndCounted)
 {
     const QString in = MakeDirectory(QStringLiteral("in"));

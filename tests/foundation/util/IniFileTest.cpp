@@ -189,6 +189,40 @@ TEST(IniFileMissingTest, AWriteTheCodePageCantHoldKeepsTheOtherLinesText)
     }
 }
 
+// A UTF-8 file with a stray byte of another code page is read as Latin-1, which keeps its bytes;
+// a write that replaces the stray byte leaves a file that reads as UTF-8, and the other lines keep
+// their bytes, so they read as the text they were written as.
+TEST(IniFileMissingTest, AWriteThatLeavesOnlyUtf8KeepsTheOtherLinesBytes)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("Mixed.url");
+    const QString lines[] = {
+        QStringLiteral("IconFile=C:\\Users\\Müller\\icon.ico"),
+        QStringLiteral("Name=voilà"),
+        QStringLiteral("Title=10\u00A0km"),
+        QStringLiteral("; Straße"),
+        QStringLiteral("[Größe]"),
+        QStringLiteral("Kind=Ärger"),
+    };
+    QByteArray rest;
+    for (const QString& line : lines)
+        rest += line.toUtf8() + "\r\n";
+    const QByteArray before = "[InternetShortcut]\r\nURL=http://a.test/caf\xe9\x92s\r\n" + rest;
+    ASSERT_TRUE(testsupport::WriteFile(path, before));
+    CBMIniFile ini(path);
+    EXPECT_TRUE(ini.HoldsText("http://new.test/"));
+    ASSERT_TRUE(ini.WriteString("InternetShortcut", "URL", "http://new.test/"));
+    EXPECT_EQ(testsupport::ReadFile(path), "[InternetShortcut]\r\nURL=http://new.test/\r\n" + rest);
+    CBMIniFile again(path);
+    EXPECT_EQ(again.GetString("InternetShortcut", "URL"), std::optional<QString>("http://new.test/"));
+    EXPECT_EQ(again.GetString("InternetShortcut", "IconFile"),
+              std::optional<QString>(QStringLiteral("C:\\Users\\Müller\\icon.ico")));
+    EXPECT_EQ(again.GetString("InternetShortcut", "Name"), std::optional<QString>(QStringLiteral("voilà")));
+    EXPECT_EQ(again.GetString("InternetShortcut", "Title"),
+              std::optional<QString>(QStringLiteral("10\u00A0km")));
+    EXPECT_EQ(again.GetString("Größe", "Kind"), std::optional<QString>(QStringLiteral("Ärger")));
+}
+
 // A UTF-8 file with a few NULs may look like UTF-16 once a write has added its ASCII lines; the
 // write must read back as what was written, and not as UTF-16.
 TEST(IniFileMissingTest, AWriteToUtf8WithNulsReadsBackAsWritten)
