@@ -418,9 +418,29 @@ void CBMIniFile::DecodeReadLinesAgain()
     const QStringList texts = kestro::DecodeUndeclared(bytes.join('\n'), nullptr).split(u'\n');
     if (texts.size() != read.size())
         return;
+    // A section name read anew must not become the name of another section (which it would then
+    // hide, or be hidden by): the names keep finding the sections they found.
+    QHash<QString, QString> names; // case-folded name as now read -> as read before
+    for (const CLine& line : m_lines) {
+        if (line.kind == ELineKind::Section)
+            names.insert(line.name.toCaseFolded(), line.name.toCaseFolded());
+    }
     for (qsizetype i = 0; i < read.size(); ++i) {
-        if (ReadsAsTheLine(m_lines[read[i]], texts[i]))
-            m_lines[read[i]].text = texts[i];
+        CLine& line = m_lines[read[i]];
+        if (!ReadsAsTheLine(line, texts[i]))
+            continue;
+        if (line.kind == ELineKind::Section) {
+            const QString was = line.name.toCaseFolded();
+            QString now;
+            SplitLines(texts[i], [&now](ELineKind, QStringView, QStringView name, QStringView) {
+                now = name.toString().toCaseFolded();
+                return false;
+            });
+            if (names.value(now, was) != was)
+                continue;
+            names.insert(now, was);
+        }
+        line.text = texts[i];
     }
 }
 
