@@ -97,7 +97,7 @@ int CImportMosaic::Run()
         seen.insert(key);
         top << name;
     }
-    NoteGuessedCharset(ini.GetGuessedEncoding());
+    NoteGuessedCharset(ini.GetGuessedReading());
     StartAdds(m_pSink);
     QStringList open;
     const int result = ImportMenus(ini, top, m_hStartItem, open, seen);

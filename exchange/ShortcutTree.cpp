@@ -475,15 +475,15 @@ void CImportIE::AddUndecoded()
     QByteArrayList addresses;
     for (const SUndecoded& shortcut : m_undecoded)
         addresses.append(shortcut.m_address);
-    QByteArray charset;
+    QByteArray reading;
     // No value of an INI file holds a line break, nor does a decoded byte of one become one.
-    QStringList decoded = kestro::DecodeUndeclared(addresses.join('\n'), &charset).split(u'\n');
+    QStringList decoded = kestro::DecodeUndeclared(addresses.join('\n'), nullptr, &reading).split(u'\n');
     if (decoded.size() != m_undecoded.size()) {
         decoded.clear();
         for (const QByteArray& address : addresses)
             decoded.append(kestro::DecodeUndeclared(address, nullptr));
     }
-    NoteGuessedCharset(charset);
+    NoteGuessedCharset(reading);
     for (qsizetype i = 0; i < m_undecoded.size(); ++i) {
         // A byte of the code page may decode to a character no address holds.
         if (kestro::IsShortcutAddressText(decoded[i]))

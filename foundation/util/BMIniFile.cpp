@@ -166,7 +166,7 @@ bool CBMIniFile::Read(QString* error)
 }
 
 QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed,
-                           std::optional<QStringConverter::Encoding>* utf16) const
+                           std::optional<QStringConverter::Encoding>* utf16, QByteArray* reading) const
 {
     QByteArray utf16Guess;
     QStringConverter::Encoding order = QStringConverter::Utf16LE;
@@ -176,6 +176,8 @@ QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* 
             *utf16 = order;
         if (guessed)
             *guessed = utf16Guess;
+        if (reading)
+            *reading = utf16Guess;
         return *text;
     }
     if (utf16)
@@ -185,7 +187,7 @@ QString CBMIniFile::Decode(const QByteArray& bytes, bool* eightBit, QByteArray* 
     *eightBit = utf8.hasError();
     if (*eightBit && m_bDetect) {
         QByteArray charset;
-        text = kestro::DecodeUndeclared(bytes, &charset);
+        text = kestro::DecodeUndeclared(bytes, &charset, reading);
         // UTF-8 with a few stray bytes is written back as UTF-8.
         *eightBit = charset != "UTF-8";
         if (guessed)
@@ -236,7 +238,8 @@ template <typename F> void CBMIniFile::SplitLines(const QString& text, F&& onLin
 void CBMIniFile::Parse(const QByteArray& bytes)
 {
     m_guessedEncoding.clear();
-    const QString text = Decode(bytes, &m_bLatin1, &m_guessedEncoding, &m_utf16);
+    m_guessedReading.clear();
+    const QString text = Decode(bytes, &m_bLatin1, &m_guessedEncoding, &m_utf16, &m_guessedReading);
     // A file of lone CRs is written back with CR LF.
     m_bCrLf = text.contains(QLatin1String("\r\n")) || (text.contains(u'\r') && !text.contains(u'\n'));
     m_lines.clear();
@@ -259,7 +262,8 @@ bool CBMIniFile::ReadValues(const QList<SIniKey>& keys, QList<std::optional<QStr
         return false;
     }
     m_guessedEncoding.clear();
-    const QString text = Decode(bytes, &m_bValuesEightBit, &m_guessedEncoding);
+    m_guessedReading.clear();
+    const QString text = Decode(bytes, &m_bValuesEightBit, &m_guessedEncoding, nullptr, &m_guessedReading);
     QList<QString> sections;
     for (const SIniKey& key : keys)
         sections.append(key.m_strSection.trimmed().toCaseFolded());

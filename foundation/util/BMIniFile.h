@@ -41,8 +41,10 @@ public:
     // A file that is not valid UTF-8 is read, and written back, in the charset detected for it
     // instead (for a format whose old files came in no one encoding).
     void SetDetectEncoding(bool detect);
-    // The charset the last read detected; empty when the file was UTF-8 or nothing was detected.
-    QByteArray GetGuessedEncoding() const { return m_guessedEncoding; }
+    // How the last read decoded a file that was not UTF-8, for the user: the charset detected, or
+    // "UTF-8, 1 word as windows-1252" for UTF-8 with stray bytes; empty when the file was UTF-8
+    // or nothing was detected.
+    QByteArray GetGuessedReading() const { return m_guessedReading; }
     // False for an empty path.
     bool SetFileName(const QString& path);
     // A larger file is not read (the reads find nothing, a write is refused).
@@ -107,9 +109,10 @@ private:
     bool Load(const CFileStamp* stamp, QByteArray& bytes);
     // The text of the bytes: UTF-16, UTF-8, or the 8-bit encoding when they are not valid UTF-8;
     // guessed: the charset detected (when detection is on, or UTF-16 without a mark); utf16: the
-    // byte order of UTF-16 text.
+    // byte order of UTF-16 text; reading: how a guessed text was read (see GetGuessedReading).
     QString Decode(const QByteArray& bytes, bool* eightBit, QByteArray* guessed = nullptr,
-                   std::optional<QStringConverter::Encoding>* utf16 = nullptr) const;
+                   std::optional<QStringConverter::Encoding>* utf16 = nullptr,
+                   QByteArray* reading = nullptr) const;
     void Parse(const QByteArray& bytes);
     // Calls onLine(kind, raw text, name, value) for each line until it returns false.
     template <typename F> static void SplitLines(const QString& text, F&& onLine);
@@ -144,4 +147,5 @@ private:
     QString m_strError;
     bool m_bDetect = false;
     QByteArray m_guessedEncoding;
+    QByteArray m_guessedReading;
 };

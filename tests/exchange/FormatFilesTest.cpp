@@ -195,19 +195,15 @@ TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
     {
         const char* charset;
         std::function<QByteArray(const QString&)> write;
-        // The hotlist's INI reader names the charset only.
-        bool hotlist = true;
     } encodings[] = {
         {"windows-1252", [&](const QString& text) { return encoded("windows-1252", text); }},
         {"UTF-16LE", [&](const QString& text) { return encoded("UTF-16LE", text); }},
         {"UTF-16BE", [&](const QString& text) { return encoded("UTF-16BE", text); }},
-        {"UTF-8, 1 word as windows-1252", pasted, false},
+        {"UTF-8, 1 word as windows-1252", pasted},
     };
     int n = 0;
-    for (const auto& [charset, write, hotlist] : encodings) {
+    for (const auto& [charset, write] : encodings) {
         for (const auto& c : cases) {
-            if (!hotlist && std::string(c.what) == "Mosaic")
-                continue;
             SCOPED_TRACE(std::string(c.what) + " in " + charset);
             const QString path =
                 MakeDocument(QStringLiteral("doc%1.kt").arg(++n), {FolderSql(1000000, "F", 0)});

@@ -385,19 +385,23 @@ TEST_F(ShortcutTreeTest, ShortcutsReadAsWindowsAndOtherProgramsWriteThem)
 }
 
 // Addresses in the system's code page are decoded in the charset of all such addresses of the
-// import together: each one alone is too short to tell.
+// import together: each one alone is too short to tell. An address in UTF-8 with a byte of a code
+// page in it keeps its UTF-8, and the outcome says so.
 TEST_F(ShortcutTreeTest, CodePageAddressesAreReadInTheCharsetTheyTellTogether)
 {
     const struct
     {
         const char* charset;
         QStringList addresses;
+        // Written in UTF-8 with each "’" in windows-1252, as pasted from another program.
+        bool pasted = false;
     } cases[] = {
         {"GB18030",
          {QStringLiteral("https://zh.example.cn/北京"), QStringLiteral("https://zh.example.cn/上海天气预报"),
           QStringLiteral("https://zh.example.cn/中文书签"),
           QStringLiteral("https://zh.example.cn/精彩网址导航")}},
         {"windows-1252", {QStringLiteral("https://a.test/5 €"), QStringLiteral("https://a.test/a–b")}},
+        {"UTF-8, 1 word as windows-1252", {QStringLiteral("https://a.test/Zürich/Müller’s")}, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -406,9 +410,10 @@ TEST_F(ShortcutTreeTest, CodePageAddressesAreReadInTheCharsetTheyTellTogether)
         QStringList expected;
         for (qsizetype i = 0; i < c.addresses.size(); ++i) {
             QStringEncoder encoder(c.charset);
-            ASSERT_TRUE(testsupport::WriteFile(
-                in + QStringLiteral("/%1.url").arg(i),
-                "[InternetShortcut]\r\nURL=" + QByteArray(encoder.encode(c.addresses[i])) + "\r\n"));
+            const QByteArray address = c.pasted ? c.addresses[i].toUtf8().replace("\xE2\x80\x99", "\x92")
+                                                : QByteArray(encoder.encode(c.addresses[i]));
+            ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/%1.url").arg(i),
+                                               "[InternetShortcut]\r\nURL=" + address + "\r\n"));
             expected << QStringLiteral("|%1|%2|<null>").arg(i).arg(c.addresses[i]);
         }
         ASSERT_TRUE(testsupport::WriteFile(in + QStringLiteral("/utf8.url"),
