@@ -20,6 +20,29 @@
 
 namespace {
 
+// The blanks around a line's names and values: ASCII ones only. An 8-bit file is read as
+// Latin-1, where 0x85 and 0xA0 would count as spaces, and those are as often the last bytes of
+// UTF-8 characters ("à" ends in 0xA0) that a later reading of the value needs whole.
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+QStringView TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString TrimBlanks(const QString& text)
+{
+    return TrimBlanks(QStringView(text)).toString();
+}
+
 QString Unquote(const QString& value)
 {
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
@@ -218,17 +241,17 @@ template <typename F> void CBMIniFile::SplitLines(const QString& text, F&& onLin
         }
         ELineKind kind = ELineKind::Other;
         QStringView name, value;
-        const QStringView trimmed = raw.trimmed();
+        const QStringView trimmed = TrimBlanks(raw);
         if (trimmed.startsWith(u'[')) {
             const qsizetype close = trimmed.indexOf(u']');
             kind = ELineKind::Section;
-            name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            name = TrimBlanks(trimmed.mid(1, close < 0 ? -1 : close - 1));
             headerSeen = true;
         } else if (!trimmed.isEmpty() && !trimmed.startsWith(u';')) {
             const qsizetype equals = trimmed.indexOf(u'=');
             kind = equals < 0 ? ELineKind::Bare : ELineKind::Pair;
-            name = equals < 0 ? QStringView() : trimmed.left(equals).trimmed();
-            value = equals < 0 ? trimmed : trimmed.mid(equals + 1).trimmed();
+            name = equals < 0 ? QStringView() : TrimBlanks(trimmed.left(equals));
+            value = equals < 0 ? trimmed : TrimBlanks(trimmed.mid(equals + 1));
         }
         if (!onLine(kind, raw, name, value))
             break;
@@ -266,7 +289,7 @@ bool CBMIniFile::ReadValues(const QList<SIniKey>& keys, QList<std::optional<QStr
     const QString text = Decode(bytes, &m_bValuesEightBit, &m_guessedEncoding, nullptr, &m_guessedReading);
     QList<QString> sections;
     for (const SIniKey& key : keys)
-        sections.append(key.m_strSection.trimmed().toCaseFolded());
+        sections.append(TrimBlanks(key.m_strSection).toCaseFolded());
     // Only the first header of a name counts, as in GetString.
     QStringList seen;
     QList<qsizetype> current; // indexes of the keys whose section is the one being read
@@ -284,7 +307,7 @@ bool CBMIniFile::ReadValues(const QList<SIniKey>& keys, QList<std::optional<QStr
         } else if (kind == ELineKind::Pair) {
             for (const qsizetype i : current) {
                 if (!values[i] &&
-                    name.compare(QStringView(keys[i].m_strKey).trimmed(), Qt::CaseInsensitive) == 0)
+                    name.compare(TrimBlanks(QStringView(keys[i].m_strKey)), Qt::CaseInsensitive) == 0)
                     values[i] = Unquote(value.toString());
             }
         }
@@ -309,7 +332,7 @@ void CBMIniFile::RebuildIndex()
 
 qsizetype CBMIniFile::FindSection(const QString& section) const
 {
-    return m_sections.value(section.trimmed().toCaseFolded(), -1);
+    return m_sections.value(TrimBlanks(section).toCaseFolded(), -1);
 }
 
 qsizetype CBMIniFile::SectionEnd(qsizetype header) const
@@ -326,7 +349,7 @@ std::optional<QString> CBMIniFile::GetString(const QString& section, const QStri
     QString result = defaultValue;
     const qsizetype header = Refresh() ? FindSection(section) : -1;
     if (header >= 0) {
-        const QString wanted = key.trimmed();
+        const QString wanted = TrimBlanks(key);
         const qsizetype end = SectionEnd(header);
         for (qsizetype i = header + 1; i < end; ++i) {
             if (m_lines[i].kind == ELineKind::Pair &&
@@ -343,7 +366,7 @@ std::optional<QString> CBMIniFile::GetString(const QString& section, const QStri
 
 bool CBMIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QString sectionName = section.trimmed(), keyName = key.trimmed();
+    const QString sectionName = TrimBlanks(section), keyName = TrimBlanks(key);
     if (sectionName.isEmpty() || keyName.isEmpty() || HasLineBreak(sectionName) ||
         sectionName.contains(u']') || HasLineBreak(keyName) || keyName.contains(u'=') ||
         keyName.startsWith(u'[') || keyName.startsWith(u';'))
@@ -352,7 +375,7 @@ bool CBMIniFile::WriteString(const QString& section, const QString& key, const Q
         return false;
     QString flatValue = value;
     flatValue.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-    CLine pair{ELineKind::Pair, keyName + u'=' + flatValue, keyName, flatValue.trimmed(), true};
+    CLine pair{ELineKind::Pair, keyName + u'=' + flatValue, keyName, TrimBlanks(flatValue), true};
 
     qsizetype header = FindSection(sectionName);
     if (header < 0) {
@@ -369,7 +392,7 @@ bool CBMIniFile::WriteString(const QString& section, const QString& key, const Q
                 line.value = pair.value;
                 line.written = true;
                 replaced = true;
-            } else if (line.kind != ELineKind::Other || !line.text.trimmed().isEmpty()) {
+            } else if (line.kind != ELineKind::Other || !TrimBlanks(line.text).isEmpty()) {
                 insertAt = i + 1; // after the section's last non-blank line
             }
         }
