@@ -10,6 +10,7 @@
 #include "exchange/ExportMosaic.h"
 #include "exchange/ExportNetscape.h"
 #include "exchange/ExportOpera.h"
+#include "exchange/ShortcutTree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,7 @@ enum class EFormat
     Mosaic,
     Html,
     Chm,
+    Favorites,
 };
 
 struct SFormat
@@ -69,6 +71,8 @@ std::unique_ptr<CImpExpTask> MakeExport(EFormat format, IFolderSource* source)
         chm->m_strCompiler = QStringLiteral("/nonexistent/chmcmd");
         return chm;
     }
+    case EFormat::Favorites:
+        return std::make_unique<CExportIE>(source);
     }
     return nullptr;
 }
@@ -135,6 +139,13 @@ TEST_F(ExportTargetsTest, AFullDiskIsToldWithTheSystemsReasonAndLeavesNothingBeh
             EXPECT_TRUE(outcome.contains(QStringLiteral("was not created"))) << qPrintable(outcome);
         }
         EXPECT_EQ(Entries(full), QStringList());
+    }
+    {
+        // One shortcut a bookmark: those written whole stay, and the first that is not says why.
+        SCOPED_TRACE("Favorites");
+        QString outcome;
+        Export(EFormat::Favorites, document, full, &outcome);
+        EXPECT_TRUE(outcome.contains(reason)) << qPrintable(outcome);
     }
 
     // The control: the same exports fit on a disk with room.
