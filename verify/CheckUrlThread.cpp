@@ -174,7 +174,7 @@ struct CCheckUrlThread::SStatements
 
     sqlite3* db = nullptr;
     QHash<QString, sqlite3_stmt*> prepared;
-    std::array<sqlite3_stmt*, 16> results{}; // a row's results, by the columns written
+    std::array<sqlite3_stmt*, 64> results{}; // a row's results, by the columns written
 };
 
 namespace kestro::verify {
@@ -848,15 +848,17 @@ bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
         kWavePath,
         kMailTo,
         kDownloadPath,
-        kDocLen
+        kDocLen,
+        kIsValid,
+        kIsUpdated
     };
-    sqlite3_stmt* rs = m_statements->Query(
-        QStringLiteral("select url_id, url_name, url_address, url_authname, url_authpwd, "
-                       "url_lastmfytime, url_updatettl, url_updateaddr, url_needauth, url_do_update, "
-                       "url_do_failed, url_show_msgbox, url_play_wave, url_send_mail, url_mail_whys, "
-                       "url_downld_file, url_wave_path, url_mailto, url_downld_path, url_doclen "
-                       "from kt_url where (edit_flag not in ('D', 'X')) and (url_id > ?) "
-                       "order by url_id asc limit ?"));
+    sqlite3_stmt* rs = m_statements->Query(QStringLiteral(
+        "select url_id, url_name, url_address, url_authname, url_authpwd, "
+        "url_lastmfytime, url_updatettl, url_updateaddr, url_needauth, url_do_update, "
+        "url_do_failed, url_show_msgbox, url_play_wave, url_send_mail, url_mail_whys, "
+        "url_downld_file, url_wave_path, url_mailto, url_downld_path, url_doclen, "
+        "url_isvalid, url_isupdated from kt_url where (edit_flag not in ('D', 'X')) and (url_id > ?) "
+        "order by url_id asc limit ?"));
     if (!rs || sqlite3_bind_int64(rs, 1, m_nLastId) != SQLITE_OK ||
         sqlite3_bind_int(rs, 2, qMax(1, m_settings.batchSize)) != SQLITE_OK) {
         Log(QStringLiteral("the bookmarks could not be read: ") +
@@ -867,6 +869,14 @@ bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
     const auto flag = [rs](int column) {
         const auto* first = sqlite3_column_text(rs, column);
         return first && *first ? char(*first) : 'N';
+    };
+    // The text exactly as stored, when it is a lone 'Y' or 'N'.
+    const auto stored = [rs](int column) {
+        const auto* first = sqlite3_column_text(rs, column);
+        return sqlite3_column_type(rs, column) == SQLITE_TEXT && sqlite3_column_bytes(rs, column) == 1 &&
+                       (*first == 'Y' || *first == 'N')
+                   ? char(*first)
+                   : char(0);
     };
     std::vector<SCheckUrlItem> batch;
     bool last = false;
@@ -881,6 +891,8 @@ bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
         item.updateTitle = flag(kUpdateTtl);
         item.updateAddress = flag(kUpdateAddr);
         item.needsAuth = flag(kNeedAuth);
+        item.storedValid = stored(kIsValid);
+        item.storedUpdated = stored(kIsUpdated);
         SCheckActionSettings& actions = item.actions;
         actions.onUpdate = flag(kDoUpdate);
         actions.onFailure = flag(kDoFailed);
@@ -1036,8 +1048,28 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
     const bool address = result.valid && Yes(item.updateAddress);
     const bool modified = result.valid && result.lastModified != 0;
     const bool name = result.valid && Yes(item.updateTitle) && !result.newName.isEmpty();
-    const unsigned form =
+    const char valid = result.valid ? 'Y' : 'N';
+    const char updated = result.valid && result.changed ? 'Y' : 'N';
+    // A flag that already holds its new value is left out, so its index is not rewritten; the
+    // row is written so only while the flag still holds it, else with the flag.
+    const bool keepValid = item.storedValid == valid;
+    const bool keepUpdated = item.storedUpdated == updated;
+    const unsigned columns =
         (result.valid ? 1u : 0u) | (address ? 2u : 0u) | (modified ? 4u : 0u) | (name ? 8u : 0u);
+    const unsigned form = columns | (keepValid ? 16u : 0u) | (keepUpdated ? 32u : 0u);
+    int changes = 0;
+    if (!WriteResults(item, form, &changes))
+        return false;
+    if (changes > 0 || (!keepValid && !keepUpdated))
+        return true;
+    return WriteResults(item, columns, &changes);
+}
+
+bool CCheckUrlThread::WriteResults(const SCheckUrlItem& item, unsigned form, int* changes)
+{
+    const SUrlCheckResult& result = item.result;
+    const bool address = (form & 2u) != 0, modified = (form & 4u) != 0, name = (form & 8u) != 0;
+    const bool keepValid = (form & 16u) != 0, keepUpdated = (form & 32u) != 0;
     sqlite3_stmt*& statement = m_statements->results[form];
     if (!statement) {
         QStringList sets;
@@ -1056,18 +1088,35 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
                 sets << unlessEdited("url_name");
             sets << QStringLiteral("url_doclen = ?");
         }
-        sets << QStringLiteral("url_dologs = ?, url_isvalid = ?, url_isupdated = ?, url_lastchktime = ?, "
-                               "url_ischecking = 'N'");
+        sets << QStringLiteral("url_dologs = ?");
+        QString where = QStringLiteral("url_id = ?");
+        if (keepValid)
+            where += QStringLiteral(" and url_isvalid = ? collate binary");
+        else
+            sets << QStringLiteral("url_isvalid = ?");
+        if (keepUpdated)
+            where += QStringLiteral(" and url_isupdated = ? collate binary");
+        else
+            sets << QStringLiteral("url_isupdated = ?");
+        sets << QStringLiteral("url_lastchktime = ?, url_ischecking = 'N'");
         statement = Prepare(
             m_pConnection->GetHandle(),
-            QStringLiteral("update kt_url set %1 where url_id = ?").arg(sets.join(QStringLiteral(", "))));
+            QStringLiteral("update kt_url set %1 where %2").arg(sets.join(QStringLiteral(", ")), where));
     }
     int index = 0;
     bool ok = statement != nullptr;
     const auto text = [&](const QString& value) {
-        ok = ok && sqlite3_bind_text16(statement, ++index, value.utf16(), int(value.size() * 2),
-                                       SQLITE_TRANSIENT) == SQLITE_OK;
+        // Most of a page's texts are empty: bound as they are, with nothing to convert.
+        ok = ok &&
+             (value.isEmpty() ? sqlite3_bind_text(statement, ++index, "", 0, SQLITE_STATIC)
+                              : sqlite3_bind_text16(statement, ++index, value.utf16(), int(value.size() * 2),
+                                                    SQLITE_TRANSIENT)) == SQLITE_OK;
     };
+    const auto flag = [&](const char* value) {
+        ok = ok && sqlite3_bind_text(statement, ++index, value, 1, SQLITE_STATIC) == SQLITE_OK;
+    };
+    const char* valid = result.valid ? "Y" : "N";
+    const char* updated = result.valid && result.changed ? "Y" : "N";
     if (result.valid) {
         if (address) {
             text(item.address);
@@ -1087,16 +1136,23 @@ bool CCheckUrlThread::SaveItem(const SCheckUrlItem& item)
         ok = ok && sqlite3_bind_int64(statement, ++index, result.docLength) == SQLITE_OK;
     }
     text(Cut(item.log));
-    text(QString(QChar(result.valid ? u'Y' : u'N')));
-    text(QString(QChar(result.valid && result.changed ? u'Y' : u'N')));
+    if (!keepValid)
+        flag(valid);
+    if (!keepUpdated)
+        flag(updated);
     text(TimeToString(std::time(nullptr)));
     ok = ok && sqlite3_bind_int64(statement, ++index, item.id) == SQLITE_OK;
+    if (keepValid)
+        flag(valid);
+    if (keepUpdated)
+        flag(updated);
     ok = ok && sqlite3_step(statement) == SQLITE_DONE;
-    const QString error = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
-    if (statement) {
+    sqlite3* db = m_pConnection->GetHandle();
+    *changes = ok ? sqlite3_changes(db) : 0;
+    const QString error = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    // Every value is bound anew for each row, so the bindings are left as they are.
+    if (statement)
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
     if (!ok) {
         Log(QStringLiteral("the results of bookmark %1 could not be written: %2").arg(item.id).arg(error));
         return false;

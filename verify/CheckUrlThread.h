@@ -55,6 +55,9 @@ struct SCheckUrlItem
     // The address up to its path, lower-cased, as a hash: a hint of the server its request
     // reaches first.
     size_t host = 0;
+    // url_isvalid and url_isupdated as read: 'Y' or 'N' when the text is exactly that, else 0.
+    char storedValid = 0;
+    char storedUpdated = 0;
 };
 
 // How far a run got: bookmarks to check, and those whose results are written.
@@ -146,6 +149,8 @@ private:
     bool WriteReady(std::vector<std::unique_ptr<SSlot>>& rows, bool fetch);
     bool SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows, size_t count, bool fetch);
     bool SaveItem(const SCheckUrlItem& item);
+    // One of the statements that write a row's results, by its form (see SaveItem).
+    bool WriteResults(const SCheckUrlItem& item, unsigned form, int* changes);
     void ClearCheckingFlags();
     void CountRows();
     void WakeRequests(bool all); // under m_mutex; all: not only those waiting for rows

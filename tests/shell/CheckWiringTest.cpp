@@ -436,7 +436,7 @@ TEST_F(CheckWiringTest, TheLogCommandsShowARowsLogAndWhyARunEndedEarly)
         QStringLiteral("log.kt"),
         {QStringLiteral("/missing"), QStringLiteral("/page/2"), QStringLiteral("/page/3")},
         {QStringLiteral(
-            "create trigger no_room before update of url_isvalid on kt_url when new.url_id = 1000002 "
+            "create trigger no_room before update of url_lastchktime on kt_url when new.url_id = 1000002 "
             "begin select raise(abort, 'no room'); end")});
     auto app = StartOn(path);
     CCommandTable& table = app->MainFrame()->Commands();

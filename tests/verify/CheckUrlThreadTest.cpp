@@ -358,6 +358,34 @@ TEST_F(CheckUrlThreadTest, EachRowComparesWithItsOwnStoredTime)
               (QStringList{QStringLiteral("N|") + stored, QStringLiteral("Y|") + stored}));
 }
 
+TEST_F(CheckUrlThreadTest, TheFlagsReadBackAsTheCheckFoundThemWhateverTheyHeldBefore)
+{
+    // Each row's url_isvalid and url_isupdated before the run; the last row's are changed by a
+    // trigger right as the run marks it, after it was read.
+    const QStringList before{"'Y', 'Y'", "'y', 'y'",  "null, null", "'N', 'N'",
+                             "'Y', 'Y'", "'n', null", "'Y', 'Y'"};
+    QStringList sql;
+    for (int i = 0; i < before.size(); ++i)
+        sql << QStringLiteral("update kt_url set (url_isvalid, url_isupdated) = (%1) where url_id = %2")
+                   .arg(before[i])
+                   .arg(1000001 + i);
+    sql << QStringLiteral(
+        "create trigger meanwhile after update of url_ischecking on kt_url "
+        "when new.url_id = 1000007 and new.url_ischecking = 'Y' begin "
+        "update kt_url set url_isvalid = 'x', url_isupdated = 'x' where url_id = new.url_id; end");
+    host.path =
+        MakeDocument(QStringLiteral("a.kt"),
+                     {"/page/1", "/page/2", "/page/3", "/missing", "/missing", "/missing", "/page/7"}, sql);
+    auto commands = MakeCommands(&actions);
+    ASSERT_TRUE(commands->CheckAll());
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_TRUE(commands->GetLastRunLog().isEmpty()) << commands->GetLastRunLog().join(u'\n').toStdString();
+    const QString page = QStringLiteral("Y|Y|text|text|19"), missing = QStringLiteral("N|N|text|text|19");
+    EXPECT_EQ(Rows(host.path, QStringLiteral("url_isvalid,url_isupdated,typeof(url_isvalid),"
+                                             "typeof(url_isupdated),length(url_lastchktime)")),
+              (QStringList{page, page, page, missing, missing, missing, page}));
+}
+
 TEST_F(CheckUrlThreadTest, TheHourTheClockFallsBackIsUnchangedOnTheNextRun)
 {
     CLocalZone zone("Europe/Berlin");
@@ -588,7 +616,7 @@ TEST_F(CheckUrlThreadTest, AFailedWriteStopsTheRunWithItsReason)
     addresses << QStringLiteral("/slow"); // still under way when the write fails
     host.path = MakeDocument(
         QStringLiteral("a.kt"), addresses,
-        {QStringLiteral("create trigger refuse before update of url_isvalid on kt_url "
+        {QStringLiteral("create trigger refuse before update of url_lastchktime on kt_url "
                         "when new.url_id = 1000003 begin select raise(abort, 'disk says no'); end")});
     auto commands = MakeCommands(&actions);
     QElapsedTimer timer;
