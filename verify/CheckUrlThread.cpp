@@ -150,6 +150,8 @@ struct CCheckUrlThread::SStatements
             sqlite3_finalize(statement);
         for (sqlite3_stmt* statement : results)
             sqlite3_finalize(statement);
+        for (sqlite3_stmt* statement : marks)
+            sqlite3_finalize(statement);
     }
     // A query to bind and step, reset by the caller; null when it does not prepare.
     sqlite3_stmt* Query(const QString& sql)
@@ -172,8 +174,25 @@ struct CCheckUrlThread::SStatements
         return ok;
     }
 
+    // Marks that many rows, their keys bound in order; null when it does not prepare.
+    sqlite3_stmt* Mark(size_t count)
+    {
+        if (marks.size() < count)
+            marks.resize(count, nullptr);
+        sqlite3_stmt*& statement = marks[count - 1];
+        if (!statement) {
+            QString keys = QStringLiteral("?");
+            for (size_t i = 1; i < count; ++i)
+                keys += QStringLiteral(", ?");
+            statement = Prepare(
+                db, QStringLiteral("update kt_url set url_ischecking = 'Y' where url_id in (%1)").arg(keys));
+        }
+        return statement;
+    }
+
     sqlite3* db = nullptr;
     QHash<QString, sqlite3_stmt*> prepared;
+    std::vector<sqlite3_stmt*> marks;        // by the number of rows less one
     std::array<sqlite3_stmt*, 64> results{}; // a row's results, by the columns written
 };
 
@@ -935,18 +954,18 @@ bool CCheckUrlThread::FetchBatch(std::vector<SCheckUrlItem>* out, bool* end)
     *end = last || (batch.empty() && !m_bAbort);
     if (batch.empty() || m_bAbort)
         return false;
-    sqlite3_stmt* mark =
-        m_statements->Query(QStringLiteral("update kt_url set url_ischecking = 'Y' where url_id = ?"));
-    for (const SCheckUrlItem& item : batch) {
-        const bool marked =
-            mark && sqlite3_bind_int64(mark, 1, item.id) == SQLITE_OK && sqlite3_step(mark) == SQLITE_DONE;
-        const QString error = QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
-        if (mark)
-            sqlite3_reset(mark);
-        if (!marked) {
-            Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
-            return false;
-        }
+    // One statement marks the whole batch.
+    sqlite3_stmt* mark = m_statements->Mark(batch.size());
+    bool marked = mark != nullptr;
+    for (size_t i = 0; marked && i < batch.size(); ++i)
+        marked = sqlite3_bind_int64(mark, int(i + 1), batch[i].id) == SQLITE_OK;
+    marked = marked && sqlite3_step(mark) == SQLITE_DONE;
+    const QString error = marked ? QString() : QString::fromUtf8(sqlite3_errmsg(m_pConnection->GetHandle()));
+    if (mark)
+        sqlite3_reset(mark);
+    if (!marked) {
+        Log(QStringLiteral("the bookmarks could not be marked as under check: ") + error);
+        return false;
     }
     for (SCheckUrlItem& item : batch)
         out->push_back(std::move(item));
