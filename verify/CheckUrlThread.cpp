@@ -279,7 +279,8 @@ struct CCheckUrlThread::SSlot
     size_t placeCount = 0;
     int guess = -1;              // the server its host name led to when it started; -1: none known
     int server = -1;             // that its last request went to
-    size_t others = 0;           // the run's other requests under way there when it was sent
+    size_t others = 0;           // the run's other requests under way there when it took its place
+    size_t taken = 0;            // the server's places taken until its own
     bool firstHop = true;        // its next request is the first of its transfer
     bool waiting = false;        // in m_waiting
     int waitFor = -1;            // held back: the server whose room it waits for
@@ -331,9 +332,10 @@ const CCheckUrlThread::SPlace& CCheckUrlThread::TakePlace(SSlot& slot, int serve
         std::move(slot.places.begin() + 1, slot.places.end(), slot.places.begin());
         --slot.placeCount;
     }
-    std::vector<Clock::time_point>& started = m_servers[size_t(server)].started;
+    SServer& load = m_servers[size_t(server)];
+    std::vector<Clock::time_point>& started = load.started;
     SPlace& place = slot.places[slot.placeCount++];
-    place = {server, now, started.size()};
+    place = {server, now, started.size(), ++load.taken};
     // Kept in time order: a place taken now is the newest.
     started.insert(std::upper_bound(started.begin(), started.end(), now), now);
     return place;
@@ -386,6 +388,7 @@ bool CCheckUrlThread::MayRequest(SSlot& slot, SGateCache& cache, const char* add
             slot.firstHop = false;
             slot.server = cache.server;
             slot.others = place->others;
+            slot.taken = place->taken;
             return true;
         }
     }
@@ -408,16 +411,23 @@ bool CCheckUrlThread::MayRequest(SSlot& slot, SGateCache& cache, const char* add
     }
     slot.server = server;
     slot.others = place->others;
+    slot.taken = place->taken;
     return true;
 }
 
 bool CCheckUrlThread::Refused(SSlot& slot, const SHttpResult& result, Clock::time_point now)
 {
     if (result.error != EHttpError::None || (result.status != 429 && result.status != 503) ||
-        slot.server < 0 || slot.others == 0 || slot.retries >= kMostRetries)
+        slot.server < 0 || slot.retries >= kMostRetries)
         return false;
     SServer& load = m_servers[size_t(slot.server)];
-    load.allowance = std::max<size_t>(1, std::min(load.allowance - 1, slot.others));
+    // The requests under way there when this one took its place, and those that took one after
+    // it while it waited for its answer: a request that took its place later may still have
+    // reached the server first.
+    const size_t others = slot.others + (load.taken - slot.taken);
+    if (others == 0)
+        return false;
+    load.allowance = std::max<size_t>(1, std::min(load.allowance - 1, others));
     ++slot.retries;
     slot.waitFor = slot.server;
     Park(slot, now + RetryDelay(result));

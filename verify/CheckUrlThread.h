@@ -115,15 +115,18 @@ private:
     {
         std::vector<Clock::time_point> started; // in that order
         size_t allowance = 0;                   // the run's connection count until it refuses
+        size_t taken = 0;                       // places ever taken there
         size_t ahead = 0;
         bool turnedAway = false; // a row found no room: a place freed there wakes the threads
     };
-    // A server's place a row holds: since when, and the run's other requests there then.
+    // A server's place a row holds: since when, the run's other requests there then, and the
+    // server's places taken until this one.
     struct SPlace
     {
         int server = -1;
         Clock::time_point since;
         size_t others = 0;
+        size_t taken = 0;
     };
     // A host name as the rows write it (see SCheckUrlItem::host): its rows read ahead or under
     // way, and the server its last request reached first.
