@@ -124,6 +124,10 @@ public:
                                   response.set_redirect(m_redirect + "/p/" + request.matches[1].str());
                               });
     }
+    // Its handlers count into the members below: they end before those go.
+    ~CLimitedSite() { m_server.Stop(); }
+    CLimitedSite(const CLimitedSite&) = delete;
+    CLimitedSite& operator=(const CLimitedSite&) = delete;
     bool Start() { return m_server.Start(); }
     void RedirectTo(const CLimitedSite& site) { m_redirect = site.m_server.Url("").toStdString(); }
     // The page's address under the host name given.
