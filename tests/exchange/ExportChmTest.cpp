@@ -79,12 +79,17 @@ protected:
                           UrlSql(2, QStringLiteral("Two"), QStringLiteral("http://two.test/"), kTop + 1)});
     }
 
+    // With cancelled, the export runs under a progress context that cancels it only as a way out,
+    // and tells whether it had to.
     int Export(const QString& compiler, QString* outcome, QString* chm = nullptr, int folder = kTop,
-               const QString& out = {})
+               const QString& out = {}, bool* cancelled = nullptr)
     {
         CDocumentExchangeStore store;
         EXPECT_TRUE(store.Open(m_document, nullptr));
         CExportChm task(&store);
+        CWayOut context(task);
+        if (cancelled)
+            task.m_pProgressDlg = &context;
         task.m_hStartItem = store.FindFolder(folder);
         task.m_strPath = out.isEmpty() ? m_out : out;
         task.m_strCompiler = compiler;
@@ -92,6 +97,8 @@ protected:
         *outcome = task.GetOutcomeMessage();
         if (chm)
             *chm = task.ChmPath();
+        if (cancelled)
+            *cancelled = task.IsCancelled();
         return result;
     }
 
@@ -328,20 +335,13 @@ TEST_F(ExportChmTest, APageThatCouldNotBeMadeEndsTheExportBeforeTheCompilerRuns)
     const QString fifo = m_out + QStringLiteral("/1.htm");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
 
-    CDocumentExchangeStore store;
-    ASSERT_TRUE(store.Open(m_document, nullptr));
-    CExportChm task(&store);
-    CWayOut context(task);
-    task.m_pProgressDlg = &context;
-    task.m_hStartItem = store.FindFolder(kTop);
-    task.m_strPath = m_out;
-    task.m_strCompiler = compiler;
-    EXPECT_EQ(task.Run(), 0);
-    EXPECT_FALSE(task.IsCancelled()) << "the export waited until it was cancelled";
-    EXPECT_EQ(task.GetOutcomeMessage(),
-              QStringLiteral("The CHM file %1/My _Links_.chm was not created.\n"
-                             "Cannot create the file \"%2\": it is not a regular file")
-                  .arg(m_out, fifo));
+    QString outcome;
+    bool cancelled = false;
+    EXPECT_EQ(Export(compiler, &outcome, nullptr, kTop, {}, &cancelled), 0);
+    EXPECT_FALSE(cancelled) << "the export waited until it was cancelled";
+    EXPECT_EQ(outcome, QStringLiteral("The CHM file %1/My _Links_.chm was not created.\n"
+                                      "Cannot create the file \"%2\": it is not a regular file")
+                           .arg(m_out, fifo));
     EXPECT_FALSE(QFileInfo::exists(ran)) << "the compiler was run";
     EXPECT_EQ(QDir(m_out).entryList({QStringLiteral("*.chm")}), QStringList());
     EXPECT_EQ(CompileFolders(m_out), QStringList());
@@ -366,18 +366,12 @@ TEST_F(ExportChmTest, ABookmarkNamingAFifoBesideThePagesIsNotOpened)
          {m_out + QStringLiteral("/pipe.htm"), m_dir.FilePath(QStringLiteral("pipe.htm"))})
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
 
-    CDocumentExchangeStore store;
-    ASSERT_TRUE(store.Open(m_document, nullptr));
-    CExportChm task(&store);
-    CWayOut context(task);
-    task.m_pProgressDlg = &context;
-    task.m_hStartItem = store.FindFolder(kTop);
-    task.m_strPath = m_out;
-    task.m_strCompiler = chmcmd;
-    EXPECT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
-    EXPECT_FALSE(task.IsCancelled()) << "the export waited until it was cancelled";
+    QString outcome, chm;
+    bool cancelled = false;
+    EXPECT_EQ(Export(chmcmd, &outcome, &chm, kTop, {}, &cancelled), 1) << qPrintable(outcome);
+    EXPECT_FALSE(cancelled) << "the export waited until it was cancelled";
     const SRunResult listing =
-        kestro::RunAndWait({chmls, {QStringLiteral("-n"), QStringLiteral("list"), task.ChmPath()}, m_out});
+        kestro::RunAndWait({chmls, {QStringLiteral("-n"), QStringLiteral("list"), chm}, m_out});
     ASSERT_TRUE(listing.Succeeded()) << listing.output.constData();
     EXPECT_TRUE(listing.output.contains("/index.htm")) << listing.output.constData();
     EXPECT_FALSE(listing.output.contains("pipe.htm")) << listing.output.constData();
