@@ -541,6 +541,15 @@ bool CCompressTask::Replace()
     // Another process that holds the file open, even idle with an empty WAL, would go on writing
     // into the old file once it is replaced. Only now that this process holds no connection to the
     // file may a descriptor of it be opened and closed again.
+    // The progress pumps let time pass since the copy was begun: only the file that was copied may
+    // be replaced, not one that took its name meanwhile.
+    struct stat now = {};
+    if (::stat(path.constData(), &now) != 0 || now.st_dev != m_original.st_dev ||
+        now.st_ino != m_original.st_ino) {
+        Fail(QStringLiteral("another file took its place while it was compacted."));
+        reopen();
+        return false;
+    }
     QString notTold;
     struct stat wal = {};
     const bool walInUse = ::stat(path + "-wal", &wal) == 0 && wal.st_size > 0;

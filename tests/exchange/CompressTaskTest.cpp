@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -215,6 +216,53 @@ protected:
 private:
     QString m_strSql;
 };
+
+// Puts another file at the document's name the first time the bar moves, as another program may
+// while the dialog waits.
+class CSwappingContext final : public CRecordingContext
+{
+public:
+    void SetPos(int pos) override
+    {
+        CRecordingContext::SetPos(pos);
+        if (!from.isEmpty())
+            swapped =
+                std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        from.clear();
+    }
+    QString from;
+    QString to;
+    bool swapped = false;
+};
+
+TEST_F(CompressTaskTest, AFileThatTookTheDocumentsNameMeanwhileIsNotReplaced)
+{
+    QStringList sql = kFixture;
+    sql << ManyRows(3000, "edit_flag", "'A'");
+    const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
+    const QString other = MakeDocument(QStringLiteral("other.kt"), kFixture);
+    struct stat otherInfo = {};
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &otherInfo), 0);
+
+    CSwappingContext context;
+    context.from = other;
+    context.to = path;
+    CCompressTask task;
+    task.m_pProgressDlg = &context;
+    task.m_strPath = path;
+    EXPECT_EQ(task.Run(), 0);
+    ASSERT_TRUE(context.swapped);
+    EXPECT_EQ(
+        task.GetOutcomeMessage(),
+        QStringLiteral("The file %1 was not compacted: another file took its place while it was compacted.")
+            .arg(QDir::toNativeSeparators(path)));
+    struct stat after = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, otherInfo.st_ino);
+    // As SQLite reads it: the other file's rows, hidden ones included, not a compacted copy.
+    EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("5"));
+    EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
+}
 
 TEST_F(CompressTaskTest, ACopyThatFailsLeavesTheFileByteForByteAndSaysWhy)
 {
