@@ -39,11 +39,13 @@ enum class EFormat
     Favorites,
 };
 
-struct SFormat
+// A case of a table: what it is, and its name in a trace.
+template <typename E> struct SNamed
 {
-    EFormat format;
+    E kind;
     const char* name;
 };
+using SFormat = SNamed<EFormat>;
 
 constexpr SFormat kOneFileFormats[] = {{EFormat::Netscape, "Netscape"},
                                        {EFormat::Csv, "CSV"},
@@ -128,14 +130,14 @@ TEST_F(ExportTargetsTest, AFullDiskIsToldWithTheSystemsReasonAndLeavesNothingBeh
                                {EFormat::Html, "HTML pages"},   {EFormat::Chm, "CHM"}};
     for (const SFormat& f : formats) {
         SCOPED_TRACE(f.name);
-        const bool pages = f.format == EFormat::Html || f.format == EFormat::Chm;
+        const bool pages = f.kind == EFormat::Html || f.kind == EFormat::Chm;
         const QString path = pages ? full : full + QStringLiteral("/out.htm");
         const QString written = pages ? full + QStringLiteral("/index.htm") : path;
         QString outcome;
-        EXPECT_EQ(Export(f.format, document, path, &outcome), 0);
+        EXPECT_EQ(Export(f.kind, document, path, &outcome), 0);
         EXPECT_TRUE(outcome.contains(QStringLiteral("Cannot write the file \"%1\": %2").arg(written, reason)))
             << qPrintable(outcome);
-        if (f.format == EFormat::Chm) {
+        if (f.kind == EFormat::Chm) {
             EXPECT_TRUE(outcome.contains(QStringLiteral("was not created"))) << qPrintable(outcome);
         }
         EXPECT_EQ(Entries(full), QStringList());
@@ -155,7 +157,7 @@ TEST_F(ExportTargetsTest, AFullDiskIsToldWithTheSystemsReasonAndLeavesNothingBeh
         SCOPED_TRACE(f.name);
         const QString path = roomy + QStringLiteral("/out-") + QString::fromLatin1(f.name);
         QString outcome;
-        EXPECT_EQ(Export(f.format, document, path, &outcome), 1) << qPrintable(outcome);
+        EXPECT_EQ(Export(f.kind, document, path, &outcome), 1) << qPrintable(outcome);
         EXPECT_GT(QFileInfo(path).size(), 100 * 1024);
     }
 }
@@ -171,52 +173,46 @@ TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithout
         Directory,
         LinkToFifo,
     };
-    struct STarget
-    {
-        ETarget target;
-        const char* name;
-    };
-    const STarget targets[] = {{ETarget::Fifo, "FIFO"},
-                               {ETarget::FifoWithReader, "FIFO with a reader"},
-                               {ETarget::Device, "character device"},
-                               {ETarget::Directory, "directory"},
-                               {ETarget::LinkToFifo, "link to a FIFO"}};
+    const SNamed<ETarget> targets[] = {{ETarget::Fifo, "FIFO"},
+                                       {ETarget::FifoWithReader, "FIFO with a reader"},
+                                       {ETarget::Device, "character device"},
+                                       {ETarget::Directory, "directory"},
+                                       {ETarget::LinkToFifo, "link to a FIFO"}};
     int n = 0;
     for (const SFormat& f : kOneFileFormats) {
-        for (const STarget& t : targets) {
+        for (const SNamed<ETarget>& t : targets) {
             SCOPED_TRACE(std::string(f.name) + " onto a " + t.name);
             const QString path = m_dir.FilePath(QStringLiteral("target-%1").arg(++n));
-            const QString made = t.target == ETarget::LinkToFifo ? path + QStringLiteral(".fifo") : path;
+            const QString made = t.kind == ETarget::LinkToFifo ? path + QStringLiteral(".fifo") : path;
             const QByteArray madeName = QFile::encodeName(made);
             mode_t kind = S_IFIFO;
-            if (t.target == ETarget::Device) {
+            if (t.kind == ETarget::Device) {
                 // The null device's numbers: nothing happens should it be written after all.
                 if (::mknod(madeName.constData(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) {
                     std::printf("[ SKIPPED  ] a device can not be made here: %s\n", std::strerror(errno));
                     continue;
                 }
                 kind = S_IFCHR;
-            } else if (t.target == ETarget::Directory) {
+            } else if (t.kind == ETarget::Directory) {
                 ASSERT_TRUE(QDir().mkpath(made));
                 kind = S_IFDIR;
             } else {
                 ASSERT_EQ(::mkfifo(madeName.constData(), 0644), 0);
             }
-            if (t.target == ETarget::LinkToFifo) {
+            if (t.kind == ETarget::LinkToFifo) {
                 ASSERT_TRUE(QFile::link(made, path));
             }
-            const int reader = t.target == ETarget::FifoWithReader
-                                   ? ::open(madeName.constData(), O_RDONLY | O_NONBLOCK)
-                                   : -1;
+            const int reader =
+                t.kind == ETarget::FifoWithReader ? ::open(madeName.constData(), O_RDONLY | O_NONBLOCK) : -1;
 
             QString outcome;
-            EXPECT_EQ(Export(f.format, document, path, &outcome), 0);
+            EXPECT_EQ(Export(f.kind, document, path, &outcome), 0);
             EXPECT_EQ(outcome,
                       QStringLiteral("Cannot create the file \"%1\": it is not a regular file").arg(path));
             struct stat st = {};
             ASSERT_EQ(::lstat(madeName.constData(), &st), 0);
             EXPECT_EQ(st.st_mode & S_IFMT, kind) << "what was at the name was replaced";
-            if (t.target == ETarget::LinkToFifo) {
+            if (t.kind == ETarget::LinkToFifo) {
                 EXPECT_TRUE(QFileInfo(path).isSymLink());
             }
             if (reader >= 0) {
@@ -225,8 +221,8 @@ TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithout
                 ::close(reader);
             }
             EXPECT_EQ(Entries(m_dir.Path()).filter(QStringLiteral("target-%1.").arg(n)),
-                      t.target == ETarget::LinkToFifo ? QStringList{QStringLiteral("target-%1.fifo").arg(n)}
-                                                      : QStringList())
+                      t.kind == ETarget::LinkToFifo ? QStringList{QStringLiteral("target-%1.fifo").arg(n)}
+                                                    : QStringList())
                 << "a file of the export was left beside it";
         }
     }
@@ -240,7 +236,7 @@ TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithout
         ASSERT_TRUE(testsupport::WriteFile(file, "older"));
         ASSERT_TRUE(QFile::link(file, link));
         QString outcome;
-        EXPECT_EQ(Export(f.format, document, link, &outcome), 1) << qPrintable(outcome);
+        EXPECT_EQ(Export(f.kind, document, link, &outcome), 1) << qPrintable(outcome);
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_TRUE(testsupport::ReadFile(file).contains("https://www.example.test/"));
     }
