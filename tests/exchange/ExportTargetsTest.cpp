@@ -17,7 +17,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +80,23 @@ std::unique_ptr<CImpExpTask> MakeExport(EFormat format, IFolderSource* source)
     }
     return nullptr;
 }
+
+// Makes a FIFO at the path when the export first reads bookmarks, after the name was judged.
+class CFifoMeanwhileStore final : public CDocumentExchangeStore
+{
+public:
+    explicit CFifoMeanwhileStore(QString path) : m_strPath(std::move(path)) {}
+    bool ForEachUrl(int folderId, const std::function<bool(const SUrlRow&)>& visit, QString* error) override
+    {
+        if (!made)
+            made = ::mkfifo(QFile::encodeName(m_strPath).constData(), 0644) == 0;
+        return CDocumentExchangeStore::ForEachUrl(folderId, visit, error);
+    }
+    bool made = false;
+
+private:
+    QString m_strPath;
+};
 
 class ExportTargetsTest : public ExchangeTest
 {
@@ -225,6 +244,27 @@ TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithout
                                                     : QStringList())
                 << "a file of the export was left beside it";
         }
+    }
+
+    // A FIFO put at the name while the export is being written is not replaced either.
+    for (const SFormat& f : kOneFileFormats) {
+        SCOPED_TRACE(std::string(f.name) + " onto a FIFO made meanwhile");
+        const QString path = m_dir.FilePath(QStringLiteral("late-") + QString::fromLatin1(f.name));
+        CFifoMeanwhileStore store(path);
+        ASSERT_TRUE(store.Open(document, nullptr));
+        const std::unique_ptr<CImpExpTask> task = MakeExport(f.kind, &store);
+        task->m_hStartItem = store.FindFolder(kTop);
+        task->m_strPath = path;
+        EXPECT_EQ(task->Run(), 0);
+        ASSERT_TRUE(store.made);
+        EXPECT_EQ(task->GetOutcomeMessage(),
+                  QStringLiteral("Cannot create the file \"%1\": it is not a regular file").arg(path));
+        struct stat st = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+        EXPECT_EQ(Entries(m_dir.Path()).filter(QFileInfo(path).fileName()),
+                  QStringList{QFileInfo(path).fileName()})
+            << "a file of the export was left beside it";
     }
 
     // A link the user chose to a regular file is written through: the file it leads to gets the
