@@ -538,9 +538,6 @@ bool CCompressTask::Replace()
             SetFailure(QStringLiteral("The file %1 can not be opened again: %2")
                            .arg(QDir::toNativeSeparators(GetPath()), error));
     };
-    // Another process that holds the file open, even idle with an empty WAL, would go on writing
-    // into the old file once it is replaced. Only now that this process holds no connection to the
-    // file may a descriptor of it be opened and closed again.
     // The progress pumps let time pass since the copy was begun: only the file that was copied may
     // be replaced, not one that took its name meanwhile.
     struct stat now = {};
@@ -550,6 +547,9 @@ bool CCompressTask::Replace()
         reopen();
         return false;
     }
+    // Another process that holds the file open, even idle with an empty WAL, would go on writing
+    // into the old file once it is replaced. Only now that this process holds no connection to the
+    // file may a descriptor of it be opened and closed again.
     QString notTold;
     struct stat wal = {};
     const bool walInUse = ::stat(path + "-wal", &wal) == 0 && wal.st_size > 0;

@@ -7,8 +7,8 @@
 // structural check, an index entry for each row, the password row), given the document's mode,
 // owner and times, flushed to disk and renamed over the document in one step, so the path always
 // holds either the old file or the new one, whole. A document that another process holds open is
-// not replaced. Until that rename the document is only read: any failure or a cancel leaves it as
-// it was, removes the copy and says why.
+// not replaced, nor a file that took the document's name meanwhile. Until that rename the document is only
+// read: any failure or a cancel leaves it as it was, removes the copy and says why.
 
 #include "exchange/ImpExpTask.h"
 
