@@ -216,7 +216,8 @@ bool CBMDBListView::LoadRows(CNXDBConnect* connection, const QString& sql, const
 }
 
 bool CBMDBListView::AppendRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
-                               const QStringList& fields, std::vector<CBMListRow>& rows) const
+                               const QStringList& fields, std::vector<CBMListRow>& rows,
+                               std::span<const qint64> params) const
 {
     if (!connection)
         return false;
@@ -224,6 +225,13 @@ bool CBMDBListView::AppendRows(CNXDBConnect* connection, const QString& sql, con
     sqlite3_stmt* stmt = statement.Get();
     if (!stmt)
         return false;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 0; i < count; ++i) {
+        const int rc = size_t(i) < params.size() ? sqlite3_bind_int64(stmt, i + 1, params[size_t(i)])
+                                                 : sqlite3_bind_null(stmt, i + 1);
+        if (rc != SQLITE_OK)
+            return false;
+    }
     int key = -1;
     const std::vector<int> positions = FieldPositions(
         sqlite3_column_count(stmt), [stmt](int i) { return QString::fromUtf8(sqlite3_column_name(stmt, i)); },

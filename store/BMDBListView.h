@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <span>
+
 class CNXDBConnect;
 class CNXDBRecordset;
 
@@ -66,9 +68,11 @@ protected:
     // shown, the same rows ReadRows makes. False (and the list as it was) when the query fails.
     bool LoadRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
                   const QStringList& fields);
-    // The same rows added to rows, the model left as it is.
+    // The same rows added to rows, the model left as it is; the statement's parameters are bound to
+    // params in order, and those beyond them to null.
     bool AppendRows(CNXDBConnect* connection, const QString& sql, const QString& keyField,
-                    const QStringList& fields, std::vector<CBMListRow>& rows) const;
+                    const QStringList& fields, std::vector<CBMListRow>& rows,
+                    std::span<const qint64> params = {}) const;
 
 private:
     SFileRef m_file; // an open file of the folder tree's

@@ -213,15 +213,16 @@ bool CKestroView::ReloadShownRows()
         placeOf.insert(model.ItemData(row), ids.size());
         ids.push_back(model.ItemData(row));
     }
-    // A few hundred ids a query keep each statement small, however many hits there are.
+    // A few hundred ids a query keep each statement small, however many hits there are; bound, so
+    // that one prepared statement serves every query of every reload.
     constexpr size_t kIdsAQuery = 500;
     const QStringList columns = ShownColumnNames();
+    const QString sql = kestro::BuildUrlRowsSql(columns, int(kIdsAQuery));
     std::vector<CBMListRow> fresh;
     fresh.reserve(ids.size());
     for (size_t first = 0; first < ids.size(); first += kIdsAQuery) {
         const std::span<const qint64> some(ids.data() + first, std::min(kIdsAQuery, ids.size() - first));
-        if (!AppendRows(connection.get(), kestro::BuildUrlRowsSql(columns, some), GetColumnName(0), columns,
-                        fresh))
+        if (!AppendRows(connection.get(), sql, GetColumnName(0), columns, fresh, some))
             return false;
     }
     // The hits stay in the order shown; a row deleted meanwhile is left out.

@@ -113,13 +113,10 @@ QString BuildUrlSelectSql(const QStringList& columnNames, long folderId)
     return SelectUrlsWhere(columnNames, QStringLiteral("url_type_id = %1").arg(folderId));
 }
 
-QString BuildUrlRowsSql(const QStringList& columnNames, std::span<const qint64> ids)
+QString BuildUrlRowsSql(const QStringList& columnNames, int idCount)
 {
-    QStringList list;
-    list.reserve(qsizetype(ids.size()));
-    for (qint64 id : ids)
-        list << QString::number(id);
-    return SelectUrlsWhere(columnNames, QStringLiteral("url_id in (%1)").arg(list.join(QLatin1Char(','))));
+    QStringList marks(qMax(idCount, 1), QStringLiteral("?"));
+    return SelectUrlsWhere(columnNames, QStringLiteral("url_id in (%1)").arg(marks.join(QLatin1Char(','))));
 }
 
 QString UrlListCaption(const QString& itemPath, long folderId, int count)

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <span>
-
 namespace kestro {
 
 inline constexpr int kUrlColumnCount = 44;
@@ -35,8 +33,9 @@ bool IsFormattedUrlColumn(int columnId);
 
 // The folder's rows that are not marked 'D' or 'X': url_id first, then the named columns.
 QString BuildUrlSelectSql(const QStringList& columnNames, long folderId);
-// The same for the rows with these ids, whatever their folders.
-QString BuildUrlRowsSql(const QStringList& columnNames, std::span<const qint64> ids);
+// The same for the rows whose ids are bound to its idCount parameters, whatever their folders; a
+// parameter left unbound (null) matches no row.
+QString BuildUrlRowsSql(const QStringList& columnNames, int idCount);
 
 // The caption over the list: the tree item's path, with the count for a folder.
 QString UrlListCaption(const QString& itemPath, long folderId, int count);

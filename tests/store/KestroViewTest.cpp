@@ -20,6 +20,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -511,6 +514,15 @@ TEST_F(KestroViewTest, ReadingTheShownRowsAgainKeepsASearchsHitsAsTheFileNowHold
                     QStringLiteral("delete from kt_url where url_id = 1500"),
                     UrlSql(3000, QStringLiteral("hit added"), 2)});
     ASSERT_TRUE(view->ReloadShownRows());
+    // However many hits, and whichever, the reads go through one statement that SQLite keeps.
+    sqlite3* db = m_tree.GetConnection()->GetHandle();
+    const auto idListStatements = [db] {
+        int count = 0;
+        for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+            count += std::strstr(sqlite3_sql(stmt), "url_id in (") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(idListStatements(), 1);
 
     QSet<qint64> inFile;
     for (const QString& id : ScalarOn(m_path, QStringLiteral("select group_concat(url_id, ',') from kt_url "
@@ -540,6 +552,9 @@ TEST_F(KestroViewTest, ReadingTheShownRowsAgainKeepsASearchsHitsAsTheFileNowHold
     EXPECT_EQ(shownFlags, stored);
     ASSERT_EQ(view->GetSelectedRows().size(), 1u);
     EXPECT_EQ(model.ItemData(view->GetSelectedRows().front()), shown[700]);
+    ASSERT_TRUE(view->ReloadShownRows());
+    EXPECT_EQ(Ids(*view), expected);
+    EXPECT_EQ(idListStatements(), 1);
 
     // A folder's listing: the added row comes in.
     ASSERT_TRUE(SelectFolder(*view, 2));
