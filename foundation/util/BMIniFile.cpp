@@ -492,23 +492,11 @@ bool CBMIniFile::ReadsAsTheLine(const CLine& line, const QString& text)
     });
     if (kind != line.kind)
         return false;
-    // So does a blank beyond ASCII where the reader trims a line, a name or a value (at an end,
-    // or beside "[", "]" or "="), and a character that matches an ASCII letter without regard
-    // to case (the Kelvin sign), which could make a key the written one.
-    const auto edge = [&text](qsizetype i, qsizetype step) {
-        for (; i >= 0 && i < text.size(); i += step) {
-            if (!text[i].isSpace())
-                return text[i] == u'[' || text[i] == u']' || text[i] == u'=';
-        }
-        return true;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() >= 0x80 &&
-            (c.toCaseFolded().unicode() < 0x80 || (c.isSpace() && (edge(i, -1) || edge(i, 1)))))
-            return false;
-    }
-    return true;
+    // So does a character that matches an ASCII letter without regard to case (the Kelvin sign),
+    // which could make a key the written one. Blanks beyond ASCII are kept by the reader, so they
+    // move nothing.
+    return std::none_of(text.begin(), text.end(),
+                        [](QChar c) { return c.unicode() >= 0x80 && c.toCaseFolded().unicode() < 0x80; });
 }
 
 bool CBMIniFile::Save()

@@ -200,6 +200,9 @@ TEST(IniFileMissingTest, AWriteThatLeavesOnlyUtf8KeepsTheOtherLinesBytes)
         QStringLiteral("IconFile=C:\\Users\\Müller\\icon.ico"),
         QStringLiteral("Name=voilà"),
         QStringLiteral("Title=10\u00A0km"),
+        // Blanks beyond ASCII are no blanks to the reader, at a value's ends too.
+        QStringLiteral("Unit=km\u00A0"),
+        QStringLiteral("Gap=\u2003x"),
         QStringLiteral("; Straße"),
         QStringLiteral("[Größe]"),
         QStringLiteral("Kind=Ärger"),
@@ -220,6 +223,9 @@ TEST(IniFileMissingTest, AWriteThatLeavesOnlyUtf8KeepsTheOtherLinesBytes)
     EXPECT_EQ(again.GetString("InternetShortcut", "Name"), std::optional<QString>(QStringLiteral("voilà")));
     EXPECT_EQ(again.GetString("InternetShortcut", "Title"),
               std::optional<QString>(QStringLiteral("10\u00A0km")));
+    EXPECT_EQ(again.GetString("InternetShortcut", "Unit"),
+              std::optional<QString>(QStringLiteral("km\u00A0")));
+    EXPECT_EQ(again.GetString("InternetShortcut", "Gap"), std::optional<QString>(QStringLiteral("\u2003x")));
     EXPECT_EQ(again.GetString("Größe", "Kind"), std::optional<QString>(QStringLiteral("Ärger")));
 }
 
