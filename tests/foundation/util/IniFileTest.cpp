@@ -229,6 +229,44 @@ TEST(IniFileMissingTest, AWriteThatLeavesOnlyUtf8KeepsTheOtherLinesBytes)
     EXPECT_EQ(again.GetString("Größe", "Kind"), std::optional<QString>(QStringLiteral("Ärger")));
 }
 
+// Names that match others without regard to case only once their bytes read as UTF-8 ("[Ä]" and
+// "[ä]", the Kelvin sign and "K"): a write that leaves the file in UTF-8 keeps each name finding
+// its own section or value, and the written value reads back.
+TEST(IniFileMissingTest, NamesThatMatchOnceReadAsUtf8KeepFindingTheirOwn)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        QStringList values; // of every pair, in file order, once written
+    } cases[] = {
+        {"sections",
+         QStringLiteral("[Ä]\r\nA=1\r\n[ä]\r\nB=2\r\n").toUtf8() + "[S]\r\nKey=x\x92\r\n",
+         {"1", "2", "new"}},
+        {"keys", QStringLiteral("[S]\r\n\u212Aey=old\r\n").toUtf8() + "Key=x\x92\r\n", {"old", "new"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        const QString path = dir.FilePath("Names.ini");
+        ASSERT_TRUE(testsupport::WriteFile(path, c.bytes));
+        CBMIniFile ini(path);
+        ASSERT_TRUE(ini.WriteString("S", "Key", "new"));
+        CBMIniFile again(path);
+        EXPECT_EQ(again.GetString("S", "Key"), std::optional<QString>("new"));
+        QStringList names;
+        ASSERT_TRUE(again.GetSectionNames(names));
+        QStringList values;
+        for (const QString& name : names) {
+            QList<CBMIniPair> section;
+            ASSERT_TRUE(again.GetSection(name, section));
+            for (const CBMIniPair& pair : section)
+                values << pair.m_strValue;
+        }
+        EXPECT_EQ(values, c.values);
+    }
+}
+
 // A UTF-8 file with a few NULs may look like UTF-16 once a write has added its ASCII lines; the
 // write must read back as what was written, and not as UTF-16.
 TEST(IniFileMissingTest, AWriteToUtf8WithNulsReadsBackAsWritten)
