@@ -191,14 +191,15 @@ TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
         return text.toUtf8().replace(QStringLiteral("Müller").toUtf8(),
                                      encoded("ISO-8859-1", QStringLiteral("Müller")));
     };
+    // write: none for the file wholly in the charset.
     const struct
     {
         const char* charset;
         std::function<QByteArray(const QString&)> write;
     } encodings[] = {
-        {"windows-1252", [&](const QString& text) { return encoded("windows-1252", text); }},
-        {"UTF-16LE", [&](const QString& text) { return encoded("UTF-16LE", text); }},
-        {"UTF-16BE", [&](const QString& text) { return encoded("UTF-16BE", text); }},
+        {"windows-1252", {}},
+        {"UTF-16LE", {}},
+        {"UTF-16BE", {}},
         {"UTF-8, 1 word as windows-1252", pasted},
     };
     int n = 0;
@@ -208,7 +209,7 @@ TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
             const QString path =
                 MakeDocument(QStringLiteral("doc%1.kt").arg(++n), {FolderSql(1000000, "F", 0)});
             const QString file = m_dir.FilePath(QStringLiteral("file%1").arg(n));
-            testsupport::WriteFile(file, write(c.file));
+            testsupport::WriteFile(file, write ? write(c.file) : encoded(charset, c.file));
             QString outcome;
             {
                 CDocumentExchangeStore store;
