@@ -134,15 +134,26 @@ std::map<QByteArray, SRound> ReadRounds(QFile& log, const QByteArray& header, qu
 int CommitsBehindHeader(QFile& log, const QByteArray& header)
 {
     int lost = 0;
+    bool behind = false; // frames of the log's own lie behind its first
     for (quint32 pageSize = 512; pageSize <= 65536; pageSize *= 2) {
         for (const bool bigEndian : {false, true}) {
             for (const auto& round : ReadRounds(log, header, pageSize, bigEndian)) {
                 if (round.second.holdsFirst)
                     return round.second.commits;
                 lost = qMax(lost, round.second.commits);
+                behind = true;
             }
         }
     }
+    // A first frame tied to nothing may be a round of its own: a commit of one page, its salts
+    // and checksum only in the damaged header. It counts when the log behind it is ours, or when
+    // it reads as a commit itself.
+    if (!log.seek(kHeaderSize))
+        return lost;
+    const QByteArray first = log.read(kFrameHeaderSize + 512);
+    const auto* f = reinterpret_cast<const uchar*>(first.constData());
+    if (first.size() == kFrameHeaderSize + 512 && (behind || (Word(f) != 0 && Word(f + 4) != 0)))
+        lost = qMax(lost, 1);
     return lost;
 }
 

@@ -702,6 +702,17 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
               << SCase{QStringLiteral("a new round of one page over a longer one, a bad header checksum") +
                            size,
                        pageSize, ELogShape::NewRoundOfPage, checksum}
+              << SCase{QStringLiteral(
+                           "a new round of one page over a longer one, random bytes over the header") +
+                           size,
+                       pageSize, ELogShape::NewRoundOfPage, random}
+              << SCase{QStringLiteral("a new round over a longer one, random bytes over the header") + size,
+                       pageSize, ELogShape::NewRound, random}
+              << SCase{QStringLiteral("a new round over a longer one, the first sector zeroed") + size,
+                       pageSize, ELogShape::NewRound, sector}
+              << SCase{QStringLiteral("a new round of one page over a longer one, the first sector zeroed") +
+                           size,
+                       pageSize, ELogShape::NewRoundOfPage, sector}
               << SCase{QStringLiteral("a whole log") + size, pageSize, ELogShape::OneRound, nullptr}
               << SCase{QStringLiteral("a whole new round over a longer one") + size, pageSize,
                        ELogShape::NewRound, nullptr}
@@ -735,6 +746,11 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
         EXPECT_EQ(told, fewer) << "SQLite reads to commit " << fromDamaged << " of " << fromWritten << "; "
                                << qPrintable(db.GetDamage());
         EXPECT_EQ(db.GetUnreadLog(), told ? db.GetDamage() : QString());
+        if (told) {
+            EXPECT_TRUE(
+                db.GetDamage().contains(QStringLiteral("; %1 committed ").arg(fromWritten - fromDamaged)))
+                << "as many as SQLite reads fewer: " << qPrintable(db.GetDamage());
+        }
         ASSERT_TRUE(db.Close());
         if (told) {
             EXPECT_EQ(ReadFile(log), bytes) << "the log is kept byte for byte";
