@@ -526,6 +526,11 @@ TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadWholeIsRefusedAndKeptAsItIs
             ASSERT_FALSE(opened.GetDamage().isEmpty());
             EXPECT_TRUE(outcome.contains(QStringLiteral("is damaged (%1)").arg(opened.GetDamage())))
                 << qPrintable(outcome);
+            EXPECT_EQ(outcome, QStringLiteral("The file %1 is damaged (%2). Nothing is imported from it.")
+                                   .arg(QDir::toNativeSeparators(source), opened.GetDamage()));
+            EXPECT_TRUE(
+                opened.GetDamage().contains(QStringLiteral("; %1 committed transactions ").arg(inLog.size())))
+                << "as many as were committed into the log: " << qPrintable(opened.GetDamage());
             EXPECT_EQ(m_asked, QStringList()) << "refused before its open password is asked";
             EXPECT_EQ(FoldersSqliteReads(target), QStringList{QStringLiteral("Target")});
         } else {
@@ -571,7 +576,13 @@ TEST_F(ImportDocFileTest, ASourceWhoseLogCanNotBeReadHereIsRefused)
         task.m_askOpenPassword = [](const QString&) { return true; };
         if (task.Run() != 0)
             return 2;
-        return task.GetOutcomeMessage().contains(QStringLiteral("can not be read here")) ? 0 : 3;
+        if (!task.GetOutcomeMessage().contains(QStringLiteral("can not be read here")))
+            return 3;
+        return task.GetOutcomeMessage().startsWith(
+                   QStringLiteral("The file %1 is not imported. Its log %1-wal ")
+                       .arg(QDir::toNativeSeparators(source)))
+                   ? 0
+                   : 4;
     });
     ASSERT_NE(code, 100) << "could not drop to uid 65534";
     EXPECT_EQ(code, 0);
