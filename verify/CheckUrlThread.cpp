@@ -689,9 +689,10 @@ void CCheckUrlThread::RunRequests(size_t index)
             bool freed = false; // a full server has room again: the threads waiting for it look
             for (auto& [slot, result] : answered) {
                 freed = LeavePlaces(*slot) || freed;
-                if (m_bHalt || m_bAbort) {
-                    toRead.emplace_back(slot, std::move(result));
-                } else if (result.error == EHttpError::Held) {
+                // A run that ends reads no more answers: the loop ends just below.
+                if (m_bHalt || m_bAbort)
+                    continue;
+                if (result.error == EHttpError::Held) {
                     Park(*slot, now);
                 } else if (!Refused(*slot, result, now)) {
                     NoteDuration(now - slot->started);
