@@ -852,3 +852,45 @@ TEST_F(CheckUrlThreadTest, EndlessPagesHoldBackNoOtherPageOfTheirServer)
         }
     }
 }
+
+// More endless pages on one server, reached under two names, than it may have under way: it
+// never has more than the run's connections and as many stuck pages again, and the rows of
+// another server are all written meanwhile.
+TEST_F(CheckUrlThreadTest, AServerFullOfEndlessPagesIsHeldToItsBound)
+{
+    const int connections = SCheckRunSettings().batchSize;
+    CLimitedSite endless(0, 1000), quick(0, 1000);
+    ASSERT_TRUE(endless.Start());
+    ASSERT_TRUE(quick.Start());
+    QStringList addresses;
+    int fast = 0;
+    for (int i = 0; i < 150; ++i) {
+        if (i % 3 == 0) {
+            addresses << endless.Url(i, 't', i % 2 ? "localhost" : "127.0.0.1");
+        } else {
+            addresses << quick.Url(i, 'f');
+            ++fast;
+        }
+    }
+    host.path = MakeDocument(QStringLiteral("full.kt"), addresses);
+    auto commands = std::make_unique<CCheckUrlCommands>(host, nullptr, [](const QString& path) {
+        SCheckRunSettings settings;
+        settings.documentPath = path;
+        settings.databasePassword = GetDocumentDatabasePassword();
+        settings.limits.totalTimeoutMs = 60000;
+        return settings;
+    });
+    ASSERT_TRUE(commands->CheckAll());
+    EXPECT_TRUE(PumpUntil([&] { return commands->GetProgress().checked >= fast; }, 30000))
+        << commands->GetProgress().checked << " of " << fast;
+    // Long enough past the stuck age for every place the server may give to be taken.
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_LE(endless.Most(), 2 * connections) << "the endless server's most at once";
+    EXPECT_GE(endless.UnderWay(), connections) << "its pages still go on";
+    commands->StopAndWait();
+    for (int i = 0; i < 150; ++i) {
+        if (i % 3 != 0) {
+            EXPECT_EQ(quick.Answered(i, 'f'), 1) << i;
+        }
+    }
+}
