@@ -853,20 +853,25 @@ TEST_F(CheckUrlThreadTest, EndlessPagesHoldBackNoOtherPageOfTheirServer)
     }
 }
 
-// More endless pages on one server, reached under two names, than it may have under way: it
+// More endless pages on one server, reached under two names and through another server's
+// redirect, than it may have under way: it
 // never has more than the run's connections and as many stuck pages again, and the rows of
 // another server are all written meanwhile.
 TEST_F(CheckUrlThreadTest, AServerFullOfEndlessPagesIsHeldToItsBound)
 {
     const int connections = SCheckRunSettings().batchSize;
-    CLimitedSite endless(0, 1000), quick(0, 1000);
+    CLimitedSite endless(600000, 1000), quick(0, 1000), old(0, 1000);
+    old.RedirectTo(endless);
     ASSERT_TRUE(endless.Start());
     ASSERT_TRUE(quick.Start());
+    ASSERT_TRUE(old.Start());
     QStringList addresses;
     int fast = 0;
     for (int i = 0; i < 150; ++i) {
-        if (i % 3 == 0) {
-            addresses << endless.Url(i, 't', i % 2 ? "localhost" : "127.0.0.1");
+        if (i % 9 == 0) {
+            addresses << old.Url(i, 'r');
+        } else if (i % 3 == 0) {
+            addresses << endless.Url(i, 'p', i % 2 ? "localhost" : "127.0.0.1");
         } else {
             addresses << quick.Url(i, 'f');
             ++fast;
