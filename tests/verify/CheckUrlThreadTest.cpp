@@ -295,6 +295,17 @@ protected:
             return settings;
         });
     }
+    // Endless pages go on for as long as a test looks at them.
+    std::unique_ptr<CCheckUrlCommands> MakeCommandsForEndlessPages()
+    {
+        return std::make_unique<CCheckUrlCommands>(host, nullptr, [](const QString& path) {
+            SCheckRunSettings settings;
+            settings.documentPath = path;
+            settings.databasePassword = GetDocumentDatabasePassword();
+            settings.limits.totalTimeoutMs = 60000;
+            return settings;
+        });
+    }
 
     CTempDir dir;
     CLocalHttpServer server;
@@ -833,13 +844,7 @@ TEST_F(CheckUrlThreadTest, EndlessPagesHoldBackNoOtherPageOfTheirServer)
         fast += endless ? 0 : 1;
     }
     host.path = MakeDocument(QStringLiteral("endless.kt"), addresses);
-    auto commands = std::make_unique<CCheckUrlCommands>(host, nullptr, [](const QString& path) {
-        SCheckRunSettings settings;
-        settings.documentPath = path;
-        settings.databasePassword = GetDocumentDatabasePassword();
-        settings.limits.totalTimeoutMs = 60000;
-        return settings;
-    });
+    auto commands = MakeCommandsForEndlessPages();
     ASSERT_TRUE(commands->CheckAll());
     EXPECT_TRUE(PumpUntil([&] { return commands->GetProgress().checked >= fast; }, 30000))
         << commands->GetProgress().checked << " of " << fast;
@@ -878,13 +883,7 @@ TEST_F(CheckUrlThreadTest, AServerFullOfEndlessPagesIsHeldToItsBound)
         }
     }
     host.path = MakeDocument(QStringLiteral("full.kt"), addresses);
-    auto commands = std::make_unique<CCheckUrlCommands>(host, nullptr, [](const QString& path) {
-        SCheckRunSettings settings;
-        settings.documentPath = path;
-        settings.databasePassword = GetDocumentDatabasePassword();
-        settings.limits.totalTimeoutMs = 60000;
-        return settings;
-    });
+    auto commands = MakeCommandsForEndlessPages();
     ASSERT_TRUE(commands->CheckAll());
     EXPECT_TRUE(PumpUntil([&] { return commands->GetProgress().checked >= fast; }, 30000))
         << commands->GetProgress().checked << " of " << fast;
