@@ -1,5 +1,6 @@
 #include "exchange/ExportChm.h"
 
+#include "exchange/ExchangeText.h"
 #include "exchange/RunProgramTask.h"
 #include "exchange/SafeFileName.h"
 #include "foundation/util/FileListing.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -51,6 +51,17 @@ QByteArray ProjectText(const QString& text)
     return gb18030.isValid() ? QByteArray(gb18030(crlf)) : crlf.toUtf8();
 }
 
+// A page's title as it stands in its source (entities kept), made safe inside a quoted value: a
+// page of the user's may hold a quote or markup there.
+QString AttributeText(const QString& title)
+{
+    QString text = title;
+    text.replace(u'"', QStringLiteral("&quot;"));
+    text.replace(u'<', QStringLiteral("&lt;"));
+    text.replace(u'>', QStringLiteral("&gt;"));
+    return text;
+}
+
 // One sitemap entry a page, named by its title and file name; the contents leave out the index,
 // which has an entry of its own.
 QString PageEntries(const QString& item, const QString& gap, const QStringList& pages,
@@ -64,7 +75,7 @@ QString PageEntries(const QString& item, const QString& gap, const QStringList& 
                                       "        <param name=\"Name\" value=\"%1%3(%2)\">\n"
                                       "        <param name=\"Local\" value=\"%2\">\n"
                                       "        </OBJECT>\n")
-                           .arg(titles.value(i), pages[i], gap);
+                           .arg(AttributeText(titles.value(i)), pages[i], gap);
     }
     return text;
 }
@@ -160,11 +171,15 @@ int CExportChm::BuildChm()
     // bytes as they stand), so other names compile under one of the program's own, and the
     // compiled file is renamed afterwards; the title keeps the folder's name.
     const QString project = IsPlainFileName(base) ? base : QStringLiteral("Kestro");
-    QStringList pages = WrittenPages();
-    pages.prepend(QStringLiteral("About.htm"));
+    QStringList pages;
+    QString error;
+    if (!ListPages(directory, pages, &error)) {
+        SetFailure(NotCreatedMessage(error));
+        return 0;
+    }
     QStringList titles;
     for (const QString& page : pages)
-        titles << GetHtmlTitle(directory + page, m_pageEncoding);
+        titles << GetHtmlTitle(directory + page);
 
     const QString projectFile = directory + project + QStringLiteral(".hhp");
     if (!WriteFile(directory + project + QStringLiteral(".hhc"), ContentsFile(folderName, pages, titles)) ||
@@ -173,7 +188,6 @@ int CExportChm::BuildChm()
         return 0;
 
     const QString chm = ChmTarget();
-    QString error;
     if (!kestro::CheckExportTarget(chm, &error)) {
         SetFailure(kestro::CannotCreateMessage(chm, error));
         return 0;
@@ -246,6 +260,25 @@ bool CExportChm::IsPlainFileName(const QString& name)
     return !name.isEmpty();
 }
 
+bool CExportChm::ListPages(const QString& directory, QStringList& pages, QString* error)
+{
+    std::vector<BMDirEntry> entries;
+    if (!ListDirectory(directory, entries, nullptr, error))
+        return false;
+    pages.clear();
+    for (const BMDirEntry& entry : entries) {
+        if (!entry.isRegular || !MatchFilePattern(entry.name, QStringLiteral("*.htm")) ||
+            !IsPlainFileName(entry.name))
+            continue;
+        // The listing follows links; the compiler would follow one out of the folder.
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(WithTrailingSlash(directory) + entry.name).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            pages << entry.name;
+    }
+    return true;
+}
+
 bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)
 {
     QString message;
@@ -256,15 +289,16 @@ bool CExportChm::WriteFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-QString CExportChm::GetHtmlTitle(const QString& path, const QByteArray& encoding)
+QString CExportChm::GetHtmlTitle(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringDecoder decoder(encoding.isEmpty() ? "UTF-8" : encoding.constData());
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
-        const QString line = decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes);
+    // Read as the page says (the export's own pages name their charset), so that a page of the
+    // user's beside them keeps its title too.
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf8(kestro::ToUtf8(bytes, kestro::FindDeclaredCharset(bytes)));
+    for (const QString& line : kestro::SplitLines(text)) {
         int end = 0;
         if (FindNoCase(line, 0, QStringLiteral("<title>"), end) < 0)
             continue;

@@ -4,7 +4,8 @@
 // in the destination, N being the folder's name as a file name; then the compiler (chmcmd) builds
 // N.chm. A name that is not plain ASCII gives the files the name "Kestro" (the compiler takes the
 // file names of a project as bytes), and Kestro.chm becomes N.chm; the help file's title and its
-// window's caption keep the folder's name. The project lists only the pages this export wrote.
+// window's caption keep the folder's name. The project lists the pages in the destination: this
+// export's, the overview, and any other page there (a page of the user's that a bookmark names).
 // The project files declare Chinese (PRC), language 0x804, and are written in GB18030, the code
 // page viewers read them in. Nothing is written through a symbolic link or into anything but a
 // regular file: the compiler works in a folder of the program's own inside the destination, and
@@ -36,8 +37,13 @@ public:
     void SetCancel(bool cancel) override;
 
     // The text between "<title>" and "</title>" on the first line holding "<title>", read in the
-    // encoding (UTF-8 when empty); empty when the file can't be read or has none.
-    static QString GetHtmlTitle(const QString& path, const QByteArray& encoding = {});
+    // charset the page names (else UTF-8, or the one detected); empty when the file can't be
+    // read or has none.
+    static QString GetHtmlTitle(const QString& path);
+    // The pages a project lists: the regular files of the directory that match "*.htm" and whose
+    // names the compiler finds as they are, in the order of the listing; links, FIFOs and devices
+    // are left out. False with the reason when the directory can't be listed.
+    static bool ListPages(const QString& directory, QStringList& pages, QString* error);
     // The three project files, for the files' base name, the folder's name (or the title), the
     // pages and the day.
     static QByteArray ContentsFile(const QString& folderName, const QStringList& pages,

@@ -7,7 +7,6 @@
 #include "foundation/util/MakerAddresses.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 
@@ -92,6 +91,17 @@ int CExportHtml::Run()
     SetExportTotal(*m_pSource);
     const int result = WritePage(m_hStartItem, 0);
     ShowProgressNow();
+    if (m_nNotWritten > 0) {
+        // Said once, after the first page's reason: the pages that were written are whole, and
+        // each of the others is as it was, so the folder may mix two exports.
+        const int total = int(m_written.size()) + m_nNotWritten;
+        const QString count =
+            m_nNotWritten == 1
+                ? QStringLiteral("1 of %1 pages was not written.").arg(total)
+                : QStringLiteral("%1 of %2 pages were not written.").arg(m_nNotWritten).arg(total);
+        const QString earlier = TakeFailure();
+        SetFailure((earlier.isEmpty() ? QString() : earlier + u'\n') + m_strPageFailure + u'\n' + count);
+    }
     return result;
 }
 
@@ -135,12 +145,12 @@ int CExportHtml::WritePage(TFolderItem item, int n)
 bool CExportHtml::BeginPage(TFolderItem item, int n, SPage& page)
 {
     Pump();
-    // Made (or emptied) now, so a page that can't be written skips its subtree at once.
-    QFile file(PagePath(n));
+    // Judged now, so a name the page may not take skips its subtree at once; the page itself is
+    // written when it is whole.
+    const QString path = PagePath(n);
     QString error;
-    if (!kestro::CreateExportFile(file, &error)) {
-        m_bPageFailed = true;
-        SetFailure(kestro::CannotCreateMessage(file.fileName(), error));
+    if (!kestro::CheckExportTarget(path, &error)) {
+        PagesNotWritten(kestro::CannotCreateMessage(path, error), 1 + CountFoldersBelow(item));
         return false;
     }
     const QString name = EscapeHtml(NameOrUntitled(m_pSource->GetItemText(item)));
@@ -192,12 +202,29 @@ bool CExportHtml::EndPage(SPage& page)
     }
     QString message;
     if (!kestro::WriteExportPage(PagePath(page.m_nNumber), bytes, &message)) {
-        m_bPageFailed = true;
-        SetFailure(message);
+        PagesNotWritten(message, 1);
         return false;
     }
     m_written.append(page.m_nNumber);
     return true;
+}
+
+void CExportHtml::PagesNotWritten(const QString& reason, int count)
+{
+    if (m_nNotWritten == 0)
+        m_strPageFailure = reason;
+    m_nNotWritten += count;
+}
+
+int CExportHtml::CountFoldersBelow(TFolderItem item) const
+{
+    int count = 0;
+    QList<TFolderItem> pending = m_pSource->GetChildren(item);
+    while (!pending.isEmpty()) {
+        ++count;
+        pending += m_pSource->GetChildren(pending.takeLast());
+    }
+    return count;
 }
 
 QString CExportHtml::PagePath(int n) const

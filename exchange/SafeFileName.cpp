@@ -1,8 +1,7 @@
 #include "exchange/SafeFileName.h"
 
-#include "exchange/ExchangeText.h"
-
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,17 +26,26 @@ QString ErrnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The reasons the system gives end without a full stop.
+QString Sentence(const QString& text)
+{
+    return text.endsWith(u'.') || text.endsWith(u'!') || text.endsWith(u'?') ? text : text + u'.';
+}
+
 bool Fail(QString* error)
 {
     *error = ErrnoText();
     return false;
 }
 
-// True when nothing is under the name or a regular file is (exists says which).
-bool JudgeTarget(const QByteArray& path, bool* exists, QString* error)
+// True when nothing is under the name or a regular file is (exists says which; found, when given,
+// gets what is there).
+bool JudgeTarget(const QByteArray& path, bool* exists, QString* error, struct stat* found = nullptr)
 {
     struct stat st = {};
     *exists = ::lstat(path.constData(), &st) == 0;
+    if (found)
+        *found = st;
     if (!*exists)
         return errno == ENOENT || Fail(error);
     if (S_ISLNK(st.st_mode))
@@ -61,6 +69,38 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
     return true;
 }
 
+// A new file of its own in the directory, under a hidden name that no export gives out; its
+// descriptor, or -1 with errno set.
+int CreateBeside(const QByteArray& directory, QByteArray* name)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *name = directory + ".kestro-write-" +
+                QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Every byte, going on after a short write; false with errno set.
+bool WriteFd(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 qsizetype Utf8Bytes(char32_t c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
@@ -70,57 +110,40 @@ qsizetype Utf8Bytes(char32_t c)
 
 namespace kestro {
 
-bool CreateExportFile(QFile& file, QString* error)
-{
-    // Opened without blocking, as opening a FIFO for writing waits for a reader for ever, and
-    // emptied only once it is known to be a regular file.
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        // ENXIO: a FIFO that nobody reads, or a socket.
-        *error = errno == ELOOP   ? QStringLiteral("it is a link")
-                 : errno == ENXIO ? QStringLiteral("it is not a regular file")
-                                  : ErrnoText();
-        return false;
-    }
-    struct stat st = {};
-    QString why;
-    if (::fstat(fd, &st) != 0)
-        why = ErrnoText();
-    else if (!S_ISREG(st.st_mode))
-        why = QStringLiteral("it is not a regular file");
-    else if (const int flags = ::fcntl(fd, F_GETFL);
-             ::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        why = ErrnoText();
-    if (!why.isEmpty()) {
-        ::close(fd);
-        *error = why;
-        return false;
-    }
-    // Unbuffered, so that each write reaches the system while its reason can still be told.
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 bool WriteExportPage(const QString& path, const QByteArray& bytes, QString* message)
 {
-    QFile file(path);
+    const QByteArray target = QFile::encodeName(path);
+    bool exists = false;
+    struct stat older = {};
     QString error;
-    if (!CreateExportFile(file, &error)) {
+    if (!JudgeTarget(target, &exists, &error, &older)) {
         *message = CannotCreateMessage(path, error);
         return false;
     }
-    if (WriteAll(file, bytes, &error))
-        return true;
-    file.close();
-    // The name is only unlinked: the file was made or emptied here, and a link is never followed.
-    ::unlink(QFile::encodeName(path).constData());
-    *message = CannotWriteMessage(path, error);
-    return false;
+    const QByteArray directory = target.left(target.lastIndexOf('/') + 1);
+    QByteArray temporary;
+    const int fd = CreateBeside(directory, &temporary);
+    if (fd < 0) {
+        *message = CannotCreateMessage(path, ErrnoText());
+        return false;
+    }
+    QString why;
+    if (!WriteFd(fd, bytes) || (exists && ::fchmod(fd, older.st_mode & 0777) != 0) || ::fsync(fd) != 0)
+        why = ErrnoText();
+    if (::close(fd) != 0 && why.isEmpty())
+        why = ErrnoText();
+    if (!why.isEmpty()) {
+        // Made here, under a name of its own: nothing else is removed.
+        ::unlink(temporary.constData());
+        *message = CannotWriteMessage(path, why);
+        return false;
+    }
+    if (!MoveExportFile(QFile::decodeName(temporary), path, &error)) {
+        ::unlink(temporary.constData());
+        *message = CannotCreateMessage(path, error);
+        return false;
+    }
+    return true;
 }
 
 bool CheckExportTarget(const QString& path, QString* error)
@@ -162,12 +185,12 @@ bool MoveExportFile(const QString& from, const QString& to, QString* error)
 
 QString CannotCreateMessage(const QString& path, const QString& why)
 {
-    return QStringLiteral("Cannot create the file \"%1\": %2").arg(path, why);
+    return Sentence(QStringLiteral("Cannot create the file \"%1\": %2").arg(path, why));
 }
 
 QString CannotWriteMessage(const QString& path, const QString& why)
 {
-    return QStringLiteral("Cannot write the file \"%1\": %2").arg(path, why);
+    return Sentence(QStringLiteral("Cannot write the file \"%1\": %2").arg(path, why));
 }
 
 QString SafeFileName(const QString& name, qsizetype reservedBytes)

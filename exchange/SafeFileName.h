@@ -9,18 +9,15 @@
 #include <QSet>
 #include <QString>
 
-class QFile;
-
 namespace kestro {
 
-// Opens the file at file's name for writing, made or emptied, for an export into a chosen
-// directory. Only a new or regular file is written: a symbolic link under that name is refused
-// ("it is a link"), never followed, as it could lead out of the directory; anything else ("it is
-// not a regular file") too, without waiting on it (opening a FIFO would block for ever). The
-// file is unbuffered. False with the reason.
-bool CreateExportFile(QFile& file, QString* error);
-// Makes or empties the file at the path by that rule and writes the bytes; a file that could
-// not be written whole is removed. False with the exports' message.
+// Writes the bytes into a file of the path's name for an export into a chosen directory: only a
+// new or regular file is replaced; a symbolic link under that name is refused ("it is a link"),
+// never followed, as it could lead out of the directory, and anything else too ("it is not a
+// regular file"), never opened, as opening a FIFO would wait for ever. The bytes go into a file
+// beside the name, which takes the name (and the older file's permissions) only once it is
+// written, synced and closed, each step checked: on any failure what was under the name is as it
+// was, and the file beside it is gone. False with the exports' message.
 bool WriteExportPage(const QString& path, const QByteArray& bytes, QString* message);
 // Whether an export may put a file at the path by that rule: nothing is there, or a regular file.
 bool CheckExportTarget(const QString& path, QString* error);
@@ -31,7 +28,7 @@ bool CheckChosenTarget(const QString& path, QString* error);
 // Moves a finished file to the path by that rule: renamed into place, never through a link; a
 // name taken meanwhile is judged again. False with the reason.
 bool MoveExportFile(const QString& from, const QString& to, QString* error);
-// The exports' message for a file they may not or can not create.
+// The exports' sentence for a file they may not or can not create.
 QString CannotCreateMessage(const QString& path, const QString& why);
 // Theirs for a file they could not write whole.
 QString CannotWriteMessage(const QString& path, const QString& why);

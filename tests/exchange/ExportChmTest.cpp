@@ -153,28 +153,55 @@ TEST_F(ExportChmTest, TheTitleAndCaptionKeepTheFolderNameWhereTheFilesTakeThePro
     EXPECT_EQ(CExportChm::ProjectTitle(QString()), QStringLiteral("Untitled"));
 }
 
-TEST_F(ExportChmTest, CompilesOnlyThePagesOfThisExport)
+// The project lists the regular pages of the destination: a bookmark may name a page of the
+// user's beside the export, and an earlier export's pages are there too. Links, FIFOs, devices,
+// folders and names the compiler would not find are left out.
+TEST_F(ExportChmTest, CompilesTheRegularPagesOfTheDestination)
 {
     const QString chmcmd = QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
     const QString chmls = QStandardPaths::findExecutable(QStringLiteral("chmls"));
     if (chmcmd.isEmpty() || chmls.isEmpty())
         GTEST_SKIP() << "chmcmd and chmls (fp-utils) are not installed";
-    // A page left by an earlier, larger export.
-    ASSERT_TRUE(testsupport::WriteFile(m_out + QStringLiteral("/99.htm"), "<title>stale</title>"));
+    m_document = MakeDocument(
+        QStringLiteral("local.kt"),
+        {FolderSql(kTop, QStringLiteral("My <Links>"), 0), FolderSql(kTop + 1, QStringLiteral("中文"), kTop),
+         UrlSql(1, QStringLiteral("Local"), QStringLiteral("local.htm"), kTop),
+         UrlSql(2, QStringLiteral("Two"), QStringLiteral("http://two.test/"), kTop + 1)});
+    ASSERT_TRUE(testsupport::WriteFile(m_out + QStringLiteral("/local.htm"),
+                                       "<html><head>\n<title>Say \"local\"</title></head>"
+                                       "<body><img src=\"local.png\"></body></html>"));
+    ASSERT_TRUE(testsupport::WriteFile(m_out + QStringLiteral("/local.png"), "\x89PNG"));
+    ASSERT_TRUE(testsupport::WriteFile(m_out + QStringLiteral("/99.htm"), "<title>earlier</title>"));
+    const QString outside = m_dir.FilePath(QStringLiteral("outside.htm"));
+    ASSERT_TRUE(testsupport::WriteFile(outside, "<title>outside</title>"));
+    ASSERT_TRUE(QFile::link(outside, m_out + QStringLiteral("/linked.htm")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_out + QStringLiteral("/pipe.htm")).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(m_out + QStringLiteral("/folder.htm")));
+    ASSERT_TRUE(testsupport::WriteFile(m_out + QString::fromUtf8("/café.htm"), "<title>café</title>"));
+
     QString outcome, chm;
-    ASSERT_EQ(Export(chmcmd, &outcome, &chm), 1) << qPrintable(outcome);
+    bool cancelled = false;
+    ASSERT_EQ(Export(chmcmd, &outcome, &chm, kTop, {}, &cancelled), 1) << qPrintable(outcome);
+    EXPECT_FALSE(cancelled) << "the export waited until it was cancelled";
     EXPECT_EQ(outcome, QString());
     EXPECT_EQ(chm, m_out + QStringLiteral("/My _Links_.chm"));
 
     const SRunResult listing =
         kestro::RunAndWait({chmls, {QStringLiteral("-n"), QStringLiteral("list"), chm}, m_out});
     ASSERT_TRUE(listing.Succeeded()) << listing.output.constData();
-    const QString names = QString::fromUtf8(listing.output);
-    for (const char* name : {"/index.htm", "/1.htm", "/About.htm", "/My _Links_.hhc", "/My _Links_.hhk"})
-        EXPECT_TRUE(names.contains(QLatin1String(name))) << name << "\n" << qPrintable(names);
-    EXPECT_FALSE(names.contains(QStringLiteral("99.htm"))) << qPrintable(names);
-    const QByteArray hhc = testsupport::ReadFile(m_out + QStringLiteral("/My _Links_.hhc"));
-    EXPECT_TRUE(FromGb18030(hhc).contains(QStringLiteral("value=\"My &lt;Links&gt;\"")));
+    const QStringList names = QString::fromUtf8(listing.output).split(u'\n');
+    for (const char* name : {"/index.htm", "/1.htm", "/About.htm", "/local.htm", "/99.htm", "/My _Links_.hhc",
+                             "/My _Links_.hhk"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name << "\n" << qPrintable(names.join(u'\n'));
+    for (const char* name : {"/linked.htm", "/pipe.htm", "/folder.htm", "/café.htm"})
+        EXPECT_FALSE(names.contains(QString::fromUtf8(name))) << name << "\n"
+                                                              << qPrintable(names.join(u'\n'));
+    const QString hhc = FromGb18030(testsupport::ReadFile(m_out + QStringLiteral("/My _Links_.hhc")));
+    EXPECT_TRUE(hhc.contains(QStringLiteral("value=\"My &lt;Links&gt;\"")));
+    EXPECT_TRUE(hhc.contains(QStringLiteral("value=\"Say &quot;local&quot;   (local.htm)\"")))
+        << qPrintable(hhc);
+    EXPECT_TRUE(hhc.contains(QStringLiteral("value=\"earlier   (99.htm)\""))) << qPrintable(hhc);
+    EXPECT_EQ(CompileFolders(m_out), QStringList());
 }
 
 TEST_F(ExportChmTest, AMissingOrFailingCompilerIsReported)
@@ -340,7 +367,8 @@ TEST_F(ExportChmTest, APageThatCouldNotBeMadeEndsTheExportBeforeTheCompilerRuns)
     EXPECT_EQ(Export(compiler, &outcome, nullptr, kTop, {}, &cancelled), 0);
     EXPECT_FALSE(cancelled) << "the export waited until it was cancelled";
     EXPECT_EQ(outcome, QStringLiteral("The CHM file %1/My _Links_.chm was not created.\n"
-                                      "Cannot create the file \"%2\": it is not a regular file")
+                                      "Cannot create the file \"%2\": it is not a regular file.\n"
+                                      "1 of 2 pages was not written.")
                            .arg(m_out, fifo));
     EXPECT_FALSE(QFileInfo::exists(ran)) << "the compiler was run";
     EXPECT_EQ(QDir(m_out).entryList({QStringLiteral("*.chm")}), QStringList());

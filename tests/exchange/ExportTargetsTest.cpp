@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -181,6 +184,107 @@ TEST_F(ExportTargetsTest, AFullDiskIsToldWithTheSystemsReasonAndLeavesNothingBeh
     }
 }
 
+// Every file of the folder and its bytes.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : Entries(folder))
+        files.insert(name, testsupport::ReadFile(folder + u'/' + name));
+    return files;
+}
+
+// Into a folder holding an older export, on a disk that fills up part-way: each page is the older
+// one or the new export's whole page, nothing else is left, and the box counts the pages that are
+// not the new ones.
+TEST_F(ExportTargetsTest, AFullDiskLeavesEachOlderPageAsItWasOrReplacedWhole)
+{
+    constexpr int kSubfolders = 39;
+    const auto makeTree = [this](const QString& name, int bookmarks) {
+        QStringList sql{FolderSql(kTop, QStringLiteral("Links"), 0)};
+        for (int f = 1; f <= kSubfolders; ++f)
+            sql << FolderSql(kTop + f, QStringLiteral("Folder %1").arg(f), kTop);
+        sql << QStringLiteral(
+                   "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
+                   "insert into kt_url (url_id, url_name, url_address, url_type_id) select i + 1, "
+                   "'Bookmark ' || i, 'https://www.example.test/' || hex(zeroblob(100)) || '/' || i, "
+                   "%2 + i % %3 from n")
+                   .arg((kSubfolders + 1) * bookmarks - 1)
+                   .arg(kTop)
+                   .arg(kSubfolders + 1);
+        return MakeDocument(name, sql);
+    };
+    const QString older = makeTree(QStringLiteral("older.kt"), 1);
+    const QString newer = makeTree(QStringLiteral("newer.kt"), 30);
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    for (const SFormat& f : {SFormat{EFormat::Html, "HTML pages"}, SFormat{EFormat::Chm, "CHM"}}) {
+        SCOPED_TRACE(f.name);
+        const QString tag = QString::fromLatin1(f.name).split(u' ').first();
+        // The new export's pages, written where there is room.
+        const QString roomy = m_dir.FilePath(QStringLiteral("roomy-") + tag);
+        ASSERT_TRUE(QDir().mkpath(roomy));
+        QString outcome;
+        Export(f.kind, newer, roomy, &outcome);
+        QMap<QString, QByteArray> pages;
+        pages.insert(QStringLiteral("index.htm"),
+                     testsupport::ReadFile(roomy + QStringLiteral("/index.htm")));
+        for (int n = 1; n <= kSubfolders; ++n)
+            pages.insert(QStringLiteral("%1.htm").arg(n),
+                         testsupport::ReadFile(roomy + QStringLiteral("/%1.htm").arg(n)));
+        for (const QByteArray& page : pages)
+            ASSERT_GT(page.size(), 8192);
+
+        const QString full = m_dir.FilePath(QStringLiteral("full-") + tag);
+        testsupport::CFullDisk disk(full, 400);
+        if (!disk.IsReady())
+            GTEST_SKIP() << "needs root and a mount namespace of its own, to mount a small file system";
+        Export(f.kind, older, full, &outcome);
+        for (const QString& name : pages.keys())
+            ASSERT_TRUE(QFileInfo(full + u'/' + name).isFile()) << qPrintable(name);
+        // Room left for a few of the new pages only.
+        struct statvfs room = {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(full).constData(), &room), 0);
+        const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
+        ASSERT_GT(free, 24 * 4096);
+        ASSERT_TRUE(
+            testsupport::WriteFile(full + QStringLiteral("/filler"), QByteArray(free - 24 * 4096, 'f')));
+        const QMap<QString, QByteArray> before = Snapshot(full);
+
+        const int result = Export(f.kind, newer, full, &outcome);
+        const QMap<QString, QByteArray> after = Snapshot(full);
+        EXPECT_EQ(after.keys(), before.keys()) << "the export left a file behind or took one away";
+        int notNew = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const bool isNew = pages.contains(it.key()) && it.value() == pages.value(it.key());
+            EXPECT_TRUE(isNew || it.value() == before.value(it.key())) << qPrintable(it.key());
+            if (pages.contains(it.key()) && !isNew)
+                ++notNew;
+        }
+        EXPECT_GT(notNew, 0) << "the disk did not fill up";
+        EXPECT_LT(notNew, int(pages.size())) << "no page was replaced";
+        EXPECT_EQ(result, f.kind == EFormat::Html && after.value(QStringLiteral("index.htm")) ==
+                                                         pages.value(QStringLiteral("index.htm"))
+                              ? 1
+                              : 0);
+        // The page that failed first, why, and how many.
+        const QRegularExpression first(
+            QStringLiteral("Cannot write the file \"%1/([^\"]+)\": %2\\.\n")
+                .arg(QRegularExpression::escape(full), QRegularExpression::escape(reason)));
+        const QRegularExpressionMatch named = first.match(outcome);
+        ASSERT_TRUE(named.hasMatch()) << qPrintable(outcome);
+        EXPECT_TRUE(pages.contains(named.captured(1))) << qPrintable(outcome);
+        EXPECT_EQ(before.value(named.captured(1)), after.value(named.captured(1))) << qPrintable(outcome);
+        EXPECT_TRUE(outcome.endsWith(
+            QStringLiteral("%1 of %2 pages were not written.").arg(notNew).arg(pages.size())))
+            << qPrintable(outcome);
+        if (f.kind == EFormat::Chm) {
+            EXPECT_TRUE(
+                outcome.startsWith(QStringLiteral("The CHM file %1/Links.chm was not created.\n").arg(full)))
+                << qPrintable(outcome);
+        }
+    }
+}
+
 TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithoutWaitingOnIt)
 {
     const QString document = MakeBookmarks(3);
@@ -227,7 +331,7 @@ TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithout
             QString outcome;
             EXPECT_EQ(Export(f.kind, document, path, &outcome), 0);
             EXPECT_EQ(outcome,
-                      QStringLiteral("Cannot create the file \"%1\": it is not a regular file").arg(path));
+                      QStringLiteral("Cannot create the file \"%1\": it is not a regular file.").arg(path));
             struct stat st = {};
             ASSERT_EQ(::lstat(madeName.constData(), &st), 0);
             EXPECT_EQ(st.st_mode & S_IFMT, kind) << "what was at the name was replaced";
@@ -258,7 +362,7 @@ TEST_F(ExportTargetsTest, AnythingButARegularFileAtTheChosenNameIsRefusedWithout
         EXPECT_EQ(task->Run(), 0);
         ASSERT_TRUE(store.made);
         EXPECT_EQ(task->GetOutcomeMessage(),
-                  QStringLiteral("Cannot create the file \"%1\": it is not a regular file").arg(path));
+                  QStringLiteral("Cannot create the file \"%1\": it is not a regular file.").arg(path));
         struct stat st = {};
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
