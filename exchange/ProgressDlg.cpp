@@ -156,6 +156,7 @@ void CProgressDlg::timerEvent(QTimerEvent* event)
 
 void CProgressDlg::OnTimer()
 {
+    QString outcome;
     if (m_pTask) {
         m_bRunning = true;
         if (m_bPreCount)
@@ -163,11 +164,12 @@ void CProgressDlg::OnTimer()
         else
             m_pTask->Run();
         m_bRunning = false;
-        const QString outcome = m_pTask->GetOutcomeMessage();
-        if (!outcome.isEmpty())
-            ShowMessageBox(outcome, QString(), QMessageBox::Warning);
+        outcome = m_pTask->GetOutcomeMessage();
     }
+    // Closed before the box opens: a finished run's dialog is not left standing behind it.
     OnCancel();
+    if (!outcome.isEmpty())
+        ShowMessageBox(outcome, QString(), QMessageBox::Warning);
 }
 
 void CProgressDlg::OnCountUrlFiles()

@@ -1,7 +1,7 @@
 #pragma once
 // The modal dialog that runs one task: three label and value rows, a percentage bar and Cancel.
 // Shown, it starts the task once from a 300 ms timer, lets it report through the task context,
-// shows the task's outcome message when there is one, and closes when the task returns. Cancel
+// closes when the task returns and then shows the task's outcome message, if any. Cancel
 // sets the task's cancel flag; the dialog closes once the task has seen it.
 
 #include "exchange/ImpExpTask.h"

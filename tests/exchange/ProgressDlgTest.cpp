@@ -1,5 +1,6 @@
 #include "tests/exchange/ExchangeFixture.h"
 
+#include "exchange/ExportNetscape.h"
 #include "exchange/ImportNetscape.h"
 #include "exchange/ProgressDlg.h"
 #include "exchange/RunProgramTask.h"
@@ -7,6 +8,7 @@
 #include "foundation/ui/BMProgressCtrl.h"
 #include "foundation/util/MessageBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,6 +17,8 @@
 #include <QTimer>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,6 +254,50 @@ TEST_F(ProgressDlgTest, TheDialogsCancelEndsARunningProgramAndAFailedOneIsSaidOn
     failing.m_pProgressDlg = &second;
     second.DoModal();
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("/bin/sh failed with exit code 2.\nbad input")});
+}
+
+} // namespace
+
+namespace {
+
+// The progress dialogs on screen.
+int VisibleProgressDialogs()
+{
+    int visible = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        visible += qobject_cast<CProgressDlg*>(widget) && widget->isVisible() ? 1 : 0;
+    return visible;
+}
+
+TEST_F(ProgressDlgTest, AnExportRefusedAtOnceShowsItsSentenceWithNoDialogBehindIt)
+{
+    const QString path =
+        MakeDocument(QStringLiteral("doc.kt"),
+                     {FolderSql(1000000, QStringLiteral("Links"), 0),
+                      UrlSql(1, QStringLiteral("A"), QStringLiteral("http://a.test/"), 1000000)});
+    const QString fifo = m_dir.FilePath(QStringLiteral("bookmarks.htm"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    CDocumentExchangeStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    CExportNetscape task(&store);
+    task.m_hStartItem = store.FindFolder(1000000);
+    task.m_strPath = fifo;
+    CProgressDlg dialog;
+    dialog.m_pTask = &task;
+    task.m_pProgressDlg = &dialog;
+    int behindTheBox = -1;
+    SetMessageBoxHandler(
+        [&](const QString& text, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
+            m_boxes << text;
+            behindTheBox = VisibleProgressDialogs();
+            return QMessageBox::Ok;
+        });
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(
+        m_boxes,
+        QStringList{QStringLiteral("Cannot create the file \"%1\": it is not a regular file.").arg(fifo)});
+    EXPECT_EQ(behindTheBox, 0);
+    EXPECT_EQ(VisibleProgressDialogs(), 0);
 }
 
 } // namespace
