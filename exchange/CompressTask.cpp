@@ -99,13 +99,15 @@ bool CCompressTask::Exec(const QString& sql)
     return sqlite3_exec(m_pCopy, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-qint64 CCompressTask::Scalar(const QString& sql)
+qint64 CCompressTask::Scalar(const QString& sql, QString* error)
 {
     sqlite3_stmt* stmt = nullptr;
     qint64 value = -1;
     if (sqlite3_prepare_v2(m_pCopy, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
         value = sqlite3_column_int64(stmt, 0);
+    else if (error->isEmpty())
+        *error = DbError();
     sqlite3_finalize(stmt);
     return value;
 }
@@ -206,11 +208,12 @@ bool CCompressTask::Prepare()
     // every other writer out until the copy is complete.
     if (!Exec(QStringLiteral("BEGIN IMMEDIATE")))
         return Fail(QStringLiteral("the file is in use (%1).").arg(DbError()));
-    m_nFolders = int(Scalar(QStringLiteral("select count(*) from src.kt_type")));
-    m_nUrls = int(Scalar(QStringLiteral("select count(*) from src.kt_url")));
-    m_nFiles = int(Scalar(QStringLiteral("select count(*) from src.kt_file")));
+    QString notCounted;
+    m_nFolders = int(Scalar(QStringLiteral("select count(*) from src.kt_type"), &notCounted));
+    m_nUrls = int(Scalar(QStringLiteral("select count(*) from src.kt_url"), &notCounted));
+    m_nFiles = int(Scalar(QStringLiteral("select count(*) from src.kt_file"), &notCounted));
     if (m_nFolders < 0 || m_nUrls < 0 || m_nFiles < 0)
-        return Fail(QStringLiteral("it is not a document file (%1).").arg(DbError()));
+        return Fail(QStringLiteral("it is not a document file (%1).").arg(notCounted));
     return true;
 }
 
@@ -474,10 +477,11 @@ bool CCompressTask::CheckCopy()
 {
     // What the copy must hold, read from the snapshot it was copied from.
     const QString keptRows = QStringLiteral("select count(*) from src.%1 where ") + kKeptRows.arg(QString());
-    const qint64 folders = Scalar(keptRows.arg(QStringLiteral("kt_type")));
-    const qint64 urls = Scalar(keptRows.arg(QStringLiteral("kt_url")));
+    QString notCounted;
+    const qint64 folders = Scalar(keptRows.arg(QStringLiteral("kt_type")), &notCounted);
+    const qint64 urls = Scalar(keptRows.arg(QStringLiteral("kt_url")), &notCounted);
     if (folders < 0 || urls < 0)
-        return Fail(DbError());
+        return Fail(notCounted);
     if (!Exec(QStringLiteral("COMMIT")))
         return Fail(QStringLiteral("the copy can not be stored (%1).").arg(DbError()));
     // In the journal mode the program opens documents with, so that opening it writes nothing and
@@ -494,20 +498,20 @@ bool CCompressTask::CheckCopy()
     // connection of its own, with nothing in its cache, reads every page back.
     if (!OpenCopy())
         return false;
-    const qint64 copiedFolders = Scalar(QStringLiteral("select count(*) from main.kt_type"));
-    const qint64 copiedUrls = Scalar(QStringLiteral("select count(*) from main.kt_url"));
-    const qint64 copiedFiles = Scalar(QStringLiteral("select count(*) from main.kt_file"));
-    if (copiedFolders < 0 || copiedUrls < 0 || copiedFiles < 0) {
-        const QString damage = DbError();
+    QString damage;
+    const qint64 copiedFolders = Scalar(QStringLiteral("select count(*) from main.kt_type"), &damage);
+    const qint64 copiedUrls = Scalar(QStringLiteral("select count(*) from main.kt_url"), &damage);
+    const qint64 copiedFiles = Scalar(QStringLiteral("select count(*) from main.kt_file"), &damage);
+    if (copiedFolders < 0 || copiedUrls < 0 || copiedFiles < 0)
         return Fail(QStringLiteral("the copy is damaged (%1).").arg(damage));
-    }
     if (folders != copiedFolders || urls != copiedUrls || copiedFiles != m_nFiles)
         return Fail(QStringLiteral("the copy holds %1 of %2 folders and %3 of %4 bookmarks.")
                         .arg(copiedFolders)
                         .arg(folders)
                         .arg(copiedUrls)
                         .arg(urls));
-    if (const QString damage = CopyDamage(m_pCopy); !damage.isEmpty())
+    damage = CopyDamage(m_pCopy);
+    if (!damage.isEmpty())
         return Fail(QStringLiteral("the copy is damaged (%1).").arg(damage));
     return CloseCopy();
 }

@@ -71,8 +71,10 @@ private:
     void Discard();
     void ReleaseTemp();
     bool Exec(const QString& sql);
-    // The first column of the first row of sql as an integer; -1 when it fails.
-    qint64 Scalar(const QString& sql);
+    // The first column of the first row of sql as an integer; -1 when it fails, with SQLite's
+    // reason in *error unless an earlier failure is there already. Read at once: once a later
+    // statement succeeds the connection says "not an error".
+    qint64 Scalar(const QString& sql, QString* error);
     QString DbError() const;
 
     IDocumentConnections* m_pConnections = nullptr; // not owned

@@ -726,54 +726,153 @@ private:
     sqlite3_vfs* m_pVfs;
 };
 
+// The bookmarks the garbling tests compact: enough for pages of every kind.
+QStringList GarbledFixture()
+{
+    QStringList sql = kFixture;
+    sql << ManyRows(3000, "url_notes", "printf('%.60c', 'n')");
+    return sql;
+}
+
+// A document compacted once unharmed under the hook: its bytes before, where each page write of
+// its copy went, and the copy as it was written.
+struct SUnharmedCopy
+{
+    bool compacted = false;
+    QByteArray before;
+    size_t pageSize = 0;
+    std::vector<off_t> offsets;
+    QByteArray copied;
+
+    // A page written again later would mend its own damage.
+    bool WrittenOnce(size_t write) const
+    {
+        return std::count(offsets.begin(), offsets.end(), offsets[write]) == 1;
+    }
+};
+
+SUnharmedCopy CompactUnharmed(const QString& path)
+{
+    SUnharmedCopy unharmed;
+    unharmed.before = testsupport::ReadFile(path);
+    const quint32 pageField = Get(unharmed.before, 16, 2);
+    unharmed.pageSize = pageField == 1 ? 65536 : pageField;
+    CCopyWriteHook hook(unharmed.pageSize, -1);
+    CCompressTask task;
+    task.m_strPath = path;
+    unharmed.compacted = task.Run() == 1;
+    EXPECT_TRUE(unharmed.compacted) << qPrintable(task.GetOutcomeMessage());
+    unharmed.offsets = hook.Offsets();
+    unharmed.copied = testsupport::ReadFile(path);
+    return unharmed;
+}
+
+struct SGarbledRun
+{
+    int result = -1;
+    QString outcome;
+    bool written = false; // the zeroed write came
+};
+
+// The document put back as it was before, compacted with the chosen write of its copy zeroed.
+SGarbledRun CompactGarbled(const QString& path, const SUnharmedCopy& unharmed, int point)
+{
+    for (const char* suffix : {"-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    EXPECT_TRUE(testsupport::WriteFile(path, unharmed.before));
+    CCopyWriteHook hook(unharmed.pageSize, point);
+    CCompressTask task;
+    task.m_strPath = path;
+    SGarbledRun run;
+    run.result = task.Run();
+    run.outcome = task.GetOutcomeMessage();
+    run.written = hook.Offsets().size() > size_t(point);
+    return run;
+}
+
 } // namespace
 
 // One page of the copy written as zeros, at its first, a middle and its last page written once:
 // the copy is read back from the file, so the compaction refuses and the document keeps its bytes.
 TEST_F(CompressTaskTest, ACopyWithAPageGarbledOnItsWayToTheFileDoesNotReplaceTheDocument)
 {
-    QStringList sql = kFixture;
-    sql << ManyRows(3000, "url_notes", "printf('%.60c', 'n')");
-    const QString path = MakeDocument(QStringLiteral("doc.kt"), sql);
-    const SFileState before = StateOf(path);
-    const quint32 pageField = Get(before.bytes, 16, 2);
-    const size_t pageSize = pageField == 1 ? 65536 : pageField;
-
-    // Unharmed, the copy takes the document's place; where its pages went gives the points.
-    std::vector<off_t> offsets;
-    {
-        CCopyWriteHook hook(pageSize, -1);
-        CCompressTask task;
-        task.m_strPath = path;
-        ASSERT_EQ(task.Run(), 1) << qPrintable(task.GetOutcomeMessage());
-        offsets = hook.Offsets();
-    }
+    const QString path = MakeDocument(QStringLiteral("doc.kt"), GarbledFixture());
+    const SUnharmedCopy unharmed = CompactUnharmed(path);
+    ASSERT_TRUE(unharmed.compacted);
     EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
-    // A page written again later would mend its own damage.
     std::vector<int> once;
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        if (std::count(offsets.begin(), offsets.end(), offsets[i]) == 1)
+    for (size_t i = 0; i < unharmed.offsets.size(); ++i) {
+        if (unharmed.WrittenOnce(i))
             once.push_back(int(i));
     }
     ASSERT_GE(once.size(), 10u) << "the copy's pages went to the file in a way the hook does not see";
 
     for (const int point : {once.front(), once[once.size() / 2], once.back()}) {
         SCOPED_TRACE(point);
-        for (const char* suffix : {"-wal", "-shm"})
-            QFile::remove(path + QLatin1String(suffix));
-        ASSERT_TRUE(testsupport::WriteFile(path, before.bytes));
-        CCopyWriteHook hook(pageSize, point);
-        CCompressTask task;
-        task.m_strPath = path;
-        EXPECT_EQ(task.Run(), 0);
-        ASSERT_GT(hook.Offsets().size(), size_t(point)) << "the chosen write came";
-        EXPECT_TRUE(task.GetOutcomeMessage().startsWith(QStringLiteral("The file ")))
-            << qPrintable(task.GetOutcomeMessage());
-        EXPECT_TRUE(task.GetOutcomeMessage().contains(QLatin1String("copy")))
-            << qPrintable(task.GetOutcomeMessage());
-        EXPECT_TRUE(StateOf(path).bytes == before.bytes) << "the document's bytes changed";
+        const SGarbledRun run = CompactGarbled(path, unharmed, point);
+        EXPECT_EQ(run.result, 0);
+        ASSERT_TRUE(run.written) << "the chosen write came";
+        EXPECT_TRUE(run.outcome.startsWith(QStringLiteral("The file "))) << qPrintable(run.outcome);
+        EXPECT_TRUE(run.outcome.contains(QLatin1String("copy"))) << qPrintable(run.outcome);
+        EXPECT_TRUE(testsupport::ReadFile(path) == unharmed.before) << "the document's bytes changed";
         EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
     }
+}
+
+// One page of the copy garbled so that the read-back's first count fails while the counts after it
+// read: the outcome names that count's own error, as SQLite gives it for the same damage, not
+// what the connection says once a later statement went well.
+TEST_F(CompressTaskTest, ACopyRefusedAsDamagedNamesTheErrorOfTheCheckThatFailed)
+{
+    const QString path = MakeDocument(QStringLiteral("doc.kt"), GarbledFixture());
+    const SUnharmedCopy unharmed = CompactUnharmed(path);
+    ASSERT_TRUE(unharmed.compacted);
+    const qsizetype pageSize = qsizetype(unharmed.pageSize);
+
+    // The copy as the read-back finds it with one page lost, read by SQLite in the read-back's
+    // order: the first page written once whose loss fails the folders' count alone.
+    const QString probeDir = m_dir.FilePath(QStringLiteral("probe"));
+    ASSERT_TRUE(QDir().mkpath(probeDir));
+    const QString probe = probeDir + QStringLiteral("/probe.kt");
+    int point = -1;
+    QString expected;
+    for (size_t i = 0; i < unharmed.offsets.size() && point < 0; ++i) {
+        const qsizetype at = qsizetype(unharmed.offsets[i]);
+        if (!unharmed.WrittenOnce(i) || at + pageSize > unharmed.copied.size())
+            continue;
+        QByteArray bytes = unharmed.copied;
+        bytes.replace(at, pageSize, QByteArray(pageSize, 0));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(probe + QLatin1String(suffix));
+        ASSERT_TRUE(testsupport::WriteFile(probe, bytes));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(probe).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        QStringList failed;
+        for (const char* count : {"select count(*) from main.kt_type", "select count(*) from main.kt_url",
+                                  "select count(*) from main.kt_file"}) {
+            sqlite3_stmt* stmt = nullptr;
+            const bool read = sqlite3_prepare_v2(db, count, -1, &stmt, nullptr) == SQLITE_OK &&
+                              sqlite3_step(stmt) == SQLITE_ROW;
+            failed << (read ? QString() : QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        if (!failed[0].isEmpty() && failed[1].isEmpty() && failed[2].isEmpty()) {
+            point = int(i);
+            expected = failed[0];
+        }
+    }
+    ASSERT_TRUE(QDir(probeDir).removeRecursively());
+    ASSERT_GE(point, 0) << "no page of the copy fails the folders' count alone";
+    ASSERT_NE(expected, QStringLiteral("not an error"));
+
+    const SGarbledRun run = CompactGarbled(path, unharmed, point);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.outcome, QStringLiteral("The file %1 was not compacted: the copy is damaged (%2).")
+                               .arg(QDir::toNativeSeparators(path), expected));
+    EXPECT_TRUE(testsupport::ReadFile(path) == unharmed.before) << "the document's bytes changed";
+    EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
 }
 
 // Another program holds the document open through SQLite, idle after a read (its WAL empty), and
