@@ -1,6 +1,7 @@
 #include "exchange/CompressTask.h"
 
 #include "foundation/db/NXDBRecord.h"
+#include "foundation/db/OpenFiles.h"
 #include "foundation/db/SiblingFile.h"
 #include "resources/TemplateDatabase.h"
 
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,23 @@ std::optional<bool> LockedElsewhere(const QByteArray& path, QString* error)
     if (!told)
         return std::nullopt;
     return lock.l_type != F_UNLCK;
+}
+
+// Whether a process, this one included, holds the file or SQLite's files beside it open: one that
+// opened it and has read nothing holds no lock, but would go on with the old file all the same.
+// Empty, with the reason in *error, when that can not be told.
+std::optional<bool> OpenAnywhere(const QByteArray& path, QString* error)
+{
+    std::vector<nxdb::SFileId> files;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info = {};
+        if (::stat((path + suffix).constData(), &info) == 0)
+            files.push_back({info.st_dev, info.st_ino});
+    }
+    std::vector<nxdb::SFileId> open;
+    if (!nxdb::FindOpenFiles(files, &open, error))
+        return std::nullopt;
+    return !open.empty();
 }
 
 bool Later(const struct timespec& a, const struct timespec& b)
@@ -551,15 +570,18 @@ bool CCompressTask::Replace()
         reopen();
         return false;
     }
-    // Another process that holds the file open, even idle with an empty WAL, would go on writing
-    // into the old file once it is replaced. Only now that this process holds no connection to the
-    // file may a descriptor of it be opened and closed again.
+    // Another process that holds the file open, even idle with an empty WAL or with nothing read,
+    // would go on writing into the old file once it is replaced. Only now that this process holds
+    // no connection to the file may a descriptor of it be opened and closed again; and any
+    // descriptor of this process still on it belongs to a connection that was not let go.
     QString notTold;
     struct stat wal = {};
     const bool walInUse = ::stat(path + "-wal", &wal) == 0 && wal.st_size > 0;
     std::optional<bool> held = walInUse ? std::optional<bool>(true) : LockedElsewhere(path, &notTold);
     if (held == false)
         held = LockedElsewhere(path + "-shm", &notTold);
+    if (held == false)
+        held = OpenAnywhere(path, &notTold);
     if (held != false) {
         Fail(held ? QStringLiteral("it is still in use by another program.")
                   : QStringLiteral("whether another program uses it can not be told (%1).").arg(notTold));

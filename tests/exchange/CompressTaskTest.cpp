@@ -875,13 +875,56 @@ TEST_F(CompressTaskTest, ACopyRefusedAsDamagedNamesTheErrorOfTheCheckThatFailed)
     EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
 }
 
-// Another program holds the document open through SQLite, idle after a read (its WAL empty), and
-// commits a change after the compaction's attempt: the change must be in the file. Without it the
+namespace {
+
+// Whether the process holds a descriptor of the file, as its /proc folder shows.
+bool HoldsDescriptor(pid_t pid, const QString& path)
+{
+    struct stat file = {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return false;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(fds + u'/' + fd).constData(), &info) == 0 &&
+            info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Whether a process other than this one holds a lock on any byte of the file.
+bool LockedByAnother(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (fd >= 0)
+        ::close(fd);
+    return locked;
+}
+
+} // namespace
+
+// Another program holds the document open through SQLite, idle after a read (its WAL empty) or
+// having read nothing at all (a descriptor and no lock), and commits a change after the
+// compaction's attempt: the change must be in the file, which SQLite finds whole. Without it the
 // file is compacted.
 TEST_F(CompressTaskTest, AFileAnotherProcessHoldsOpenIsNotReplacedAndItsNextChangeStays)
 {
-    for (const bool held : {true, false}) {
-        SCOPED_TRACE(held ? "held by another process" : "held by none");
+    enum class EHolder
+    {
+        None,
+        AfterARead,
+        WithNothingRead,
+    };
+    for (const EHolder holding : {EHolder::AfterARead, EHolder::WithNothingRead, EHolder::None}) {
+        const bool held = holding != EHolder::None;
+        SCOPED_TRACE(holding == EHolder::AfterARead        ? "held by another process after a read"
+                     : holding == EHolder::WithNothingRead ? "held by another process that read nothing"
+                                                           : "held by none");
         const QString path = MakeFixture();
         const QByteArray name = QFile::encodeName(path);
         int go[2] = {-1, -1};
@@ -894,9 +937,10 @@ TEST_F(CompressTaskTest, AFileAnotherProcessHoldsOpenIsNotReplacedAndItsNextChan
                 if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
                     return 2;
                 sqlite3_busy_timeout(db, 20000);
-                if (sqlite3_exec(db, "select count(*) from kt_url", nullptr, nullptr, nullptr) != SQLITE_OK)
+                if (holding == EHolder::AfterARead &&
+                    sqlite3_exec(db, "select count(*) from kt_url", nullptr, nullptr, nullptr) != SQLITE_OK)
                     return 3;
-                report(1);
+                report(int(::getpid()));
                 char byte = 0;
                 while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
                 }
@@ -907,10 +951,15 @@ TEST_F(CompressTaskTest, AFileAnotherProcessHoldsOpenIsNotReplacedAndItsNextChan
                 report(rc == SQLITE_OK && sqlite3_close(db) == SQLITE_OK ? 1 : 0);
                 return 0;
             });
-            int ready = 0;
-            ASSERT_TRUE(holder->ReadReport(ready, 20000));
-            ASSERT_EQ(ready, 1);
+            int pid = 0;
+            ASSERT_TRUE(holder->ReadReport(pid, 20000));
+            ASSERT_GT(pid, 0);
             ASSERT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0) << "its log is empty";
+            ASSERT_TRUE(HoldsDescriptor(pid_t(pid), path));
+            if (holding == EHolder::WithNothingRead) {
+                EXPECT_FALSE(LockedByAnother(path)) << "it holds no lock on the file";
+                EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm"))) << "nor has it opened the log";
+            }
         }
         ::close(go[0]);
         struct stat original = {};
@@ -942,6 +991,7 @@ TEST_F(CompressTaskTest, AFileAnotherProcessHoldsOpenIsNotReplacedAndItsNextChan
                       QStringLiteral("Held"));
             EXPECT_EQ(ScalarOn(path, QStringLiteral("select count(*) from kt_url")), QStringLiteral("6"));
         }
+        EXPECT_EQ(testsupport::IntegrityCheck(path), QStringList{QStringLiteral("ok")});
         EXPECT_EQ(DirectoryEntries(), QStringList{QStringLiteral("doc.kt")});
         QFile::remove(path);
     }
