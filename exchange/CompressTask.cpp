@@ -28,7 +28,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 8000;
 // Rows copied between two looks at the cancel flag and the bar.
 constexpr int kChunkRows = 500;
-const QString kTempTag = QStringLiteral("compact-");
+const QString kTempTag = QString::fromLatin1(nxdb::kCompactTag);
 // The rows a compaction keeps: what the program hides ('D' or 'X', either case, bytes read as
 // their text) is left out, and so is every row the record layer does not load.
 const QString kKeptRows =
@@ -195,7 +195,7 @@ bool CCompressTask::Prepare()
 
     // Beside the document, so that one rename puts it in place.
     // What killed runs left is removed first; a run still going holds its file locked.
-    nxdb::RemoveSiblingLeftovers(m_strTarget, kTempTag);
+    nxdb::RemoveSiblingLeftovers(m_strTarget, {kTempTag});
     QString notMade;
     m_nTempFd = nxdb::MakeSiblingFile(m_strTarget, kTempTag, &m_strTemp, &notMade);
     if (m_nTempFd < 0)

@@ -5,6 +5,7 @@
 #include "foundation/db/NXDBError.h"
 #include "foundation/db/NXDBRecordset.h"
 #include "foundation/db/NXDBTransaction.h"
+#include "foundation/db/SiblingFile.h"
 #include "foundation/db/TreeLevels.h"
 #include "foundation/util/BMFileInfo.h"
 #include "store/TypePropData.h"
@@ -135,6 +136,8 @@ bool CBMDBTree::OpenFile(const QString& path, const QString& folderTable, const 
         m_strOpenError = QStringLiteral("It is a file that SQLite keeps beside a document open in Kestro.");
         return false;
     }
+    // The hidden copies, as large as the file, that a compact or Save As killed on its way left.
+    nxdb::RemoveDocumentLeftovers(path);
 
     DBTreeFile file;
     file.handle = m_nNextHandle++;

@@ -603,7 +603,7 @@ bool CNXDBConnect::CopyDatabaseTo(const QString& path)
     }
     // Copies of earlier runs that were killed before they could be put in place or removed.
     const QString tag = QString::fromLatin1(nxdb::kCopyTag);
-    nxdb::RemoveSiblingLeftovers(path, tag);
+    nxdb::RemoveSiblingLeftovers(path, {tag});
     QString tempPath, notMade;
     const int fd = nxdb::MakeSiblingFile(path, tag, &tempPath, &notMade);
     if (fd < 0) {

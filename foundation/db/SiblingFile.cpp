@@ -1,8 +1,11 @@
 #include "foundation/db/SiblingFile.h"
 
+#include "foundation/db/OpenFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +17,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -69,35 +71,6 @@ bool IsCompanion(const char* text)
     return false;
 }
 
-// The files this process has open, by device and inode, from its descriptors: found without
-// opening any of them, since closing a descriptor of a file that SQLite holds here drops SQLite's
-// locks on it. False when they can not be listed.
-bool FilesOpenHere(std::vector<std::pair<dev_t, ino_t>>* files)
-{
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return false;
-    while (const dirent* entry = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        struct stat info = {};
-        if (end != entry->d_name && *end == '\0' && ::fstat(int(fd), &info) == 0)
-            files->emplace_back(info.st_dev, info.st_ino);
-    }
-    ::closedir(dir);
-    return true;
-}
-
-// Whether the entry is a regular file of this user that is open nowhere in this process.
-bool MayLookAt(int dirFd, const char* name, const std::vector<std::pair<dev_t, ino_t>>& openHere,
-               struct stat* info)
-{
-    return ::fstatat(dirFd, name, info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info->st_mode) &&
-           info->st_uid == ::geteuid() &&
-           std::find(openHere.begin(), openHere.end(), std::make_pair(info->st_dev, info->st_ino)) ==
-               openHere.end();
-}
-
 // Whether the open file is one a run of ours left: no run holds it (the maker's flock), no
 // process has it open as a database (SQLite's POSIX locks), and it is empty or begins as a
 // database does.
@@ -148,52 +121,101 @@ void RemoveSiblingFile(const QString& path)
         QFile::remove(path + QLatin1String(companion));
 }
 
-void RemoveSiblingLeftovers(const QString& documentPath, const QString& tag)
+void RemoveSiblingLeftovers(const QString& documentPath, const QStringList& tags)
 {
     const QFileInfo document(documentPath);
     const QByteArray directory = QFile::encodeName(document.absolutePath());
-    const QByteArray prefix = NamePrefix(document, tag);
-    // Listed once, at the first name that could be a leftover: most folders hold none.
-    std::vector<std::pair<dev_t, ino_t>> openHere;
-    bool listed = false;
+    std::vector<QByteArray> prefixes;
+    for (const QString& tag : tags)
+        prefixes.push_back(NamePrefix(document, tag));
     DIR* dir = ::opendir(directory.constData());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
+    // The files of this user under a name a run of ours gives, SQLite's beside them included.
+    struct SFound
+    {
+        QByteArray name;
+        qsizetype copyChars = 0; // the length of the copy's own name: less for SQLite's files
+        SFileId file;
+    };
+    std::vector<SFound> found;
     while (const dirent* entry = ::readdir(dir)) {
-        const char* rest = nullptr;
-        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0 ||
-            !IsRandomPart(entry->d_name + prefix.size(), &rest) || (*rest && !IsCompanion(rest)))
-            continue;
-        // Without the list, a document open here could be taken for a leftover.
-        if (!listed && !(listed = FilesOpenHere(&openHere)))
+        for (const QByteArray& prefix : prefixes) {
+            const char* rest = nullptr;
+            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0 ||
+                !IsRandomPart(entry->d_name + prefix.size(), &rest) || (*rest && !IsCompanion(rest)))
+                continue;
+            struct stat info = {};
+            if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+                info.st_uid == ::geteuid())
+                found.push_back({entry->d_name, rest - entry->d_name, {info.st_dev, info.st_ino}});
             break;
-        const QByteArray name = entry->d_name;
-        struct stat named = {};
-        if (!MayLookAt(dirFd, name.constData(), openHere, &named))
+        }
+    }
+    // A file that any process holds open stays, this process's own documents included: a
+    // descriptor opened and closed here would drop SQLite's locks on them, and a program that has
+    // a file open without a lock may still be reading or writing it.
+    std::vector<SFileId> files;
+    for (const SFound& f : found)
+        files.push_back(f.file);
+    std::vector<SFileId> open;
+    QString notListed;
+    if (found.empty() || !FindOpenFiles(files, &open, &notListed)) {
+        ::closedir(dir);
+        return;
+    }
+    const auto isOpen = [&open](const SFound& f) {
+        return std::find(open.begin(), open.end(), f.file) != open.end();
+    };
+    for (const SFound& f : found) {
+        if (isOpen(f))
             continue;
-        if (*rest) {
+        const QByteArray copy = f.name.left(f.copyChars);
+        if (f.copyChars < f.name.size()) {
             // What SQLite left beside a copy that is gone, such as the journal of one that failed.
-            const QByteArray copy = name.left(rest - entry->d_name);
             struct stat gone = {};
             if (::fstatat(dirFd, copy.constData(), &gone, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                ::unlinkat(dirFd, name.constData(), 0);
+                ::unlinkat(dirFd, f.name.constData(), 0);
             continue;
         }
-        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // SQLite's files beside it go with it, and keep it while any of them is open.
+        std::vector<const SFound*> companions;
+        bool held = false;
+        for (const SFound& other : found) {
+            if (other.copyChars == f.copyChars && other.name.size() > f.copyChars &&
+                other.name.startsWith(copy)) {
+                companions.push_back(&other);
+                held = held || isOpen(other);
+            }
+        }
+        if (held)
+            continue;
+        const int fd = ::openat(dirFd, f.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat info = {};
         // The file looked at is the one named, not one put in its place meanwhile.
-        if (::fstat(fd, &info) == 0 && info.st_dev == named.st_dev && info.st_ino == named.st_ino &&
+        if (::fstat(fd, &info) == 0 && info.st_dev == f.file.device && info.st_ino == f.file.inode &&
             IsLeftByUs(fd)) {
-            ::unlinkat(dirFd, name.constData(), 0);
-            for (const char* companion : kCompanions)
-                ::unlinkat(dirFd, (name + companion).constData(), 0);
+            ::unlinkat(dirFd, f.name.constData(), 0);
+            for (const SFound* companion : companions)
+                ::unlinkat(dirFd, companion->name.constData(), 0);
         }
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+void RemoveDocumentLeftovers(const QString& documentPath)
+{
+    const QStringList tags = {QString::fromLatin1(kCopyTag), QString::fromLatin1(kCompactTag)};
+    // Save As makes its copy beside the name it was given, the compact beside the file a link names.
+    const QString given = QFileInfo(documentPath).absoluteFilePath();
+    RemoveSiblingLeftovers(given, tags);
+    const QString target = QFileInfo(documentPath).canonicalFilePath();
+    if (!target.isEmpty() && target != given)
+        RemoveSiblingLeftovers(target, tags);
 }
 
 } // namespace nxdb

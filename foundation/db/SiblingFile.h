@@ -7,12 +7,14 @@
 // The maker holds it locked while its descriptor is open, so that a later run can tell what killed
 // runs left behind from what is still being written.
 
-#include <QString>
+#include <QStringList>
 
 namespace nxdb {
 
 // The tag of a copy of a whole document (Save As, a mail's attachment).
 inline constexpr const char* kCopyTag = "copy-";
+// The tag of a compacted document's new file.
+inline constexpr const char* kCompactTag = "compact-";
 
 // The new file's descriptor (close-on-exec, mode 0600, locked until it is closed) and its path
 // in *path; -1 with the system's reason in *error when no file can be made there. The caller
@@ -22,10 +24,14 @@ int MakeSiblingFile(const QString& documentPath, const QString& tag, QString* pa
 // Removes a file made by MakeSiblingFile with what SQLite made beside it, once it is given up.
 void RemoveSiblingFile(const QString& path);
 
-// Removes what earlier runs made with this tag beside the document and left behind: files of
-// this user that are empty or an SQLite database, locked by nobody and open nowhere in this
-// process, with SQLite's files beside them, and such files whose database is gone. A file with
-// any other name is never looked at.
-void RemoveSiblingLeftovers(const QString& documentPath, const QString& tag);
+// Removes what earlier runs made with these tags beside the document and left behind: files of
+// this user that are empty or an SQLite database, locked by nobody and held open by no process
+// this user may see (this one included), with SQLite's files beside them, and such files whose
+// database is gone. A file with any other name is never looked at; nothing goes when the open
+// files of processes can not be read.
+void RemoveSiblingLeftovers(const QString& documentPath, const QStringList& tags);
+
+// What killed runs of Save As and of the compact left beside a document that is being opened.
+void RemoveDocumentLeftovers(const QString& documentPath);
 
 } // namespace nxdb
