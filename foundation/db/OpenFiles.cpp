@@ -62,7 +62,7 @@ bool FindOpenFiles(const std::vector<SFileId>& files, std::vector<SFileId>* open
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    // Only processes: a thread's own folder shows the table its process shares.
+    // /proc lists processes, not their threads, which share each one's table of descriptors.
     const long self = long(::getpid());
     bool sawSelf = false;
     for (;;) {
