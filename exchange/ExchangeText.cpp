@@ -100,21 +100,6 @@ QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset, QB
     return DecodeUndeclared(bytes, nullptr, guessedCharset).toUtf8();
 }
 
-bool WriteAll(QIODevice& device, const QByteArray& bytes, QString* error)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            if (error)
-                *error = device.errorString();
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
 QByteArray ToCrlfUtf8(const QString& text)
 {
     // CR LF, LF and a lone CR are each one line end.

@@ -4,6 +4,8 @@
 // sequences become U+FFFD); a file that declares nothing is UTF-8 when it is valid UTF-8, else
 // decoded in the charset that is detected for it. Writers emit UTF-8 with CRLF line ends.
 
+#include "foundation/util/FileWrite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,10 +32,6 @@ QByteArray FindDeclaredCharset(const QByteArray& bytes);
 // empty when none had to be.
 QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset,
                   QByteArray* guessedCharset = nullptr);
-
-// Writes every byte, going on after a short write (the device reports the reason only on the
-// write that gets nothing down); false with the device's reason.
-bool WriteAll(QIODevice& device, const QByteArray& bytes, QString* error);
 
 // The text as UTF-8 with every line end (CR LF, LF or a lone CR) stored as CR LF.
 QByteArray ToCrlfUtf8(const QString& text);

@@ -1,7 +1,8 @@
 #include "exchange/SafeFileName.h"
 
+#include "foundation/util/FileWrite.h"
+
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,52 +56,6 @@ bool JudgeTarget(const QByteArray& path, bool* exists, QString* error, struct st
     return S_ISREG(st.st_mode);
 }
 
-// Fails with EEXIST when anything is under the name, a dangling link included.
-bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    // A file system without it: a hard link is made only under a free name too.
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
-    return true;
-}
-
-// A new file of its own in the directory, under a hidden name that no export gives out; its
-// descriptor, or -1 with errno set.
-int CreateBeside(const QByteArray& directory, QByteArray* name)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        *name = directory + ".kestro-write-" +
-                QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// Every byte, going on after a short write; false with errno set.
-bool WriteFd(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
 qsizetype Utf8Bytes(char32_t c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
@@ -120,22 +75,9 @@ bool WriteExportPage(const QString& path, const QByteArray& bytes, QString* mess
         *message = CannotCreateMessage(path, error);
         return false;
     }
-    const QByteArray directory = target.left(target.lastIndexOf('/') + 1);
     QByteArray temporary;
-    const int fd = CreateBeside(directory, &temporary);
-    if (fd < 0) {
-        *message = CannotCreateMessage(path, ErrnoText());
-        return false;
-    }
-    QString why;
-    if (!WriteFd(fd, bytes) || (exists && ::fchmod(fd, older.st_mode & 0777) != 0) || ::fsync(fd) != 0)
-        why = ErrnoText();
-    if (::close(fd) != 0 && why.isEmpty())
-        why = ErrnoText();
-    if (!why.isEmpty()) {
-        // Made here, under a name of its own: nothing else is removed.
-        ::unlink(temporary.constData());
-        *message = CannotWriteMessage(path, why);
+    if (!WriteBeside(path, bytes, exists ? int(older.st_mode & 0777) : -1, &temporary, &error)) {
+        *message = CannotWriteMessage(path, error);
         return false;
     }
     if (!MoveExportFile(QFile::decodeName(temporary), path, &error)) {

@@ -5,6 +5,7 @@
 #include "foundation/util/BMIniFile.h"
 #include "foundation/util/CharsetDetect.h"
 #include "foundation/util/FileListing.h"
+#include "foundation/util/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,23 +157,29 @@ bool WriteUrlFile(const QString& directory, const QString& name, const QString& 
     const QString path = directory + name + kExtension;
     QString value = address;
     value.replace(u'\r', u' ').replace(u'\n', u' ');
-    QFile file(path);
-    // A new file (never one that appeared meanwhile, nor a link) gets just the two lines.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const auto taken = [&path] {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    // A new file gets just the two lines, and the name only once they are down whole; a file that
+    // appeared under the name meanwhile is written as an existing one.
+    if (!taken()) {
         const QByteArray bytes =
             (u'[' + kSection + QStringLiteral("]\r\n") + kUrlKey + u'=' + value + QStringLiteral("\r\n"))
                 .toUtf8();
-        if (file.write(bytes) == bytes.size() && file.flush())
+        if (kestro::WriteFileWhole(path, bytes, kestro::EWholeFile::NewOnly, error))
             return true;
-        *error = file.errorString();
+        if (!taken())
+            return false;
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) {
+        *error =
+            info.isSymLink() ? QStringLiteral("it is a link") : QStringLiteral("it is not a regular file");
         return false;
     }
     CBMIniFile ini(path);
     ini.SetMaxFileSize(kMaxShortcutBytes);
-    if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink()) {
-        *error = file.errorString();
-        return false;
-    }
     // The wide address is the one read, so it is set too when the file has one. A file in a code
     // page that can't hold the address stays in it, as Windows keeps it: the address goes into
     // the wide section, and the plain value gets it percent-encoded, so the file's other values
@@ -180,13 +187,8 @@ bool WriteUrlFile(const QString& directory, const QString& name, const QString& 
     const bool fits = ini.HoldsText(value);
     const bool wide = !fits || ini.GetString(kWideSection, kUrlKey).has_value();
     const QString plain = fits ? value : PrintableAscii(value);
-    if (ini.WriteString(kSection, kUrlKey, plain) &&
-        (!wide || ini.WriteString(kWideSection, kUrlKey, ToUtf7(value))))
-        return true;
-    if (!ini.Read(error))
-        return false;
-    *error = QStringLiteral("the file could not be written");
-    return false;
+    return ini.WriteString(kSection, kUrlKey, plain, error) &&
+           (!wide || ini.WriteString(kWideSection, kUrlKey, ToUtf7(value), error));
 }
 
 QString MakeSubDir(const QString& directory, const QString& name, QString* error)

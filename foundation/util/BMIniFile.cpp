@@ -1,7 +1,7 @@
 #include "foundation/util/BMIniFile.h"
 
 #include "foundation/util/CharsetDetect.h"
-#include "foundation/util/FileListing.h"
+#include "foundation/util/FileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +9,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <filesystem>
 
 #include <cerrno>
 #include <cstring>
@@ -364,14 +363,17 @@ std::optional<QString> CBMIniFile::GetString(const QString& section, const QStri
     return result;
 }
 
-bool CBMIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+bool CBMIniFile::WriteString(const QString& section, const QString& key, const QString& value, QString* error)
 {
     const QString sectionName = TrimBlanks(section), keyName = TrimBlanks(key);
     if (sectionName.isEmpty() || keyName.isEmpty() || HasLineBreak(sectionName) ||
         sectionName.contains(u']') || HasLineBreak(keyName) || keyName.contains(u'=') ||
-        keyName.startsWith(u'[') || keyName.startsWith(u';'))
+        keyName.startsWith(u'[') || keyName.startsWith(u';')) {
+        if (error)
+            *error = QStringLiteral("the section or key name would break the file's lines");
         return false;
-    if (!Refresh())
+    }
+    if (!Read(error))
         return false;
     QString flatValue = value;
     flatValue.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
@@ -400,7 +402,11 @@ bool CBMIniFile::WriteString(const QString& section, const QString& key, const Q
             m_lines.insert(insertAt, pair);
     }
     RebuildIndex();
-    return Save();
+    if (Save())
+        return true;
+    if (error)
+        *error = m_strError;
+    return false;
 }
 
 bool CBMIniFile::HoldsText(const QString& text)
@@ -545,23 +551,10 @@ bool CBMIniFile::Save()
         bytes.prepend("\xEF\xBB\xBF");
 
     // Written beside the file and renamed over it: a failed write leaves the old file whole.
-    // No sync per write, since an export writes one key at a time.
     const QFileInfo info(m_strPath);
     const QString target = info.isSymLink() ? info.canonicalFilePath() : m_strPath;
-    const QString temporary = target + QStringLiteral(".kestro-tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        file.remove();
-        m_bParsed = false;
-        return false;
-    }
-    file.close();
-    if (info.exists())
-        QFile::setPermissions(temporary, QFile::permissions(target));
-    std::error_code ec;
-    std::filesystem::rename(ToFsPath(temporary), ToFsPath(target), ec);
-    if (ec) {
-        QFile::remove(temporary);
+    if (!kestro::WriteFileWhole(target, bytes, kestro::EWholeFile::Replace, &m_strError)) {
+        // What is kept in memory is read again from the file as it stayed.
         m_bParsed = false;
         return false;
     }

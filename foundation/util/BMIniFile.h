@@ -66,8 +66,10 @@ public:
     std::optional<QString> GetString(const QString& section, const QString& key,
                                      const QString& defaultValue = {});
     // Line breaks in the value become blanks; a section or key that would break the line
-    // structure is refused.
-    bool WriteString(const QString& section, const QString& key, const QString& value);
+    // structure is refused. The file takes the new text whole or keeps its bytes: false with the
+    // reason (the system's, when the file could not be written).
+    bool WriteString(const QString& section, const QString& key, const QString& value,
+                     QString* error = nullptr);
     // Whether a write of the text keeps the file in its encoding: UTF-8 and UTF-16 hold every
     // text, an 8-bit encoding only its own characters. Where it does not, the write turns the
     // file into UTF-8, its other lines keeping their text in the charset their bytes tell.

@@ -1,19 +1,26 @@
 #include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/FullDisk.h"
 
 #include "exchange/SafeFileName.h"
 #include "exchange/ShortcutTree.h"
 #include "foundation/db/DocumentPassword.h"
+#include "foundation/util/BMIniFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -258,6 +265,148 @@ TEST_F(ShortcutTreeTest, AFailedWriteIsReported)
     ::chmod(QFile::encodeName(out).constData(), 0755);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(TreeOf(out), QStringList());
+}
+
+namespace {
+
+enum class EShortcutWriter
+{
+    Ini,
+    Export,
+};
+
+// Fills the file system of the folder through a file of its own until no more than room bytes
+// are free.
+bool FillDisk(const QString& filler, qint64 room)
+{
+    const int fd =
+        ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray page(4096, 'f');
+    off_t size = 0;
+    ssize_t n = 0;
+    while ((n = ::write(fd, page.constData(), size_t(page.size()))) > 0)
+        size += n;
+    const bool full = n < 0 && errno == ENOSPC && ::ftruncate(fd, std::max<off_t>(0, size - room)) == 0;
+    ::close(fd);
+    return full;
+}
+
+} // namespace
+
+// On a full disk every shortcut is written whole or not at all: an existing one (the user's, with
+// its icon lines) keeps its bytes and nothing is left beside it, a new one that does not fit is not
+// left behind, and what was not written is counted with the system's reason. With room, each is
+// written whole.
+TEST_F(ShortcutTreeTest, OnAFullDiskEachShortcutIsWrittenWholeOrNotAtAll)
+{
+    const QByteArray users =
+        "[InternetShortcut]\r\nURL=http://old.test/\r\nIconFile=C:\\Users\\me\\icon.ico\r\n"
+        "IconIndex=0\r\n[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,2\r\n";
+    const struct
+    {
+        const char* name;
+        EShortcutWriter writer;
+        int bookmarks;
+        bool existing;
+        qint64 room; // free bytes once the disk is filled
+    } cases[] = {
+        {"the INI writer rewriting a shortcut", EShortcutWriter::Ini, 1, true, 0},
+        {"the export rewriting a shortcut", EShortcutWriter::Export, 1, true, 0},
+        {"the export writing new shortcuts", EShortcutWriter::Export, 200, false, 64 * 1024},
+    };
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QRegularExpression counted(
+        QStringLiteral("^(\\d+) files? or director(?:y|ies) could not be written: (.*)$"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString document = MakeDocument(
+            QStringLiteral("full%1.kt").arg(n),
+            {FolderSql(kTop, QStringLiteral("Top"), 0),
+             QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                            "insert into kt_url (url_id, url_name, url_address, url_type_id) select i, "
+                            "'Bookmark ' || i, 'https://www.example.test/' || hex(zeroblob(100)) || '/' || "
+                            "i, %2 from n")
+                 .arg(c.bookmarks)
+                 .arg(kTop)});
+        const QString folder = m_dir.FilePath(QStringLiteral("disk%1").arg(n));
+        testsupport::CFullDisk disk(folder, 1024);
+        if (!disk.IsReady())
+            GTEST_SKIP() << "needs root and a mount namespace of its own, to mount a small file system";
+        // What each shortcut holds before, and once written whole.
+        QMap<QString, QByteArray> before, whole;
+        QString firstAddress;
+        for (int i = 1; i <= c.bookmarks; ++i) {
+            const QString name = QStringLiteral("Bookmark %1.url").arg(i);
+            const QString address =
+                QStringLiteral("https://www.example.test/%1/%2").arg(QString(200, u'0')).arg(i);
+            if (i == 1)
+                firstAddress = address;
+            whole[name] = c.existing ? QByteArray(users).replace("http://old.test/", address.toUtf8())
+                                     : "[InternetShortcut]\r\nURL=" + address.toUtf8() + "\r\n";
+            if (c.existing) {
+                before[name] = users;
+                ASSERT_TRUE(testsupport::WriteFile(folder + u'/' + name, users));
+            }
+        }
+        const QString filler = folder + QStringLiteral("/filler");
+        ASSERT_TRUE(FillDisk(filler, c.room));
+
+        for (const bool room : {false, true}) {
+            SCOPED_TRACE(room ? "with room" : "on the full disk");
+            if (room)
+                ASSERT_TRUE(QFile::remove(filler));
+            int told = 0;
+            QString why;
+            if (c.writer == EShortcutWriter::Ini) {
+                CBMIniFile ini(folder + QStringLiteral("/Bookmark 1.url"));
+                told = ini.WriteString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
+                                       firstAddress, &why)
+                           ? 0
+                           : 1;
+            } else {
+                QString outcome;
+                EXPECT_EQ(Export(document, kTop, folder, &outcome), 1);
+                if (!outcome.isEmpty()) {
+                    const QRegularExpressionMatch match = counted.match(outcome);
+                    ASSERT_TRUE(match.hasMatch()) << qPrintable(outcome);
+                    told = match.captured(1).toInt();
+                    why = match.captured(2);
+                }
+            }
+            // Each shortcut as it was or whole, and nothing else in the folder.
+            QStringList entries;
+            if (!room)
+                entries << QStringLiteral("filler");
+            int notWritten = 0;
+            for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+                const QString path = folder + u'/' + it.key();
+                if (!QFileInfo::exists(path)) {
+                    EXPECT_FALSE(c.existing) << qPrintable(it.key());
+                    ++notWritten;
+                    continue;
+                }
+                entries << it.key();
+                const QByteArray bytes = testsupport::ReadFile(path);
+                if (bytes != it.value()) {
+                    EXPECT_EQ(bytes, before.value(it.key(), "(not there before)")) << qPrintable(it.key());
+                    ++notWritten;
+                }
+            }
+            entries.sort();
+            EXPECT_EQ(TreeOf(folder), entries);
+            EXPECT_EQ(told, notWritten);
+            if (room) {
+                EXPECT_EQ(notWritten, 0);
+            } else {
+                EXPECT_GT(notWritten, 0);
+                EXPECT_TRUE(why.endsWith(reason)) << qPrintable(why);
+            }
+        }
+    }
 }
 
 TEST_F(ShortcutTreeTest, ImportReadsLevelsAsAskedAndMatchesTheExtensionInAnyCase)

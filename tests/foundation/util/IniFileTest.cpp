@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 using testsupport::CTempDir;
@@ -123,6 +126,38 @@ TEST(IniFileMissingTest, WriteCreatesTheFile)
     EXPECT_FALSE(CBMIniFile(dir.FilePath("empty.ini")).GetSectionNames(names));
     EXPECT_FALSE(CBMIniFile().SetFileName({}));
     EXPECT_FALSE(CBMIniFile(dir.FilePath("no/such/dir.ini")).WriteString("s", "k", "v"));
+}
+
+// A rewrite takes the file's place whole: the file keeps its mode, a link stays a link to the
+// rewritten file, nothing is left beside them, and a write that can't be made gives the system's
+// reason.
+TEST(IniFileMissingTest, ARewriteKeepsModeAndLinkAndLeavesNothingBeside)
+{
+    CTempDir dir;
+    const QString path = dir.FilePath("Site.url");
+    const QString link = dir.FilePath("Link.url");
+    ASSERT_TRUE(
+        testsupport::WriteFile(path, "[InternetShortcut]\r\nURL=http://old.test/\r\nIconIndex=0\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(path, link));
+    for (const QString& name : {path, link}) {
+        SCOPED_TRACE(qPrintable(name));
+        QString error;
+        ASSERT_TRUE(
+            CBMIniFile(name).WriteString("InternetShortcut", "URL", "http://new.test/" + name, &error))
+            << qPrintable(error);
+        EXPECT_EQ(testsupport::ReadFile(path),
+                  "[InternetShortcut]\r\nURL=http://new.test/" + name.toUtf8() + "\r\nIconIndex=0\r\n");
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{"Link.url", "Site.url"}));
+    }
+    QString error;
+    EXPECT_FALSE(CBMIniFile(dir.FilePath("no/such/dir.ini")).WriteString("s", "k", "v", &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST(IniFileMissingTest, Latin1FileStaysLatin1)
