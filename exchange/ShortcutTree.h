@@ -28,10 +28,11 @@ class CUniqueFileNames;
 namespace kestro {
 
 // Sets the URL of directory + name + ".url": a new file holds just the two lines (UTF-8, CRLF),
-// an existing one keeps its other lines, and its code page when that can't hold the address,
-// which then goes into the wide section as Windows writes it (and percent-encoded into the plain
-// value). The file is written whole or keeps its bytes, and a new one that could not be written
-// is not left: false with the reason.
+// an existing one keeps its other lines and its code page. Where that page can't surely hold the
+// address (one it lacks, or any beyond ASCII in a page not known), the address goes into the wide
+// section as Windows writes it (and percent-encoded into the plain value). The file is written
+// whole or keeps its bytes, and a new one that could not be written is not left: false with the
+// reason.
 bool WriteUrlFile(const QString& directory, const QString& name, const QString& address, QString* error);
 // directory + name + "/", made when missing; empty when it can't be made.
 QString MakeSubDir(const QString& directory, const QString& name, QString* error);

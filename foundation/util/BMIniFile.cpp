@@ -411,8 +411,14 @@ bool CBMIniFile::WriteString(const QString& section, const QString& key, const Q
 
 bool CBMIniFile::HoldsText(const QString& text)
 {
+    if (!Refresh() || !m_bLatin1)
+        return true;
+    // Latin-1 only stands in for a code page not known: its bytes beyond ASCII may be other
+    // letters in the file's own one (cp1251 reads "Köln" as "Kцln").
+    if (EightBitEncoding().isEmpty())
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     QByteArray bytes;
-    return !Refresh() || !m_bLatin1 || EncodeEightBit(text, bytes);
+    return EncodeEightBit(text, bytes);
 }
 
 bool CBMIniFile::EncodeEightBit(const QString& text, QByteArray& bytes) const

@@ -70,9 +70,11 @@ public:
     // reason (the system's, when the file could not be written).
     bool WriteString(const QString& section, const QString& key, const QString& value,
                      QString* error = nullptr);
-    // Whether a write of the text keeps the file in its encoding: UTF-8 and UTF-16 hold every
-    // text, an 8-bit encoding only its own characters. Where it does not, the write turns the
-    // file into UTF-8, its other lines keeping their text in the charset their bytes tell.
+    // Whether a write of the text keeps the file in its encoding and reads back as the text in it:
+    // UTF-8 and UTF-16 hold every text, a known 8-bit encoding only its own characters, and an
+    // 8-bit file whose code page is not known (read as Latin-1) only ASCII. A write of a text
+    // its encoding can't hold at all turns the file into UTF-8, its other lines keeping their
+    // text in the charset their bytes tell.
     bool HoldsText(const QString& text);
     // Append in file order; false when the file is missing or empty or has nothing to give.
     bool GetSectionNames(QStringList& names);

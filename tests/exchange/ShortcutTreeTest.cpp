@@ -682,6 +682,10 @@ TEST_F(ShortcutTreeTest, AnExportIntoACodePageShortcutKeepsItsOtherValues)
         {QStringLiteral("http://zh.test/北京?q=a+b"),
          "[InternetShortcut]\r\nURL=http://zh.test/%E5%8C%97%E4%BA%AC?q=a+b\r\n" + icon +
              "[InternetShortcut.W]\r\nURL=http://zh.test/+UxdOrA-?q=a+-b\r\n"},
+        // Latin-1 holds it, but the file's page is no Latin-1: those bytes would read as "Kцln".
+        {QStringLiteral("http://de.test/Köln"),
+         "[InternetShortcut]\r\nURL=http://de.test/K%C3%B6ln\r\n" + icon +
+             "[InternetShortcut.W]\r\nURL=http://de.test/K+APY-ln\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.address));
@@ -697,6 +701,92 @@ TEST_F(ShortcutTreeTest, AnExportIntoACodePageShortcutKeepsItsOtherValues)
         QString name, address;
         EXPECT_TRUE(kestro::ReadUrlShortcut(path, name, address));
         EXPECT_EQ(address, c.address);
+    }
+}
+
+// An address beyond ASCII written into a shortcut of a code page reads back as itself in the
+// page's own reading, which sees it percent-encoded in the plain value and whole in the wide
+// section (read by ICU's UTF-7), and in the import, among the user's other shortcuts of that page.
+TEST_F(ShortcutTreeTest, AnAddressBeyondAsciiInACodePageShortcutReadsBackInThatPage)
+{
+    const struct
+    {
+        const char* codePage;
+        QString user;
+        QStringList others; // the other shortcuts' addresses, in the page
+    } pages[] = {
+        {"windows-1251",
+         QStringLiteral("Иван"),
+         {QStringLiteral("https://ru.example.test/Москва/новости"),
+          QStringLiteral("https://ru.example.test/погода/Санкт-Петербург")}},
+        {"GBK",
+         QStringLiteral("李明"),
+         {QStringLiteral("https://zh.example.cn/北京天气"),
+          QStringLiteral("https://zh.example.cn/上海新闻")}},
+        {"Shift_JIS",
+         QStringLiteral("山田"),
+         {QStringLiteral("https://ja.example.jp/東京の天気"),
+          QStringLiteral("https://ja.example.jp/ニュース")}},
+    };
+    const QString addresses[] = {QStringLiteral("http://de.example.test/Köln/Straße?q=süß"),
+                                 QStringLiteral("http://fr.example.test/crème brûlée"),
+                                 QStringLiteral("http://zh.test/北京?q=a+b"),
+                                 QStringLiteral("http://plain.test/x")};
+    int n = 0;
+    for (const auto& page : pages) {
+        for (const QString& address : addresses) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(page.codePage), address)));
+            const QString directory = MakeDirectory(QStringLiteral("page%1").arg(++n)) + u'/';
+            QStringEncoder encoder(page.codePage);
+            const auto shortcut = [&](const QString& url) -> QByteArray {
+                return encoder.encode(
+                    QStringLiteral("[InternetShortcut]\r\nURL=%1\r\nIconFile=C:\\Users\\%2\\"
+                                   "icon.ico\r\nIconIndex=0\r\n")
+                        .arg(url, page.user));
+            };
+            for (qsizetype i = 0; i < page.others.size(); ++i)
+                ASSERT_TRUE(testsupport::WriteFile(directory + QStringLiteral("other%1.url").arg(i),
+                                                   shortcut(page.others[i])));
+            const QString path = directory + QStringLiteral("A.url");
+            ASSERT_TRUE(testsupport::WriteFile(path, shortcut(page.others[0])));
+            QString error;
+            ASSERT_TRUE(kestro::WriteUrlFile(directory, QStringLiteral("A"), address, &error))
+                << qPrintable(error);
+
+            // The page's own reading of the bytes on disk.
+            const QStringList lines =
+                QString(QStringDecoder(page.codePage).decode(testsupport::ReadFile(path)))
+                    .split(QStringLiteral("\r\n"));
+            EXPECT_TRUE(lines.contains(QStringLiteral("IconFile=C:\\Users\\%1\\icon.ico").arg(page.user)));
+            const qsizetype wide = lines.indexOf(QStringLiteral("[InternetShortcut.W]"));
+            const auto urlAfter = [&lines](qsizetype from) {
+                for (qsizetype i = from + 1; i < lines.size() && !lines[i].startsWith(u'['); ++i) {
+                    if (lines[i].startsWith(QLatin1String("URL=")))
+                        return lines[i].mid(4);
+                }
+                return QString();
+            };
+            const QString plain = urlAfter(lines.indexOf(QStringLiteral("[InternetShortcut]")));
+            EXPECT_EQ(QUrl::fromPercentEncoding(plain.toLatin1()), address) << qPrintable(plain);
+            const bool ascii =
+                std::all_of(address.begin(), address.end(), [](QChar c) { return c.unicode() < 0x80; });
+            if (ascii) {
+                EXPECT_EQ(plain, address);
+                EXPECT_EQ(wide, -1);
+            } else {
+                ASSERT_GE(wide, 0);
+                EXPECT_EQ(QString(QStringDecoder("UTF-7").decode(urlAfter(wide).toLatin1())), address);
+            }
+
+            // Ours, alone and among the other shortcuts of the page.
+            QString name, read;
+            EXPECT_TRUE(kestro::ReadUrlShortcut(path, name, read));
+            EXPECT_EQ(read, address);
+            QString outcome;
+            const QStringList rows = BookmarkTable(Import(directory, false, nullptr, &outcome), kTarget);
+            EXPECT_TRUE(rows.contains(QStringLiteral("|A|%1|<null>").arg(address)))
+                << qPrintable(rows.join(u'\n'));
+        }
     }
 }
 
