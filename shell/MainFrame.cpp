@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <optional>
@@ -731,6 +732,8 @@ void CMainFrame::InitialShowWindow()
         restoreState(bytes);
     // A hidden start needs a tray to come back from.
     if (settings.GetProfileInt(kSystemOption, QStringLiteral("MiniRun"), 0) != 0 && m_pTray->IsAvailable()) {
+        m_bTrayMaximized = isMaximized();
+        m_rcTrayNormal = NormalRect();
         m_pTray->SetWindowVisible(false);
         return;
     }
@@ -744,31 +747,54 @@ void CMainFrame::SaveWindowState()
 {
     CSettingsStore& settings = m_host.Settings();
     settings.WriteProfileBinary(kBarStateSection, kBarStateValue, saveState());
-    // A maximised or minimised window keeps the rectangle it had before as its normal one.
-    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     SPlacement placement;
-    if (normal)
-        placement.normal = geometry();
-    else if (m_rcKeptNormal.isValid())
-        placement.normal = m_rcKeptNormal;
-    else
-        placement.normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    placement.maximized = isMaximized();
+    placement.normal = NormalRect();
+    placement.maximized = m_rcTrayNormal.isValid() ? m_bTrayMaximized : isMaximized();
     settings.WriteProfileBinary(kPlacementSection, kPlacementValue, EncodePlacement(placement));
+}
+
+QRect CMainFrame::NormalRect() const
+{
+    if (m_rcTrayNormal.isValid())
+        return m_rcTrayNormal;
+    // A maximised or minimised window keeps the rectangle it had before as its normal one.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return geometry();
+    if (m_rcKeptNormal.isValid())
+        return m_rcKeptNormal;
+    return normalGeometry().isValid() ? normalGeometry() : geometry();
 }
 
 void CMainFrame::ShowMainWindow()
 {
+    // Taken first: the window may show on its way back.
+    const QRect trayNormal = std::exchange(m_rcTrayNormal, QRect());
+    Qt::WindowStates maximized = windowState() & Qt::WindowMaximized;
     if (!isVisible()) {
         // A minimise through the toolkit leaves the window system a hint that the window starts
         // minimised, and a window manager that restored the window itself leaves the hint as it
         // was: the next show would map it minimised, out of sight without a task bar. Going
-        // through minimised and back has the hint written anew.
-        setWindowState(windowState() | Qt::WindowMinimized);
+        // through minimised and back has the hint written anew, and hands the window to the
+        // window manager again, minimised.
+        setWindowState(Qt::WindowMinimized);
+        setWindowState(Qt::WindowNoState);
+        // Withdrawn into the tray, the window lost its place and its maximised state with the
+        // window manager, which has just placed it as a new window: while it is still out of
+        // sight it is told both, as they were when it went into the tray.
+        if (trayNormal.isValid()) {
+            maximized = m_bTrayMaximized ? Qt::WindowMaximized : Qt::WindowNoState;
+            setGeometry(trayNormal);
+            // The toolkit passes a place on only when it differs from the one it holds, and this
+            // one may not; the frame position is passed on always (the frameless window's frame
+            // is its own edge).
+            if (QWindow* window = windowHandle())
+                window->setFramePosition(trayNormal.topLeft());
+        }
+        setWindowState(maximized | Qt::WindowMinimized);
     }
-    // Restored, maximised if it was, never minimised.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    // Restored, maximised if it was, never minimised.
+    setWindowState(maximized);
     raise();
     activateWindow();
 }
@@ -777,6 +803,10 @@ bool CMainFrame::HideToTray()
 {
     if (!m_pTray->IsAvailable())
         return false;
+    if (!m_rcTrayNormal.isValid()) {
+        m_bTrayMaximized = isMaximized();
+        m_rcTrayNormal = NormalRect();
+    }
     hide();
     return true;
 }

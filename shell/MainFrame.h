@@ -152,6 +152,8 @@ private:
     // not change it.
     SCommandState::EFocus WorkFocus() const;
     void TrackWorkFocus(const QWidget* now);
+    // The rectangle the window has when neither maximised nor minimised.
+    QRect NormalRect() const;
 
     IMainFrameHost& m_host;
     CCommandTable* m_pCommands = nullptr; // child
@@ -179,6 +181,9 @@ private:
     bool m_bStatusAnimation = false;
     bool m_bKeepMaximized = false; // the native window was made anew while maximised
     QRect m_rcKeptNormal;          // the normal rectangle from then until the window is restored
+    // While the window is in the tray: its normal rectangle then, and whether it was maximised.
+    QRect m_rcTrayNormal;
+    bool m_bTrayMaximized = false;
     QString m_strProgressPrefix;
     bool m_bUrlInfoShown = true;
     bool m_bPreviewShown = true;

@@ -337,3 +337,80 @@ TEST_F(HandOverTest, AHandOverShowsAWindowHiddenIntoATrayThatHasGoneRestored)
         frame->Tray().SetTrayProbe({}); // the flag goes before the frame
     }
 }
+
+// A window that went into the tray comes back where it was and as it was, through the tray icon
+// and through a later start, however it went there. While it is withdrawn the window manager
+// forgets both: it reports the window unmaximised, and may move it, behind the program's back.
+// An exit from the tray keeps them as well, for the next start.
+TEST_F(HandOverTest, AWindowShownAgainFromTheTrayComesBackWhereAndAsItWent)
+{
+    const QRect normal(230, 170, 610, 430);
+    const struct
+    {
+        const char* name;
+        bool maximized;
+        bool byClosing;  // else by minimising
+        bool byHandOver; // else by the tray icon
+    } cases[] = {
+        {"normal, minimised, the icon", false, false, false},
+        {"normal, closed, a later start", false, true, true},
+        {"maximised, minimised, the icon", true, false, false},
+        {"maximised, minimised, a later start", true, false, true},
+        {"maximised, closed, the icon", true, true, false},
+    };
+    Settings().WriteProfileInt(QStringLiteral("SystemOption"), QStringLiteral("CloseWnd"), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = Start();
+        CMainFrame* frame = app->MainFrame();
+        frame->Tray().SetTrayProbe([] { return true; });
+        frame->setGeometry(normal);
+        if (c.maximized)
+            frame->setWindowState(Qt::WindowMaximized);
+        QApplication::processEvents();
+        ASSERT_EQ(frame->isMaximized(), c.maximized);
+
+        auto goToTray = [&] {
+            if (c.byClosing)
+                EXPECT_FALSE(frame->close());
+            else
+                frame->setWindowState(frame->windowState() | Qt::WindowMinimized);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 2000));
+            // What the window manager's withdrawal leaves the toolkit believing.
+            frame->setWindowState(Qt::WindowNoState);
+            frame->setGeometry(QRect(0, 0, 1024, 700));
+        };
+        goToTray();
+        if (c.byHandOver) {
+            ASSERT_TRUE(HandOverFromALaterStart(InstanceDir(), QString()));
+        } else {
+            emit frame->Tray().Activated();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 2000));
+        QApplication::processEvents();
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_EQ(frame->isMaximized(), c.maximized);
+        EXPECT_EQ(c.maximized ? frame->normalGeometry() : frame->geometry(), normal);
+        if (c.maximized) {
+            frame->setWindowState(Qt::WindowNoState);
+            QApplication::processEvents();
+            EXPECT_EQ(frame->geometry(), normal) << "unmaximised to where it was";
+            frame->setWindowState(Qt::WindowMaximized);
+            QApplication::processEvents();
+        }
+
+        // Exit from the tray: the next start shows it where and as it was.
+        goToTray();
+        m_answer = QMessageBox::Yes;
+        frame->Commands().Run(kExit);
+        app.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto next = Start();
+        EXPECT_EQ(next->MainFrame()->isMaximized(), c.maximized);
+        EXPECT_EQ(next->MainFrame()->normalGeometry(), normal);
+        m_answer = QMessageBox::Yes;
+        next->MainFrame()->close();
+        next.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
