@@ -126,6 +126,48 @@ QString EscapeDesktopString(const QString& text)
     return out;
 }
 
+QString UserDirFromList(const QByteArray& list, const QString& name, const QString& home)
+{
+    const QByteArray key = "XDG_" + name.toUtf8() + "_DIR";
+    QString found;
+    for (const QByteArray& raw : list.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('#') || !line.startsWith(key))
+            continue;
+        QByteArray value = line.mid(key.size()).trimmed();
+        if (!value.startsWith('='))
+            continue;
+        value = value.mid(1).trimmed();
+        if (!value.startsWith('"'))
+            continue;
+        // The text up to the closing quote, a backslash keeping the character after it.
+        QByteArray path;
+        bool closed = false;
+        for (qsizetype i = 1; i < value.size(); ++i) {
+            if (value[i] == '"') {
+                closed = true;
+                break;
+            }
+            if (value[i] == '\\' && i + 1 < value.size())
+                ++i;
+            path += value[i];
+        }
+        if (!closed)
+            continue;
+        QString directory;
+        if (path == "$HOME" || path.startsWith("$HOME/"))
+            directory = home + QString::fromUtf8(path.mid(5));
+        else if (path.startsWith('/'))
+            directory = QString::fromUtf8(path);
+        else
+            continue;
+        while (directory.size() > 1 && directory.endsWith(u'/'))
+            directory.chop(1);
+        found = directory; // the last line of a name holds
+    }
+    return found;
+}
+
 QString BrowserCommandFromExec(const QString& exec)
 {
     QString out;
@@ -153,7 +195,18 @@ QString BrowserCommandFromExec(const QString& exec)
 
 QString CXdgDesktop::UserDirectory(const QString& name) const
 {
-    const QString directory = RunTool(QStringLiteral("xdg-user-dir"), {name});
+    // The list is read here: xdg-user-dir finds it through an unquoted $XDG_CONFIG_HOME, so a
+    // config directory whose path holds a blank gives it the default instead.
+    const QString home = QDir::homePath();
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = home + QStringLiteral("/.config");
+    QFile list(config + QStringLiteral("/user-dirs.dirs"));
+    QString directory;
+    if (list.open(QIODevice::ReadOnly))
+        directory = kestro::desktop::UserDirFromList(list.readAll(), name, home);
+    else if (!list.exists())
+        directory = RunTool(QStringLiteral("xdg-user-dir"), {name});
     if (!directory.isEmpty())
         return directory;
     return name == QLatin1String("DESKTOP")

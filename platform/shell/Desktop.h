@@ -39,6 +39,10 @@ namespace kestro::desktop {
 QString QuoteExecArgument(const QString& argument);
 // A desktop entry's string value with its \\, \n, \t, \r escapes.
 QString EscapeDesktopString(const QString& text);
+// The directory of a user-dirs.dirs list (its text) for an xdg-user-dir name: a line
+// XDG_<name>_DIR="$HOME/..." or "/...", with only $HOME expanded (to home); lines starting with
+// "#" are comments. Empty when the list does not name it.
+QString UserDirFromList(const QByteArray& list, const QString& name, const QString& home);
 // The browser command for an Exec value of the browser's desktop entry: %u, %U, %f and %F
 // become "%1" (quoted), the other field codes go.
 QString BrowserCommandFromExec(const QString& exec);

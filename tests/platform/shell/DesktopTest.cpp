@@ -71,4 +71,42 @@ TEST(DesktopTest, UserDirectoryComesFromTheUsersDirectoryList)
     EXPECT_EQ(CXdgDesktop().UserDirectory("DESKTOP"), home.FilePath("Schreibtisch"));
 }
 
+// The folder as the list writes it, under a home and a config directory with blanks in their
+// paths, which xdg-user-dir takes apart.
+TEST(DesktopTest, UserDirectoryIsReadFromTheListUnderAPathWithBlanks)
+{
+    CTempDir temp;
+    const QString home = temp.FilePath("my home");
+    const QString config = temp.FilePath("my config dir");
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(config));
+    CScopedEnv homeEnv("HOME", home.toUtf8());
+    CScopedEnv configEnv("XDG_CONFIG_HOME", config.toUtf8());
+    const struct
+    {
+        const char* list;
+        const char* name;
+        QString directory;
+    } cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Bureau partagé\"\n", "DESKTOP", home + "/Bureau partagé"},
+        {"# XDG_DESKTOP_DIR=\"$HOME/old\"\n  XDG_DESKTOP_DIR = \"/srv/desk top/\"\n", "DESKTOP",
+         "/srv/desk top"},
+        {"XDG_DESKTOP_DIR=\"$HOME/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n", "DESKTOP", home + "/b"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs \\\"q\\\"\"\n", "DOCUMENTS", home + "/Docs \"q\""},
+        {"XDG_DESKTOP_DIR=\"$HOME\"\n", "DESKTOP", home},
+        {"XDG_DESKTOP_DIRS=\"$HOME/no\"\nXDG_DESKTOP_DIR=relative\nXDG_DESKTOP_DIR=\"$HOMEX/no\"\n"
+         "XDG_MUSIC_DIR=\"$HOME/Musik\"\n",
+         "MUSIC", home + "/Musik"},
+        {"XDG_DESKTOP_DIR=\"$HOME/open\n", "MUSIC", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        ASSERT_TRUE(testsupport::WriteFile(config + "/user-dirs.dirs", c.list));
+        EXPECT_EQ(CXdgDesktop().UserDirectory(c.name), c.directory);
+    }
+    // A name the list leaves out: the desktop falls back to the toolkit's, the others to none.
+    ASSERT_TRUE(testsupport::WriteFile(config + "/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"));
+    EXPECT_EQ(CXdgDesktop().UserDirectory("DESKTOP"), home + "/Desktop");
+    EXPECT_EQ(CXdgDesktop().UserDirectory("DOCUMENTS"), QString());
+}
+
 } // namespace
