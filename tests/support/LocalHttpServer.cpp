@@ -53,6 +53,33 @@ void WidenBacklog(int port)
     }
 }
 
+// The requests of the connection this thread serves.
+thread_local int t_nConnectionRequests = 0;
+
+// The server's threads, each connection told to the observer as it closes.
+class CCountingPool final : public httplib::TaskQueue
+{
+public:
+    CCountingPool(size_t threads, const std::function<void(int)>& observer)
+        : m_pool(threads), m_observer(observer)
+    {
+    }
+    void enqueue(std::function<void()> serve) override
+    {
+        m_pool.enqueue([this, serve = std::move(serve)] {
+            t_nConnectionRequests = 0;
+            serve();
+            if (m_observer)
+                m_observer(t_nConnectionRequests);
+        });
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    const std::function<void(int)>& m_observer;
+};
+
 } // namespace
 
 std::string SSeenRequest::Header(const char* name) const
@@ -83,9 +110,10 @@ bool CLocalHttpServer::Start()
     m_server->set_keep_alive_max_count(1000);
     m_server->set_tcp_nodelay(true); // headers and body go out in two writes
     // A kept-alive connection holds a thread.
-    m_server->new_task_queue = [threads = m_nThreads] { return new httplib::ThreadPool(size_t(threads)); };
+    m_server->new_task_queue = [this] { return new CCountingPool(size_t(m_nThreads), m_connectionObserver); };
     // Kept before the answer goes out, so a client that has its answer finds its request here.
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        ++t_nConnectionRequests;
         std::lock_guard lock(m_mutex);
         if (m_bRecording)
             m_requests.push_back(

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -64,6 +65,12 @@ public:
     }
     // Threads that answer, one a kept-alive connection; before Start.
     void SetThreads(int count) { m_nThreads = count; }
+    // Told as each connection closes, with the requests it carried (0: a connection without a
+    // request), on the thread that served it; before Start.
+    void SetConnectionObserver(std::function<void(int requests)> observer)
+    {
+        m_connectionObserver = std::move(observer);
+    }
     // Set while the server shuts down; endless answers look at it.
     bool Stopping() const { return m_bStopping; }
 
@@ -73,6 +80,7 @@ private:
     int m_nPort = 0;
     bool m_bSecure = false;
     int m_nThreads = 32; // enough for clients that run ten at once
+    std::function<void(int)> m_connectionObserver;
     std::atomic<bool> m_bStopping{false};
     mutable std::mutex m_mutex;
     std::vector<SSeenRequest> m_requests;
