@@ -6,6 +6,7 @@
 #include "foundation/db/NXDBValue.h"
 #include "foundation/util/DateTimeText.h"
 #include "platform/http/CurlHttpClient.h"
+#include "verify/ServerGate.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,15 +24,6 @@ namespace {
 
 constexpr int kMaxTextLength = 255;
 constexpr std::chrono::milliseconds kWriteEvery{50}; // the longest a finished row waits for its write
-// A page under way several times as long as the run's pages take (their median of late) is
-// stuck: it no longer holds the rows after it, and another page takes its place among those in
-// flight. The median is held within these bounds, so that pages that fail at once do not make
-// every other page stuck, and the age is never capped below it.
-constexpr std::chrono::milliseconds kMedianLeast{20};
-constexpr std::chrono::milliseconds kMedianMost{30000};
-constexpr int kStuckTimes = 4;
-constexpr size_t kDurationsKept = 64;
-constexpr size_t kDurationsFirst = 32;
 // Bounds on what stuck pages, the rows waiting for their write and the rows read ahead (those
 // of servers full of stuck pages among them) may hold.
 constexpr size_t kMostInFlight = 256;
@@ -43,10 +35,9 @@ constexpr size_t kWriteMost = 5;
 constexpr size_t kRowsLow = 3;
 constexpr size_t kRowsHigh = 5;
 // A row refused under the run's load is asked again after the server's Retry-After, held
-// within these bounds, at most a few times.
+// within these bounds.
 constexpr std::chrono::seconds kRetryDefault{1};
 constexpr std::chrono::seconds kRetryMost{30};
-constexpr int kMostRetries = 8;
 
 QString Cut(const QString& text)
 {
@@ -138,6 +129,11 @@ std::chrono::steady_clock::duration RetryDelay(const SHttpResult& result)
     return std::chrono::seconds(std::clamp<qint64>(seconds, 0, kRetryMost.count()));
 }
 
+bool IsRefusal(const SHttpResult& result)
+{
+    return result.error == EHttpError::None && (result.status == 429 || result.status == 503);
+}
+
 } // namespace
 
 // The few statement texts of a run come back for every row: each is prepared once.
@@ -198,15 +194,6 @@ struct CCheckUrlThread::SStatements
 
 namespace kestro::verify {
 
-std::chrono::steady_clock::duration StuckAge(std::vector<std::chrono::steady_clock::duration> durations)
-{
-    if (durations.empty())
-        return std::chrono::seconds(1);
-    auto middle = durations.begin() + std::ptrdiff_t(durations.size() / 2);
-    std::nth_element(durations.begin(), middle, durations.end());
-    return std::clamp<std::chrono::steady_clock::duration>(*middle, kMedianLeast, kMedianMost) * kStuckTimes;
-}
-
 bool ClearCheckingFlags(CNXDBConnect& connection, QString* error)
 {
     return Run(connection.GetHandle(),
@@ -259,32 +246,19 @@ void CCheckUrlThread::Log(const QString& line, bool endsRun)
 struct CCheckUrlThread::SSlot
 {
     SCheckUrlItem item;
-    std::unique_ptr<CUrlChecker> checker;
+    std::unique_ptr<CUrlChecker> checker; // made as the row first starts
     SUrlCheckInput input;
+    SHttpRequest request;      // as it goes next: from the hop where it was held back or refused
     Clock::time_point started; // when it was taken to start
     Clock::time_point ended;   // under m_mutex, when done is set
     bool done = false;         // under m_mutex: checked, its actions and its write are left
-    const SPlace* FindPlace(int server) const
-    {
-        for (size_t i = 0; i < placeCount; ++i) {
-            if (places[i].server == server)
-                return &places[i];
-        }
-        return nullptr;
-    }
-    // The rest is the slot's requests' thread's while it runs (places taken and let go under
-    // m_mutex), and under m_mutex while it waits. The places it holds: a redirect's hops, the
-    // oldest let go for a fifth.
-    std::array<SPlace, 4> places;
-    size_t placeCount = 0;
-    int guess = -1;              // the server its host name led to when it started; -1: none known
-    int server = -1;             // that its last request went to
-    size_t others = 0;           // the run's other requests under way there when it took its place
-    size_t taken = 0;            // the server's places taken until its own
-    bool firstHop = true;        // its next request is the first of its transfer
-    bool waiting = false;        // in m_waiting
-    int waitFor = -1;            // held back: the server whose room it waits for
-    Clock::time_point notBefore; // refused: not asked again before
+    // The rest is the slot's requests' thread's while it runs (its place taken and let go under
+    // m_mutex), and under m_mutex while it waits.
+    CServerGate::SPlace place; // at the server its request is under way at
+    int guess = -1;            // the server its host name led to when it started; -1: none known
+    bool firstHop = true;      // the server its host name leads to is still to be told
+    bool waiting = false;      // parked at the gate
+    int waitFor = -1;          // held back: the server whose room it waits for
     int retries = 0;
 };
 
@@ -305,226 +279,52 @@ void CCheckUrlThread::WakeRequests(bool all)
     }
 }
 
-bool CCheckUrlThread::HasRoom(int server, Clock::time_point now)
+bool CCheckUrlThread::MayRequest(SSlot& slot, SGateCache& cache, const char* address, int port,
+                                 bool connected)
 {
-    SServer& load = m_servers[size_t(server)];
-    const size_t count = load.started.size();
-    bool room = count < load.allowance;
-    if (!room && load.allowance >= Width()) {
-        // Stuck pages go on beside the server's others, up to as many again; once it has
-        // refused, its lowered allowance counts them all.
-        const auto stuck = size_t(std::upper_bound(load.started.begin(), load.started.end(), now - m_stuck) -
-                                  load.started.begin());
-        room = count - std::min(stuck, Width()) < load.allowance;
-    }
-    if (!room && !load.turnedAway) {
-        load.turnedAway = true;
-        m_turnedAway.push_back(server);
-    }
-    return room;
-}
-
-const CCheckUrlThread::SPlace& CCheckUrlThread::TakePlace(SSlot& slot, int server, Clock::time_point now)
-{
-    if (slot.placeCount == slot.places.size()) {
-        if (LeavePlace(slot.places.front()))
-            WakeRequests(false);
-        std::move(slot.places.begin() + 1, slot.places.end(), slot.places.begin());
-        --slot.placeCount;
-    }
-    SServer& load = m_servers[size_t(server)];
-    std::vector<Clock::time_point>& started = load.started;
-    SPlace& place = slot.places[slot.placeCount++];
-    place = {server, now, started.size(), ++load.taken};
-    // Kept in time order: a place taken now is the newest.
-    started.insert(std::upper_bound(started.begin(), started.end(), now), now);
-    return place;
-}
-
-bool CCheckUrlThread::LeavePlace(const SPlace& place)
-{
-    SServer& load = m_servers[size_t(place.server)];
-    const auto own = std::lower_bound(load.started.begin(), load.started.end(), place.since);
-    if (own != load.started.end())
-        load.started.erase(own);
-    if (!load.turnedAway)
-        return false;
-    load.turnedAway = false;
-    const auto listed = std::find(m_turnedAway.begin(), m_turnedAway.end(), place.server);
-    if (listed != m_turnedAway.end())
-        m_turnedAway.erase(listed);
-    return true;
-}
-
-bool CCheckUrlThread::LeavePlaces(SSlot& slot)
-{
-    bool freed = false;
-    for (size_t i = 0; i < slot.placeCount; ++i)
-        freed = LeavePlace(slot.places[i]) || freed;
-    slot.placeCount = 0;
-    return freed;
-}
-
-int CCheckUrlThread::ServerId(const char* address, int port)
-{
-    QByteArray key(address ? address : "");
-    key += ':';
-    key += QByteArray::number(port);
-    const auto it = m_serverIds.constFind(key);
-    if (it != m_serverIds.cend())
-        return *it;
-    const int id = int(m_servers.size());
-    m_servers.emplace_back().allowance = Width();
-    m_serverIds.insert(key, id);
-    return id;
-}
-
-bool CCheckUrlThread::MayRequest(SSlot& slot, SGateCache& cache, const char* address, int port)
-{
-    // Most requests go where their slot already holds a place: told without the lock.
-    if (cache.server >= 0 && cache.port == port && cache.address == address &&
-        (!slot.firstHop || slot.guess == cache.server)) {
-        if (const SPlace* place = slot.FindPlace(cache.server)) {
-            slot.firstHop = false;
-            slot.server = cache.server;
-            slot.others = place->others;
-            slot.taken = place->taken;
-            return true;
-        }
+    // Most requests go where their row already holds a place: told without the lock.
+    if (cache.server >= 0 && cache.server == slot.place.server && cache.port == port &&
+        cache.address == address && (!slot.firstHop || slot.guess == cache.server)) {
+        slot.firstHop = false;
+        return true;
     }
     std::lock_guard lock(m_mutex);
-    const Clock::time_point now = Clock::now();
-    const int server = ServerId(address, port);
+    const int server = m_pGate->ServerId(QByteArray(address), port);
     cache = {QByteArray(address), port, server};
-    if (slot.firstHop) {
+    bool may = true;
+    if (slot.place.server != server) {
+        // A row held back gives up the place it had: it waits for one there.
+        may = m_pGate->HasRoom(server);
+        if (may ? m_pGate->Take(slot.place, server) : m_pGate->Leave(slot.place))
+            WakeRequests(false);
+        if (!may)
+            slot.waitFor = server;
+    }
+    // The server the row's host name leads to, once its first request is sent or held there.
+    if (slot.firstHop && (connected || !may)) {
         slot.firstHop = false;
         if (slot.guess != server)
-            SetNameServer(slot.item.host, server);
+            m_pGate->SetNameServer(slot.item.host, server);
     }
-    const SPlace* place = slot.FindPlace(server);
-    if (!place) {
-        if (!HasRoom(server, now)) {
-            slot.waitFor = server;
-            return false;
-        }
-        place = &TakePlace(slot, server, now);
-    }
-    slot.server = server;
-    slot.others = place->others;
-    slot.taken = place->taken;
-    return true;
+    return may;
 }
 
-bool CCheckUrlThread::Refused(SSlot& slot, const SHttpResult& result, Clock::time_point now)
+void CCheckUrlThread::Park(SSlot& slot, const SHttpResult& result, int server, Clock::time_point notBefore)
 {
-    if (result.error != EHttpError::None || (result.status != 429 && result.status != 503) ||
-        slot.server < 0 || slot.retries >= kMostRetries)
-        return false;
-    SServer& load = m_servers[size_t(slot.server)];
-    // The requests under way there when this one took its place, and those that took one after
-    // it while it waited for its answer: a request that took its place later may still have
-    // reached the server first.
-    const size_t others = slot.others + (load.taken - slot.taken);
-    if (others == 0)
-        return false;
-    load.allowance = std::max<size_t>(1, std::min(load.allowance - 1, others));
-    ++slot.retries;
-    slot.waitFor = slot.server;
-    Park(slot, now + RetryDelay(result));
-    return true;
-}
-
-void CCheckUrlThread::Park(SSlot& slot, Clock::time_point notBefore)
-{
-    slot.notBefore = notBefore;
+    slot.request = kestro::http::ResumeRequest(slot.request, result);
     slot.waiting = true;
-    m_waiting.push_back(&slot);
+    slot.waitFor = server;
+    m_pGate->Park(quint64(quintptr(&slot)), server, notBefore);
 }
 
-CCheckUrlThread::SSlot* CCheckUrlThread::TakeWaiting(Clock::time_point now, Clock::time_point* wake)
+size_t CCheckUrlThread::RowsWaiting()
 {
-    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
-        SSlot& slot = **it;
-        if (slot.notBefore > now) {
-            *wake = std::min(*wake, slot.notBefore);
-            continue;
-        }
-        if (slot.waitFor >= 0 && !HasRoom(slot.waitFor, now))
-            continue;
-        m_waiting.erase(it);
-        slot.waiting = false;
-        slot.guess = GuessServer(slot.item.host);
-        if (slot.waitFor >= 0)
-            TakePlace(slot, slot.waitFor, now);
-        slot.waitFor = -1;
-        return &slot;
-    }
-    return nullptr;
+    return m_ahead.size() - std::min(m_pGate->RowsHeld(), m_ahead.size());
 }
 
-int CCheckUrlThread::GuessServer(size_t host) const
+bool CCheckUrlThread::RowsWanted()
 {
-    const auto it = m_names.constFind(host);
-    return it == m_names.cend() ? -1 : it->server;
-}
-
-void CCheckUrlThread::SetNameServer(size_t host, int server)
-{
-    const auto it = m_names.find(host);
-    if (it == m_names.end() || it->server == server)
-        return;
-    if (it->server >= 0)
-        m_servers[size_t(it->server)].ahead -= it->ahead;
-    m_servers[size_t(server)].ahead += it->ahead;
-    it->server = server;
-}
-
-void CCheckUrlThread::NoteAhead(const SCheckUrlItem& item)
-{
-    SName& name = m_names[item.host];
-    ++name.ahead;
-    if (name.server >= 0)
-        ++m_servers[size_t(name.server)].ahead;
-}
-
-void CCheckUrlThread::NoteStarted(const SCheckUrlItem& item)
-{
-    SName& name = m_names[item.host];
-    --name.ahead;
-    ++name.underWay;
-    if (name.server >= 0)
-        --m_servers[size_t(name.server)].ahead;
-}
-
-void CCheckUrlThread::NoteEnded(const SCheckUrlItem& item)
-{
-    const auto it = m_names.find(item.host);
-    if (it == m_names.end())
-        return;
-    if (--it->underWay == 0 && it->ahead == 0)
-        m_names.erase(it);
-}
-
-size_t CCheckUrlThread::RowsWaiting(Clock::time_point now)
-{
-    // A server counts as taking no more only once its pages have run a while (HeldAge): a
-    // burst of slow answers on a busy machine does not have the rows read, and marked, far ahead.
-    const Clock::duration heldAge = HeldAge();
-    size_t held = 0;
-    for (const int id : m_turnedAway) {
-        SServer& load = m_servers[size_t(id)];
-        if (load.ahead == 0 || load.started.empty())
-            continue;
-        // Started in time order: once the newest has run that long, all have.
-        if ((load.allowance < Width() || now - load.started.back() >= heldAge) && !HasRoom(id, now))
-            held += load.ahead;
-    }
-    return m_ahead.size() - std::min(held, m_ahead.size());
-}
-
-bool CCheckUrlThread::RowsWanted(Clock::time_point now)
-{
-    return !m_bRowsEnd && m_ahead.size() < kMostAhead && RowsWaiting(now) < kRowsLow * Width();
+    return !m_bRowsEnd && m_ahead.size() < kMostAhead && RowsWaiting() < kRowsLow * Width();
 }
 
 bool CCheckUrlThread::InitInstance()
@@ -540,11 +340,13 @@ bool CCheckUrlThread::InitInstance()
         // Each client keeps its connections alive from one request to the next; they share name
         // lookups and secure sessions.
         std::lock_guard lock(m_mutex);
+        m_pGate = std::make_unique<CServerGate>(Width());
         const auto share = std::make_shared<CHttpShare>();
         for (size_t i = 0; i < Width(); ++i) {
             m_clients.push_back(std::make_unique<CCurlHttpClient>(share));
-            m_clients.back()->SetGate([this, i](quint64 tag, const char* address, int port) {
-                return MayRequest(*reinterpret_cast<SSlot*>(quintptr(tag)), m_gateCaches[i], address, port);
+            m_clients.back()->SetGate([this, i](quint64 tag, const char* address, int port, bool connected) {
+                return MayRequest(*reinterpret_cast<SSlot*>(quintptr(tag)), m_gateCaches[i], address, port,
+                                  connected);
             });
         }
         m_hungry.assign(m_clients.size(), 0);
@@ -558,11 +360,7 @@ bool CCheckUrlThread::InitInstance()
     m_ahead.clear();
     {
         std::lock_guard lock(m_mutex);
-        m_servers.clear();
-        m_serverIds.clear();
-        m_names.clear();
-        m_turnedAway.clear();
-        m_waiting.clear();
+        m_pGate.reset();
         m_clients.clear();
     }
     const bool ok = GetRunLog().isEmpty();
@@ -601,7 +399,7 @@ void CCheckUrlThread::RunChecks()
             for (;;) {
                 if (m_bAbort)
                     break;
-                fetch = RowsWanted(Clock::now());
+                fetch = RowsWanted();
                 Clock::time_point wake;
                 if (TakeReady(&rows, &wake) || fetch)
                     break;
@@ -643,8 +441,8 @@ bool CCheckUrlThread::TakeReady(std::vector<std::unique_ptr<SSlot>>* rows, Clock
             oldest = std::min(oldest, slot->ended);
             if (++ready == kWriteMost * width)
                 break;
-        } else if (!slot->waiting && now - slot->started < m_stuck) {
-            *wake = slot->started + m_stuck;
+        } else if (!slot->waiting && now < m_pGate->StuckAt(slot->started)) {
+            *wake = m_pGate->StuckAt(slot->started);
             break;
         }
     }
@@ -687,28 +485,34 @@ void CCheckUrlThread::RunRequests(size_t index)
             std::lock_guard lock(m_mutex);
             const Clock::time_point now = Clock::now();
             bool freed = false; // a full server has room again: the threads waiting for it look
+            bool timed = false; // the run's pages have times now: those under way may be stuck
             for (auto& [slot, result] : answered) {
-                freed = LeavePlaces(*slot) || freed;
                 // A run that ends reads no more answers: the loop ends just below.
-                if (m_bHalt || m_bAbort)
-                    continue;
-                if (result.error == EHttpError::Held) {
-                    Park(*slot, now);
-                } else if (!Refused(*slot, result, now)) {
-                    NoteDuration(now - slot->started);
-                    toRead.emplace_back(slot, std::move(result));
+                if (!m_bHalt && !m_bAbort) {
+                    if (result.error == EHttpError::Held) {
+                        Park(*slot, result, slot->waitFor, now);
+                    } else if (IsRefusal(result) && m_pGate->Refused(slot->place, slot->retries)) {
+                        Park(*slot, result, slot->place.server, now + RetryDelay(result));
+                    } else {
+                        const auto answer = !result.Ok()        ? CServerGate::EAnswer::Failure
+                                            : IsRefusal(result) ? CServerGate::EAnswer::Refusal
+                                                                : CServerGate::EAnswer::Page;
+                        timed = m_pGate->Answered(slot->place, now - slot->started, answer) || timed;
+                        toRead.emplace_back(slot, std::move(result));
+                    }
                 }
+                freed = m_pGate->Leave(slot->place) || freed;
             }
             answered.clear();
             for (SSlot* slot : ended) {
                 slot->done = true;
                 slot->ended = now;
-                freed = LeavePlaces(*slot) || freed;
-                NoteEnded(slot->item);
+                freed = m_pGate->Leave(slot->place) || freed;
+                m_pGate->NoteEnded(slot->item.host);
             }
-            if (freed)
-                WakeRequests(false);
-            bool tell = false;
+            if (freed || timed)
+                WakeRequests(timed);
+            bool tell = timed;
             for (size_t i = 0; i < ended.size(); ++i)
                 tell = tell || (m_nWriterWants > 0 && --m_nWriterWants == 0);
             ended.clear();
@@ -716,48 +520,56 @@ void CCheckUrlThread::RunRequests(size_t index)
                 break;
             size_t flowing = 0;
             nextStuck = Clock::time_point::max();
+            const Clock::duration heldAge = m_pGate->HeldAge();
             for (const SSlot* slot : running) {
-                if (now - slot->started < m_stuck) {
+                const Clock::time_point stuckAt = m_pGate->StuckAt(slot->started);
+                if (now < stuckAt) {
                     ++flowing;
-                    nextStuck = std::min(nextStuck, slot->started + m_stuck);
-                } else if (now - slot->started < HeldAge()) {
+                    nextStuck = std::min(nextStuck, stuckAt);
+                } else if (now - slot->started < heldAge) {
                     // A look again when its host may count as held, and rows be read past it.
-                    nextStuck = std::min(nextStuck, slot->started + HeldAge());
+                    nextStuck = std::min(nextStuck, slot->started + heldAge);
                 }
             }
             while (flowing < 1 && running.size() + starting.size() < mostInFlight) {
-                // A row held back or refused before, once it may go; else the first row whose
+                // A row held back or refused before, once it may go on; else the first row whose
                 // server has room: the rows of full servers wait for theirs.
-                SSlot* slot = TakeWaiting(now, &nextStuck);
-                if (!slot) {
+                SSlot* slot = nullptr;
+                quint64 parked = 0;
+                CServerGate::SPlace place;
+                if (m_pGate->TakeParked(&parked, place, &nextStuck)) {
+                    slot = reinterpret_cast<SSlot*>(quintptr(parked));
+                    slot->place = place;
+                    slot->waiting = false;
+                    slot->waitFor = -1;
+                } else {
                     if (m_order.size() >= kMostUnwritten)
                         break;
                     int server = -1;
                     const auto next =
                         std::find_if(m_ahead.begin(), m_ahead.end(), [&](const SCheckUrlItem& item) {
-                            server = GuessServer(item.host);
-                            return server < 0 || HasRoom(server, now);
+                            server = m_pGate->GuessServer(item.host);
+                            return server < 0 || m_pGate->HasRoom(server);
                         });
                     if (next == m_ahead.end())
                         break;
                     auto made = std::make_unique<SSlot>();
                     made->item = std::move(*next);
                     m_ahead.erase(next);
-                    NoteStarted(made->item);
+                    m_pGate->NoteStarted(made->item.host);
                     made->guess = server;
                     if (server >= 0)
-                        TakePlace(*made, server, now);
+                        m_pGate->Take(made->place, server);
                     slot = made.get();
                     m_order.push_back(std::move(made));
                 }
                 slot->started = now;
-                slot->firstHop = true;
                 starting.push_back(slot);
                 ++flowing;
-                nextStuck = std::min(nextStuck, now + m_stuck);
+                nextStuck = std::min(nextStuck, m_pGate->StuckAt(now));
             }
             // More rows to read: told once, until the worker has brought some.
-            if (!m_bRowsAsked && RowsWanted(now)) {
+            if (!m_bRowsAsked && RowsWanted()) {
                 m_bRowsAsked = true;
                 tell = true;
             }
@@ -765,18 +577,22 @@ void CCheckUrlThread::RunRequests(size_t index)
                 m_changed.notify_all();
             // Told when rows come, or room for them, only while this thread could start one.
             m_hungry[index] = flowing < 1;
-            over = m_bRowsEnd && m_ahead.empty() && m_waiting.empty() && running.empty() &&
+            over = m_bRowsEnd && m_ahead.empty() && !m_pGate->HasParked() && running.empty() &&
                    starting.empty() && toRead.empty();
         }
         if (over)
             break;
         for (SSlot* slot : starting) {
-            PrepareSlot(*slot, client);
-            SHttpRequest request;
-            // A check that fails before its request has its reason in the checker's result.
-            if (!slot->checker->BeginFetch(slot->input, &request)) {
-                ended.push_back(slot);
-            } else if (client.Start(request, quint64(quintptr(slot)))) {
+            // A check that fails before its request has its reason in the checker's result. A row
+            // that waited goes on with the request it has.
+            if (!slot->checker) {
+                PrepareSlot(*slot, client);
+                if (!slot->checker->BeginFetch(slot->input, &slot->request)) {
+                    ended.push_back(slot);
+                    continue;
+                }
+            }
+            if (client.Start(slot->request, quint64(quintptr(slot)))) {
                 running.push_back(slot);
             } else {
                 SHttpResult failed;
@@ -817,21 +633,6 @@ void CCheckUrlThread::RunRequests(size_t index)
     std::lock_guard lock(m_mutex);
     --m_nRequesters;
     m_changed.notify_all();
-}
-
-void CCheckUrlThread::NoteDuration(Clock::duration duration)
-{
-    if (m_durations.size() < kDurationsKept)
-        m_durations.push_back(duration);
-    else
-        m_durations[m_nNextDuration] = duration;
-    m_nNextDuration = (m_nNextDuration + 1) % kDurationsKept;
-    // Looked at anew every few pages, once enough have ended that the first few, which may all
-    // have come over one quick connection while the others were still being made, do not stand
-    // for the run's; a median, so the stuck pages themselves barely move it.
-    if (m_durations.size() < kDurationsFirst || m_nNextDuration % 8 != 0)
-        return;
-    m_stuck = kestro::verify::StuckAge(m_durations);
 }
 
 void CCheckUrlThread::PrepareSlot(SSlot& slot, IHttpClient& client)
@@ -1037,7 +838,7 @@ bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows,
             break;
         }
         std::lock_guard lock(m_mutex);
-        fetch = RowsWaiting(Clock::now()) + fetched.size() < kRowsHigh * Width() &&
+        fetch = RowsWaiting() + fetched.size() < kRowsHigh * Width() &&
                 m_ahead.size() + fetched.size() < kMostAhead;
     }
     {
@@ -1046,7 +847,7 @@ bool CCheckUrlThread::SaveBatch(const std::vector<std::unique_ptr<SSlot>>& rows,
         std::lock_guard lock(m_mutex);
         // The end is told with the last rows, so no requests' thread stops before them.
         for (SCheckUrlItem& item : fetched) {
-            NoteAhead(item);
+            m_pGate->NoteAhead(item.host);
             m_ahead.push_back(std::move(item));
         }
         m_bRowsEnd = m_bRowsEnd || end;

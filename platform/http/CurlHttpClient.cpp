@@ -4,6 +4,10 @@
 
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -98,11 +102,36 @@ struct CCurlHttpClient::STransfer
         auto* t = static_cast<STransfer*>(self);
         t->lastByte = Clock::now();
         t->connected = true;
-        if (t->gate && *t->gate && !(*t->gate)(t->tag, address, port)) {
+        if (t->held || (t->gate && *t->gate && !(*t->gate)(t->tag, address, port, true))) {
             t->held = true;
             return CURL_PREREQFUNC_ABORT;
         }
         return CURL_PREREQFUNC_OK;
+    }
+
+    // A connection is about to be made: the gate may hold the request back before it is.
+    static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address)
+    {
+        auto* t = static_cast<STransfer*>(self);
+        if (purpose == CURLSOCKTYPE_IPCXN && t->gate && *t->gate) {
+            char text[INET6_ADDRSTRLEN] = {};
+            int port = 0;
+            if (address->family == AF_INET) {
+                const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+                ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+                port = ntohs(in->sin_port);
+            } else if (address->family == AF_INET6) {
+                const auto* in = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+                ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+                port = ntohs(in->sin6_port);
+            }
+            // Once held, no other address of the name is tried either.
+            if (t->held || !(*t->gate)(t->tag, text, port, false)) {
+                t->held = true;
+                return CURL_SOCKET_BAD;
+            }
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self)
@@ -204,6 +233,10 @@ void CCurlHttpClient::Setup(STransfer& transfer)
     m_curl->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     m_curl->easy_setopt(easy, CURLOPT_PREREQFUNCTION, &STransfer::OnConnected);
     m_curl->easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+    if (m_gate) {
+        m_curl->easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &STransfer::OnOpenSocket);
+        m_curl->easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
+    }
     if (!request.userAgent.isEmpty())
         m_curl->easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
     if (m_share && m_share->Handle())
@@ -261,6 +294,9 @@ void CCurlHttpClient::Finish(STransfer& transfer)
     char* effective = nullptr;
     if (m_curl->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.finalUrl = effective;
+    long redirects = 0;
+    if (m_curl->easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK)
+        result.redirects = int(redirects);
     m_curl->easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     m_curl->slist_free_all(transfer.headers);
     transfer.headers = nullptr;

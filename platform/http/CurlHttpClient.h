@@ -60,11 +60,13 @@ public:
     // Ends every running transfer; their results are dropped.
     void CancelAll();
 
-    // Asked on the calling thread before each request of a started transfer goes out, once its
-    // connection is up (a new one or one kept alive), redirects and login rounds included, with
-    // the transfer's tag and the address and port connected to. False holds the request back:
-    // the transfer ends with EHttpError::Held, having sent nothing on that connection.
-    using Gate = std::function<bool(quint64 tag, const char* address, int port)>;
+    // Asked on the calling thread, with the transfer's tag and an address and port: before a
+    // connection is made there (connected false), and before each request of a started transfer
+    // goes out on its connection, a new one or one kept alive, redirects and login rounds
+    // included (connected true). False holds the request back: the transfer ends with
+    // EHttpError::Held, having made no connection or sent nothing on it; its result's finalUrl
+    // and redirects tell the hop it was held at (see kestro::http::ResumeRequest).
+    using Gate = std::function<bool(quint64 tag, const char* address, int port, bool connected)>;
     void SetGate(Gate gate) { m_gate = std::move(gate); }
 
 private:

@@ -1,5 +1,9 @@
 #include "platform/http/HttpClient.h"
 
+#include <QUrl>
+
+#include <algorithm>
+
 QByteArray SHttpResult::Header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers) {
@@ -27,7 +31,36 @@ std::vector<SHttpResult> IHttpClient::PerformAll(const std::vector<SHttpRequest>
     return results;
 }
 
+namespace {
+
+// Scheme, host and port: the server a login is sent to.
+bool SameServer(const QByteArray& one, const QByteArray& other)
+{
+    const QUrl a = QUrl::fromEncoded(one), b = QUrl::fromEncoded(other);
+    const auto port = [](const QUrl& url) {
+        return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+} // namespace
+
 namespace kestro::http {
+
+SHttpRequest ResumeRequest(const SHttpRequest& request, const SHttpResult& result)
+{
+    SHttpRequest resumed = request;
+    if (result.finalUrl.isEmpty())
+        return resumed;
+    resumed.url = result.finalUrl;
+    resumed.limits.maxRedirects = std::max(0, request.limits.maxRedirects - result.redirects);
+    if (!SameServer(request.url, resumed.url)) {
+        resumed.user.clear();
+        resumed.password.clear();
+    }
+    return resumed;
+}
 
 bool ReadHeaderLine(QByteArrayView data, SHttpResult& result)
 {

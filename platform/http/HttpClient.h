@@ -67,7 +67,8 @@ struct SHttpResult
     qint64 contentLength = -1;
     bool bodyCapped = false;  // the body was longer than the cap; body holds its head
     bool bodySkipped = false; // wantBody declined it
-    QByteArray finalUrl;      // where redirects ended
+    QByteArray finalUrl;      // where redirects ended (or where the request was held back)
+    int redirects = 0;        // followed to get there
     EHttpError error = EHttpError::None;
     QString errorText; // never holds a password or a login
 
@@ -88,6 +89,10 @@ public:
 };
 
 namespace kestro::http {
+
+// The request once more from where its result ended, held back or refused: that hop's address,
+// with the redirects it has left. A login goes only to the server the request was made for.
+SHttpRequest ResumeRequest(const SHttpRequest& request, const SHttpResult& result);
 
 // An HTTP date header (RFC 1123, RFC 850 or asctime form) as a time; 0 when it is missing,
 // can not be read or lies before 1900 or after 9999.

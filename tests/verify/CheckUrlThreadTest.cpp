@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "verify/CheckActionRunner.h"
 #include "verify/CheckUrlCommands.h"
+#include "verify/ServerGate.h"
 
 #include <gtest/gtest.h>
 
@@ -81,30 +82,30 @@ private:
 };
 
 // A site that refuses a client with more than limit requests under way, as many do: 503, or 429
-// with a Retry-After of retryAfter seconds. It counts what it sees, whatever name it was reached
-// by: the most requests at once and the pages it answered. "/p/<n>" takes pageMs, "/f/<n>" comes
-// at once, "/t/<n>" trickles a byte every 50 ms without end, "/r/<n>" sends to another site's
-// "/p/<n>".
+// with a Retry-After of retryAfter seconds, after refusalMs. It counts what it sees, whatever
+// name it was reached by: the most requests at once, those that came while no other was under
+// way, the requests and answered pages of each address, and the connections closed without a
+// request. "/p/<n>" takes pageMs, "/f/<n>" comes at once, "/t/<n>" trickles a byte every 50 ms
+// without end, "/r/<n>" sends to another site's "/p/<n>" (or "/r/<n>").
 class CLimitedSite final
 {
 public:
-    CLimitedSite(int pageMs, int limit, int refusal = 503, int retryAfter = 1)
+    CLimitedSite(int pageMs, int limit, int refusal = 503, int retryAfter = 1, int refusalMs = 0)
     {
         m_server.SetThreads(64); // more than the limit, so that a flood reaches the count
+        m_server.SetConnectionObserver([this](int requests) { m_nEmpty += requests == 0 ? 1 : 0; });
         m_server.Routes().Get(
             R"(/(p|f)/(\d+))", [=, this](const httplib::Request& request, httplib::Response& response) {
                 const SCount count(*this);
+                Ask(request.matches[1].str() + request.matches[2].str());
                 if (count.now > limit) {
+                    Wait(refusalMs);
                     response.status = refusal;
                     if (refusal == 429)
                         response.set_header("Retry-After", std::to_string(retryAfter));
                     return;
                 }
-                const auto until = std::chrono::steady_clock::now() +
-                                   std::chrono::milliseconds(request.matches[1] == "p" ? pageMs : 0);
-                while (!m_server.Stopping() && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                        std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
+                Wait(request.matches[1] == "p" ? pageMs : 0);
                 response.set_content("<title>Page " + request.matches[2].str() + "</title>\n", "text/html");
                 std::lock_guard lock(m_mutex);
                 ++m_answered[request.matches[1].str() + request.matches[2].str()];
@@ -121,7 +122,8 @@ public:
         });
         m_server.Routes().Get(R"(/r/(\d+))",
                               [this](const httplib::Request& request, httplib::Response& response) {
-                                  response.set_redirect(m_redirect + "/p/" + request.matches[1].str());
+                                  Ask("r" + request.matches[1].str());
+                                  response.set_redirect(m_redirect + request.matches[1].str());
                               });
     }
     // Its handlers count into the members below: they end before those go.
@@ -129,7 +131,13 @@ public:
     CLimitedSite(const CLimitedSite&) = delete;
     CLimitedSite& operator=(const CLimitedSite&) = delete;
     bool Start() { return m_server.Start(); }
-    void RedirectTo(const CLimitedSite& site) { m_redirect = site.m_server.Url("").toStdString(); }
+    // Once stopped, every connection it had is counted.
+    void Stop() { m_server.Stop(); }
+    // "/r/<n>" sends to the site's page of that route.
+    void RedirectTo(const CLimitedSite& site, char route = 'p')
+    {
+        m_redirect = site.m_server.Url("").toStdString() + '/' + route + '/';
+    }
     // The page's address under the host name given.
     QString Url(int page, char route = 'p', const char* name = "127.0.0.1") const
     {
@@ -148,12 +156,35 @@ public:
         const auto it = m_answered.find(route + std::to_string(page));
         return it == m_answered.end() ? 0 : it->second;
     }
+    // How often the page was asked for, refused or not.
+    int Asked(int page, char route = 'p') const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_asked.find(route + std::to_string(page));
+        return it == m_asked.end() ? 0 : it->second;
+    }
+    // Requests that were under way beside another of the site's at some time.
+    int Together() const { return m_nTogether; }
+    int EmptyConnections() const { return m_nEmpty; }
 
 private:
+    void Ask(const std::string& page)
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_asked[page];
+    }
+    void Wait(int ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!m_server.Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
+    }
     // A request more under way; how many now.
     int Enter()
     {
         const int now = ++m_nUnderWay;
+        ++m_nEntries;
         for (int most = m_nMost; now > most && !m_nMost.compare_exchange_weak(most, now);) {
         }
         return now;
@@ -162,18 +193,27 @@ private:
     // out, so a client that has it finds the count lower.
     struct SCount
     {
-        explicit SCount(CLimitedSite& site) : site(site), now(site.Enter()) {}
-        ~SCount() { --site.m_nUnderWay; }
+        explicit SCount(CLimitedSite& site) : site(site), now(site.Enter()), entry(site.m_nEntries) {}
+        ~SCount()
+        {
+            site.m_nTogether += now > 1 || site.m_nEntries != entry ? 1 : 0;
+            --site.m_nUnderWay;
+        }
         CLimitedSite& site;
         const int now;
+        const int entry; // the site's entries with this one's
     };
 
     CLocalHttpServer m_server;
     std::string m_redirect;
     std::atomic<int> m_nUnderWay{0};
     std::atomic<int> m_nMost{0};
+    std::atomic<int> m_nEntries{0};
+    std::atomic<int> m_nTogether{0};
+    std::atomic<int> m_nEmpty{0};
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_answered;
+    std::map<std::string, int> m_asked;
 };
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
@@ -459,8 +499,8 @@ TEST_F(CheckUrlThreadTest, KeysPastThirtyTwoBitsOrNotGrowingEndTheRun)
 TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
 {
     // More slow pages than connections, on a server of their own: each is passed over once it
-    // is stuck, and its place goes to a page of the other server; the slow server never has
-    // more of them under way than the run has connections.
+    // is stuck against the run's other pages, and its place goes to a page of the other server;
+    // the slow server never has more of them under way than the run has connections.
     CLocalHttpServer slowServer;
     RouteSlow(slowServer);
     ASSERT_TRUE(slowServer.Start());
@@ -474,8 +514,12 @@ TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
     ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 28; }, 2500))
         << commands->GetProgress().checked << " rows written while the slow pages are under way";
     EXPECT_EQ(server.Requests().size(), 28u);
-    EXPECT_TRUE(PumpUntil([&] { return slowServer.Requests().size() >= 12u; }, 500));
-    EXPECT_EQ(slowServer.Requests().size(), 12u) << "stuck pages go on beside the others";
+    const size_t connections = size_t(SCheckRunSettings().batchSize);
+    EXPECT_TRUE(PumpUntil([&] { return slowServer.Requests().size() >= connections; }, 500));
+    // Its pages all take as long: none is stuck against the others of its server, which never
+    // has more than the bound, so the last two wait for a place there.
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(slowServer.Requests().size(), connections) << "the slow server's bound";
 
     EXPECT_FALSE(commands->CheckAll()) << "one run at a time";
     EXPECT_EQ(host.counter, 1);
@@ -825,6 +869,91 @@ TEST_F(CheckUrlThreadTest, ARefusalUnderTheRunsOwnLoadIsNoRowsVerdict)
             EXPECT_LT(written, c.rows) << "rows were still waiting for their retry";
         } else {
             EXPECT_EQ(rows.last(), QStringLiteral("N|temporarily overloaded|19|N"));
+        }
+    }
+}
+
+// Sites that count what they see, each in a file with two quick rows of another server before
+// each of its rows, so that the run's pages are timed by the quick ones: a site of uniformly
+// slow pages that refuses above the bound, a down site that refuses every request slowly, and a
+// chain of five redirecting servers into a full site. No server has more than the bound at once
+// or a connection without a request, every server along a chain sees each row once, a down
+// site's rows go side by side once it is known down, and every row is written once.
+TEST_F(CheckUrlThreadTest, CountingServersSeeEachRowOnceAndNeverMoreThanTheBound)
+{
+    const int connections = SCheckRunSettings().batchSize;
+    const struct
+    {
+        const char* what;
+        int rows, pageMs, limit, refusalMs;
+        int redirects; // servers in front of the site, each sending to the next
+    } cases[] = {
+        {"a site of uniformly slow pages that refuses above the bound", 30, 300, connections, 0, 0},
+        {"a down site that refuses every request slowly", 40, 0, 0, 200, 0},
+        {"a chain of five redirecting servers into a full site", 30, 300, connections, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool down = c.limit == 0;
+        CLimitedSite site(c.pageMs, c.limit, 503, 1, c.refusalMs);
+        ASSERT_TRUE(site.Start());
+        std::vector<std::unique_ptr<CLimitedSite>> chain(size_t(c.redirects));
+        for (int i = c.redirects - 1; i >= 0; --i) {
+            chain[size_t(i)] = std::make_unique<CLimitedSite>(0, 1000);
+            if (i + 1 < c.redirects)
+                chain[size_t(i)]->RedirectTo(*chain[size_t(i) + 1], 'r');
+            else
+                chain[size_t(i)]->RedirectTo(site);
+            ASSERT_TRUE(chain[size_t(i)]->Start());
+        }
+        QStringList addresses;
+        for (int i = 0; i < c.rows; ++i) {
+            addresses << QStringLiteral("/page/%1").arg(2 * i) << QStringLiteral("/page/%1").arg(2 * i + 1);
+            addresses << (chain.empty() ? site.Url(i) : chain.front()->Url(i, 'r'));
+        }
+        host.path =
+            MakeDocument(QStringLiteral("counting.kt"), addresses,
+                         {QStringLiteral("create table row_writes (id integer)"),
+                          QStringLiteral("create trigger count_writes after update of url_lastchktime on "
+                                         "kt_url begin insert into row_writes values (new.url_id); end")});
+        const size_t quickBefore = server.Requests().size();
+        auto commands = MakeCommands(nullptr);
+        ASSERT_TRUE(commands->CheckAll());
+        ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }, 30000));
+        EXPECT_TRUE(commands->GetLastRunLog().isEmpty())
+            << commands->GetLastRunLog().join(u'\n').toStdString();
+
+        const QStringList rows =
+            Rows(host.path, QStringLiteral("url_isvalid,url_dologs,length(url_lastchktime),url_ischecking,"
+                                           "(select count(*) from row_writes where id = url_id)"));
+        ASSERT_EQ(rows.size(), addresses.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const bool quick = i % 3 != 2;
+            EXPECT_EQ(rows[i], !quick && down ? QStringLiteral("N|temporarily overloaded|19|N|1")
+                                              : QStringLiteral("Y||19|N|1"))
+                << i;
+        }
+        EXPECT_EQ(server.Requests().size() - quickBefore, size_t(2 * c.rows)) << "each quick row once";
+        EXPECT_LE(site.Most(), connections) << "the site's most at once";
+        for (int i = 0; i < c.rows; ++i) {
+            if (down) {
+                EXPECT_GE(site.Asked(i), 1) << i;
+                EXPECT_LE(site.Asked(i), 2) << i << ": its refusal stored as it came, at most one retry";
+            } else {
+                EXPECT_EQ(site.Asked(i), 1) << i;
+                EXPECT_EQ(site.Answered(i), 1) << i;
+            }
+            for (size_t hop = 0; hop < chain.size(); ++hop)
+                EXPECT_EQ(chain[hop]->Asked(i, 'r'), 1) << i << " at redirecting server " << hop;
+        }
+        if (down)
+            EXPECT_GE(site.Together(), c.rows / 2) << "its rows went side by side, not one at a time";
+        commands.reset();
+        site.Stop();
+        EXPECT_EQ(site.EmptyConnections(), 0);
+        for (size_t hop = 0; hop < chain.size(); ++hop) {
+            chain[hop]->Stop();
+            EXPECT_EQ(chain[hop]->EmptyConnections(), 0) << "redirecting server " << hop;
         }
     }
 }

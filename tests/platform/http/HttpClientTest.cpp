@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <thread>
+#include <tuple>
 
 using namespace testsupport;
 
@@ -120,36 +122,109 @@ TEST_F(HttpClientTest, FollowsRedirectsToTheFinalResponse)
 TEST_F(HttpClientTest, TheGateSeesEachHopsServerAndAHeldRequestIsNeverSent)
 {
     // A redirect from a server of its own to the fixture's page: the gate is asked for each hop,
-    // with the address and port connected to; held at the second, the page is never asked for.
-    CLocalHttpServer other;
-    other.Routes().Get("/away", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect(server.Url("/page").toStdString());
-    });
-    ASSERT_TRUE(other.Start());
-    for (const bool holdSecond : {false, true}) {
-        SCOPED_TRACE(holdSecond ? "the second hop held" : "both hops let through");
-        std::vector<std::pair<std::string, int>> asked;
-        client.SetGate([&](quint64 tag, const char* address, int port) {
-            EXPECT_EQ(tag, 5u);
-            asked.emplace_back(address, port);
-            return !(holdSecond && asked.size() == 2);
+    // with the address and port, before it connects and once it has. Held at the second hop, the
+    // page is never asked for; held before connecting there, no connection is made. The request
+    // resumed from its result goes to that hop only.
+    using SAsk = std::tuple<std::string, int, bool>;
+    // The asks in order: the first server before connecting and once connected, then the second.
+    const struct
+    {
+        const char* what;
+        size_t holdAt; // the ask answered false; 0: none
+        size_t asks;
+        int pages, emptyConnections;
+    } cases[] = {
+        {"both hops let through", 0, 4, 1, 0},
+        {"held before connecting to the second", 3, 3, 0, 0},
+        {"held once connected to the second", 4, 4, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> empty{0};
+        CLocalHttpServer page;
+        page.SetConnectionObserver([&empty](int requests) { empty += requests == 0 ? 1 : 0; });
+        page.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<title>Page</title>", "text/html");
         });
-        const size_t pagesBefore = server.Requests().size();
-        ASSERT_TRUE(client.Start(Get(other.Url("/away")), 5));
-        std::vector<std::pair<quint64, SHttpResult>> results;
-        QElapsedTimer timer;
-        timer.start();
-        while (results.empty() && timer.elapsed() < 2000)
-            results = client.Wait(50);
-        ASSERT_EQ(results.size(), 1u);
-        const SHttpResult& result = results[0].second;
-        const std::vector<std::pair<std::string, int>> hops{{"127.0.0.1", other.Port()},
-                                                            {"127.0.0.1", server.Port()}};
-        EXPECT_EQ(asked, hops);
-        EXPECT_EQ(result.error, holdSecond ? EHttpError::Held : EHttpError::None);
-        EXPECT_EQ(server.Requests().size(), pagesBefore + (holdSecond ? 0 : 1));
+        ASSERT_TRUE(page.Start());
+        CLocalHttpServer away;
+        away.Routes().Get("/away", [&page](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(page.Url("/page").toStdString());
+        });
+        ASSERT_TRUE(away.Start());
+        const std::vector<SAsk> hops{{"127.0.0.1", away.Port(), false},
+                                     {"127.0.0.1", away.Port(), true},
+                                     {"127.0.0.1", page.Port(), false},
+                                     {"127.0.0.1", page.Port(), true}};
+        const std::vector<SAsk> expected(hops.begin(), hops.begin() + std::ptrdiff_t(c.asks));
+        {
+            CCurlHttpClient gated;
+            std::vector<SAsk> asked;
+            gated.SetGate([&](quint64 tag, const char* address, int port, bool connected) {
+                EXPECT_EQ(tag, 5u);
+                asked.emplace_back(address, port, connected);
+                return asked.size() != c.holdAt;
+            });
+            const SHttpRequest request = Get(away.Url("/away"));
+            ASSERT_TRUE(gated.Start(request, 5));
+            std::vector<std::pair<quint64, SHttpResult>> results;
+            QElapsedTimer timer;
+            timer.start();
+            while (results.empty() && timer.elapsed() < 2000)
+                results = gated.Wait(50);
+            ASSERT_EQ(results.size(), 1u);
+            const SHttpResult& result = results[0].second;
+            EXPECT_EQ(asked, expected);
+            EXPECT_EQ(result.error, c.holdAt ? EHttpError::Held : EHttpError::None);
+            EXPECT_EQ(page.Requests().size(), size_t(c.pages));
+            EXPECT_EQ(result.finalUrl, page.Url("/page"));
+            EXPECT_EQ(result.redirects, 1);
+            if (c.holdAt) {
+                // Asked again from the hop it was held at, on a client of its own: the first
+                // server sees it no more.
+                CCurlHttpClient again;
+                const SHttpResult resumed = again.Perform(kestro::http::ResumeRequest(request, result));
+                EXPECT_EQ(resumed.status, 200);
+                EXPECT_EQ(away.Requests().size(), 1u);
+                EXPECT_EQ(page.Requests().size(), 1u);
+            }
+        }
+        page.Stop();
+        EXPECT_EQ(empty, c.emptyConnections);
     }
-    client.SetGate({});
+}
+
+// A resumed request goes where its result ended, with the redirects it has left, and its login
+// only to the server it was made for.
+TEST(ResumeRequestTest, GoesOnFromTheHopWithTheLoginForItsOwnServerOnly)
+{
+    const struct
+    {
+        const char* from;
+        const char* to;
+        int redirects;
+        bool keepsLogin;
+    } cases[] = {
+        {"http://host.test/a", "http://HOST.test:80/b", 2, true},
+        {"http://host.test/a", "http://host.test:8080/b", 1, false},
+        {"http://host.test/a", "http://other.test/b", 3, false},
+        {"http://host.test/a", "https://host.test/b", 1, false},
+        {"https://host.test/a", "https://host.test:443/b", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        SHttpRequest request = Get(c.from);
+        request.user = QStringLiteral("me");
+        request.password = QStringLiteral("secret");
+        SHttpResult result;
+        result.finalUrl = c.to;
+        result.redirects = c.redirects;
+        const SHttpRequest resumed = kestro::http::ResumeRequest(request, result);
+        EXPECT_EQ(resumed.url, QByteArray(c.to));
+        EXPECT_EQ(resumed.limits.maxRedirects, request.limits.maxRedirects - c.redirects);
+        EXPECT_EQ(resumed.user.isEmpty(), !c.keepsLogin);
+        EXPECT_EQ(resumed.password.isEmpty(), !c.keepsLogin);
+    }
 }
 
 TEST_F(HttpClientTest, KeepsTheConnectionFromOneRequestToTheNext)
