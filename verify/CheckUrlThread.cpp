@@ -575,8 +575,11 @@ void CCheckUrlThread::RunRequests(size_t index)
             }
             if (tell)
                 m_changed.notify_all();
-            // Told when rows come, or room for them, only while this thread could start one.
+            // Told when rows come, or room for them, only while this thread could start one; and
+            // looks again when a page turning stuck may make room at a full server.
             m_hungry[index] = flowing < 1;
+            if (flowing < 1)
+                nextStuck = std::min(nextStuck, m_pGate->NextRoom());
             over = m_bRowsEnd && m_ahead.empty() && !m_pGate->HasParked() && running.empty() &&
                    starting.empty() && toRead.empty();
         }

@@ -88,6 +88,22 @@ bool CServerGate::HasRoom(int id)
     return room;
 }
 
+CServerGate::TimePoint CServerGate::NextRoom() const
+{
+    const TimePoint now = Now();
+    TimePoint next = TimePoint::max();
+    for (const int id : m_turnedAway) {
+        const SServer& server = m_servers[size_t(id)];
+        if (server.allowance < m_nBound || server.stuck == Duration::max())
+            continue;
+        // The oldest page not stuck yet; once as many as the bound are, no more room comes so.
+        const auto first = std::upper_bound(server.started.begin(), server.started.end(), now - server.stuck);
+        if (first != server.started.end() && size_t(first - server.started.begin()) < m_nBound)
+            next = std::min(next, *first + server.stuck);
+    }
+    return next;
+}
+
 bool CServerGate::Take(SPlace& place, int id)
 {
     const bool freed = Leave(place);

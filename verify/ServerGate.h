@@ -44,6 +44,9 @@ public:
 
     // A request may go to the server now; else the server is marked as having turned one away.
     bool HasRoom(int server);
+    // When a page turns stuck at a server that turned a row away, and so may make room there;
+    // max when none will.
+    TimePoint NextRoom() const;
     // The place moves to the server (its room asked first), and the one it held is given back;
     // true when that made room where a row found none.
     bool Take(SPlace& place, int server);

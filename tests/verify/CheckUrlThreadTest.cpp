@@ -946,8 +946,9 @@ TEST_F(CheckUrlThreadTest, CountingServersSeeEachRowOnceAndNeverMoreThanTheBound
             for (size_t hop = 0; hop < chain.size(); ++hop)
                 EXPECT_EQ(chain[hop]->Asked(i, 'r'), 1) << i << " at redirecting server " << hop;
         }
-        if (down)
+        if (down) {
             EXPECT_GE(site.Together(), c.rows / 2) << "its rows went side by side, not one at a time";
+        }
         commands.reset();
         site.Stop();
         EXPECT_EQ(site.EmptyConnections(), 0);

@@ -91,11 +91,12 @@ TEST_F(ServerGateTest, APageIsStuckOnlyAgainstWhatItsServerHasAnswered)
         std::chrono::milliseconds pages; // then the bound of pages, each this long
         std::chrono::milliseconds after; // the pages under way have run this long
         size_t more;                     // places given then
+        std::chrono::milliseconds stuck; // the server's stuck age; 0: none
     } cases[] = {
-        {"no page answered yet, a minute on", 0, 0ms, 60s, 0},
-        {"every page as long as the others", 0, 3s, 5s, 0},
-        {"quick pages, the slow ones just short of stuck", 20, 0ms, 70ms, 0},
-        {"quick pages, the slow ones stuck", 20, 0ms, 90ms, kBound},
+        {"no page answered yet, a minute on", 0, 0ms, 60s, 0, 0ms},
+        {"every page as long as the others", 0, 3s, 5s, 0, 12s},
+        {"quick pages, the slow ones just short of stuck", 20, 0ms, 70ms, 0, 80ms},
+        {"quick pages, the slow ones stuck", 20, 0ms, 90ms, kBound, 80ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +110,9 @@ TEST_F(ServerGateTest, APageIsStuckOnlyAgainstWhatItsServerHasAnswered)
                 End();
         }
         ASSERT_EQ(Fill(server, kBound), kBound);
+        EXPECT_FALSE(gate.HasRoom(server));
+        EXPECT_EQ(gate.NextRoom(), c.stuck > 0ms ? now + c.stuck : CServerGate::TimePoint::max())
+            << "when the first of them turns stuck";
         now += c.after;
         EXPECT_EQ(Fill(server, 3 * kBound), c.more);
         while (!places.empty())
