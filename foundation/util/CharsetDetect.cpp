@@ -1,5 +1,6 @@
 #include "foundation/util/CharsetDetect.h"
 
+#include <QSet>
 #include <QStringDecoder>
 
 #include <unicode/ucsdet.h>
@@ -37,6 +38,27 @@ bool IsWordByte(char c)
     return static_cast<unsigned char>(c) >= 0x40;
 }
 
+bool IsGbDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// GB18030's four-byte form: a high byte, a digit, a high byte, a digit. Its digits don't end a
+// word, or the character would be cut in two.
+bool IsGbFour(const char* p, const char* end)
+{
+    return end - p >= 4 && static_cast<unsigned char>(p[0]) >= 0x81 && p[0] != char(0xFF) &&
+           IsGbDigit(p[1]) && static_cast<unsigned char>(p[2]) >= 0x81 && p[2] != char(0xFF) &&
+           IsGbDigit(p[3]);
+}
+
+// How many bytes at p belong to a word: 4 for a four-byte GB18030 character, 1 for a word
+// byte, 0 where the word ends.
+int WordStep(const char* p, const char* end)
+{
+    return IsGbFour(p, end) ? 4 : IsWordByte(*p) ? 1 : 0;
+}
+
 // The valid multi-byte UTF-8 sequences and the stray bytes of a word.
 struct SWordCounts
 {
@@ -71,8 +93,8 @@ template <typename F> void ForEachHighWord(const QByteArray& bytes, F&& onWord)
             ++p;
         const char* const start = p;
         bool high = false;
-        while (p < end && IsWordByte(*p))
-            high |= IsHigh(*p++);
+        for (int step = 0; p < end && (step = WordStep(p, end)) > 0; p += step)
+            high |= IsHigh(*p);
         if (high && !onWord(start, p, CountWord(start, p)))
             return;
     }
@@ -177,45 +199,84 @@ bool ReadsAlike(QByteArrayView word, const QByteArray& charset)
            (!IsMultiByte(charset) || text.size() <= QString::fromUtf8(word).size());
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether the two-byte UTF-8 sequence at p is a Latin letter with an ASCII letter just before or
+// after it in its word.
+bool IsLatinBesideAscii(const char* begin, const char* p, const char* end)
+{
+    const QString letter = QString::fromUtf8(p, 2);
+    return letter.size() == 1 && letter[0].isLetter() && letter[0].script() == QChar::Script_Latin &&
+           ((p > begin && IsAsciiLetter(p[-1])) || (end - p > 2 && IsAsciiLetter(p[2])));
+}
+
 // Decodes the stray bytes of words that are not valid UTF-8 in one charset, one it knows, and
 // keeps each valid UTF-8 sequence as it is.
 class CStrayDecoder
 {
 public:
-    explicit CStrayDecoder(const QByteArray& charset)
-        : m_charset(charset), m_decoder(charset.constData()), m_bMultiByte(IsMultiByte(charset))
+    // script: that of an 8-bit charset of a script other than Latin, else Script_Unknown.
+    CStrayDecoder(const QByteArray& charset, QChar::Script script)
+        : m_charset(charset), m_decoder(charset.constData()), m_bMultiByte(IsMultiByte(charset)),
+          m_script(script)
     {
     }
 
     void AppendWord(const char* begin, const char* end, QString& text)
     {
-        if (!m_bMultiByte) {
-            AppendSingleBytes(begin, end, text, [this](QByteArrayView run) {
-                m_decoder.resetState();
-                return QString(m_decoder.decode(run));
-            });
-            return;
-        }
-        AppendMixed(begin, end, text);
+        if (m_bMultiByte)
+            AppendMixed(begin, end, text);
+        else
+            AppendSingleBytes(begin, end, text);
     }
 
 private:
+    // The length of the UTF-8 sequence at p that is kept, 0 for a stray byte. In a word of
+    // another script a sequence whose bytes are all letters or marks of it ("Пё" in cp1251, "ุง"
+    // in Thai) is the word's own where UTF-8 reads it as a character of some other script.
+    int KeptLength(const char* p, const char* end)
+    {
+        const int length = kestro::Utf8SequenceLength(p, end);
+        if (length < 2 || m_script == QChar::Script_Unknown)
+            return length;
+        for (int i = 0; i < length; ++i) {
+            const QChar c(Legacy(p + i, 1));
+            if (!(c.isLetter() || c.isMark()) ||
+                (c.script() != m_script && c.script() != QChar::Script_Inherited))
+                return length;
+        }
+        return QString::fromUtf8(p, length).at(0).script() == m_script ? length : 0;
+    }
+
     // Each run of stray bytes is decoded whole, the valid UTF-8 between them kept.
-    template <typename F>
-    static void AppendSingleBytes(const char* begin, const char* end, QString& text, F&& decode)
+    void AppendSingleBytes(const char* begin, const char* end, QString& text)
     {
         for (const char* p = begin; p < end;) {
             const char* const valid = p;
             int length = 0;
-            while (p < end && (length = kestro::Utf8SequenceLength(p, end)) > 0)
+            while (p < end && (length = KeptLength(p, end)) > 0)
                 p += length;
             text += QString::fromUtf8(valid, p - valid);
             const char* const stray = p;
-            while (p < end && kestro::Utf8SequenceLength(p, end) == 0)
+            while (p < end && KeptLength(p, end) == 0)
                 ++p;
-            if (p > stray)
-                text += decode(QByteArrayView(stray, p - stray));
+            if (p > stray) {
+                m_decoder.resetState();
+                text += m_decoder.decode(QByteArrayView(stray, p - stray));
+            }
         }
+    }
+
+    // The character of a four-byte GB18030 sequence (one or two UTF-16 units), empty when the
+    // bytes are none.
+    QString LegacyFour(const char* p)
+    {
+        QStringDecoder decoder(m_charset.constData());
+        const QString decoded = decoder.decode(QByteArrayView(p, 4));
+        return decoder.hasError() || decoded.isEmpty() || decoded.size() > 2 ? QString() : decoded;
     }
 
     // The character of one or two legacy bytes, or 0 when they are none.
@@ -237,8 +298,9 @@ private:
 
     // In a multi-byte charset a word may read either way byte by byte: a GBK pair can be a valid
     // UTF-8 sequence too. The reading with the fewest stray bytes, then the fewest characters, is
-    // taken; a two-byte sequence that could be either goes to the legacy charset. Each step is
-    // kept in one byte of the word's length, the costs of the next few bytes in a ring.
+    // taken; a two-byte sequence that could be either goes to the legacy charset, unless it is a
+    // Latin letter joined to an ASCII one ("Café" before GBK characters). Each step is kept in one
+    // byte of the word's length, the costs of the next few bytes in a ring.
     void AppendMixed(const char* begin, const char* end, QString& text)
     {
         enum EKind : std::uint8_t
@@ -272,9 +334,11 @@ private:
             } else {
                 const int length = kestro::Utf8SequenceLength(p, end);
                 if (length > 1)
-                    relax(i, length, length == 2 ? 11 : 10, kUtf8);
+                    relax(i, length, length == 2 ? (IsLatinBesideAscii(begin, p, end) ? 9 : 11) : 10, kUtf8);
                 if (i + 1 < size && Legacy(p, 2) != 0)
                     relax(i, 2, 10, kLegacy);
+                if (IsGbFour(p, end) && !LegacyFour(p).isEmpty())
+                    relax(i, 4, 10, kLegacy);
                 if (Legacy(p, 1) != 0)
                     relax(i, 1, 12, kLegacy);
                 relax(i, 1, 100, kStray);
@@ -291,6 +355,8 @@ private:
             const int length = step & kLengthMask;
             if ((step & kKindMask) == kUtf8)
                 text += QString::fromUtf8(p, length);
+            else if ((step & kKindMask) == kLegacy && length == 4)
+                text += LegacyFour(p);
             else if ((step & kKindMask) == kLegacy)
                 text += QChar(Legacy(p, length));
             else
@@ -303,6 +369,7 @@ private:
     QByteArray m_charset;
     QStringDecoder m_decoder;
     bool m_bMultiByte;
+    QChar::Script m_script;
     std::vector<char16_t> m_singles = std::vector<char16_t>(0x100, kUnknown);
     std::vector<char16_t> m_pairs = std::vector<char16_t>(m_bMultiByte ? 0x10000 : 0, kUnknown);
 };
@@ -318,6 +385,320 @@ bool ReadsAsText(QByteArrayView bytes, QStringConverter::Encoding encoding)
         return (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || u == 0x7F || IsC1(u);
     });
     return !decoder.hasError() && controls * 32 <= text.size();
+}
+
+struct SMatch
+{
+    QByteArray name;
+    int32_t confidence = 0;
+};
+
+// The detector's matches for the sample, best first, without the UTF-16 and UTF-32 ones: those
+// are only "not ruled out" without their mark and would turn 8-bit text into nonsense.
+std::vector<SMatch> DetectorMatches(const QByteArray& sample)
+{
+    std::vector<SMatch> found;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, CDetectorCloser> detector(ucsdet_open(&status));
+    if (U_FAILURE(status) || sample.isEmpty())
+        return found;
+    ucsdet_setText(detector.get(), sample.constData(), int32_t(sample.size()), &status);
+    int32_t count = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
+    if (U_FAILURE(status) || !matches)
+        return found;
+    for (int32_t i = 0; i < count; ++i) {
+        UErrorCode matchStatus = U_ZERO_ERROR;
+        const char* name = ucsdet_getName(matches[i], &matchStatus);
+        const int32_t confidence = ucsdet_getConfidence(matches[i], &matchStatus);
+        if (U_FAILURE(matchStatus) || !name || confidence <= 0 || QByteArrayView(name).startsWith("UTF-"))
+            continue;
+        found.push_back({name, confidence});
+    }
+    return found;
+}
+
+// Confidences this close to the best are a tie: the detector's scores of a few words differ by
+// chance.
+bool NearTie(int32_t confidence, int32_t best)
+{
+    return confidence >= best - std::max<int32_t>(1, best / 10);
+}
+
+// A run of stray bytes in a word, and whether an ASCII letter stands just before or after it.
+// and whether a high byte does (a valid UTF-8 sequence that may be part of the same word).
+struct SRun
+{
+    QByteArrayView bytes;
+    bool letterBefore = false;
+    bool letterAfter = false;
+    bool highBefore = false;
+    bool highAfter = false;
+};
+
+// The runs of stray bytes of the sample's words; with whole, the runs of high bytes, for a text
+// that is read whole in one charset.
+std::vector<SRun> StrayRuns(const QByteArray& sample, bool whole = false)
+{
+    std::vector<SRun> runs;
+    const char* const begin = sample.constData();
+    const char* const end = begin + sample.size();
+    const auto inRun = [&](const char* p) {
+        return whole ? IsHigh(*p) : kestro::Utf8SequenceLength(p, end) == 0;
+    };
+    for (const char* p = begin; p < end;) {
+        if (!inRun(p)) {
+            p += whole ? 1 : kestro::Utf8SequenceLength(p, end);
+            continue;
+        }
+        const char* const start = p;
+        while (p < end && inRun(p))
+            ++p;
+        runs.push_back({QByteArrayView(start, p - start), start > begin && IsAsciiLetter(start[-1]),
+                        p < end && IsAsciiLetter(*p), start > begin && IsHigh(start[-1]),
+                        p < end && IsHigh(*p)});
+    }
+    return runs;
+}
+
+// The text of a run in a charset; empty where it has an error or a C1 control.
+QString RunText(QByteArrayView run, const char* charset)
+{
+    QStringDecoder decoder(charset);
+    if (!decoder.isValid())
+        return {};
+    const QString text = decoder.decode(run);
+    if (decoder.hasError() ||
+        std::any_of(text.begin(), text.end(), [](QChar c) { return IsC1(c.unicode()); }))
+        return {};
+    return text;
+}
+
+// Quotes, dashes and the ellipsis: text of every script holds them, beside letters too.
+bool IsTextPunctuation(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Punctuation_InitialQuote || category == QChar::Punctuation_FinalQuote ||
+           category == QChar::Punctuation_Dash || c == u'\u2026' || c == u'\u201A' || c == u'\u201E' ||
+           c == u'\u00AB' || c == u'\u00BB' || c == u'\u00A1' || c == u'\u00BF' || c == u'\u2022';
+}
+
+// Whether the stray bytes read as Latin text in the charset: Latin letters and the punctuation of
+// text; other signs (£, ³, ±) only where no letter stands beside them, as a sign stands in text.
+bool ReadsAsLatin(const std::vector<SRun>& runs, const char* charset)
+{
+    for (const SRun& run : runs) {
+        const QString text = RunText(run.bytes, charset);
+        if (text.isEmpty())
+            return false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if ((c.isLetter() && c.script() == QChar::Script_Latin) || IsTextPunctuation(c))
+                continue;
+            if (c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Other_Control)
+                return false;
+            const bool letterBefore = i > 0 ? text[i - 1].isLetter() : run.letterBefore;
+            const bool letterAfter = i + 1 < text.size() ? text[i + 1].isLetter() : run.letterAfter;
+            if (letterBefore || letterAfter)
+                return false;
+        }
+    }
+    return true;
+}
+
+// 8-bit charsets of scripts other than Latin, each with its script.
+struct SScriptCharset
+{
+    const char* charset;
+    QChar::Script script;
+};
+
+// Those tried when the detector names none: Thai first, whose readings of other scripts break its
+// rules at once, then Cyrillic, whose code page reads most high bytes as letters, then the rest.
+constexpr SScriptCharset kScriptCharsets[] = {
+    {"windows-874", QChar::Script_Thai},    {"windows-1251", QChar::Script_Cyrillic},
+    {"windows-1253", QChar::Script_Greek},  {"windows-1255", QChar::Script_Hebrew},
+    {"windows-1256", QChar::Script_Arabic},
+};
+
+// The script of an 8-bit charset the detector names, read in the Windows code page of it where
+// that holds the same letters in the same places; none for the others. name outlives the result.
+std::optional<SScriptCharset> ScriptCharset(const QByteArray& name)
+{
+    if (name == "windows-1251" || name == "ISO-8859-5" || name == "KOI8-R" || name == "IBM866")
+        return SScriptCharset{name.constData(), QChar::Script_Cyrillic};
+    if (name == "ISO-8859-7" || name == "windows-1253")
+        return SScriptCharset{"windows-1253", QChar::Script_Greek};
+    if (name.startsWith("ISO-8859-8") || name == "windows-1255")
+        return SScriptCharset{"windows-1255", QChar::Script_Hebrew};
+    if (name == "ISO-8859-6" || name == "windows-1256")
+        return SScriptCharset{name.constData(), QChar::Script_Arabic};
+    return std::nullopt;
+}
+
+bool IsThaiConsonant(QChar c)
+{
+    return c >= u'\u0E01' && c <= u'\u0E2E';
+}
+
+// Thai's vowels written after their consonant: never at a word's start.
+bool IsThaiFollowingVowel(QChar c)
+{
+    return c == u'\u0E30' || c == u'\u0E32' || c == u'\u0E33';
+}
+
+// Whether most of a Thai reading is of the characters most Thai text is made of: the bytes of a
+// double-byte charset read as Thai are its letters about evenly, rare ones and all.
+bool HasThaiLetterShares(const QString& thai)
+{
+    static const QString kFrequent = QStringLiteral("านรอกเงมย่ลวดทสตะี้ิัไบขคหแ็พใุจป์");
+    const qsizetype frequent =
+        std::count_if(thai.begin(), thai.end(), [](QChar c) { return kFrequent.contains(c); });
+    return frequent * 5 >= thai.size() * 3;
+}
+
+// Whether the stray bytes read as words of the script in the charset: its letters (an upper-case
+// one never after a lower-case one), its marks after a letter, and the punctuation of text; in
+// Thai, a vowel written before its consonant has one after it.
+bool ReadsAsScript(const std::vector<SRun>& runs, const SScriptCharset& script)
+{
+    bool letters = false;
+    QString thai;
+    for (const SRun& run : runs) {
+        // Beside an ASCII letter a high byte is a Latin letter.
+        if (run.letterBefore || run.letterAfter)
+            return false;
+        const QString text = RunText(run.bytes, script.charset);
+        if (text.isEmpty())
+            return false;
+        if (script.script == QChar::Script_Thai)
+            thai += text;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            const QChar before = i > 0 ? text[i - 1] : QChar();
+            if (c.isMark() || IsThaiFollowingVowel(c)) {
+                if (!before.isLetter() && !before.isMark() && !(i == 0 && run.highBefore))
+                    return false;
+            } else if (c.isLetter()) {
+                if (c.script() != script.script || (c.isUpper() && before.isLower()))
+                    return false;
+                if (c >= u'\u0E40' && c <= u'\u0E44' &&
+                    (i + 1 < text.size() ? !IsThaiConsonant(text[i + 1]) : !run.highAfter))
+                    return false;
+                letters = true;
+            } else if (!IsTextPunctuation(c)) {
+                return false;
+            }
+        }
+    }
+    return letters && (script.script != QChar::Script_Thai || HasThaiLetterShares(thai));
+}
+
+// The charset of a text read whole: the detector's best that reads the sample cleanly (a
+// multi-byte one only where the sample pairs up as its characters do); in a near tie GB18030,
+// the encoding of old exports, or a Western charset before another 8-bit one.
+QByteArray WholeCharset(const QByteArray& sample, const std::vector<SMatch>& matches)
+{
+    // The detector knows no Thai charset; Thai's rules (a mark after its letter, a vowel before
+    // one) are broken at once by the text of other scripts read in its code page.
+    if (ReadsAsScript(StrayRuns(sample, true), kScriptCharsets[0]))
+        return kScriptCharsets[0].charset;
+    const bool doubleBytes = PairsLikeDoubleBytes(sample);
+    QByteArray best;
+    int32_t bestConfidence = 0;
+    for (const SMatch& match : matches) {
+        if (!best.isEmpty() && !NearTie(match.confidence, bestConfidence))
+            break;
+        QByteArray candidate = match.name;
+        // Latin-1's bytes 0x80 to 0x9F are windows-1252's punctuation, as browsers read them.
+        if (candidate == "ISO-8859-1" && std::any_of(sample.begin(), sample.end(), [](char c) {
+                return IsC1(static_cast<unsigned char>(c));
+            }))
+            candidate = kFallback;
+        if ((IsMultiByte(candidate) && !doubleBytes) || !DecodesCleanly(sample, candidate.constData()))
+            continue;
+        if (best.isEmpty()) {
+            best = candidate;
+            bestConfidence = match.confidence;
+        } else if ((candidate == kPreferred && IsMultiByte(best)) ||
+                   (IsWestern(candidate) && !IsMultiByte(best) && !IsWestern(best))) {
+            best = candidate;
+        }
+    }
+    return best.isEmpty() ? QByteArray(kFallback) : best;
+}
+
+// The detector's best multi-byte charset that reads the sample cleanly where its bytes pair up as
+// that charset's characters do (GB18030 in a near tie), with its confidence; none else.
+std::optional<SMatch> MultiByteCharset(const QByteArray& sample, const std::vector<SMatch>& matches)
+{
+    if (!PairsLikeDoubleBytes(sample))
+        return std::nullopt;
+    std::optional<SMatch> best;
+    for (const SMatch& match : matches) {
+        if (!IsMultiByte(match.name) || (best && !NearTie(match.confidence, best->confidence)))
+            continue;
+        if (!DecodesCleanly(sample, match.name.constData()))
+            continue;
+        if (!best)
+            best = match;
+        else if (match.name == kPreferred)
+            best->name = match.name;
+    }
+    return best;
+}
+
+// A confidence the detector gives a multi-byte charset only for text of it, not for a few words
+// of an 8-bit script that happen to pair up.
+constexpr int32_t kSureMultiByte = 50;
+
+// The charset of stray bytes among UTF-8: windows-1252, unless their own letters read as one
+// other script in a charset of it and not as Latin letters beside the text's Latin ones (those
+// come alone or in short runs beside ASCII letters). A multi-byte charset needs pairs that an
+// 8-bit charset of one script does not explain, or the detector's sure word.
+QByteArray StrayCharset(const QByteArray& sample, const std::vector<SMatch>& matches)
+{
+    const std::vector<SRun> runs = StrayRuns(sample);
+    qsizetype placed = 0;
+    qsizetype unplaced = 0;
+    for (const SRun& run : runs) {
+        const bool beside = run.letterBefore || run.letterAfter;
+        placed += beside;
+        unplaced += !beside && run.bytes.size() > 1;
+    }
+    const std::optional<SMatch> multiByte = MultiByteCharset(sample, matches);
+    const auto script = [&]() -> QByteArray {
+        for (const SMatch& match : matches) {
+            const std::optional<SScriptCharset> named = ScriptCharset(match.name);
+            if (named && ReadsAsScript(runs, *named))
+                return named->charset;
+        }
+        for (const SScriptCharset& candidate : kScriptCharsets) {
+            if (ReadsAsScript(runs, candidate))
+                return candidate.charset;
+        }
+        return multiByte ? multiByte->name : QByteArray();
+    };
+    const auto latin = [&]() -> QByteArray {
+        if (ReadsAsLatin(runs, kFallback))
+            return kFallback;
+        for (const SMatch& match : matches) {
+            if (!IsMultiByte(match.name) && !ScriptCharset(match.name) && match.name != "ISO-8859-1" &&
+                ReadsAsLatin(runs, match.name.constData()))
+                return match.name;
+        }
+        return ReadsAsLatin(runs, "windows-1250") ? QByteArray("windows-1250") : QByteArray();
+    };
+    QByteArray found;
+    if (multiByte && multiByte->confidence >= kSureMultiByte)
+        found = multiByte->name;
+    else if (multiByte || unplaced > placed)
+        found = script();
+    if (found.isEmpty())
+        found = latin();
+    if (found.isEmpty())
+        found = script();
+    return found.isEmpty() ? QByteArray(kFallback) : found;
 }
 
 } // namespace
@@ -361,47 +742,7 @@ int Utf8SequenceLength(const char* p, const char* end)
 QByteArray DetectCharset(const QByteArray& bytes)
 {
     const QByteArray sample = Sample(bytes);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCharsetDetector, CDetectorCloser> detector(ucsdet_open(&status));
-    if (U_FAILURE(status) || sample.isEmpty())
-        return kFallback;
-    ucsdet_setText(detector.get(), sample.constData(), int32_t(sample.size()), &status);
-    int32_t found = 0;
-    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &found, &status);
-    if (U_FAILURE(status) || !matches)
-        return kFallback;
-    const bool doubleBytes = PairsLikeDoubleBytes(sample);
-    QByteArray best;
-    int32_t bestConfidence = 0;
-    // The matches come best first.
-    for (int32_t i = 0; i < found; ++i) {
-        UErrorCode matchStatus = U_ZERO_ERROR;
-        const char* name = ucsdet_getName(matches[i], &matchStatus);
-        const int32_t confidence = ucsdet_getConfidence(matches[i], &matchStatus);
-        if (U_FAILURE(matchStatus) || !name || confidence <= 0)
-            continue;
-        if (!best.isEmpty() && confidence < bestConfidence)
-            break;
-        // UTF-8 is ruled out already; UTF-16 and UTF-32 without their mark are only "not ruled
-        // out" by the detector and would turn 8-bit text into nonsense. The detector rates short
-        // texts even in charsets they make no sense in.
-        QByteArray candidate(name);
-        // Latin-1's bytes 0x80 to 0x9F are windows-1252's punctuation, as browsers read them.
-        if (candidate == "ISO-8859-1" && std::any_of(sample.begin(), sample.end(), [](char c) {
-                return IsC1(static_cast<unsigned char>(c));
-            }))
-            candidate = kFallback;
-        if (candidate.startsWith("UTF-") || (IsMultiByte(candidate) && !doubleBytes) ||
-            !DecodesCleanly(sample, candidate.constData()))
-            continue;
-        if (best.isEmpty()) {
-            best = candidate;
-            bestConfidence = confidence;
-        } else if (candidate == kPreferred || (IsWestern(candidate) && !IsMultiByte(best))) {
-            best = candidate;
-        }
-    }
-    return best.isEmpty() ? QByteArray(kFallback) : best;
+    return WholeCharset(sample, DetectorMatches(sample));
 }
 
 std::optional<SUtf16Order> Utf16Order(const QByteArray& bytes)
@@ -473,7 +814,9 @@ QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset, QByteArra
         tell({}, {});
         return QString::fromUtf8(bytes);
     }
-    const QByteArray detected = DetectCharset(bytes);
+    const QByteArray sample = Sample(bytes);
+    const std::vector<SMatch> matches = DetectorMatches(sample);
+    const QByteArray detected = WholeCharset(sample, matches);
     if (utf8Words) {
         // Words of UTF-8 that read as well in the legacy charset ("её" in KOI8-R, "女装" in GBK)
         // may be its own: only more of them than words that are not UTF-8 keep the text UTF-8.
@@ -496,22 +839,31 @@ QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset, QByteArra
         tell(detected, detected);
         return Decode(bytes, detected.constData());
     }
-    const QByteArray strayCharset = detected == "ISO-8859-1" ? QByteArray(kFallback) : detected;
-    CStrayDecoder decoder(strayCharset);
+    const QByteArray strayCharset = StrayCharset(sample, matches);
+    QChar::Script script = QChar::Script_Unknown;
+    for (const SScriptCharset& candidate : kScriptCharsets) {
+        if (strayCharset == candidate.charset)
+            script = candidate.script;
+    }
+    if (const std::optional<SScriptCharset> named = ScriptCharset(strayCharset))
+        script = named->script;
+    CStrayDecoder decoder(strayCharset, script);
     QString text;
     text.reserve(bytes.size());
     const char* run = bytes.constData();
-    qsizetype words = 0;
+    // A word met twice (a title's, and its address's) is one word the user pasted.
+    QSet<QByteArrayView> words;
     ForEachStrayWord(bytes, [&](const char* wordBegin, const char* wordEnd) {
         text += QString::fromUtf8(run, wordBegin - run);
         decoder.AppendWord(wordBegin, wordEnd, text);
         run = wordEnd;
-        ++words;
+        words.insert(QByteArrayView(wordBegin, wordEnd - wordBegin));
         return true;
     });
     text += QString::fromUtf8(run, bytes.constData() + bytes.size() - run);
-    tell("UTF-8",
-         "UTF-8, " + QByteArray::number(words) + (words == 1 ? " word as " : " words as ") + strayCharset);
+    const qsizetype count = words.size();
+    tell("UTF-8", "UTF-8; " + QByteArray::number(count) +
+                      (count == 1 ? " word in it was in " : " words in it were in ") + strayCharset);
     return text;
 }
 

@@ -105,12 +105,12 @@ TEST_F(FormatFilesTest, TextThatNamesNoCharsetIsDecodedInTheOneDetected)
          utf8.toUtf8() + "Z\xFCrich\r\n",
          {},
          utf8 + QStringLiteral("Zürich\r\n"),
-         "UTF-8, 1 word as windows-1252"},
+         "UTF-8; 1 word in it was in windows-1252"},
         {"UTF-8 with a pasted Latin-1 line",
          QStringLiteral("Zürich Tourismus\r\nCafé Müller\r\n").toUtf8() + "M\xFCller GmbH\r\n",
          {},
          QStringLiteral("Zürich Tourismus\r\nCafé Müller\r\nMüller GmbH\r\n"),
-         "UTF-8, 1 word as windows-1252"},
+         "UTF-8; 1 word in it was in windows-1252"},
         {"one stray byte alone", "Z\xFCrich", {}, QStringLiteral("Zürich"), "ISO-8859-1"},
         {"valid UTF-8", utf8.toUtf8(), {}, utf8, ""},
         {"a declared charset", in("windows-1251", cyrillic), "windows-1251", cyrillic, ""},
@@ -200,7 +200,7 @@ TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
         {"windows-1252", {}},
         {"UTF-16LE", {}},
         {"UTF-16BE", {}},
-        {"UTF-8, 1 word as windows-1252", pasted},
+        {"UTF-8; 1 word in it was in windows-1252", pasted},
     };
     int n = 0;
     for (const auto& [charset, write] : encodings) {

@@ -550,9 +550,9 @@ TEST_F(ShortcutTreeTest, CodePageAddressesAreReadInTheCharsetTheyTellTogether)
           QStringLiteral("https://zh.example.cn/中文书签"),
           QStringLiteral("https://zh.example.cn/精彩网址导航")}},
         {"windows-1252", {QStringLiteral("https://a.test/5 €"), QStringLiteral("https://a.test/a–b")}},
-        {"UTF-8, 1 word as windows-1252", {QStringLiteral("https://a.test/Zürich/Müller’s")}, true},
+        {"UTF-8; 1 word in it was in windows-1252", {QStringLiteral("https://a.test/Zürich/Müller’s")}, true},
         // "à" ends in the byte that Latin-1 reads as a no-break space: it is no blank to trim.
-        {"UTF-8, 1 word as windows-1252", {QStringLiteral("https://a.test/Müller’s/voilà")}, true},
+        {"UTF-8; 1 word in it was in windows-1252", {QStringLiteral("https://a.test/Müller’s/voilà")}, true},
     };
     int n = 0;
     for (const auto& c : cases) {

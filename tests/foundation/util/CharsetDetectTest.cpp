@@ -75,7 +75,7 @@ TEST(CharsetDetectTest, ALatinOneWordInAUtf8FileIsReadAsWritten)
             // Alone, the whole file is in the charset detected, which must be a Western one.
             cases.push_back({word.toStdString() + " beside " + std::to_string(utf8Rows) + " UTF-8 rows",
                              Written({{"UTF-8", utf8}, {"ISO-8859-1", row}}), utf8 + row,
-                             utf8Rows == 0 ? QByteArray("*") : QByteArray("UTF-8, 1 word as windows-1252")});
+                             utf8Rows == 0 ? QByteArray("*") : QByteArray("UTF-8; 1 word in it was in windows-1252")});
         }
     }
     ExpectDecoded(cases);
@@ -106,32 +106,32 @@ TEST(CharsetDetectTest, OnlyTheStrayBytesAreDecoded)
                   {"UTF-8", QStringLiteral("s Café, Zürich")},
                   {"windows-1252", dash},
                   {"UTF-8", QStringLiteral("Genf\r\n")}}),
-         kUtf8Rows[1] + QStringLiteral("Müller’s Café, Zürich–Genf\r\n"), "UTF-8, 2 words as windows-1252"},
+         kUtf8Rows[1] + QStringLiteral("Müller’s Café, Zürich–Genf\r\n"), "UTF-8; 2 words in it were in windows-1252"},
         {"a cp1252 apostrophe in the only UTF-8 word",
          Written({{"UTF-8", QStringLiteral("Müller")},
                   {"windows-1252", apostrophe},
                   {"UTF-8", QStringLiteral("s")}}),
-         QStringLiteral("Müller’s"), "UTF-8, 1 word as windows-1252"},
+         QStringLiteral("Müller’s"), "UTF-8; 1 word in it was in windows-1252"},
         {"a Latin-1 row and a cp1252 quote",
          Written({{"UTF-8", kUtf8Rows[0] + kUtf8Rows[3]},
                   {"windows-1252", QStringLiteral("“Größe” – Straße,http://s.test/\r\n")}}),
          kUtf8Rows[0] + kUtf8Rows[3] + QStringLiteral("“Größe” – Straße,http://s.test/\r\n"),
-         "UTF-8, 3 words as windows-1252"},
+         "UTF-8; 3 words in it were in windows-1252"},
         {"a Shift_JIS row among Japanese UTF-8 rows",
          Written(
              {{"UTF-8", japanese},
               {"Shift_JIS", QStringLiteral("東京の天気予報です、明日は晴れでしょう,http://t.test/\r\n")}}),
          japanese + QStringLiteral("東京の天気予報です、明日は晴れでしょう,http://t.test/\r\n"),
-         "UTF-8, 1 word as Shift_JIS"},
+         "UTF-8; 1 word in it was in Shift_JIS"},
         {"an EUC-KR row among Korean UTF-8 rows",
          Written({{"UTF-8", korean},
                   {"EUC-KR", QStringLiteral("제주도의 날씨 정보와 관광 안내,http://j.test/\r\n")}}),
          korean + QStringLiteral("제주도의 날씨 정보와 관광 안내,http://j.test/\r\n"),
-         "UTF-8, 5 words as EUC-KR"},
+         "UTF-8; 5 words in it were in EUC-KR"},
         {"a GBK row among Chinese UTF-8 rows",
          Written(
              {{"UTF-8", chinese}, {"GBK", QStringLiteral("精彩网址导航我的中文书签,http://j.test/\r\n")}}),
-         chinese + QStringLiteral("精彩网址导航我的中文书签,http://j.test/\r\n"), "UTF-8, 1 word as GB18030"},
+         chinese + QStringLiteral("精彩网址导航我的中文书签,http://j.test/\r\n"), "UTF-8; 1 word in it was in GB18030"},
     };
     ExpectDecoded(cases);
 }
