@@ -110,6 +110,15 @@ QByteArray ToCrlfUtf8(const QString& text)
     return utf8;
 }
 
+bool RemoveControls(QString& text)
+{
+    const qsizetype size = text.size();
+    text.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r';
+    });
+    return text.size() != size;
+}
+
 QString OneLine(const QString& text)
 {
     QString line = text;

@@ -28,13 +28,17 @@ bool IsValidUtf8(const QByteArray& bytes);
 QByteArray FindDeclaredCharset(const QByteArray& bytes);
 
 // The text as UTF-8 bytes (see above); declaredCharset may be empty. guessedCharset: how a text
-// that had to be guessed was read (the charset detected, or "UTF-8, 2 words as windows-1252"),
+// that had to be guessed was read (the charset detected, or "UTF-8; 2 words in it were in windows-1252"),
 // empty when none had to be.
 QByteArray ToUtf8(const QByteArray& bytes, const QByteArray& declaredCharset,
                   QByteArray* guessedCharset = nullptr);
 
 // The text as UTF-8 with every line end (CR LF, LF or a lone CR) stored as CR LF.
 QByteArray ToCrlfUtf8(const QString& text);
+
+// Drops the control characters (NUL, the other C0 and the C1 ones) but tab and line ends, which
+// no title or address holds where its text was read right; whether there were any.
+bool RemoveControls(QString& text);
 
 // The text on one line: each line end (CR LF, LF or a lone CR) a blank.
 QString OneLine(const QString& text);

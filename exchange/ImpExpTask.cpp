@@ -3,6 +3,8 @@
 #include "exchange/ExchangeText.h"
 #include "exchange/SafeFileName.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -185,8 +187,9 @@ void CImpExpTask::CountLostBatch(int folders, int urls, const QString& reason)
 TFolderItem CImpExpTask::AddFolderCounted(const QString& name, TFolderItem parent)
 {
     QString error;
-    const TFolderItem folder =
-        parent == kNoFolderItem || !m_pAddSink ? kNoFolderItem : m_pAddSink->AddFolder(name, parent, &error);
+    const TFolderItem folder = parent == kNoFolderItem || !m_pAddSink
+                                   ? kNoFolderItem
+                                   : m_pAddSink->AddFolder(WithoutControls(name), parent, &error);
     if (folder == kNoFolderItem)
         CountFailedFolder(parent == kNoFolderItem ? QStringLiteral("its folder could not be added") : error);
     else
@@ -202,7 +205,7 @@ void CImpExpTask::AddUrlCounted(const QString& name, const QString& address, TFo
     if (folderId == -1)
         CountFailedRow(folder == kNoFolderItem ? QStringLiteral("its folder could not be added")
                                                : QStringLiteral("the target is not a folder"));
-    else if (m_pAddSink->AddUrl(name, address, folderId, note, &error))
+    else if (m_pAddSink->AddUrl(WithoutControls(name), WithoutControls(address), folderId, note, &error))
         RowAdded();
     else
         CountFailedRow(error);
@@ -243,6 +246,14 @@ void CImpExpTask::NoteGuessedCharset(const QByteArray& charset)
     m_guessedCharset = charset;
 }
 
+QString CImpExpTask::WithoutControls(const QString& text)
+{
+    QString kept = text;
+    if (kestro::RemoveControls(kept))
+        ++m_nControlFields;
+    return kept;
+}
+
 QString CImpExpTask::GetOutcomeMessage() const
 {
     const auto count = [](int n, const char* one, const char* many) {
@@ -263,8 +274,15 @@ QString CImpExpTask::GetOutcomeMessage() const
         lines << QStringLiteral("%1 of the file could not be read and %2 skipped.")
                      .arg(count(m_nSkippedEntries, "entry", "entries"),
                           QLatin1String(m_nSkippedEntries == 1 ? "was" : "were"));
+    // A shortcut tree's path is its folder's.
+    const QString name = QFileInfo(QDir::cleanPath(GetPath())).fileName();
+    const QString fileName = name.isEmpty() ? QStringLiteral("the file") : u'"' + name + u'"';
     if (!m_guessedCharset.isEmpty())
-        lines << QStringLiteral("The file names no charset and is not UTF-8; it was read as %1.")
-                     .arg(QString::fromLatin1(m_guessedCharset));
+        lines << QStringLiteral("Kestro read %1 as %2.").arg(fileName, QString::fromLatin1(m_guessedCharset));
+    if (m_nControlFields > 0)
+        lines << QStringLiteral("%1 in %2 %3 not read right: the control characters in %4 were left out.")
+                     .arg(count(m_nControlFields, "title or address", "titles or addresses"), fileName,
+                          QLatin1String(m_nControlFields == 1 ? "was" : "were"),
+                          QLatin1String(m_nControlFields == 1 ? "it" : "them"));
     return lines.join(u'\n');
 }

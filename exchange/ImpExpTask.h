@@ -105,6 +105,9 @@ protected:
     void CountSkippedEntry();
     // The file named no charset and was not UTF-8: the outcome names the one it was read in.
     void NoteGuessedCharset(const QByteArray& charset);
+    // A title or address read from the file without the control characters a decode gave it
+    // (tab and line ends aside): the text was not read right there, which the outcome tells.
+    QString WithoutControls(const QString& text);
 
     bool m_bCancel = false;
     int m_nCounter = 0;
@@ -129,4 +132,5 @@ private:
     QString m_strFirstRowReason;
     QString m_strFirstFolderReason;
     QByteArray m_guessedCharset;
+    int m_nControlFields = 0;
 };

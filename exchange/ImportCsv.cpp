@@ -144,8 +144,11 @@ int CImportCsv::Import(const QByteArray& fileBytes)
         }
         SUrlRow row;
         const qsizetype used = std::min(columns.size(), record.m_fields.size());
-        for (qsizetype field = 0; field < used; ++field)
-            kestro::SetCsvValue(row, columns[field], record.m_fields[field]);
+        for (qsizetype field = 0; field < used; ++field) {
+            const bool text = columns[field] == EUrlColumn::Name || columns[field] == EUrlColumn::Address;
+            kestro::SetCsvValue(row, columns[field],
+                                text ? WithoutControls(record.m_fields[field]) : record.m_fields[field]);
+        }
         if (m_pSink->AddUrlColumns(row, columns.mid(0, used), folderId, &error))
             RowAdded();
         else

@@ -52,5 +52,9 @@ bool CImportHtmlDlg::ReadLinks(const QString& path)
         QString::fromUtf8(kestro::ToUtf8(bytes, kestro::FindDeclaredCharset(bytes), &guessed));
     NoteGuessedCharset(guessed);
     m_links = kestro::ParseHtmlLinks(text);
+    for (SHtmlLink& link : m_links) {
+        link.m_strName = WithoutControls(link.m_strName);
+        link.m_strAddress = WithoutControls(link.m_strAddress);
+    }
     return true;
 }

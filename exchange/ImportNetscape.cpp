@@ -180,12 +180,13 @@ QString CleanAddress(const QByteArray& bytes)
     return CleanLine(bytes).trimmed();
 }
 
-// A name: control characters (a NUL, a tab) are dropped; a line break given as a character
-// reference is the name's own, as the export writes it, and stays.
+// A name: a tab is dropped (the task drops the other control characters, telling of them); a
+// line break given as a character reference is the name's own, as the export writes it, and
+// stays.
 QString CleanName(const QByteArray& bytes)
 {
     QString text = CleanLine(bytes);
-    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control && c != u'\n' && c != u'\r'; });
+    text.remove(u'\t');
     return text;
 }
 
@@ -294,7 +295,7 @@ int CImportNetscape::Parse(const QByteArray& utf8)
 
     const auto current = [&frames] { return frames.empty() ? kNoFolderItem : frames.back().m_hItem; };
     const auto finishHeader = [&] {
-        const QString name = CleanName(header);
+        const QString name = WithoutControls(CleanName(header));
         header.clear();
         const TFolderItem parent = current();
         QString error;
@@ -446,8 +447,8 @@ void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
 {
     if (!link.m_bActive)
         return;
-    const QString name = CleanName(link.m_name);
-    const QString& address = link.m_strAddress;
+    const QString name = WithoutControls(CleanName(link.m_name));
+    const QString address = WithoutControls(link.m_strAddress);
     int folderId = parent == kNoFolderItem ? -1 : m_pSink->GetFolderId(parent);
     QString reason = parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
                                              : QStringLiteral("the target is not a folder");

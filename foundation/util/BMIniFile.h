@@ -42,7 +42,7 @@ public:
     // instead (for a format whose old files came in no one encoding).
     void SetDetectEncoding(bool detect);
     // How the last read decoded a file that was not UTF-8, for the user: the charset detected, or
-    // "UTF-8, 1 word as windows-1252" for UTF-8 with stray bytes; empty when the file was UTF-8
+    // "UTF-8; 1 word in it was in windows-1252" for UTF-8 with stray bytes; empty when the file was UTF-8
     // or nothing was detected.
     QByteArray GetGuessedReading() const { return m_guessedReading; }
     // False for an empty path.

@@ -387,6 +387,43 @@ bool ReadsAsText(QByteArrayView bytes, QStringConverter::Encoding encoding)
     return !decoder.hasError() && controls * 32 <= text.size();
 }
 
+bool IsUtf8(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (int length = 0; p < end; p += length) {
+        if ((length = kestro::Utf8SequenceLength(p, end)) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether UTF-16 of that byte order reads as text throughout: no unpaired surrogate, no control
+// character beyond tab and line ends (NULs may end it), and its line ends units of their own,
+// not bytes of other characters.
+bool ReadsAsCleanText(QByteArrayView bytes, QStringConverter::Encoding encoding)
+{
+    QStringDecoder decoder(encoding);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    while (text.endsWith(QChar(u'\0')))
+        text.chop(1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u) || (u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7F ||
+            IsC1(u))
+            return false;
+    }
+    const qsizetype lineEnds = text.count(u'\n');
+    return lineEnds * 2 >= bytes.count('\n');
+}
+
 struct SMatch
 {
     QByteArray name;
@@ -770,6 +807,17 @@ std::optional<SUtf16Order> Utf16Order(const QByteArray& bytes)
     if (utf16(oddNuls, evenNuls, QStringConverter::Utf16LE))
         return SUtf16Order{QStringConverter::Utf16LE, false};
     if (utf16(evenNuls, oddNuls, QStringConverter::Utf16BE))
+        return SUtf16Order{QStringConverter::Utf16BE, false};
+    // Chinese, Japanese or Korean UTF-16 has few NULs, but text of single bytes with a NUL in it
+    // is seldom UTF-16 that reads as text, and never when its line ends are CR LF bytes.
+    if (bytes.size() % 2 != 0 || !bytes.contains('\0') || bytes.contains("\r\n") || IsUtf8(bytes))
+        return std::nullopt;
+    const bool le = ReadsAsCleanText(bytes, QStringConverter::Utf16LE);
+    const bool be = ReadsAsCleanText(bytes, QStringConverter::Utf16BE);
+    // Read both ways, the NULs of its ASCII characters tell the high bytes.
+    if (le && (!be || oddNuls >= evenNuls))
+        return SUtf16Order{QStringConverter::Utf16LE, false};
+    if (be)
         return SUtf16Order{QStringConverter::Utf16BE, false};
     return std::nullopt;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Text of foreign files that name no charset. UTF-16 is known by its byte-order mark, or without
-// one by a NUL on one side of most units, the other side text. Valid UTF-8 is taken as it is.
-// Text with words of valid UTF-8 in it keeps every valid sequence and decodes only the stray
-// bytes, in one charset told from all of them together; text without such words (or with only a
-// few that read as well in that charset) is decoded whole in it. A multi-byte charset (GB18030,
-// Shift_JIS, ...) is taken only where the stray bytes run in pairs as its characters do; GB18030,
-// the encoding of old exports, wins where the detector rates it as high as the best, and
-// windows-1252 where nothing tells another 8-bit charset apart.
+// one by a NUL on one side of most units, the other side text, or, in text with NULs that is not
+// UTF-8, by reading as text in one byte order. Valid UTF-8 is taken as it is. Text with words of
+// valid UTF-8 in it keeps every valid sequence and decodes only the stray bytes, in one charset
+// told from all of them together: windows-1252, unless their letters read as one other script
+// (Cyrillic, Greek, Hebrew, Arabic, Thai) in a charset of it rather than as Latin letters beside
+// ASCII ones; a multi-byte charset (GB18030, Shift_JIS, ...) only where they run in pairs that no
+// such script explains. Text without such words (or with only a few that read as well in that
+// charset) is decoded whole in the charset the detector rates best, GB18030 or a Western one
+// winning a near tie. GB18030's four-byte characters are kept whole.
 
 #include <QByteArray>
 #include <QString>
@@ -40,7 +42,8 @@ std::optional<QString> DecodeUtf16(const QByteArray& bytes, QByteArray* charset 
 
 // The text of bytes that declare no charset. charset: empty for valid UTF-8, else the charset
 // that was guessed ("UTF-8" for UTF-8 with stray bytes in it). reading: what was done, for the
-// user ("UTF-8, 3 words as windows-1252", or the charset the whole text was read in).
+// user: the charset the whole text was read in, or "UTF-8; 3 words in it were in windows-1252",
+// each word counted once however often it stands in the text.
 QString DecodeUndeclared(const QByteArray& bytes, QByteArray* charset, QByteArray* reading = nullptr);
 
 } // namespace kestro

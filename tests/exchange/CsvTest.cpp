@@ -197,8 +197,7 @@ TEST_F(CsvTest, ReadsLinesAsOtherProgramsWriteThem)
         EXPECT_EQ(ImportInto(c.file, nameUrlLevel), c.rows);
     }
     // The last case's bytes were not UTF-8: the outcome names the charset they were read in.
-    EXPECT_EQ(m_strOutcome,
-              QStringLiteral("The file names no charset and is not UTF-8; it was read as GB18030."));
+    EXPECT_EQ(m_strOutcome, QStringLiteral("Kestro read the file as GB18030."));
     ImportInto("A,u,1\n\"B,u,2\nC,u,3\n", nameUrlLevel);
     EXPECT_EQ(m_strOutcome,
               QStringLiteral(

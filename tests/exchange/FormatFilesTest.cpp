@@ -223,8 +223,7 @@ TEST_F(FormatFilesTest, AnImportOfAnUndeclaredCharsetNamesIt)
                 outcome = task->GetOutcomeMessage();
             }
             EXPECT_EQ(outcome,
-                      QStringLiteral("The file names no charset and is not UTF-8; it was read as %1.")
-                          .arg(QLatin1String(charset)));
+                      QStringLiteral("Kestro read \"file%1\" as %2.").arg(n).arg(QLatin1String(charset)));
             const QStringList rows = BookmarkTable(path, 1000000);
             ASSERT_FALSE(rows.isEmpty());
             EXPECT_TRUE(rows.back().contains(u'|' + name + QStringLiteral("|http://a.test/|")))

@@ -116,8 +116,7 @@ TEST_F(HostileFilesTest, EachFileImportsWhatItHoldsAndSaysWhatItSkipped)
          "0|0",
          0,
          0,
-         noList +
-             QStringLiteral("\nThe file names no charset and is not UTF-8; it was read as windows-1252.")},
+         noList + QStringLiteral("\nKestro read \"no-list-binary.bin\" as windows-1252.")},
         {"no-list-unclosed-comment.html", {}, {}, "0|0", 0, 0, noList},
         {"blank-reference-address.html",
          {},
@@ -133,7 +132,8 @@ TEST_F(HostileFilesTest, EachFileImportsWhatItHoldsAndSaysWhatItSkipped)
          "1|1",
          3,
          1,
-         {},
+         QStringLiteral("2 titles or addresses in \"control-characters-in-names.html\" were not read right: "
+                        "the control characters in them were left out."),
          2},
         {"mixed-case-tags.html",
          {},

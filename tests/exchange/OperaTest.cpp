@@ -220,9 +220,10 @@ TEST_F(OperaTest, BrokenFilesEndWithWhatCameBeforeTheBadSpot)
          {a},
          1},
         {"keys without values", good + "#URL\nNAME\nURL\n", {a}, 0},
+        // No title holds a NUL: it is left out.
         {"NUL bytes and lone CRs",
          good + QByteArray("#URL\rNAME=N\0M\rURL=http://n.test/\r", 33),
-         {a, QStringLiteral("|N") + QChar(0) + QStringLiteral("M|http://n.test/|<null>")},
+         {a, QStringLiteral("|NM|http://n.test/|<null>")},
          0},
         {"not valid UTF-8",
          good + "#URL\nNAME=\xB2\xE2\xCA\xD4\nURL=http://gb.test/\n",

@@ -574,8 +574,8 @@ TEST_F(ShortcutTreeTest, CodePageAddressesAreReadInTheCharsetTheyTellTogether)
         QStringList rows = BookmarkTable(Import(in, false, nullptr, &outcome), kTarget);
         rows.sort();
         EXPECT_EQ(rows, expected);
-        EXPECT_EQ(outcome, QStringLiteral("The file names no charset and is not UTF-8; it was read as %1.")
-                               .arg(QLatin1String(c.charset)));
+        EXPECT_EQ(outcome,
+                  QStringLiteral("Kestro read \"in%1\" as %2.").arg(n).arg(QLatin1String(c.charset)));
     }
 }
 

@@ -73,9 +73,10 @@ TEST(CharsetDetectTest, ALatinOneWordInAUtf8FileIsReadAsWritten)
             for (int i = 0; i < utf8Rows; ++i)
                 utf8 += kUtf8Rows[i];
             // Alone, the whole file is in the charset detected, which must be a Western one.
-            cases.push_back({word.toStdString() + " beside " + std::to_string(utf8Rows) + " UTF-8 rows",
-                             Written({{"UTF-8", utf8}, {"ISO-8859-1", row}}), utf8 + row,
-                             utf8Rows == 0 ? QByteArray("*") : QByteArray("UTF-8; 1 word in it was in windows-1252")});
+            cases.push_back(
+                {word.toStdString() + " beside " + std::to_string(utf8Rows) + " UTF-8 rows",
+                 Written({{"UTF-8", utf8}, {"ISO-8859-1", row}}), utf8 + row,
+                 utf8Rows == 0 ? QByteArray("*") : QByteArray("UTF-8; 1 word in it was in windows-1252")});
         }
     }
     ExpectDecoded(cases);
@@ -106,7 +107,8 @@ TEST(CharsetDetectTest, OnlyTheStrayBytesAreDecoded)
                   {"UTF-8", QStringLiteral("s Café, Zürich")},
                   {"windows-1252", dash},
                   {"UTF-8", QStringLiteral("Genf\r\n")}}),
-         kUtf8Rows[1] + QStringLiteral("Müller’s Café, Zürich–Genf\r\n"), "UTF-8; 2 words in it were in windows-1252"},
+         kUtf8Rows[1] + QStringLiteral("Müller’s Café, Zürich–Genf\r\n"),
+         "UTF-8; 2 words in it were in windows-1252"},
         {"a cp1252 apostrophe in the only UTF-8 word",
          Written({{"UTF-8", QStringLiteral("Müller")},
                   {"windows-1252", apostrophe},
@@ -131,7 +133,8 @@ TEST(CharsetDetectTest, OnlyTheStrayBytesAreDecoded)
         {"a GBK row among Chinese UTF-8 rows",
          Written(
              {{"UTF-8", chinese}, {"GBK", QStringLiteral("精彩网址导航我的中文书签,http://j.test/\r\n")}}),
-         chinese + QStringLiteral("精彩网址导航我的中文书签,http://j.test/\r\n"), "UTF-8; 1 word in it was in GB18030"},
+         chinese + QStringLiteral("精彩网址导航我的中文书签,http://j.test/\r\n"),
+         "UTF-8; 1 word in it was in GB18030"},
     };
     ExpectDecoded(cases);
 }
