@@ -183,22 +183,6 @@ QString Decode(const QByteArray& bytes, const char* charset)
     return decoder.decode(bytes);
 }
 
-// Whether a word of valid UTF-8 reads as well in the charset: without an error, as letters, and
-// in a multi-byte charset in no more characters than in UTF-8 (its CJK takes three bytes a
-// character, a double-byte charset two).
-bool ReadsAlike(QByteArrayView word, const QByteArray& charset)
-{
-    QStringDecoder decoder(charset.constData());
-    // The blank ends a lead byte left without its trail byte.
-    QString text = decoder.decode(word.toByteArray() + ' ');
-    if (decoder.hasError())
-        return false;
-    text.chop(1);
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x80 || c.isLetter(); }) &&
-           (!IsMultiByte(charset) || text.size() <= QString::fromUtf8(word).size());
-}
-
 bool IsAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -211,6 +195,30 @@ bool IsLatinBesideAscii(const char* begin, const char* p, const char* end)
     const QString letter = QString::fromUtf8(p, 2);
     return letter.size() == 1 && letter[0].isLetter() && letter[0].script() == QChar::Script_Latin &&
            ((p > begin && IsAsciiLetter(p[-1])) || (end - p > 2 && IsAsciiLetter(p[2])));
+}
+
+// Whether a word of valid UTF-8 reads as well in the charset: without an error, as letters, and
+// in a multi-byte charset in no more characters than in UTF-8 (its CJK takes three bytes a
+// character, a double-byte charset two) and without a Latin letter joined to an ASCII one, as
+// "ü" in "Zürich".
+bool ReadsAlike(QByteArrayView word, const QByteArray& charset)
+{
+    QStringDecoder decoder(charset.constData());
+    // The blank ends a lead byte left without its trail byte.
+    QString text = decoder.decode(word.toByteArray() + ' ');
+    if (decoder.hasError())
+        return false;
+    text.chop(1);
+    if (IsMultiByte(charset)) {
+        const char* const end = word.data() + word.size();
+        for (const char* p = word.data(); p < end; p += kestro::Utf8SequenceLength(p, end)) {
+            if (kestro::Utf8SequenceLength(p, end) == 2 && IsLatinBesideAscii(word.data(), p, end))
+                return false;
+        }
+    }
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x80 || c.isLetter(); }) &&
+           (!IsMultiByte(charset) || text.size() <= QString::fromUtf8(word).size());
 }
 
 // Decodes the stray bytes of words that are not valid UTF-8 in one charset, one it knows, and

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -308,6 +309,113 @@ TEST_F(ForeignTextTest, TitlesComeInAsWritten)
             }
         }
     }
+}
+
+// The files of the faults people met, each with what the outcome says of it word for word.
+TEST_F(ForeignTextTest, EachFileComesInAsWrittenAndTheOutcomeSaysHow)
+{
+    const SFormat& netscape = Formats()[0];
+    const SFormat& csv = Formats()[1];
+    // Rows written as the format writes them, each piece of the title in the charset it names.
+    using SPieces = std::vector<std::pair<const char*, QString>>;
+    const auto file = [](const SFormat& format, const std::vector<SPieces>& titles, const char* charset) {
+        QByteArray bytes = Encoded(charset, format.head);
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const QString row = format.row(QStringLiteral("\x01"), Address(qsizetype(i)));
+            const qsizetype at = row.indexOf(u'\x01');
+            bytes += Encoded(charset, row.left(at));
+            for (const auto& [pieceCharset, text] : titles[i])
+                bytes += Encoded(pieceCharset, text);
+            bytes += Encoded(charset, row.mid(at + 1));
+        }
+        return bytes + Encoded(charset, format.tail);
+    };
+    const auto whole = [](const char* charset, const QStringList& titles) {
+        std::vector<SPieces> rows;
+        for (const QString& title : titles)
+            rows.push_back({{charset, title}});
+        return rows;
+    };
+    // Sentences longer than the ASCII of their rows: fewer than half the units hold a NUL.
+    const QStringList cjk = {"北京今天的天气很好，适合和朋友一起出去散步，晚上可能会下小雨。",
+                             "東京の天気予報によると、明日は一日中雨が降るので傘を忘れないでください。",
+                             "서울의지하철노선도를확인하고가장빠른길을찾아보세요.오늘도좋은하루되세요!",
+                             "上海旅游指南：外滩、豫园、南京路和城隍庙都是值得一去的好地方。"};
+    const QStringList gb = {"精彩网址导航", "我的中文书签", "表情😀笑脸", "商标™名称", "生僻字𠀀在这里"};
+    std::vector<SPieces> kolnAndCreme(50, SPieces{{"UTF-8", QStringLiteral("Köln")}});
+    kolnAndCreme.push_back({{"ISO-8859-1", QStringLiteral("Crème")}});
+    const std::vector<SPieces> moscow = {{{"UTF-8", QStringLiteral("Zürich")}},
+                                         {{"windows-1251", QStringLiteral("Москва")}},
+                                         {{"UTF-8", QStringLiteral("Genève")}}};
+    const std::vector<SPieces> cafe = {
+        {{"UTF-8", QStringLiteral("Zürich")}},
+        {{"UTF-8", QStringLiteral("Café")}, {"GBK", QStringLiteral("北京天气")}}};
+    const struct
+    {
+        const char* what;
+        const SFormat& format;
+        QByteArray bytes;
+        QStringList titles;
+        const char* outcome; // %1 the file's name
+    } cases[] = {
+        {"Chinese, Japanese and Korean in UTF-16LE", csv, file(csv, whole("UTF-16LE", cjk), "UTF-16LE"), cjk,
+         "Kestro read \"%1\" as UTF-16LE."},
+        {"Chinese, Japanese and Korean in UTF-16BE", csv, file(csv, whole("UTF-16BE", cjk), "UTF-16BE"), cjk,
+         "Kestro read \"%1\" as UTF-16BE."},
+        {"GB18030 with four-byte characters", csv, file(csv, whole("GB18030", gb), "GB18030"), gb,
+         "Kestro read \"%1\" as GB18030."},
+        {"GB18030 with four-byte characters", netscape, file(netscape, whole("GB18030", gb), "GB18030"), gb,
+         "Kestro read \"%1\" as GB18030."},
+        {"one Latin-1 word beside 50 UTF-8 rows", csv, file(csv, kolnAndCreme, "UTF-8"),
+         QStringList(50, QStringLiteral("Köln")) << QStringLiteral("Crème"),
+         "Kestro read \"%1\" as UTF-8; 1 word in it was in windows-1252."},
+        {"one cp1251 word among UTF-8 ones",
+         netscape,
+         file(netscape, moscow, "UTF-8"),
+         {"Zürich", "Москва", "Genève"},
+         "Kestro read \"%1\" as UTF-8; 1 word in it was in windows-1251."},
+        {"a UTF-8 word joined to GBK characters",
+         csv,
+         file(csv, cafe, "UTF-8"),
+         {"Zürich", "Café北京天气"},
+         "Kestro read \"%1\" as UTF-8; 1 word in it was in GB18030."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + c.format.name);
+        QString outcome;
+        const QStringList rows = Import(c.format, c.bytes, &outcome);
+        EXPECT_EQ(WrongFields(c.titles, rows), 0) << qPrintable(rows.join(u'\n'));
+        EXPECT_EQ(outcome, QString::fromUtf8(c.outcome).arg(
+                               QStringLiteral("bookmarks%1.%2").arg(m_nFiles).arg(c.format.name)));
+    }
+}
+
+// A word pasted into a title and its address is one word; a text that a decode gave control
+// characters keeps the rest, and the outcome says it was not read right.
+TEST_F(ForeignTextTest, TheOutcomeCountsAPastedWordOnceAndTellsOfControlCharacters)
+{
+    const QByteArray creme = "Cr\xE8me";
+    const QByteArray pasted = "<DL><p>\r\n<DT><A HREF=\"http://a.test/" + creme + "\">" + creme +
+                              "</A>\r\n<DT><A HREF=\"http://b.test/\">Köln</A>\r\n</DL><p>\r\n";
+    QString outcome;
+    EXPECT_EQ(Import(Formats()[0], pasted, &outcome),
+              QStringList({QStringLiteral("|Crème|http://a.test/Crème|<null>"),
+                           QStringLiteral("|Köln|http://b.test/|<null>")}));
+    EXPECT_EQ(outcome, QStringLiteral("Kestro read \"bookmarks%1.Netscape\" as UTF-8; 1 word in it was in "
+                                      "windows-1252.")
+                           .arg(m_nFiles));
+
+    // ASCII lines that end in a NUL, as some programs write them: not UTF-16, and no NUL stored.
+    QByteArray nulEnded;
+    for (const char* row : {"Home page,http://a.test/", "News,http://b.test/", "Music,http://c.test/"})
+        nulEnded += QByteArray(row) + '\0' + "\r\n";
+    EXPECT_EQ(Import(Formats()[1], nulEnded, &outcome),
+              QStringList({QStringLiteral("|Home page|http://a.test/|<null>"),
+                           QStringLiteral("|News|http://b.test/|<null>"),
+                           QStringLiteral("|Music|http://c.test/|<null>")}));
+    EXPECT_EQ(outcome, QStringLiteral("3 titles or addresses in \"bookmarks%1.CSV\" were not read right: the "
+                                      "control characters in them were left out.")
+                           .arg(m_nFiles));
 }
 
 } // namespace

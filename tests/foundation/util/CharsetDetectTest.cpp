@@ -214,6 +214,9 @@ TEST(CharsetDetectTest, Utf16WithoutAMarkIsToldByItsNuls)
     } notUtf16[] = {
         {"lines ending in a NUL", nulEnded},
         {"lines ending in a NUL and a CR LF", nulBeforeCrLf},
+        // Not UTF-8, so it is tried as UTF-16 too, and reads as CJK without controls; but its line
+        // ends are bytes of their own.
+        {"Latin-1 lines ending in a NUL", QByteArray("M\xFCnchen\0\r\nK\xF6ln!\0\r\nZ\xFCrich\0\r\n", 27)},
     };
     for (const auto& c : notUtf16) {
         SCOPED_TRACE(c.what);
