@@ -367,7 +367,8 @@ int CImportNetscape::Parse(const QByteArray& utf8)
             frames.pop_back();
             break;
         case ETag::Anchor:
-            link.m_strAddress = tag.m_bMalformed ? QString() : CleanAddress(tag.m_href);
+            // An address of nothing but control characters is none.
+            link.m_strAddress = tag.m_bMalformed ? QString() : WithoutControls(CleanAddress(tag.m_href));
             if (link.m_strAddress.isEmpty()) {
                 CountSkippedEntry();
                 ItemDone({}, QString());
@@ -448,7 +449,7 @@ void CImportNetscape::AddLink(SLink& link, TFolderItem parent)
     if (!link.m_bActive)
         return;
     const QString name = WithoutControls(CleanName(link.m_name));
-    const QString address = WithoutControls(link.m_strAddress);
+    const QString& address = link.m_strAddress;
     int folderId = parent == kNoFolderItem ? -1 : m_pSink->GetFolderId(parent);
     QString reason = parent == kNoFolderItem ? QStringLiteral("its folder could not be added")
                                              : QStringLiteral("the target is not a folder");
