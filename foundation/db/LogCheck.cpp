@@ -36,25 +36,6 @@ bool IsPageSize(quint32 size)
     return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
 }
 
-// Commit frames of this round of the log (the header's salts) from frame `from` on.
-int CommitsFrom(QFile& log, const QByteArray& salts, quint32 pageSize, qint64 from)
-{
-    int commits = 0;
-    const qint64 frameSize = qint64(pageSize) + kFrameHeaderSize;
-    for (qint64 offset = kHeaderSize + from * frameSize; offset + frameSize <= log.size();
-         offset += frameSize) {
-        if (!log.seek(offset))
-            break;
-        const QByteArray head = log.read(kFrameHeaderSize);
-        if (head.size() != kFrameHeaderSize)
-            break;
-        const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
-        if (head.mid(8, 8) == salts && Word(bytes) != 0 && Word(bytes + 4) != 0)
-            ++commits;
-    }
-    return commits;
-}
-
 // One round of the log: the frames of one pair of salts whose checksums chain. A log that starts
 // over writes only its start, so older rounds may lie behind the newest one.
 struct SRound
@@ -64,12 +45,31 @@ struct SRound
     bool holdsFirst = false; // the log's first frame is one of them
 };
 
+// A checksum as SQLite chains it from frame to frame.
+struct SSum
+{
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    bool operator==(const SSum&) const = default;
+};
+
+// The checksum a frame's bytes give when it follows the checksum `from`.
+SSum Follow(SSum from, const uchar* frame, quint32 pageSize, bool bigEndian)
+{
+    Checksum(bigEndian, frame, 8, from.s0, from.s1);
+    Checksum(bigEndian, frame + kFrameHeaderSize, pageSize, from.s0, from.s1);
+    return from;
+}
+
+SSum Stored(const uchar* frame)
+{
+    return {Word(frame + 16), Word(frame + 20)};
+}
+
 // Whether a frame's checksum follows from the checksum (s0, s1) that comes before it.
 bool ChecksumFollows(quint32 s0, quint32 s1, const uchar* frame, quint32 pageSize, bool bigEndian)
 {
-    Checksum(bigEndian, frame, 8, s0, s1);
-    Checksum(bigEndian, frame + kFrameHeaderSize, pageSize, s0, s1);
-    return s0 == Word(frame + 16) && s1 == Word(frame + 20);
+    return Follow({s0, s1}, frame, pageSize, bigEndian) == Stored(frame);
 }
 
 // Whether a frame continues the checksum chain of the one before it, in the same round.
@@ -134,27 +134,134 @@ std::map<QByteArray, SRound> ReadRounds(QFile& log, const QByteArray& header, qu
 int CommitsBehindHeader(QFile& log, const QByteArray& header)
 {
     int lost = 0;
-    bool behind = false; // frames of the log's own lie behind its first
     for (quint32 pageSize = 512; pageSize <= 65536; pageSize *= 2) {
         for (const bool bigEndian : {false, true}) {
             for (const auto& round : ReadRounds(log, header, pageSize, bigEndian)) {
                 if (round.second.holdsFirst)
                     return round.second.commits;
                 lost = qMax(lost, round.second.commits);
-                behind = true;
             }
         }
     }
-    // A first frame tied to nothing may be a round of its own: a commit of one page, its salts
-    // and checksum only in the damaged header. It counts when the log behind it is ours, or when
-    // it reads as a commit itself.
-    if (!log.seek(kHeaderSize))
-        return lost;
-    const QByteArray first = log.read(kFrameHeaderSize + 512);
-    const auto* f = reinterpret_cast<const uchar*>(first.constData());
-    if (first.size() == kFrameHeaderSize + 512 && (behind || (Word(f) != 0 && Word(f + 4) != 0)))
-        lost = qMax(lost, 1);
     return lost;
+}
+
+// The round a sound header names.
+struct SRoundId
+{
+    quint32 salt1 = 0;
+    quint32 salt2 = 0;
+    quint32 pageSize = 0;
+    bool bigEndian = false;
+};
+
+// Salt-1 counts the log's restarts and salt-2 is drawn anew at each, so a frame left from an
+// earlier round differs from the round's salts in both words, its salt-1 a smaller count. Such a
+// frame is another round's when its salt-1 is an earlier count, or when the frame after it
+// carries its salts and continues its checksum; a damaged frame of ours is neither.
+constexpr quint32 kEarlierRounds = 1u << 20;
+
+bool OfEarlierRound(const SRoundId& id, const uchar* frame, const QByteArray& next)
+{
+    if (Word(frame) == 0 || Word(frame + 8) == id.salt1 || Word(frame + 12) == id.salt2)
+        return false;
+    if (id.salt1 - Word(frame + 8) - 1 < kEarlierRounds)
+        return true;
+    const auto* n = reinterpret_cast<const uchar*>(next.constData());
+    return next.size() == qsizetype(id.pageSize) + kFrameHeaderSize && Word(n) != 0 &&
+           std::memcmp(n + 8, frame + 8, 8) == 0 &&
+           Follow(Stored(frame), n, id.pageSize, id.bigEndian) == Stored(n);
+}
+
+// A word of a frame's header as its checksum reads it.
+quint32 SumWord(bool bigEndian, const uchar* bytes)
+{
+    return bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
+}
+
+// Whether the checksum stored in a frame tells that its commit mark alone was hit and that it
+// was a commit. The checksum of the page is affine in the sum it starts from, with determinant
+// one, so the header words that lead from `from` to the stored sum can be solved for: when the
+// page number solved for is the frame's own, the page and the stored sum are whole, and the
+// solved commit mark is the one that was written.
+bool WasCommit(SSum from, const uchar* frame, const SRoundId& id)
+{
+    const auto page = [&](SSum sum) {
+        Checksum(id.bigEndian, frame + kFrameHeaderSize, id.pageSize, sum.s0, sum.s1);
+        return sum;
+    };
+    const SSum c = page({0, 0});
+    const SSum x = page({1, 0});
+    const SSum y = page({0, 1});
+    const quint32 a = x.s0 - c.s0, r = x.s1 - c.s1, q = y.s0 - c.s0, t = y.s1 - c.s1;
+    const SSum to = Stored(frame);
+    const quint32 dx = to.s0 - c.s0, dy = to.s1 - c.s1;
+    const quint32 u0 = t * dx - q * dy; // the sum after the header words
+    const quint32 u1 = a * dy - r * dx;
+    const quint32 pageNumber = u0 - from.s0 - from.s1;
+    const quint32 commitMark = u1 - from.s1 - u0;
+    return pageNumber == SumWord(id.bigEndian, frame) && commitMark != 0;
+}
+
+// A frame SQLite wrote after it had rewritten one of its transaction's pages in place: salts and
+// checksum are left zero until the commit writes them, so it was never part of a commit.
+bool Unfinished(const uchar* frame)
+{
+    static constexpr uchar zeros[16] = {};
+    return Word(frame) != 0 && std::memcmp(frame + 8, zeros, sizeof zeros) == 0;
+}
+
+// What the round committed from the frame SQLite stops at (`frame`, the next ones read from
+// `log`) on, where `before` is the checksum of the last frame SQLite read, or the header's. A
+// frame is of the round when a word of its salts is the round's, or when its checksum follows
+// from the frame before it, itself of the round (from that frame's stored checksum, or from the
+// one its bytes give when the stored one was hit). The round ends at another round's frame or
+// at the log's end; a frame that is none of these may be ours with its header hit. When nothing
+// of the round follows the stop frame, that frame is a last commit cut short by a crash, and
+// SQLite drops it by design; otherwise each commit from there on is lost, and when none can be
+// read but a frame may be ours, one may be lost.
+int CommitsFrom(QFile& log, const SRoundId& id, SSum before, QByteArray frame)
+{
+    const qint64 frameSize = qint64(id.pageSize) + kFrameHeaderSize;
+    SSum stored = before; // the checksum stored in the frame before
+    SSum given = before;  // the one that frame's bytes give
+    bool ours = true;     // the frame before is of the round
+    bool after = false;   // something of the round follows the stop frame
+    bool maybeOurs = false;
+    int commits = 0;
+    int unfinished = 0; // commit marks of unfinished frames: lost when the round goes on after them
+    for (bool stop = true; frame.size() == frameSize; stop = false) {
+        const QByteArray next = log.read(frameSize);
+        const auto* f = reinterpret_cast<const uchar*>(frame.constData());
+        SSum fromStored = Stored(f); // nothing ties to an unfinished frame
+        if (Unfinished(f)) {
+            unfinished += Word(f + 4) != 0;
+            ours = false;
+        } else {
+            fromStored = Follow(stored, f, id.pageSize, id.bigEndian);
+            const SSum fromGiven = Follow(given, f, id.pageSize, id.bigEndian);
+            const bool whole = Stored(f) == fromStored || Stored(f) == fromGiven;
+            const bool member = Word(f + 8) == id.salt1 || Word(f + 12) == id.salt2 || (whole && ours);
+            if (!member && OfEarlierRound(id, f, next))
+                break;
+            if (member &&
+                (Word(f + 4) != 0 || (!whole && (WasCommit(stored, f, id) || WasCommit(given, f, id)))))
+                ++commits;
+            maybeOurs = maybeOurs || !member;
+            if (!stop) {
+                after = true;
+                commits += unfinished;
+                unfinished = 0;
+            }
+            ours = member;
+        }
+        stored = Stored(f);
+        given = fromStored;
+        frame = next;
+    }
+    if (!after)
+        return 0;
+    return commits > 0 ? commits : maybeOurs ? 1 : 0;
 }
 
 // The committed transactions SQLite would not read, and where they lie.
@@ -167,34 +274,33 @@ int LostCommits(const QString& walPath, QString* where)
     if (header.size() != kHeaderSize)
         return 0;
     const auto* h = reinterpret_cast<const uchar*>(header.constData());
-    const QByteArray salts = header.mid(16, 8);
-    const bool bigEndian = Word(h) & 1;
-    quint32 s0 = 0;
-    quint32 s1 = 0;
-    Checksum(bigEndian, h, 24, s0, s1);
-    const quint32 pageSize = Word(h + 8);
-    if ((Word(h) & ~1u) != kMagic || Word(h + 4) != kVersion || !IsPageSize(pageSize) || s0 != Word(h + 24) ||
-        s1 != Word(h + 28)) {
-        // The whole log is dropped, what it committed too.
+    const SRoundId id{Word(h + 16), Word(h + 20), Word(h + 8), bool(Word(h) & 1)};
+    SSum sum;
+    Checksum(id.bigEndian, h, 24, sum.s0, sum.s1);
+    if ((Word(h) & ~1u) != kMagic || Word(h + 4) != kVersion || !IsPageSize(id.pageSize) ||
+        sum != SSum{Word(h + 24), Word(h + 28)}) {
+        // SQLite reads none of the log then, and its first frame is always of the round the
+        // header named: what the frames show that round committed is lost, and one commit at
+        // least when they do not show it.
         *where = QStringLiteral("its header");
-        return CommitsBehindHeader(log, header);
+        const int lost = CommitsBehindHeader(log, header);
+        return log.size() >= kHeaderSize + kFrameHeaderSize + 512 ? qMax(lost, 1) : lost;
     }
 
-    const qint64 frameSize = qint64(pageSize) + kFrameHeaderSize;
+    const qint64 frameSize = qint64(id.pageSize) + kFrameHeaderSize;
     for (qint64 frame = 0;; ++frame) {
         const QByteArray bytes = log.read(frameSize);
         if (bytes.size() != frameSize)
             return 0; // whole to its end, or cut in its last frame
         const auto* f = reinterpret_cast<const uchar*>(bytes.constData());
-        Checksum(bigEndian, f, 8, s0, s1);
-        Checksum(bigEndian, f + kFrameHeaderSize, pageSize, s0, s1);
-        if (bytes.mid(8, 8) == salts && Word(f) != 0 && s0 == Word(f + 16) && s1 == Word(f + 20))
+        const SSum next = Follow(sum, f, id.pageSize, id.bigEndian);
+        if (Word(f + 8) == id.salt1 && Word(f + 12) == id.salt2 && Word(f) != 0 && next == Stored(f)) {
+            sum = next;
             continue;
-        // The first frame SQLite stops at: what this round of the log committed after it is lost.
-        // A bad last commit frame has nothing after it and is no loss: it is what a commit cut
-        // short by a crash leaves, and SQLite drops it by design.
+        }
+        // The first frame SQLite stops at: what this round of the log committed from there on.
         *where = QStringLiteral("frame %1").arg(frame + 1);
-        return CommitsFrom(log, salts, pageSize, frame + 1);
+        return CommitsFrom(log, id, sum, bytes);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -598,6 +599,8 @@ enum class ELogShape
     OneRound,       // three commits of a folder each
     NewRound,       // a new round of three such commits over the start of a longer one
     NewRoundOfPage, // a new round of one commit of one page over the start of a longer one
+    SixCommits,     // six commits of a folder each
+    TwoPages,       // one commit of two pages, over a file that holds commit 1
 };
 
 // A document of the given page size, its log left by SQLite as a killed program leaves it; commit
@@ -621,7 +624,10 @@ void MakeLoggedDocument(const QString& path, int pageSize, ELogShape shape)
                                  .arg(n));
     };
     commit(1);
-    if (shape != ELogShape::OneRound) {
+    if (shape == ELogShape::TwoPages) {
+        ExecSqlite(db, QStringLiteral("pragma wal_checkpoint(truncate); update kt_file set file_title = "
+                                      "'commit 2', is_valid = 'N'"));
+    } else if (shape != ELogShape::OneRound && shape != ELogShape::SixCommits) {
         ExecSqlite(db, QStringLiteral("begin"));
         ExecSqlite(db, QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) with "
                                       "recursive n(i) as (select 1 union all select i + 1 from n where i < "
@@ -630,11 +636,27 @@ void MakeLoggedDocument(const QString& path, int pageSize, ELogShape shape)
         ExecSqlite(db, QStringLiteral("rollback"));
         ExecSqlite(db, QStringLiteral("pragma wal_checkpoint(passive)"));
     }
-    const int last = shape == ELogShape::NewRoundOfPage ? 2 : shape == ELogShape::NewRound ? 4 : 3;
+    const int last = shape == ELogShape::TwoPages         ? 0
+                     : shape == ELogShape::NewRoundOfPage ? 2
+                     : shape == ELogShape::NewRound       ? 4
+                     : shape == ELogShape::SixCommits     ? 6
+                                                          : 3;
     for (int n = 2; n <= last; ++n)
         commit(n);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(db);
+}
+
+// Where the commit frames of a log as SQLite wrote it begin.
+QList<qsizetype> CommitFrames(const QByteArray& log)
+{
+    const qsizetype frameSize = qFromBigEndian<quint32>(log.constData() + 8) + 24;
+    QList<qsizetype> frames;
+    for (qsizetype at = 32; at + frameSize <= log.size(); at += frameSize) {
+        if (qFromBigEndian<quint32>(log.constData() + at + 4) != 0)
+            frames << at;
+    }
+    return frames;
 }
 
 // The last commit SQLite itself reads from the document's bytes with this log beside them, on a
@@ -684,6 +706,14 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
             log[i] = char(bytes.bounded(256));
     };
     const auto sector = [](QByteArray& log) { log.replace(0, 512, QByteArray(512, '\0')); };
+    // SQLite stops at the fifth commit and reads nothing of the sixth, whose salt no longer
+    // matches the header's.
+    const auto lastTwo = [](QByteArray& log) {
+        const QList<qsizetype> commits = CommitFrames(log);
+        ASSERT_EQ(commits.size(), 6);
+        log[commits[4] + 24 + 100] = char(log[commits[4] + 24 + 100] ^ 0x5a);
+        log[commits[5] + 9] = char(log[commits[5] + 9] ^ 0x5a);
+    };
     QList<SCase> cases;
     for (const int pageSize : {512, 4096, 65536}) {
         const QString size = QStringLiteral(", page size %1").arg(pageSize);
@@ -713,7 +743,17 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
               << SCase{QStringLiteral("a new round of one page over a longer one, the first sector zeroed") +
                            size,
                        pageSize, ELogShape::NewRoundOfPage, sector}
+              << SCase{QStringLiteral("a bad byte in the page of the fifth of six commit frames and in "
+                                      "the salt of the sixth") +
+                           size,
+                       pageSize, ELogShape::SixCommits, lastTwo}
+              << SCase{QStringLiteral("one commit of two pages, the first sector zeroed") + size, pageSize,
+                       ELogShape::TwoPages, sector}
               << SCase{QStringLiteral("a whole log") + size, pageSize, ELogShape::OneRound, nullptr}
+              << SCase{QStringLiteral("a whole log of six commits") + size, pageSize, ELogShape::SixCommits,
+                       nullptr}
+              << SCase{QStringLiteral("a whole log of one commit of two pages") + size, pageSize,
+                       ELogShape::TwoPages, nullptr}
               << SCase{QStringLiteral("a whole new round over a longer one") + size, pageSize,
                        ELogShape::NewRound, nullptr}
               << SCase{QStringLiteral("a whole new round of one page over a longer one") + size, pageSize,
@@ -728,6 +768,9 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
         const QString log = path + QStringLiteral("-wal");
         const QByteArray main = ReadFile(path);
         const QByteArray written = ReadFile(log);
+        if (c.shape == ELogShape::TwoPages) {
+            ASSERT_EQ(written.size(), 32 + 2 * (24 + c.pageSize)) << "one commit of two pages";
+        }
         QByteArray bytes = written;
         if (c.damage)
             c.damage(bytes);
