@@ -239,13 +239,14 @@ int CommitsFrom(QFile& log, const SRoundId& id, SSum before, QByteArray frame)
             ours = false;
         } else {
             fromStored = Follow(stored, f, id.pageSize, id.bigEndian);
-            const SSum fromGiven = Follow(given, f, id.pageSize, id.bigEndian);
-            const bool whole = Stored(f) == fromStored || Stored(f) == fromGiven;
+            // The second way only when the stored checksum before was hit: it costs a pass.
+            const bool whole = Stored(f) == fromStored ||
+                               (given != stored && Stored(f) == Follow(given, f, id.pageSize, id.bigEndian));
             const bool member = Word(f + 8) == id.salt1 || Word(f + 12) == id.salt2 || (whole && ours);
             if (!member && OfEarlierRound(id, f, next))
                 break;
-            if (member &&
-                (Word(f + 4) != 0 || (!whole && (WasCommit(stored, f, id) || WasCommit(given, f, id)))))
+            if (member && (Word(f + 4) != 0 || (!whole && (WasCommit(stored, f, id) ||
+                                                           (given != stored && WasCommit(given, f, id))))))
                 ++commits;
             maybeOurs = maybeOurs || !member;
             if (!stop) {

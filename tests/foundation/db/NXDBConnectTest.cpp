@@ -601,6 +601,7 @@ enum class ELogShape
     NewRoundOfPage, // a new round of one commit of one page over the start of a longer one
     SixCommits,     // six commits of a folder each
     TwoPages,       // one commit of two pages, over a file that holds commit 1
+    SpillAfter,     // three commits of a folder each, then the rolled-back transaction
 };
 
 // A document of the given page size, its log left by SQLite as a killed program leaves it; commit
@@ -623,17 +624,21 @@ void MakeLoggedDocument(const QString& path, int pageSize, ELogShape shape)
                                             "'commit %1', 0)")
                                  .arg(n));
     };
-    commit(1);
-    if (shape == ELogShape::TwoPages) {
-        ExecSqlite(db, QStringLiteral("pragma wal_checkpoint(truncate); update kt_file set file_title = "
-                                      "'commit 2', is_valid = 'N'"));
-    } else if (shape != ELogShape::OneRound && shape != ELogShape::SixCommits) {
+    // Spilled into the log before the rollback, some pages rewritten in place once spilled.
+    const auto rolledBack = [db] {
         ExecSqlite(db, QStringLiteral("begin"));
         ExecSqlite(db, QStringLiteral("insert into kt_url (url_id, url_name, url_address, url_type_id) with "
                                       "recursive n(i) as (select 1 union all select i + 1 from n where i < "
                                       "3000) select i, 'bookmark ' || i, 'http://h' || i || '.test/' || "
                                       "hex(randomblob(40)), 1 from n"));
         ExecSqlite(db, QStringLiteral("rollback"));
+    };
+    commit(1);
+    if (shape == ELogShape::TwoPages) {
+        ExecSqlite(db, QStringLiteral("pragma wal_checkpoint(truncate); update kt_file set file_title = "
+                                      "'commit 2', is_valid = 'N'"));
+    } else if (shape == ELogShape::NewRound || shape == ELogShape::NewRoundOfPage) {
+        rolledBack();
         ExecSqlite(db, QStringLiteral("pragma wal_checkpoint(passive)"));
     }
     const int last = shape == ELogShape::TwoPages         ? 0
@@ -643,6 +648,8 @@ void MakeLoggedDocument(const QString& path, int pageSize, ELogShape shape)
                                                           : 3;
     for (int n = 2; n <= last; ++n)
         commit(n);
+    if (shape == ELogShape::SpillAfter)
+        rolledBack();
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(db);
 }
@@ -714,6 +721,13 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
         log[commits[4] + 24 + 100] = char(log[commits[4] + 24 + 100] ^ 0x5a);
         log[commits[5] + 9] = char(log[commits[5] + 9] ^ 0x5a);
     };
+    // The last commit frame, followed by the rolled-back transaction's frames, reads as no
+    // commit.
+    const auto lastMark = [](QByteArray& log) {
+        const QList<qsizetype> commits = CommitFrames(log);
+        ASSERT_EQ(commits.size(), 3);
+        log.replace(commits[2] + 4, 4, QByteArray(4, '\0'));
+    };
     QList<SCase> cases;
     for (const int pageSize : {512, 4096, 65536}) {
         const QString size = QStringLiteral(", page size %1").arg(pageSize);
@@ -749,7 +763,20 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
                        pageSize, ELogShape::SixCommits, lastTwo}
               << SCase{QStringLiteral("one commit of two pages, the first sector zeroed") + size, pageSize,
                        ELogShape::TwoPages, sector}
+              << SCase{QStringLiteral("the last commit's mark cleared, a rolled-back transaction after it") +
+                           size,
+                       pageSize, ELogShape::SpillAfter, lastMark}
+              << SCase{QStringLiteral("the last commit frame damaged, a rolled-back transaction after it") +
+                           size,
+                       pageSize, ELogShape::SpillAfter,
+                       [](QByteArray& log) {
+                           const QList<qsizetype> commits = CommitFrames(log);
+                           ASSERT_EQ(commits.size(), 3);
+                           log[commits[2] + 24 + 7] = char(log[commits[2] + 24 + 7] ^ 0x5a);
+                       }}
               << SCase{QStringLiteral("a whole log") + size, pageSize, ELogShape::OneRound, nullptr}
+              << SCase{QStringLiteral("a whole log with a rolled-back transaction after its commits") + size,
+                       pageSize, ELogShape::SpillAfter, nullptr}
               << SCase{QStringLiteral("a whole log of six commits") + size, pageSize, ELogShape::SixCommits,
                        nullptr}
               << SCase{QStringLiteral("a whole log of one commit of two pages") + size, pageSize,
