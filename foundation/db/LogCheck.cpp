@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -157,20 +158,24 @@ struct SRoundId
 
 // Salt-1 counts the log's restarts and salt-2 is drawn anew at each, so a frame left from an
 // earlier round differs from the round's salts in both words, its salt-1 a smaller count. Such a
-// frame is another round's when its salt-1 is an earlier count, or when the frame after it
-// carries its salts and continues its checksum; a damaged frame of ours is neither.
+// frame is another round's when its salt-1 is an earlier count, or when it and the frame before
+// or after it carry the same salts and one's checksum continues the other's; a damaged frame of
+// ours is neither.
 constexpr quint32 kEarlierRounds = 1u << 20;
 
-bool OfEarlierRound(const SRoundId& id, const uchar* frame, const QByteArray& next)
+bool OfEarlierRound(const SRoundId& id, const QByteArray& before, const uchar* frame, const QByteArray& next)
 {
     if (Word(frame) == 0 || Word(frame + 8) == id.salt1 || Word(frame + 12) == id.salt2)
         return false;
     if (id.salt1 - Word(frame + 8) - 1 < kEarlierRounds)
         return true;
+    const qsizetype frameSize = qsizetype(id.pageSize) + kFrameHeaderSize;
+    const auto* b = reinterpret_cast<const uchar*>(before.constData());
     const auto* n = reinterpret_cast<const uchar*>(next.constData());
-    return next.size() == qsizetype(id.pageSize) + kFrameHeaderSize && Word(n) != 0 &&
-           std::memcmp(n + 8, frame + 8, 8) == 0 &&
-           Follow(Stored(frame), n, id.pageSize, id.bigEndian) == Stored(n);
+    return (before.size() == frameSize && Word(b) != 0 && std::memcmp(b + 8, frame + 8, 8) == 0 &&
+            Follow(Stored(b), frame, id.pageSize, id.bigEndian) == Stored(frame)) ||
+           (next.size() == frameSize && Word(n) != 0 && std::memcmp(n + 8, frame + 8, 8) == 0 &&
+            Follow(Stored(frame), n, id.pageSize, id.bigEndian) == Stored(n));
 }
 
 // A word of a frame's header as its checksum reads it.
@@ -215,49 +220,67 @@ bool Unfinished(const uchar* frame)
 // `log`) on, where `before` is the checksum of the last frame SQLite read, or the header's. A
 // frame is of the round when a word of its salts is the round's, or when its checksum follows
 // from the frame before it, itself of the round (from that frame's stored checksum, or from the
-// one its bytes give when the stored one was hit). The round ends at another round's frame or
-// at the log's end; a frame that is none of these may be ours with its header hit. When nothing
-// of the round follows the stop frame, that frame is a last commit cut short by a crash, and
-// SQLite drops it by design; otherwise each commit from there on is lost, and when none can be
-// read but a frame may be ours, one may be lost.
+// one its bytes give when the stored one was hit). Frames of other rounds are passed over: ours
+// come first in a log, so one that ours follow is ours with its header hit, as may be a frame
+// that is none of these. When nothing of the round follows the stop frame, that frame
+// is a last commit cut short by a crash, and SQLite drops it by design; otherwise each commit
+// from there on is lost, and when none can be read but a frame may be ours, one may be lost.
 int CommitsFrom(QFile& log, const SRoundId& id, SSum before, QByteArray frame)
 {
     const qint64 frameSize = qint64(id.pageSize) + kFrameHeaderSize;
+    QByteArray previous;  // the frame before, when the scan read it
     SSum stored = before; // the checksum stored in the frame before
     SSum given = before;  // the one that frame's bytes give
     bool ours = true;     // the frame before is of the round
     bool after = false;   // something of the round follows the stop frame
     bool maybeOurs = false;
+    bool passedOver = false; // a frame taken for another round's: ours only when ours follow it
     int commits = 0;
     int unfinished = 0; // commit marks of unfinished frames: lost when the round goes on after them
     for (bool stop = true; frame.size() == frameSize; stop = false) {
         const QByteArray next = log.read(frameSize);
         const auto* f = reinterpret_cast<const uchar*>(frame.constData());
-        SSum fromStored = Stored(f); // nothing ties to an unfinished frame
+        const auto goesOn = [&] {
+            if (stop)
+                return;
+            after = true;
+            commits += unfinished;
+            unfinished = 0;
+        };
+        // Its checksum is worked out only when asked for; the second way only when the stored
+        // checksum before was hit.
+        SSum fromStored = Stored(f);
+        std::optional<bool> whole;
+        const auto isWhole = [&] {
+            if (!whole) {
+                fromStored = Follow(stored, f, id.pageSize, id.bigEndian);
+                whole = Stored(f) == fromStored ||
+                        (given != stored && Stored(f) == Follow(given, f, id.pageSize, id.bigEndian));
+            }
+            return *whole;
+        };
         if (Unfinished(f)) {
             unfinished += Word(f + 4) != 0;
             ours = false;
-        } else {
-            fromStored = Follow(stored, f, id.pageSize, id.bigEndian);
-            // The second way only when the stored checksum before was hit: it costs a pass.
-            const bool whole = Stored(f) == fromStored ||
-                               (given != stored && Stored(f) == Follow(given, f, id.pageSize, id.bigEndian));
-            const bool member = Word(f + 8) == id.salt1 || Word(f + 12) == id.salt2 || (whole && ours);
-            if (!member && OfEarlierRound(id, f, next))
-                break;
-            if (member && (Word(f + 4) != 0 || (!whole && (WasCommit(stored, f, id) ||
-                                                           (given != stored && WasCommit(given, f, id))))))
+        } else if (Word(f + 8) == id.salt1 || Word(f + 12) == id.salt2 || (ours && isWhole())) {
+            if (Word(f + 4) != 0 ||
+                (!isWhole() && (WasCommit(stored, f, id) || (given != stored && WasCommit(given, f, id)))))
                 ++commits;
-            maybeOurs = maybeOurs || !member;
-            if (!stop) {
-                after = true;
-                commits += unfinished;
-                unfinished = 0;
+            goesOn();
+            maybeOurs = maybeOurs || passedOver;
+            ours = true;
+        } else {
+            ours = false;
+            if (OfEarlierRound(id, previous, f, next)) {
+                passedOver = true;
+            } else {
+                maybeOurs = true;
+                goesOn();
             }
-            ours = member;
         }
-        stored = Stored(f);
         given = fromStored;
+        stored = Stored(f);
+        previous = frame;
         frame = next;
     }
     if (!after)

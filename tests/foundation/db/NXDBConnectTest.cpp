@@ -731,60 +731,71 @@ TEST_F(DbTest, ALogBehindADamagedHeaderIsJudgedByWhatSQLiteWouldHaveRead)
     QList<SCase> cases;
     for (const int pageSize : {512, 4096, 65536}) {
         const QString size = QStringLiteral(", page size %1").arg(pageSize);
-        cases << SCase{QStringLiteral("a bad header checksum") + size, pageSize, ELogShape::OneRound,
-                       checksum}
-              << SCase{QStringLiteral("a bad byte in the salt") + size, pageSize, ELogShape::OneRound, salt}
-              << SCase{QStringLiteral("random bytes over the header") + size, pageSize, ELogShape::OneRound,
-                       random}
-              << SCase{QStringLiteral("the first sector zeroed") + size, pageSize, ELogShape::OneRound,
-                       sector}
-              << SCase{QStringLiteral("a new round over a longer one, a bad byte in the salt") + size,
-                       pageSize, ELogShape::NewRound, salt}
-              << SCase{QStringLiteral("a new round of one page over a longer one, a bad byte in the salt") +
-                           size,
-                       pageSize, ELogShape::NewRoundOfPage, salt}
-              << SCase{QStringLiteral("a new round of one page over a longer one, a bad header checksum") +
-                           size,
-                       pageSize, ELogShape::NewRoundOfPage, checksum}
-              << SCase{QStringLiteral(
-                           "a new round of one page over a longer one, random bytes over the header") +
-                           size,
-                       pageSize, ELogShape::NewRoundOfPage, random}
-              << SCase{QStringLiteral("a new round over a longer one, random bytes over the header") + size,
-                       pageSize, ELogShape::NewRound, random}
-              << SCase{QStringLiteral("a new round over a longer one, the first sector zeroed") + size,
-                       pageSize, ELogShape::NewRound, sector}
-              << SCase{QStringLiteral("a new round of one page over a longer one, the first sector zeroed") +
-                           size,
-                       pageSize, ELogShape::NewRoundOfPage, sector}
-              << SCase{QStringLiteral("a bad byte in the page of the fifth of six commit frames and in "
-                                      "the salt of the sixth") +
-                           size,
-                       pageSize, ELogShape::SixCommits, lastTwo}
-              << SCase{QStringLiteral("one commit of two pages, the first sector zeroed") + size, pageSize,
-                       ELogShape::TwoPages, sector}
-              << SCase{QStringLiteral("the last commit's mark cleared, a rolled-back transaction after it") +
-                           size,
-                       pageSize, ELogShape::SpillAfter, lastMark}
-              << SCase{QStringLiteral("the last commit frame damaged, a rolled-back transaction after it") +
-                           size,
-                       pageSize, ELogShape::SpillAfter,
-                       [](QByteArray& log) {
-                           const QList<qsizetype> commits = CommitFrames(log);
-                           ASSERT_EQ(commits.size(), 3);
-                           log[commits[2] + 24 + 7] = char(log[commits[2] + 24 + 7] ^ 0x5a);
-                       }}
-              << SCase{QStringLiteral("a whole log") + size, pageSize, ELogShape::OneRound, nullptr}
-              << SCase{QStringLiteral("a whole log with a rolled-back transaction after its commits") + size,
-                       pageSize, ELogShape::SpillAfter, nullptr}
-              << SCase{QStringLiteral("a whole log of six commits") + size, pageSize, ELogShape::SixCommits,
-                       nullptr}
-              << SCase{QStringLiteral("a whole log of one commit of two pages") + size, pageSize,
-                       ELogShape::TwoPages, nullptr}
-              << SCase{QStringLiteral("a whole new round over a longer one") + size, pageSize,
-                       ELogShape::NewRound, nullptr}
-              << SCase{QStringLiteral("a whole new round of one page over a longer one") + size, pageSize,
-                       ELogShape::NewRoundOfPage, nullptr};
+        cases
+            << SCase{QStringLiteral("a bad header checksum") + size, pageSize, ELogShape::OneRound, checksum}
+            << SCase{QStringLiteral("a bad byte in the salt") + size, pageSize, ELogShape::OneRound, salt}
+            << SCase{QStringLiteral("random bytes over the header") + size, pageSize, ELogShape::OneRound,
+                     random}
+            << SCase{QStringLiteral("the first sector zeroed") + size, pageSize, ELogShape::OneRound, sector}
+            << SCase{QStringLiteral("a new round over a longer one, a bad byte in the salt") + size, pageSize,
+                     ELogShape::NewRound, salt}
+            << SCase{QStringLiteral("a new round of one page over a longer one, a bad byte in the salt") +
+                         size,
+                     pageSize, ELogShape::NewRoundOfPage, salt}
+            << SCase{QStringLiteral("a new round of one page over a longer one, a bad header checksum") +
+                         size,
+                     pageSize, ELogShape::NewRoundOfPage, checksum}
+            << SCase{QStringLiteral(
+                         "a new round of one page over a longer one, random bytes over the header") +
+                         size,
+                     pageSize, ELogShape::NewRoundOfPage, random}
+            << SCase{QStringLiteral("a new round over a longer one, random bytes over the header") + size,
+                     pageSize, ELogShape::NewRound, random}
+            << SCase{QStringLiteral("a new round over a longer one, the first sector zeroed") + size,
+                     pageSize, ELogShape::NewRound, sector}
+            << SCase{QStringLiteral("a new round of one page over a longer one, the first sector zeroed") +
+                         size,
+                     pageSize, ELogShape::NewRoundOfPage, sector}
+            << SCase{QStringLiteral("a bad byte in the page of the fifth of six commit frames and in "
+                                    "the salt of the sixth") +
+                         size,
+                     pageSize, ELogShape::SixCommits, lastTwo}
+            << SCase{QStringLiteral("one commit of two pages, the first sector zeroed") + size, pageSize,
+                     ELogShape::TwoPages, sector}
+            << SCase{QStringLiteral("the last commit's mark cleared, a rolled-back transaction after it") +
+                         size,
+                     pageSize, ELogShape::SpillAfter, lastMark}
+            << SCase{QStringLiteral("the last commit frame damaged, a rolled-back transaction after it") +
+                         size,
+                     pageSize, ELogShape::SpillAfter,
+                     [](QByteArray& log) {
+                         const QList<qsizetype> commits = CommitFrames(log);
+                         ASSERT_EQ(commits.size(), 3);
+                         log[commits[2] + 24 + 7] = char(log[commits[2] + 24 + 7] ^ 0x5a);
+                     }}
+            << SCase{QStringLiteral("the last commit frame made to look an earlier round's, a rolled-back "
+                                    "transaction after it") +
+                         size,
+                     pageSize, ELogShape::SpillAfter,
+                     [](QByteArray& log) {
+                         const QList<qsizetype> commits = CommitFrames(log);
+                         ASSERT_EQ(commits.size(), 3);
+                         char* frame = log.data() + commits[2];
+                         qToBigEndian<quint32>(qFromBigEndian<quint32>(log.constData() + 16) - 1, frame + 8);
+                         frame[12] = char(frame[12] ^ 0x5a);
+                         frame[24 + 7] = char(frame[24 + 7] ^ 0x5a);
+                     }}
+            << SCase{QStringLiteral("a whole log") + size, pageSize, ELogShape::OneRound, nullptr}
+            << SCase{QStringLiteral("a whole log with a rolled-back transaction after its commits") + size,
+                     pageSize, ELogShape::SpillAfter, nullptr}
+            << SCase{QStringLiteral("a whole log of six commits") + size, pageSize, ELogShape::SixCommits,
+                     nullptr}
+            << SCase{QStringLiteral("a whole log of one commit of two pages") + size, pageSize,
+                     ELogShape::TwoPages, nullptr}
+            << SCase{QStringLiteral("a whole new round over a longer one") + size, pageSize,
+                     ELogShape::NewRound, nullptr}
+            << SCase{QStringLiteral("a whole new round of one page over a longer one") + size, pageSize,
+                     ELogShape::NewRoundOfPage, nullptr};
     }
     ASSERT_TRUE(m_db.Close());
     int round = 0;
