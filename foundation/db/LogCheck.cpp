@@ -19,16 +19,18 @@ quint32 Word(const uchar* bytes)
     return qFromBigEndian<quint32>(bytes);
 }
 
-// SQLite's log checksum: pairs of words, in the byte order the header's magic names.
+// A word as the log's checksum reads it, in the byte order the header's magic names.
+quint32 SumWord(bool bigEndian, const uchar* bytes)
+{
+    return bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
+}
+
+// SQLite's log checksum: pairs of words.
 void Checksum(bool bigEndian, const uchar* data, qsizetype size, quint32& s0, quint32& s1)
 {
     for (qsizetype i = 0; i + 8 <= size; i += 8) {
-        const quint32 a =
-            bigEndian ? qFromBigEndian<quint32>(data + i) : qFromLittleEndian<quint32>(data + i);
-        const quint32 b =
-            bigEndian ? qFromBigEndian<quint32>(data + i + 4) : qFromLittleEndian<quint32>(data + i + 4);
-        s0 += a + s1;
-        s1 += b + s0;
+        s0 += SumWord(bigEndian, data + i) + s1;
+        s1 += SumWord(bigEndian, data + i + 4) + s0;
     }
 }
 
@@ -176,12 +178,6 @@ bool OfEarlierRound(const SRoundId& id, const QByteArray& before, const uchar* f
             Follow(Stored(b), frame, id.pageSize, id.bigEndian) == Stored(frame)) ||
            (next.size() == frameSize && Word(n) != 0 && std::memcmp(n + 8, frame + 8, 8) == 0 &&
             Follow(Stored(frame), n, id.pageSize, id.bigEndian) == Stored(n));
-}
-
-// A word of a frame's header as its checksum reads it.
-quint32 SumWord(bool bigEndian, const uchar* bytes)
-{
-    return bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
 }
 
 // Whether the checksum stored in a frame tells that its commit mark alone was hit and that it

@@ -8,8 +8,9 @@
 namespace nxdb {
 
 // What of the log at walPath SQLite would not read although it was committed; empty when the
-// log is whole as far as it was committed (frames never committed, or left from an earlier round
-// of the log, are no loss), or when there is none.
+// log is whole as far as it was committed (frames never committed, a last commit cut short with
+// nothing of its round after it, or frames left from an earlier round of the log, are no loss),
+// or when there is none.
 QString LostLogTransactions(const QString& walPath);
 
 } // namespace nxdb
