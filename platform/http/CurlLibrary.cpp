@@ -1,5 +1,8 @@
 #include "platform/http/CurlLibrary.h"
 
+#include "platform/http/LibraryPages.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -14,6 +17,8 @@ struct SLoadedCurl : SCurlLibrary
 {
     void* handle = nullptr;
     decltype(&curl_global_cleanup) global_cleanup = nullptr;
+    // What was loaded before it, to tell what it brought.
+    std::vector<kestro::http::SLoadedObject> loadedBefore;
 };
 
 template <typename F> bool Resolve(void* handle, const char* name, F& function)
@@ -26,6 +31,7 @@ template <typename F> bool Resolve(void* handle, const char* name, F& function)
 
 std::unique_ptr<SLoadedCurl> Load()
 {
+    std::vector<kestro::http::SLoadedObject> before = kestro::http::LoadedObjects();
     void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "kestro: %s\n", dlerror());
@@ -34,6 +40,7 @@ std::unique_ptr<SLoadedCurl> Load()
     auto library = std::make_unique<SLoadedCurl>();
     SLoadedCurl& l = *library;
     l.handle = handle;
+    l.loadedBefore = std::move(before);
     decltype(&curl_global_init) globalInit = nullptr;
     const bool all = Resolve(handle, "curl_global_init", globalInit) &&
                      Resolve(handle, "curl_global_cleanup", l.global_cleanup) &&
@@ -80,13 +87,34 @@ std::weak_ptr<const SCurlLibrary>& Current()
     return current;
 }
 
+// What libcurl brought that can't be unloaded (OpenSSL's and p11-kit's libraries): it stays
+// after the first unload, and each later load runs some of it again.
+std::vector<kestro::http::SLoadedObject>& LeftBehind()
+{
+    static std::vector<kestro::http::SLoadedObject> objects;
+    return objects;
+}
+
 // libcurl joins its name-lookup threads when a transfer's handle goes, so nothing of it still
-// runs once the last holder has cleaned up its handles.
+// runs once the last holder has cleaned up its handles. What it left behind would keep every
+// page a check ran.
 void Unload(std::unique_ptr<const SLoadedCurl> library)
 {
     std::lock_guard lock(LoadMutex());
     library->global_cleanup();
     dlclose(library->handle);
+    const std::vector<kestro::http::SLoadedObject> now = kestro::http::LoadedObjects();
+    const auto among = [](const std::vector<kestro::http::SLoadedObject>& objects,
+                          const kestro::http::SLoadedObject& object) {
+        return std::find(objects.begin(), objects.end(), object) != objects.end();
+    };
+    std::vector<kestro::http::SLoadedObject>& left = LeftBehind();
+    std::erase_if(left, [&](const kestro::http::SLoadedObject& object) { return !among(now, object); });
+    for (const kestro::http::SLoadedObject& object : now) {
+        if (!among(library->loadedBefore, object) && !among(left, object))
+            left.push_back(object);
+    }
+    kestro::http::DropUnmodifiedPages(left);
 }
 
 } // namespace

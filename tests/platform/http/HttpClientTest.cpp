@@ -1,19 +1,67 @@
 #include "platform/http/CurlHttpClient.h"
+#include "platform/http/LibraryPages.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
 
 #include <algorithm>
+#include <map>
 #include <thread>
 #include <tuple>
 
 using namespace testsupport;
 
 namespace {
+
+// One mapping of this process as the kernel reports it in /proc/self/smaps.
+struct SKernelMapping
+{
+    QByteArray perms;
+    QByteArray path;
+    long residentKb = 0;
+    long anonymousKb = 0;
+    // A page of it the program never wrote to is the file's page.
+    bool Unwritten() const { return perms[1] == '-' && perms[3] == 'p' && anonymousKb == 0; }
+};
+
+// By start address.
+std::map<quint64, SKernelMapping> KernelMappings()
+{
+    std::map<quint64, SKernelMapping> mappings;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return mappings;
+    SKernelMapping* last = nullptr;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && !fields[0].endsWith(':')) {
+            last = &mappings[fields[0].split('-')[0].toULongLong(nullptr, 16)];
+            last->perms = fields[1];
+            last->path = fields.value(5);
+        } else if (last && fields[0] == "Rss:") {
+            last->residentKb = fields.value(1).toLong();
+        } else if (last && fields[0] == "Anonymous:") {
+            last->anonymousKb = fields.value(1).toLong();
+        }
+    }
+    return mappings;
+}
+
+QSet<QByteArray> MappedFiles()
+{
+    QSet<QByteArray> paths;
+    for (const auto& [start, mapping] : KernelMappings())
+        paths.insert(mapping.path);
+    return paths;
+}
 
 SHttpRequest Get(const QByteArray& url)
 {
@@ -40,6 +88,37 @@ void Trickle(httplib::Server& server, const char* path, int pauseMs, size_t piec
             });
     });
 }
+
+// An HTTPS server on 127.0.0.1 with a self-signed certificate of its own; "/" answers "secure".
+class CSecurePage final
+{
+public:
+    bool Start()
+    {
+        if (!MakeSelfSignedCertificate(m_dir.Path(), &m_cert, &m_key))
+            return false;
+        m_server = std::make_unique<CLocalHttpServer>(m_cert, m_key);
+        m_server->Routes().Get("/", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("secure", "text/plain");
+        });
+        return m_server->Start();
+    }
+    // Trusted names the certificate as the one to trust. No limit: handshakes may be slow on a
+    // busy machine, and no limit is under test here.
+    SHttpRequest Request(bool trusted) const
+    {
+        SHttpRequest request;
+        request.url = m_server->Url("/");
+        if (trusted)
+            request.caFile = m_cert;
+        return request;
+    }
+
+private:
+    CTempDir m_dir;
+    QString m_cert, m_key;
+    std::unique_ptr<CLocalHttpServer> m_server;
+};
 
 class HttpClientTest : public ::testing::Test
 {
@@ -341,27 +420,15 @@ TEST_F(HttpClientTest, ProxyComesOnlyFromTheRequest)
 
 TEST(HttpsTest, CertificatesAreVerified)
 {
-    CTempDir dir;
-    QString cert, key;
-    ASSERT_TRUE(MakeSelfSignedCertificate(dir.Path(), &cert, &key));
-    CLocalHttpServer secure(cert, key);
-    secure.Routes().Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("secure", "text/plain");
-    });
+    CSecurePage secure;
     ASSERT_TRUE(secure.Start());
-
     CCurlHttpClient client(std::make_shared<CHttpShare>());
-    // Handshakes may be slow on a busy machine; no limit is under test here.
-    SHttpRequest request = Get(secure.Url("/"));
-    request.limits = SHttpLimits();
-    const SHttpResult refused = client.Perform(request);
+    const SHttpResult refused = client.Perform(secure.Request(false));
     EXPECT_EQ(refused.error, EHttpError::Tls);
     EXPECT_EQ(refused.status, 0);
     EXPECT_FALSE(refused.errorText.isEmpty());
 
-    SHttpRequest trusted = request;
-    trusted.caFile = cert;
-    const SHttpResult result = client.Perform(trusted);
+    const SHttpResult result = client.Perform(secure.Request(true));
     EXPECT_EQ(result.error, EHttpError::None) << result.errorText.toStdString();
     EXPECT_EQ(result.body, "secure");
 }
@@ -410,6 +477,110 @@ TEST(CurlLibraryTest, IsUnloadedWhenTheLastHolderGoesAndLoadedAgainForTheNext)
 }
 
 } // namespace
+
+// What libcurl brought that can't be unloaded stays mapped once it has gone, but without the
+// pages it ran: only the copies the program wrote to (relocations) stay; the next load finds the
+// libraries whole, for http and https alike. In a fresh process of this test binary, where no
+// earlier test has loaded libcurl yet.
+TEST(CurlLibraryTest, WhatStaysLoadedAfterItKeepsOnlyThePagesTheProgramWrote)
+{
+    QProcess fresh;
+    fresh.setProcessChannelMode(QProcess::ForwardedChannels);
+    fresh.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=CurlLibraryTest.DISABLED_WhatStaysLoadedInAFreshProcess")});
+    ASSERT_TRUE(fresh.waitForFinished(120000));
+    EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fresh.exitCode(), 0);
+}
+
+TEST(CurlLibraryTest, DISABLED_WhatStaysLoadedInAFreshProcess)
+{
+    CLocalHttpServer server;
+    server.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("page", "text/plain");
+    });
+    ASSERT_TRUE(server.Start());
+    CSecurePage secure;
+    ASSERT_TRUE(secure.Start());
+    ASSERT_FALSE(LoadedInThisProcess("libcurl")) << "a client of an earlier test is still alive";
+    const QSet<QByteArray> before = MappedFiles();
+
+    for (int round = 0; round < 3; ++round) {
+        std::map<quint64, SKernelMapping> loaded;
+        {
+            CCurlHttpClient client;
+            EXPECT_EQ(client.Perform(Get(server.Url("/page"))).body, "page");
+            EXPECT_EQ(client.Perform(secure.Request(false)).error, EHttpError::Tls);
+            const SHttpResult trusted = client.Perform(secure.Request(true));
+            EXPECT_EQ(trusted.error, EHttpError::None) << trusted.errorText.toStdString();
+            EXPECT_EQ(trusted.body, "secure");
+            loaded = KernelMappings();
+        }
+        ASSERT_FALSE(LoadedInThisProcess("libcurl"));
+        int stayed = 0;
+        long unwrittenKb = 0;
+        for (const auto& [start, mapping] : KernelMappings()) {
+            if (before.contains(mapping.path) || !mapping.path.startsWith('/'))
+                continue;
+            ++stayed;
+            if (mapping.Unwritten())
+                unwrittenKb += mapping.residentKb;
+            // Every page the program wrote is still its own.
+            const auto was = loaded.find(start);
+            ASSERT_NE(was, loaded.end()) << mapping.path.constData();
+            EXPECT_EQ(mapping.anonymousKb, was->second.anonymousKb) << mapping.path.constData();
+        }
+        // Here p11-kit and libffi, which GnuTLS brings and which can't be unloaded.
+        EXPECT_GT(stayed, 0) << "nothing libcurl brought stayed: the test proves nothing here";
+        EXPECT_EQ(unwrittenKb, 0);
+    }
+}
+
+// The pages let go of are the file's own: a library in use (OpenSSL's, under the test's TLS
+// server and the client alike) goes on working while they are let go of again and again.
+TEST(LibraryPagesTest, ALibraryInUseWorksOnWhileItsUnwrittenPagesAreLetGo)
+{
+    CSecurePage secure;
+    ASSERT_TRUE(secure.Start());
+    std::vector<kestro::http::SLoadedObject> crypto;
+    for (kestro::http::SLoadedObject& object : kestro::http::LoadedObjects()) {
+        if (object.path.find("/libcrypto.so") != std::string::npos)
+            crypto.push_back(std::move(object));
+    }
+    ASSERT_EQ(crypto.size(), 1u);
+    const auto cryptoKb = [](bool unwritten, long SKernelMapping::*field) {
+        long kb = 0;
+        for (const auto& [start, mapping] : KernelMappings()) {
+            if (mapping.path.contains("/libcrypto.so") && mapping.Unwritten() == unwritten)
+                kb += mapping.*field;
+        }
+        return kb;
+    };
+
+    CCurlHttpClient client;
+    ASSERT_EQ(client.Perform(secure.Request(true)).body, "secure");
+    const long writtenKb = cryptoKb(false, &SKernelMapping::anonymousKb);
+    const long residentKb = cryptoKb(true, &SKernelMapping::residentKb);
+    kestro::http::DropUnmodifiedPages(crypto);
+    EXPECT_LT(cryptoKb(true, &SKernelMapping::residentKb), residentKb / 2);
+    EXPECT_EQ(cryptoKb(false, &SKernelMapping::anonymousKb), writtenKb);
+
+    std::atomic<bool> done = false;
+    std::thread dropping([&] {
+        while (!done)
+            kestro::http::DropUnmodifiedPages(crypto);
+    });
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(client.Perform(secure.Request(false)).error, EHttpError::Tls);
+        const SHttpResult trusted = client.Perform(secure.Request(true));
+        EXPECT_EQ(trusted.error, EHttpError::None) << trusted.errorText.toStdString();
+        EXPECT_EQ(trusted.body, "secure");
+    }
+    done = true;
+    dropping.join();
+    EXPECT_EQ(cryptoKb(false, &SKernelMapping::anonymousKb), writtenKb);
+}
 
 TEST(HttpDateTest, TheThreeFormsReadAlikeAndDatesOutsideTheStoredRangeReadAsNone)
 {
