@@ -204,38 +204,31 @@ bool CKestroView::ReloadShownRows()
     const std::shared_ptr<CNXDBConnect> connection = m_loaded.Lock();
     if (!m_bShowsHits || !connection)
         return Refresh();
-    const CBMListModel& model = GetModel();
-    std::vector<qint64> ids;
-    ids.reserve(size_t(model.rowCount()));
-    QHash<qint64, size_t> placeOf;
-    placeOf.reserve(model.rowCount());
-    for (int row = 0; row < model.rowCount(); ++row) {
-        placeOf.insert(model.ItemData(row), ids.size());
-        ids.push_back(model.ItemData(row));
-    }
     // A few hundred ids a query keep each statement small, however many hits there are; bound, so
-    // that one prepared statement serves every query of every reload.
+    // that one prepared statement serves every query of every reload. The hits stay in the order
+    // shown; a row deleted meanwhile is left out.
     constexpr size_t kIdsAQuery = 500;
     const QStringList columns = ShownColumnNames();
     const QString sql = kestro::BuildUrlRowsSql(columns, int(kIdsAQuery));
-    std::vector<CBMListRow> fresh;
-    fresh.reserve(ids.size());
-    for (size_t first = 0; first < ids.size(); first += kIdsAQuery) {
-        const std::span<const qint64> some(ids.data() + first, std::min(kIdsAQuery, ids.size() - first));
-        if (!AppendRows(connection.get(), sql, GetColumnName(0), columns, fresh, some))
-            return false;
-    }
-    // The hits stay in the order shown; a row deleted meanwhile is left out.
-    std::sort(fresh.begin(), fresh.end(), [&placeOf](const CBMListRow& a, const CBMListRow& b) {
-        return placeOf.value(a.ItemData()) < placeOf.value(b.ItemData());
-    });
     const SViewState state = SaveState();
-    const int before = model.rowCount();
-    GetModel().SetShownRows(std::move(fresh));
+    const int before = GetModel().rowCount();
+    const bool ok = GetModel().ReadShownRowsAgain([&](const std::vector<qint64>& ids,
+                                                      const CBMListModel::RowPut& put) {
+        std::vector<CBMListRow> fresh;
+        for (size_t first = 0; first < ids.size(); first += kIdsAQuery) {
+            const std::span<const qint64> some(ids.data() + first, std::min(kIdsAQuery, ids.size() - first));
+            fresh.clear();
+            if (!AppendRows(connection.get(), sql, GetColumnName(0), columns, fresh, some))
+                return false;
+            for (CBMListRow& row : fresh)
+                put(std::move(row));
+        }
+        return true;
+    });
     RestoreState(state);
-    if (model.rowCount() != before)
-        SetCaptionText(kestro::SearchResultCaption(model.rowCount()));
-    return true;
+    if (GetModel().rowCount() != before)
+        SetCaptionText(kestro::SearchResultCaption(GetModel().rowCount()));
+    return ok;
 }
 
 void CKestroView::CustomizeColumns()

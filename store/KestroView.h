@@ -69,7 +69,8 @@ public:
     bool Refresh() override;
     // Reads the rows shown again as their file holds them now (the end of a check): a folder's
     // listing as Refresh does, a search's hits by id, in their order and under their caption.
-    // False, and the rows as they were, when the file can not be read.
+    // False when the file can not be read; no row leaves the list then, and those read before
+    // show what the file holds.
     bool ReloadShownRows();
     void CustomizeColumns() override;
 

@@ -1,6 +1,7 @@
 #include "foundation/ui/BMListModel.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -82,6 +83,45 @@ void CBMListModel::SetShownRows(std::vector<CBMListRow> rows)
     // program. Handing them back takes a while, so it waits for the moment after.
     if (many)
         m_freeMemoryTrim.Request();
+}
+
+bool CBMListModel::ReadShownRowsAgain(
+    const std::function<bool(const std::vector<qint64>& items, const RowPut& put)>& read)
+{
+    std::vector<qint64> items;
+    items.reserve(m_rows.size());
+    // Each row's place by its item data, sorted so that a put finds it; one block, not a node a row.
+    std::vector<std::pair<qint64, size_t>> places;
+    places.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        items.push_back(m_rows[i].ItemData());
+        places.emplace_back(m_rows[i].ItemData(), i);
+    }
+    std::sort(places.begin(), places.end());
+    std::vector<bool> readAgain(m_rows.size());
+    beginResetModel();
+    const bool ok = read(items, [this, &places, &readAgain](CBMListRow row) {
+        // The last of rows with the same item data, as a list read anew would have it once.
+        auto place = std::upper_bound(places.begin(), places.end(),
+                                      std::pair(row.ItemData(), std::numeric_limits<size_t>::max()));
+        if (place == places.begin() || (--place)->first != row.ItemData())
+            return;
+        m_rows[place->second] = std::move(row);
+        readAgain[place->second] = true;
+    });
+    if (ok) {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (readAgain[i])
+                m_rows[kept++] = std::move(m_rows[i]);
+        }
+        m_rows.resize(kept);
+    }
+    SortRows();
+    endResetModel();
+    if (m_rows.size() >= kManyRows)
+        m_freeMemoryTrim.Request();
+    return ok;
 }
 
 void CBMListModel::InsertRow(int row, CBMListRow values)

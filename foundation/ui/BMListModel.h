@@ -45,6 +45,14 @@ public:
     void SetRows(std::vector<CBMListRow> rows);
     // The same for rows whose texts are already formatted (FormatText), as a loader makes them.
     void SetShownRows(std::vector<CBMListRow> rows);
+    // The rows read again in place, in one reset, so that a long list is never held twice: read is
+    // given the item data of every row in the order shown and hands each row it reads again, its
+    // texts already formatted, to put; a row not put again leaves the list, unless read fails
+    // (then the rows put show their new texts and the others stay as they were). The sort in
+    // force is applied again. Returns what read returned.
+    using RowPut = std::function<void(CBMListRow row)>;
+    bool
+    ReadShownRowsAgain(const std::function<bool(const std::vector<qint64>& items, const RowPut& put)>& read);
     void InsertRow(int row, CBMListRow values);
     void Clear() { SetRows({}); }
     const CBMListRow& Row(int row) const { return m_rows[size_t(row)]; }

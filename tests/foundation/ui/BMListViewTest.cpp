@@ -216,6 +216,52 @@ TEST_F(ListViewTest, HeaderClicksSortByTextIgnoringCaseAndTurnTheOrderRound)
     EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
+// Rows read again take their new texts in place; a row not read again leaves the list, unless
+// the read fails; rows of other items are not taken in; the sort in force holds for the new texts.
+TEST_F(ListViewTest, RowsReadAgainTakeTheirPlacesAndTheSort)
+{
+    CBMListModel& model = m_view.GetModel();
+    const QList<qint64> shown = Order();
+    std::vector<qint64> given;
+    const auto name = [&model](qint64 item) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.ItemData(row) == item)
+                return model.CellText(row, 0);
+        }
+        return QStringLiteral("(none)");
+    };
+
+    // Failing after one row: every row stays, the one read shows what was read.
+    EXPECT_FALSE(
+        model.ReadShownRowsAgain([&](const std::vector<qint64>& items, const CBMListModel::RowPut& put) {
+            given = items;
+            put({102, {QStringLiteral("gamma 2"), QString()}});
+            return false;
+        }));
+    EXPECT_EQ(QList<qint64>(given.begin(), given.end()), shown);
+    EXPECT_EQ(Order(), shown);
+    EXPECT_EQ(name(102), QStringLiteral("gamma 2"));
+
+    // 104 is gone, 999 was never listed; the rows keep their order.
+    EXPECT_TRUE(model.ReadShownRowsAgain([](const std::vector<qint64>&, const CBMListModel::RowPut& put) {
+        for (qint64 item : {103, 999, 100, 102, 101})
+            put({item, {QStringLiteral("new %1").arg(item), QString()}});
+        return true;
+    }));
+    EXPECT_EQ(Order(), (QList<qint64>{100, 101, 102, 103}));
+    EXPECT_EQ(name(101), QStringLiteral("new 101"));
+
+    // Sorted by name, descending (103 first): the new names decide, equal ones keep their order.
+    model.sort(0, Qt::DescendingOrder);
+    EXPECT_TRUE(
+        model.ReadShownRowsAgain([](const std::vector<qint64>& items, const CBMListModel::RowPut& put) {
+            for (qint64 item : items)
+                put({item, {QString::number(item % 3), QString()}});
+            return true;
+        }));
+    EXPECT_EQ(Order(), (QList<qint64>{101, 103, 100, 102}));
+}
+
 TEST_F(ListViewTest, OnlyTheListsOwnDragIsTakenAndInIconModesItMovesTheItem)
 {
     m_view.SetViewMode(CBMListView::kLargeIcons);
