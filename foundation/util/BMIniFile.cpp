@@ -559,6 +559,12 @@ bool CBMIniFile::Save()
     // Written beside the file and renamed over it: a failed write leaves the old file whole.
     const QFileInfo info(m_strPath);
     const QString target = info.isSymLink() ? info.canonicalFilePath() : m_strPath;
+    // A link to nothing has no file to write beside: its name alone would put the copy elsewhere.
+    if (target.isEmpty()) {
+        m_strError = QStringLiteral("it is a link to nothing");
+        m_bParsed = false;
+        return false;
+    }
     if (!kestro::WriteFileWhole(target, bytes, kestro::EWholeFile::Replace, &m_strError)) {
         // What is kept in memory is read again from the file as it stayed.
         m_bParsed = false;

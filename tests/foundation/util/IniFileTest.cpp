@@ -160,6 +160,25 @@ TEST(IniFileMissingTest, ARewriteKeepsModeAndLinkAndLeavesNothingBeside)
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
+// A link to nothing is refused: its copy is made nowhere, neither beside the link nor in the
+// folder the program runs in.
+TEST(IniFileMissingTest, AWriteThroughALinkToNothingFailsAndLeavesNothing)
+{
+    CTempDir dir;
+    const QString link = dir.FilePath("Gone.url");
+    ASSERT_TRUE(QFile::link(dir.FilePath("missing/Site.url"), link));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.Path()));
+    QString error;
+    const bool written = CBMIniFile(link).WriteString("InternetShortcut", "URL", "http://new.test/", &error);
+    const QStringList left =
+        QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(QDir::setCurrent(before));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, QStringLiteral("it is a link to nothing"));
+    EXPECT_EQ(left, QStringList{"Gone.url"});
+}
+
 TEST(IniFileMissingTest, Latin1FileStaysLatin1)
 {
     CTempDir dir;
