@@ -81,6 +81,8 @@ QString PageEntries(const QString& item, const QString& gap, const QStringList& 
 }
 
 const char* const kWorkPrefix = ".kestro-chm-";
+// How much of a page is read for its title.
+constexpr qint64 kTitleBytes = 64 * 1024;
 
 // A compile folder locked for as long as a run uses it, so that what a killed run left is locked
 // by nobody.
@@ -296,7 +298,11 @@ QString CExportChm::GetHtmlTitle(const QString& path)
         return {};
     // Read as the page says (the export's own pages name their charset), so that a page of the
     // user's beside them keeps its title too.
-    const QByteArray bytes = file.readAll();
+    // The title stands in the head: a saved page of the user's may run to megabytes, and only
+    // whole lines are read, so that no character is cut in two.
+    QByteArray bytes = file.read(kTitleBytes);
+    if (!file.atEnd())
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
     const QString text = QString::fromUtf8(kestro::ToUtf8(bytes, kestro::FindDeclaredCharset(bytes)));
     for (const QString& line : kestro::SplitLines(text)) {
         int end = 0;
