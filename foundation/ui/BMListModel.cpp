@@ -99,6 +99,8 @@ bool CBMListModel::ReadShownRowsAgain(
     }
     std::sort(places.begin(), places.end());
     std::vector<bool> readAgain(m_rows.size());
+    // Counted before: a list that shrinks gives back what its dropped rows held too.
+    const bool many = m_rows.size() >= kManyRows;
     beginResetModel();
     const bool ok = read(items, [this, &places, &readAgain](CBMListRow row) {
         // The last of rows with the same item data, as a list read anew would have it once.
@@ -119,7 +121,7 @@ bool CBMListModel::ReadShownRowsAgain(
     }
     SortRows();
     endResetModel();
-    if (m_rows.size() >= kManyRows)
+    if (many)
         m_freeMemoryTrim.Request();
     return ok;
 }
