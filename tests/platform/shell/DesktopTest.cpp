@@ -96,7 +96,7 @@ TEST(DesktopTest, UserDirectoryIsReadFromTheListUnderAPathWithBlanks)
         {"XDG_DESKTOP_DIRS=\"$HOME/no\"\nXDG_DESKTOP_DIR=relative\nXDG_DESKTOP_DIR=\"$HOMEX/no\"\n"
          "XDG_MUSIC_DIR=\"$HOME/Musik\"\n",
          "MUSIC", home + "/Musik"},
-        {"XDG_DESKTOP_DIR=\"$HOME/open\n", "MUSIC", QString()},
+        {"XDG_DESKTOP_DIR=\"$HOME/a\"\nXDG_DESKTOP_DIR=\"$HOME/open\n", "DESKTOP", home + "/a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
