@@ -57,19 +57,6 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, const std::function<b
     return true;
 }
 
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    while (p < end) {
-        const int length = Utf8SequenceLength(p, end);
-        if (length == 0)
-            return false;
-        p += length;
-    }
-    return true;
-}
-
 QByteArray FindDeclaredCharset(const QByteArray& bytes)
 {
     return FindPageCharset(QByteArrayView(bytes).first(std::min(bytes.size(), kCharsetLookahead)));

@@ -21,8 +21,6 @@ namespace kestro {
 bool ReadFileBytes(const QString& path, QByteArray& bytes, const std::function<bool()>& keepGoing,
                    QString* error);
 
-bool IsValidUtf8(const QByteArray& bytes);
-
 // The charset a META element or an XML declaration in the first few kilobytes names; empty when
 // none does.
 QByteArray FindDeclaredCharset(const QByteArray& bytes);

@@ -395,17 +395,6 @@ bool ReadsAsText(QByteArrayView bytes, QStringConverter::Encoding encoding)
     return !decoder.hasError() && controls * 32 <= text.size();
 }
 
-bool IsUtf8(QByteArrayView bytes)
-{
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    for (int length = 0; p < end; p += length) {
-        if ((length = kestro::Utf8SequenceLength(p, end)) == 0)
-            return false;
-    }
-    return true;
-}
-
 // Whether UTF-16 of that byte order reads as text throughout: no unpaired surrogate, no control
 // character beyond tab and line ends (NULs may end it), and its line ends units of their own,
 // not bytes of other characters.
@@ -784,6 +773,17 @@ int Utf8SequenceLength(const char* p, const char* end)
     return more + 1;
 }
 
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (int length = 0; p < end; p += length) {
+        if ((length = Utf8SequenceLength(p, end)) == 0)
+            return false;
+    }
+    return true;
+}
+
 QByteArray DetectCharset(const QByteArray& bytes)
 {
     const QByteArray sample = Sample(bytes);
@@ -818,7 +818,8 @@ std::optional<SUtf16Order> Utf16Order(const QByteArray& bytes)
         return SUtf16Order{QStringConverter::Utf16BE, false};
     // Chinese, Japanese or Korean UTF-16 has few NULs, but text of single bytes with a NUL in it
     // is seldom UTF-16 that reads as text, and never when its line ends are CR LF bytes.
-    if (bytes.size() % 2 != 0 || !bytes.contains('\0') || bytes.contains("\r\n") || IsUtf8(bytes))
+    if (bytes.size() % 2 != 0 || !bytes.contains('\0') || bytes.contains("\r\n") ||
+        kestro::IsValidUtf8(bytes))
         return std::nullopt;
     const bool le = ReadsAsCleanText(bytes, QStringConverter::Utf16LE);
     const bool be = ReadsAsCleanText(bytes, QStringConverter::Utf16BE);

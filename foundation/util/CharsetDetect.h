@@ -20,6 +20,8 @@ namespace kestro {
 
 // The length of the valid UTF-8 sequence at p (1 for ASCII), or 0 when none starts there.
 int Utf8SequenceLength(const char* p, const char* end);
+// Whether the bytes are UTF-8 throughout.
+bool IsValidUtf8(QByteArrayView bytes);
 
 // The charset the detector finds for the words of bytes that are not UTF-8 (see above): a name
 // QStringDecoder knows; windows-1252 when it finds none it can decode with.
