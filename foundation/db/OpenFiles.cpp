@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -27,8 +28,9 @@ bool Contains(const std::vector<nxdb::SFileId>& files, const nxdb::SFileId& file
 }
 
 // Adds to *open those of the files that the process's descriptors (the /proc/<pid>/fd folder
-// open at fdDir, which is closed) name. Each is looked at through its link, which stat follows
-// without opening the file.
+// open at fdDir, which is closed) name. Each is looked at through its link, which statx follows
+// without opening the file; the attributes the kernel has cached are enough for the type and the
+// inode, and asking the file's own file system could hang on a dead network or FUSE mount.
 void AddOpenFiles(int fdDir, const std::vector<nxdb::SFileId>& files, std::vector<nxdb::SFileId>* open)
 {
     DIR* dir = ::fdopendir(fdDir);
@@ -37,11 +39,12 @@ void AddOpenFiles(int fdDir, const std::vector<nxdb::SFileId>& files, std::vecto
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        struct stat info = {};
-        if (NumberOf(entry->d_name) < 0 || ::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 ||
-            !S_ISREG(info.st_mode))
+        struct statx info = {};
+        if (NumberOf(entry->d_name) < 0 ||
+            ::statx(::dirfd(dir), entry->d_name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &info) != 0 ||
+            !(info.stx_mask & STATX_TYPE) || !S_ISREG(info.stx_mode))
             continue;
-        const nxdb::SFileId file{info.st_dev, info.st_ino};
+        const nxdb::SFileId file{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
         if (Contains(files, file) && !Contains(*open, file))
             open->push_back(file);
     }
