@@ -213,8 +213,11 @@ void RemoveDocumentLeftovers(const QString& documentPath)
     // Save As makes its copy beside the name it was given, the compact beside the file a link names.
     const QString given = QFileInfo(documentPath).absoluteFilePath();
     RemoveSiblingLeftovers(given, tags);
-    const QString target = QFileInfo(documentPath).canonicalFilePath();
-    if (!target.isEmpty() && target != given)
+    // A link in a folder above the file alone leaves both names in the one folder, already cleaned.
+    const QFileInfo givenInfo(given);
+    const QString target = givenInfo.canonicalFilePath();
+    const QString givenFolder = QFileInfo(givenInfo.absolutePath()).canonicalFilePath();
+    if (!target.isEmpty() && target != QDir(givenFolder).filePath(givenInfo.fileName()))
         RemoveSiblingLeftovers(target, tags);
 }
 

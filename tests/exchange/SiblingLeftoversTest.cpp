@@ -402,3 +402,57 @@ TEST_F(ExchangeTest, OpeningADocumentRemovesWhatKilledCompactsAndSavesLeftButNot
     for (const auto& [name, bytes] : notOurs)
         EXPECT_TRUE(QFileInfo::exists(m_dir.FilePath(name))) << qPrintable(name);
 }
+
+// A document opened through a link to it in another folder: what a killed compact left beside the
+// file the link names goes, and so does what a killed Save As left beside the link. A link to the
+// folder alone leaves the one folder to clean.
+TEST_F(ExchangeTest, OpeningADocumentThroughALinkRemovesTheLeftoversBesideTheFileAndBesideTheLink)
+{
+    struct SLinkCase
+    {
+        const char* name;
+        bool folderLink; // the link names the document's folder, not the document
+    };
+    const SLinkCase cases[] = {{"a link to the document", false}, {"a link to its folder", true}};
+    const QString made = MakeDocument(QStringLiteral("doc.kt"));
+    const QByteArray document = ReadFile(made);
+    int round = 0;
+    for (const SLinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString real = m_dir.FilePath(QStringLiteral("real%1").arg(round));
+        const QString links = m_dir.FilePath(QStringLiteral("links%1").arg(round));
+        ++round;
+        ASSERT_TRUE(QDir().mkdir(real));
+        const QString target = real + QStringLiteral("/doc.kt");
+        ASSERT_TRUE(QFile::copy(made, target));
+        QString opened;
+        if (c.folderLink) {
+            ASSERT_TRUE(QFile::link(real, links));
+            opened = links + QStringLiteral("/doc.kt");
+        } else {
+            ASSERT_TRUE(QDir().mkdir(links));
+            opened = links + QStringLiteral("/doc.kt");
+            ASSERT_TRUE(QFile::link(target, opened));
+        }
+
+        // A killed compact's copy beside the file, a killed Save As's beside the name opened.
+        QStringList left;
+        for (const auto& [beside, tag] :
+             {std::pair{target, nxdb::kCompactTag}, std::pair{opened, nxdb::kCopyTag}}) {
+            QString path, error;
+            const int fd = nxdb::MakeSiblingFile(beside, QString::fromLatin1(tag), &path, &error);
+            ASSERT_GE(fd, 0) << qPrintable(error);
+            ASSERT_TRUE(WriteFile(path, document));
+            ::close(fd); // as the kill does
+            left << path;
+        }
+        ASSERT_TRUE(left[0].startsWith(real + QStringLiteral("/.doc.kt.kestro-compact-")))
+            << qPrintable(left[0]);
+
+        CBMDBTree tree(nullptr, nullptr);
+        ASSERT_TRUE(tree.OpenFile(opened)) << qPrintable(tree.GetOpenError());
+        for (const QString& path : left)
+            EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
+        EXPECT_EQ(Entries(real).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList());
+    }
+}
