@@ -552,6 +552,13 @@ bool CCompressTask::Replace()
     if (!SyncPath(m_strTemp, O_RDONLY))
         return Fail(QStringLiteral("the new file can not be written to disk (%1).").arg(SystemError()));
 
+    // The progress pumps let time pass since the copy was begun: only the file that was copied may
+    // be replaced, not one that took its name meanwhile. Checked while the document is still open,
+    // since opening it again would open whatever the name holds now.
+    struct stat now = {};
+    if (::stat(path.constData(), &now) != 0 || now.st_dev != m_original.st_dev ||
+        now.st_ino != m_original.st_ino)
+        return Fail(QStringLiteral("another file took its place while it was compacted."));
     // Nobody may go on with the old file, nor leave its WAL to be read with the new one.
     if (m_pConnections)
         m_pConnections->CloseDocument();
@@ -561,15 +568,6 @@ bool CCompressTask::Replace()
             SetFailure(QStringLiteral("The file %1 can not be opened again: %2")
                            .arg(QDir::toNativeSeparators(GetPath()), error));
     };
-    // The progress pumps let time pass since the copy was begun: only the file that was copied may
-    // be replaced, not one that took its name meanwhile.
-    struct stat now = {};
-    if (::stat(path.constData(), &now) != 0 || now.st_dev != m_original.st_dev ||
-        now.st_ino != m_original.st_ino) {
-        Fail(QStringLiteral("another file took its place while it was compacted."));
-        reopen();
-        return false;
-    }
     // Another process that holds the file open, even idle with an empty WAL or with nothing read,
     // would go on writing into the old file once it is replaced. Only now that this process holds
     // no connection to the file may a descriptor of it be opened and closed again; and any

@@ -244,14 +244,29 @@ TEST_F(CompressTaskTest, AFileThatTookTheDocumentsNameMeanwhileIsNotReplaced)
     struct stat otherInfo = {};
     ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &otherInfo), 0);
 
+    // Whoever holds the document is never told to let go: opening it again would open the other file.
+    class CCountingConnections final : public IDocumentConnections
+    {
+    public:
+        void CloseDocument() override { calls << QStringLiteral("close"); }
+        bool ReopenDocument(QString*) override
+        {
+            calls << QStringLiteral("reopen");
+            return true;
+        }
+        QStringList calls;
+    };
+    CCountingConnections connections;
+
     CSwappingContext context;
     context.from = other;
     context.to = path;
-    CCompressTask task;
+    CCompressTask task(&connections);
     task.m_pProgressDlg = &context;
     task.m_strPath = path;
     EXPECT_EQ(task.Run(), 0);
     ASSERT_TRUE(context.swapped);
+    EXPECT_EQ(connections.calls, QStringList());
     EXPECT_EQ(
         task.GetOutcomeMessage(),
         QStringLiteral("The file %1 was not compacted: another file took its place while it was compacted.")
