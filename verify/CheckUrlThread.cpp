@@ -359,9 +359,14 @@ bool CCheckUrlThread::InitInstance()
     m_order.clear();
     m_ahead.clear();
     {
-        std::lock_guard lock(m_mutex);
-        m_pGate.reset();
-        m_clients.clear();
+        // The last client to go unloads libcurl, which takes a while: not under the lock, where
+        // Stop() from the window would wait for it.
+        std::vector<std::unique_ptr<CCurlHttpClient>> clients;
+        {
+            std::lock_guard lock(m_mutex);
+            m_pGate.reset();
+            clients.swap(m_clients);
+        }
     }
     const bool ok = GetRunLog().isEmpty();
     m_bRunning = false;

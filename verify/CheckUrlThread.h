@@ -164,7 +164,7 @@ private:
     std::unique_ptr<CServerGate> m_pGate;      // under m_mutex, for the run
     std::vector<SGateCache> m_gateCaches;      // one a client
     int m_nRequesters = 0;                     // requests' threads still running
-    // One a requests' thread; made and let go under m_mutex.
+    // One a requests' thread; made and taken out under m_mutex, let go after it.
     std::vector<std::unique_ptr<CCurlHttpClient>> m_clients;
     size_t m_nWriterWants = 1;  // under m_mutex: finished rows until the writer is to look again
     std::vector<char> m_hungry; // under m_mutex: the requests' thread of that client waits for rows
