@@ -11,9 +11,11 @@ constexpr std::chrono::milliseconds kMedianLeast{20};
 constexpr std::chrono::milliseconds kMedianMost{30000};
 constexpr int kStuckTimes = 4;
 constexpr size_t kDurationsKept = 64;
-// Pages are timed once this many have ended: the run's rows for the run, a server's own pages
-// for the server.
-constexpr size_t kDurationsFirst = 8;
+// The run's rows are timed once this many have ended: the first pages may all come quickly
+// over one connection kept alive, and would make every slower page stuck.
+constexpr size_t kRunDurationsFirst = 32;
+// A server's own pages are timed once this many have ended there.
+constexpr size_t kServerDurationsFirst = 8;
 // A row refused under the run's load is asked again at most this often.
 constexpr int kMostRetries = 8;
 // A server that refuses again right after its allowance climbed waits for twice as many
@@ -138,7 +140,7 @@ bool CServerGate::Answered(const SPlace& place, Duration rowTook, EAnswer answer
 {
     if (place.server >= 0 && answer != EAnswer::Failure) {
         SServer& server = m_servers[size_t(place.server)];
-        if (Keep(server.durations, server.nextDuration, Now() - place.since, kDurationsFirst))
+        if (Keep(server.durations, server.nextDuration, Now() - place.since, kServerDurationsFirst))
             server.stuck = kestro::verify::StuckAge(server.durations);
         if (answer == EAnswer::Page) {
             // Up again, if it was down; a lowered allowance climbs back, one at a time.
@@ -150,7 +152,7 @@ bool CServerGate::Answered(const SPlace& place, Duration rowTook, EAnswer answer
         }
     }
     const bool known = m_stuck != Duration::max();
-    if (Keep(m_durations, m_nNextDuration, rowTook, kDurationsFirst))
+    if (Keep(m_durations, m_nNextDuration, rowTook, kRunDurationsFirst))
         m_stuck = kestro::verify::StuckAge(m_durations);
     return !known && m_stuck != Duration::max();
 }

@@ -505,15 +505,17 @@ TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
     RouteSlow(slowServer);
     ASSERT_TRUE(slowServer.Start());
     const QString slow = QString::fromUtf8(slowServer.Url("/slow"));
+    // Enough quick pages first for the run's pages to be timed before the slow ones fill every
+    // connection.
     QStringList addresses;
-    for (int i = 1; i <= 40; ++i)
-        addresses << (i >= 15 && i < 27 ? slow : QStringLiteral("/page/%1").arg(i));
+    for (int i = 1; i <= 60; ++i)
+        addresses << (i >= 35 && i < 47 ? slow : QStringLiteral("/page/%1").arg(i));
     host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
     auto commands = MakeCommands(&actions);
     ASSERT_TRUE(commands->CheckAll());
-    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 28; }, 2500))
+    ASSERT_TRUE(PumpUntil([&] { return commands->GetProgress().checked == 48; }, 2500))
         << commands->GetProgress().checked << " rows written while the slow pages are under way";
-    EXPECT_EQ(server.Requests().size(), 28u);
+    EXPECT_EQ(server.Requests().size(), 48u);
     const size_t connections = size_t(SCheckRunSettings().batchSize);
     EXPECT_TRUE(PumpUntil([&] { return slowServer.Requests().size() >= connections; }, 500));
     // Its pages all take as long: none is stuck against the others of its server, which never
@@ -532,7 +534,7 @@ TEST_F(CheckUrlThreadTest, SlowPagesHoldBackNoOtherAndStopEndsTheRun)
     const QStringList rows = Rows(host.path, QStringLiteral("url_ischecking,length(url_lastchktime)"));
     for (int i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], addresses[i] == slow ? QStringLiteral("N|") : QStringLiteral("N|19")) << i;
-    EXPECT_EQ(actions.Boxes().size(), 28) << "no action for the rows not written";
+    EXPECT_EQ(actions.Boxes().size(), 48) << "no action for the rows not written";
 
     ASSERT_TRUE(commands->CheckAll()) << "a new run once the last one ended";
     EXPECT_EQ(host.counter, 2);

@@ -224,7 +224,7 @@ TEST_F(ServerGateTest, TheRunsPagesAreStuckOnlyOnceTheyHaveTimes)
     EXPECT_EQ(gate.StuckAt(started), CServerGate::TimePoint::max());
     EXPECT_EQ(gate.HeldAge(), 1s);
     int timed = 0;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 40; ++i) {
         Fill(server, 1);
         now += 100ms;
         timed += End() ? 1 : 0;
