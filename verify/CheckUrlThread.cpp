@@ -496,7 +496,8 @@ void CCheckUrlThread::RunRequests(size_t index)
                 if (!m_bHalt && !m_bAbort) {
                     if (result.error == EHttpError::Held) {
                         Park(*slot, result, slot->waitFor, now);
-                    } else if (IsRefusal(result) && m_pGate->Refused(slot->place, slot->retries)) {
+                    } else if (IsRefusal(result) &&
+                               m_pGate->Refused(slot->place, result.status, slot->retries)) {
                         Park(*slot, result, slot->place.server, now + RetryDelay(result));
                     } else {
                         const auto answer = !result.Ok()        ? CServerGate::EAnswer::Failure

@@ -157,7 +157,7 @@ bool CServerGate::Answered(const SPlace& place, Duration rowTook, EAnswer answer
     return !known && m_stuck != Duration::max();
 }
 
-bool CServerGate::Refused(const SPlace& place, int& retries)
+bool CServerGate::Refused(const SPlace& place, int status, int& retries)
 {
     if (place.server < 0)
         return false;
@@ -170,9 +170,10 @@ bool CServerGate::Refused(const SPlace& place, int& retries)
     // reached the server first.
     const size_t others = place.others + (server.taken - place.taken);
     if (others == 0) {
-        // A lone request's refusal is the site's own verdict. Refused even at an allowance of
-        // one, the site is down: its rows go at the bound again, each refusal stored as it comes.
-        if (server.allowance <= 1) {
+        // A lone request's refusal is the site's own verdict. Unavailable (503) even at an
+        // allowance of one, the site is down: its rows go at the bound again, each refusal stored
+        // as it comes. A rate limit (429) keeps it at one.
+        if (server.allowance <= 1 && status == 503) {
             server.down = true;
             server.allowance = m_nBound;
             server.calm = 0;

@@ -57,9 +57,9 @@ public:
     // True when the run's pages have just been timed for the first time: pages under way may
     // now count as stuck.
     bool Answered(const SPlace& place, Duration rowTook, EAnswer answer);
-    // A 429 or 503 to the request at the place: true when its row is to be asked again (retries
-    // counted), false when the refusal is the row's verdict.
-    bool Refused(const SPlace& place, int& retries);
+    // A 429 or 503 (status) to the request at the place: true when its row is to be asked again
+    // (retries counted), false when the refusal is the row's verdict.
+    bool Refused(const SPlace& place, int status, int& retries);
     bool IsDown(int server) const { return m_servers[size_t(server)].down; }
     size_t Allowance(int server) const { return m_servers[size_t(server)].allowance; }
 
@@ -96,7 +96,7 @@ private:
         size_t taken = 0;                // places ever taken there
         size_t ahead = 0;                // rows read ahead whose name leads there
         bool turnedAway = false;         // a row found no room: a place freed there says so
-        bool down = false;               // it refused a lone request at an allowance of one
+        bool down = false;               // it answered a lone request at an allowance of one with 503
         size_t calm = 0;                 // answers since its allowance last moved
         size_t patience = 1;             // rounds of answers before it climbs again
         size_t climbedTo = 0;            // the allowance it last climbed to

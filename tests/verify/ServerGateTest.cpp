@@ -36,11 +36,11 @@ protected:
         places.pop_front();
         return timed;
     }
-    // A refusal of the oldest place's request: true when its row is asked again.
-    bool Refuse(int retries = 0)
+    // A refusal (status) of the oldest place's request: true when its row is asked again.
+    bool Refuse(int status = 503, int retries = 0)
     {
         SPlace& place = places.front();
-        const bool again = gate.Refused(place, retries);
+        const bool again = gate.Refused(place, status, retries);
         if (!again)
             gate.Answered(place, now - place.since, EAnswer::Refusal);
         gate.Leave(place);
@@ -154,9 +154,9 @@ TEST_F(ServerGateTest, ALoweredAllowanceClimbsBackByOneAfterAnswersUpToTheBound)
     // A refused row is asked again only so often.
     ASSERT_EQ(places.size(), kBound);
     int retries = 7;
-    EXPECT_TRUE(gate.Refused(places.front(), retries));
+    EXPECT_TRUE(gate.Refused(places.front(), 503, retries));
     EXPECT_EQ(retries, 8);
-    EXPECT_FALSE(gate.Refused(places.front(), retries));
+    EXPECT_FALSE(gate.Refused(places.front(), 503, retries));
 }
 
 TEST_F(ServerGateTest, ALoneRefusalIsAVerdictAndAtAnAllowanceOfOneTheServerIsDown)
@@ -185,6 +185,35 @@ TEST_F(ServerGateTest, ALoneRefusalIsAVerdictAndAtAnAllowanceOfOneTheServerIsDow
     End();
     EXPECT_FALSE(gate.IsDown(server));
     EXPECT_TRUE(Refuse());
+}
+
+// A rate limit (429) is no sign of a site down: refused alone at an allowance of one, the row has
+// its verdict and the server keeps taking one at a time; a 503 there marks it down.
+TEST_F(ServerGateTest, ALoneRateLimitAtAnAllowanceOfOneKeepsItThere)
+{
+    const int server = gate.ServerId("127.0.0.1", 80);
+    ASSERT_EQ(Fill(server, kBound), kBound);
+    while (!places.empty())
+        EXPECT_TRUE(Refuse(429));
+    EXPECT_EQ(gate.Allowance(server), 1u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Fill(server, kBound), 1u) << "one at a time";
+        EXPECT_FALSE(Refuse(429)) << "the row's verdict";
+        EXPECT_FALSE(gate.IsDown(server));
+        EXPECT_EQ(gate.Allowance(server), 1u);
+    }
+    // Under load there again, a 429 is asked again as before.
+    ASSERT_EQ(Fill(server, kBound), 1u);
+    places.emplace_back();
+    gate.Take(places.back(), server); // a second request, past the allowance, as a redirect's hop may
+    EXPECT_TRUE(Refuse(429));
+    EXPECT_EQ(gate.Allowance(server), 1u);
+    gate.Leave(places.front());
+    places.pop_front();
+    ASSERT_EQ(Fill(server, kBound), 1u);
+    EXPECT_FALSE(Refuse(503));
+    EXPECT_TRUE(gate.IsDown(server));
+    EXPECT_EQ(gate.Allowance(server), kBound);
 }
 
 TEST_F(ServerGateTest, AParkedRowWaitsForItsTimeAndItsServersRoom)
