@@ -82,6 +82,7 @@ struct CCurlHttpClient::STransfer
     bool bodyAsked = false;
     bool stoppedOnPurpose = false; // the write callback ended the transfer: cap or skip
     bool held = false;             // the gate held the next request back
+    bool socketAsked = false;      // the gate was asked at this hop's first socket
     bool done = false;
     CURLcode code = CURLE_OK;
 
@@ -102,6 +103,7 @@ struct CCurlHttpClient::STransfer
         auto* t = static_cast<STransfer*>(self);
         t->lastByte = Clock::now();
         t->connected = true;
+        t->socketAsked = false; // the next hop asks again at its first socket
         if (t->held || (t->gate && *t->gate && !(*t->gate)(t->tag, address, port, true))) {
             t->held = true;
             return CURL_PREREQFUNC_ABORT;
@@ -109,11 +111,14 @@ struct CCurlHttpClient::STransfer
         return CURL_PREREQFUNC_OK;
     }
 
-    // A connection is about to be made: the gate may hold the request back before it is.
+    // A connection is about to be made: the gate may hold the request back before it is. Asked
+    // only at a hop's first socket: the other addresses of the name, tried beside or after it,
+    // do not move the row's place; the address connected to is asked once it is up.
     static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address)
     {
         auto* t = static_cast<STransfer*>(self);
-        if (purpose == CURLSOCKTYPE_IPCXN && t->gate && *t->gate) {
+        if (purpose == CURLSOCKTYPE_IPCXN && t->gate && *t->gate && (t->held || !t->socketAsked)) {
+            t->socketAsked = true;
             char text[INET6_ADDRSTRLEN] = {};
             int port = 0;
             if (address->family == AF_INET) {
