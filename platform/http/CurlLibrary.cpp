@@ -17,8 +17,9 @@ struct SLoadedCurl : SCurlLibrary
 {
     void* handle = nullptr;
     decltype(&curl_global_cleanup) global_cleanup = nullptr;
-    // What was loaded before it, to tell what it brought.
+    // What was loaded before it, to tell what it brought, and which of their pages were mapped.
     std::vector<kestro::http::SLoadedObject> loadedBefore;
+    kestro::http::SMappedPages pagesBefore;
 };
 
 template <typename F> bool Resolve(void* handle, const char* name, F& function)
@@ -32,6 +33,7 @@ template <typename F> bool Resolve(void* handle, const char* name, F& function)
 std::unique_ptr<SLoadedCurl> Load()
 {
     std::vector<kestro::http::SLoadedObject> before = kestro::http::LoadedObjects();
+    kestro::http::SMappedPages pagesBefore = kestro::http::MappedUnmodifiedPages(before);
     void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "kestro: %s\n", dlerror());
@@ -41,6 +43,7 @@ std::unique_ptr<SLoadedCurl> Load()
     SLoadedCurl& l = *library;
     l.handle = handle;
     l.loadedBefore = std::move(before);
+    l.pagesBefore = std::move(pagesBefore);
     decltype(&curl_global_init) globalInit = nullptr;
     const bool all = Resolve(handle, "curl_global_init", globalInit) &&
                      Resolve(handle, "curl_global_cleanup", l.global_cleanup) &&
@@ -115,6 +118,14 @@ void Unload(std::unique_ptr<const SLoadedCurl> library)
             left.push_back(object);
     }
     kestro::http::DropUnmodifiedPages(left);
+    // The libraries it shares with the program (the C library, the decompressors) keep only the
+    // pages they had before it.
+    std::vector<kestro::http::SLoadedObject> shared;
+    for (const kestro::http::SLoadedObject& object : library->loadedBefore) {
+        if (!among(left, object))
+            shared.push_back(object);
+    }
+    kestro::http::DropUnmodifiedPagesMappedSince(library->pagesBefore, shared);
 }
 
 } // namespace

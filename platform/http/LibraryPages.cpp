@@ -3,8 +3,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -69,49 +74,50 @@ int AddCleanRanges(dl_phdr_info* info, size_t, void* data)
     return 0;
 }
 
-// Every mapping of this process, as the kernel reports it.
+// Every mapping of this process, as the kernel reports it. Only the lines wanted are parsed: the
+// report runs to thousands of lines.
 std::vector<SMapping> Mappings()
 {
     std::vector<SMapping> mappings;
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly))
         return mappings;
-    for (QByteArray line = smaps.readLine(); !line.isEmpty(); line = smaps.readLine()) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (line.startsWith("Anonymous:") && !mappings.empty())
-            mappings.back().anonymousKb = fields.value(1).toLong();
-        else if (line.startsWith("Rss:") && !mappings.empty())
-            mappings.back().residentKb = fields.value(1).toLong();
-        else if (fields.size() >= 5 && !fields[0].endsWith(':') && fields[0].contains('-')) {
+    const QByteArray text = smaps.readAll();
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const char* line = text.constData() + at;
+        const QByteArrayView view(line, end - at);
+        at = end + 1;
+        if (view.startsWith("Rss:") && !mappings.empty()) {
+            mappings.back().residentKb = std::strtol(line + 4, nullptr, 10);
+        } else if (view.startsWith("Anonymous:") && !mappings.empty()) {
+            mappings.back().anonymousKb = std::strtol(line + 10, nullptr, 10);
+        } else if (!view.isEmpty() && std::isxdigit(static_cast<unsigned char>(view[0])) &&
+                   !std::isupper(static_cast<unsigned char>(view[0]))) {
             // "begin-end perms offset dev inode [path]"
-            const QList<QByteArray> bounds = fields[0].split('-');
-            const QByteArray& perms = fields[1];
+            unsigned long begin = 0, end = 0, inode = 0;
+            char perms[5] = {};
+            if (std::sscanf(line, "%lx-%lx %4s %*s %*s %lu", &begin, &end, perms, &inode) != 4)
+                continue;
             SMapping mapping;
-            mapping.range = {std::uintptr_t(bounds.value(0).toULongLong(nullptr, 16)),
-                             std::uintptr_t(bounds.value(1).toULongLong(nullptr, 16))};
-            mapping.candidate = perms.size() == 4 && perms[1] == '-' && perms[3] == 'p' && fields[4] != "0";
+            mapping.range = {std::uintptr_t(begin), std::uintptr_t(end)};
+            mapping.candidate = perms[1] == '-' && perms[3] == 'p' && inode != 0;
             mappings.push_back(mapping);
         }
     }
     return mappings;
 }
 
-} // namespace
-
-namespace kestro::http {
-
-std::vector<SLoadedObject> LoadedObjects()
-{
-    std::vector<SLoadedObject> objects;
-    dl_iterate_phdr(AddObject, &objects);
-    return objects;
-}
-
-void DropUnmodifiedPages(const std::vector<SLoadedObject>& objects)
+// Calls fn with each range of pages where the objects' read-only segments lie in a mapping that
+// holds no page the program wrote, the objects held loaded meanwhile.
+void ForEachUnmodifiedRange(const std::vector<kestro::http::SLoadedObject>& objects,
+                            const std::function<void(std::uintptr_t begin, std::uintptr_t end)>& fn)
 {
     std::vector<void*> held;
     SCleanRanges clean;
-    for (const SLoadedObject& object : objects) {
+    for (const kestro::http::SLoadedObject& object : objects) {
         void* handle = dlopen(object.path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
         if (!handle)
             continue; // unloaded since
@@ -130,13 +136,105 @@ void DropUnmodifiedPages(const std::vector<SLoadedObject>& objects)
         for (const SPageRange& range : clean.ranges) {
             const std::uintptr_t begin = std::max(range.begin, mapping.range.begin);
             const std::uintptr_t end = std::min(range.end, mapping.range.end);
-            // A failure leaves the pages where they were, which is no harm.
             if (begin < end)
-                (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+                fn(begin, end);
         }
     }
     for (void* handle : held)
         dlclose(handle);
+}
+
+// Which pages of this process's address space have a page of memory mapped, as the kernel's page
+// map tells (readable by the process itself, without privileges, for the "present" bit).
+class CPageMap final
+{
+public:
+    CPageMap() : m_fd(open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC)) {}
+    CPageMap(const CPageMap&) = delete;
+    CPageMap& operator=(const CPageMap&) = delete;
+    ~CPageMap()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    // Calls fn with the address of each mapped page in [begin, end), in order; none when the map
+    // can't be read.
+    template <typename Fn> void ForEachMapped(std::uintptr_t begin, std::uintptr_t end, Fn fn)
+    {
+        constexpr std::uint64_t kPresent = std::uint64_t(1) << 63;
+        const std::uintptr_t pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        std::vector<std::uint64_t> entries((end - begin) / pageSize);
+        const off_t at = off_t(begin / pageSize * sizeof(std::uint64_t));
+        const size_t bytes = entries.size() * sizeof(std::uint64_t);
+        if (m_fd < 0 || pread(m_fd, entries.data(), bytes, at) != ssize_t(bytes))
+            return;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i] & kPresent)
+                fn(begin + i * pageSize);
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+namespace kestro::http {
+
+std::vector<SLoadedObject> LoadedObjects()
+{
+    std::vector<SLoadedObject> objects;
+    dl_iterate_phdr(AddObject, &objects);
+    return objects;
+}
+
+void DropUnmodifiedPages(const std::vector<SLoadedObject>& objects)
+{
+    ForEachUnmodifiedRange(objects, [](std::uintptr_t begin, std::uintptr_t end) {
+        // A failure leaves the pages where they were, which is no harm.
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    });
+}
+
+SMappedPages MappedUnmodifiedPages(const std::vector<SLoadedObject>& objects)
+{
+    SMappedPages mapped;
+    CPageMap map;
+    ForEachUnmodifiedRange(objects, [&](std::uintptr_t begin, std::uintptr_t end) {
+        map.ForEachMapped(begin, end, [&](std::uintptr_t page) { mapped.pages.push_back(page); });
+    });
+    std::sort(mapped.pages.begin(), mapped.pages.end());
+    mapped.known = map.IsOpen();
+    return mapped;
+}
+
+void DropUnmodifiedPagesMappedSince(const SMappedPages& before, const std::vector<SLoadedObject>& objects)
+{
+    // Without the earlier pages nothing tells which ones are new.
+    if (!before.known)
+        return;
+    CPageMap map;
+    const std::uintptr_t pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    ForEachUnmodifiedRange(objects, [&](std::uintptr_t begin, std::uintptr_t end) {
+        std::uintptr_t runBegin = 0, runEnd = 0;
+        const auto drop = [&] {
+            if (runBegin < runEnd)
+                (void)madvise(reinterpret_cast<void*>(runBegin), runEnd - runBegin, MADV_DONTNEED);
+            runBegin = runEnd = 0;
+        };
+        map.ForEachMapped(begin, end, [&](std::uintptr_t page) {
+            if (std::binary_search(before.pages.begin(), before.pages.end(), page))
+                return;
+            if (page != runEnd)
+                drop();
+            if (runBegin == runEnd)
+                runBegin = page;
+            runEnd = page + pageSize;
+        });
+        drop();
+    });
 }
 
 } // namespace kestro::http

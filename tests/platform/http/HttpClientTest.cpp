@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -590,6 +591,59 @@ TEST(LibraryPagesTest, ALibraryInUseWorksOnWhileItsUnwrittenPagesAreLetGo)
     done = true;
     dropping.join();
     EXPECT_EQ(cryptoKb(false, &SKernelMapping::anonymousKb), writtenKb);
+}
+
+// Only the pages mapped since a moment go, as the kernel counts them: of a large read-only part of
+// a library read half before the moment and half after it, the later half is let go of, and both
+// halves still read as the file does.
+TEST(LibraryPagesTest, OnlyThePagesMappedSinceAreLetGoAndAllReadAsTheFile)
+{
+    // ICU's data, which Qt brings: megabytes of read-only bytes that nothing here reads.
+    std::vector<kestro::http::SLoadedObject> icu;
+    for (kestro::http::SLoadedObject& object : kestro::http::LoadedObjects()) {
+        if (object.path.find("/libicudata.so") != std::string::npos)
+            icu.push_back(std::move(object));
+    }
+    ASSERT_EQ(icu.size(), 1u);
+    quint64 start = 0, end = 0, offset = 0;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "r--p" || !fields[5].contains("/libicudata.so"))
+            continue;
+        const QList<QByteArray> bounds = fields[0].split('-');
+        const quint64 b = bounds[0].toULongLong(nullptr, 16), e = bounds[1].toULongLong(nullptr, 16);
+        if (e - b > end - start)
+            std::tie(start, end, offset) = std::tuple(b, e, fields[2].toULongLong(nullptr, 16));
+    }
+    constexpr quint64 kHalf = 4 << 20;
+    ASSERT_GE(end - start, 2 * kHalf);
+    const auto residentKb = [start] { return KernelMappings()[start].residentKb; };
+    const auto read = [](quint64 from, quint64 to) {
+        for (quint64 at = from; at < to; at += 4096)
+            (void)*reinterpret_cast<const volatile char*>(at);
+    };
+
+    kestro::http::DropUnmodifiedPages(icu);
+    ASSERT_LT(residentKb(), 128);
+    read(start, start + kHalf);
+    const kestro::http::SMappedPages before = kestro::http::MappedUnmodifiedPages(icu);
+    ASSERT_TRUE(before.known);
+    const long halfKb = residentKb();
+    EXPECT_GE(halfKb, long(kHalf / 1024));
+    read(start + kHalf, start + 2 * kHalf);
+    EXPECT_GE(residentKb(), long(2 * kHalf / 1024));
+
+    kestro::http::DropUnmodifiedPagesMappedSince(before, icu);
+    EXPECT_EQ(residentKb(), halfKb);
+
+    QFile file(QString::fromStdString(icu.front().path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(qint64(offset)));
+    const QByteArray bytes = file.read(qint64(2 * kHalf));
+    ASSERT_EQ(bytes.size(), qint64(2 * kHalf));
+    EXPECT_EQ(std::memcmp(bytes.constData(), reinterpret_cast<const void*>(start), bytes.size()), 0);
 }
 
 TEST(HttpDateTest, TheThreeFormsReadAlikeAndDatesOutsideTheStoredRangeReadAsNone)
