@@ -55,6 +55,10 @@ bool CCheckUrlCommands::CheckAll()
     settings.documentPath = path;
     auto run = std::make_shared<CCheckUrlThread>(std::move(settings), m_pActions);
     const quint64 runId = ++m_nRunId;
+    // Loaded on this thread for the run's length: what loading allocates for good (the linker's
+    // records of the libraries that stay, OpenSSL's state) is then not left among the memory the
+    // run's threads free, where it would keep their pages from going back to the system.
+    m_curl = kestro::http::UseCurlLibrary();
     try {
         m_worker = std::thread([this, run, runId] {
             run->InitInstance();
@@ -64,6 +68,7 @@ bool CCheckUrlCommands::CheckAll()
         });
         m_run = std::move(run);
     } catch (const std::system_error& error) {
+        m_curl.reset();
         m_lastRunLog = {QStringLiteral("the check could not be started: ") +
                         QString::fromLocal8Bit(error.what())};
     }
@@ -120,6 +125,9 @@ void CCheckUrlCommands::Release()
 {
     if (m_worker.joinable())
         m_worker.join();
+    // After the run's threads, whose ends run some of OpenSSL: what stays of it gives those
+    // pages back as libcurl goes.
+    m_curl.reset();
     m_lastRunLog = m_run->GetRunLog();
     m_lastProgress = m_run->GetProgress();
     m_bLastRunStopped = m_run->IsAborted();

@@ -4,6 +4,7 @@
 // Closing the program or the run's file stops the run and waits for its worker.
 
 #include "foundation/ui/FreeMemoryTrim.h"
+#include "platform/http/CurlLibrary.h"
 #include "verify/CheckUrlThread.h"
 
 #include <QObject>
@@ -71,6 +72,7 @@ private:
     ICheckActions* m_pActions = nullptr;
     SettingsSource m_settings;
     std::shared_ptr<CCheckUrlThread> m_run;
+    std::shared_ptr<const SCurlLibrary> m_curl; // while a run is under way
     std::thread m_worker;
     quint64 m_nRunId = 0;
     QStringList m_lastRunLog;

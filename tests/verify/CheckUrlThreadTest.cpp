@@ -24,6 +24,7 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <thread>
@@ -396,6 +397,67 @@ TEST_F(CheckUrlThreadTest, RunWritesEveryRowInOrderAndSkipsDeletedOnes)
     for (const SSeenRequest& request : server.Requests())
         EXPECT_TRUE(request.target != "/page/98" && request.target != "/page/99") << request.target;
     EXPECT_EQ(server.Requests().size(), 25u);
+}
+
+namespace {
+
+// The files mapped into this process now, with the kilobytes of pages it holds of each that are
+// the file's own (mappings it never wrote to).
+std::map<QByteArray, long> MappedFilesUnwrittenKb()
+{
+    std::map<QByteArray, long> files;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return files;
+    QByteArray path;
+    bool unwritten = false;
+    long rss = 0;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && !fields[0].endsWith(':')) {
+            path = fields.value(5);
+            unwritten = fields[1][1] == '-' && fields[1][3] == 'p';
+            files.try_emplace(path, 0);
+        } else if (fields[0] == "Rss:") {
+            rss = fields.value(1).toLong();
+        } else if (fields[0] == "Anonymous:" && unwritten && fields.value(1).toLong() == 0) {
+            files[path] += rss;
+        }
+    }
+    return files;
+}
+
+bool Mapped(const std::map<QByteArray, long>& files, const char* name)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [name](const auto& file) { return file.first.contains(name); });
+}
+
+} // namespace
+
+// libcurl is there for the run only, and what it brought that stays loaded holds no page of its
+// own files once the run's threads have ended.
+TEST_F(CheckUrlThreadTest, LibcurlIsLoadedForTheRunAndWhatStaysKeepsNoPageOfItsFiles)
+{
+    QStringList addresses;
+    for (int i = 1; i <= 20; ++i)
+        addresses << QStringLiteral("/page/%1").arg(i);
+    host.path = MakeDocument(QStringLiteral("a.kt"), addresses);
+    auto commands = MakeCommands(&actions);
+    const std::map<QByteArray, long> before = MappedFilesUnwrittenKb();
+    ASSERT_FALSE(Mapped(before, "/libcurl")) << "a client of an earlier test is still alive";
+
+    ASSERT_TRUE(commands->CheckAll());
+    EXPECT_TRUE(Mapped(MappedFilesUnwrittenKb(), "/libcurl"));
+    ASSERT_TRUE(PumpUntil([&] { return !commands->IsChecking(); }));
+    EXPECT_EQ(server.Requests().size(), 20u);
+
+    const std::map<QByteArray, long> after = MappedFilesUnwrittenKb();
+    EXPECT_FALSE(Mapped(after, "/libcurl"));
+    for (const auto& [path, kb] : after) {
+        if (path.startsWith('/') && !before.count(path))
+            EXPECT_EQ(kb, 0) << path.constData();
+    }
 }
 
 TEST_F(CheckUrlThreadTest, EachRowComparesWithItsOwnStoredTime)
