@@ -1,5 +1,7 @@
 #include "shell/MainMenu.h"
 
+#include "foundation/ui/ClosedMenuSurface.h"
+
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/ToolbarLayout.h"
@@ -281,9 +283,11 @@ void BuildMainMenu(QMenuBar* bar, CCommandTable& table, QMenu* goTo)
         case kTop:
             top = current = bar->addMenu(QString::fromUtf8(entry.text));
             table.Watch(top);
+            kestro::ui::ShrinkSurfaceWhenClosed(top);
             break;
         case kSub:
             current = top->addMenu(QString::fromUtf8(entry.text));
+            kestro::ui::ShrinkSurfaceWhenClosed(current);
             break;
         case kEnd:
             current = top;
@@ -292,8 +296,10 @@ void BuildMainMenu(QMenuBar* bar, CCommandTable& table, QMenu* goTo)
             current->addSeparator();
             break;
         case kGoTo:
-            if (goTo)
+            if (goTo) {
                 current->addMenu(goTo);
+                kestro::ui::ShrinkSurfaceWhenClosed(goTo);
+            }
             break;
         default:
             for (int i = 0; i < ListCount(entry.id); ++i) {
@@ -321,6 +327,7 @@ QMenu* BuildToolbar(QToolBar* toolbar, CCommandTable& table)
     auto* viewStyle = new QMenu(toolbar);
     AddEntries(viewStyle, table, kViewStyleMenu, static_cast<int>(std::size(kViewStyleMenu)));
     table.Watch(viewStyle);
+    kestro::ui::ShrinkSurfaceWhenClosed(viewStyle);
     table.Action(kSwitchViewStyle)->setMenu(viewStyle);
     kestro::toolbar::Apply(toolbar, table, kestro::toolbar::DefaultLayout());
     return viewStyle;
@@ -330,6 +337,7 @@ void FillUrlListMenu(QMenu* menu, CCommandTable& table)
 {
     AddEntries(menu, table, kUrlListMenu, static_cast<int>(std::size(kUrlListMenu)));
     table.Watch(menu);
+    kestro::ui::ShrinkSurfaceWhenClosed(menu);
 }
 
 STrayMenu TrayMenuModel(bool windowVisible)
@@ -349,6 +357,7 @@ void FillTrayMenu(QMenu* menu, CCommandTable& table, bool windowVisible)
     const STrayMenu model = TrayMenuModel(windowVisible);
     AddEntries(menu, table, model.ids.constData(), static_cast<int>(model.ids.size()));
     menu->setDefaultAction(table.Action(model.defaultId));
+    kestro::ui::ShrinkSurfaceWhenClosed(menu);
 }
 
 void ApplyCommandIcons(CCommandTable& table)
