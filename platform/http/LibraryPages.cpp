@@ -97,12 +97,12 @@ std::vector<SMapping> Mappings()
         } else if (!view.isEmpty() && std::isxdigit(static_cast<unsigned char>(view[0])) &&
                    !std::isupper(static_cast<unsigned char>(view[0]))) {
             // "begin-end perms offset dev inode [path]"
-            unsigned long begin = 0, end = 0, inode = 0;
+            unsigned long low = 0, high = 0, inode = 0;
             char perms[5] = {};
-            if (std::sscanf(line, "%lx-%lx %4s %*s %*s %lu", &begin, &end, perms, &inode) != 4)
+            if (std::sscanf(line, "%lx-%lx %4s %*s %*s %lu", &low, &high, perms, &inode) != 4)
                 continue;
             SMapping mapping;
-            mapping.range = {std::uintptr_t(begin), std::uintptr_t(end)};
+            mapping.range = {std::uintptr_t(low), std::uintptr_t(high)};
             mapping.candidate = perms[1] == '-' && perms[3] == 'p' && inode != 0;
             mappings.push_back(mapping);
         }
@@ -157,10 +157,9 @@ public:
         if (m_fd >= 0)
             close(m_fd);
     }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Calls fn with the address of each mapped page in [begin, end), in order; none when the map
-    // can't be read.
-    template <typename Fn> void ForEachMapped(std::uintptr_t begin, std::uintptr_t end, Fn fn)
+    // Calls fn with the address of each mapped page in [begin, end), in order; false, having
+    // called it for none, when the map can't be read.
+    template <typename Fn> bool ForEachMapped(std::uintptr_t begin, std::uintptr_t end, Fn fn)
     {
         constexpr std::uint64_t kPresent = std::uint64_t(1) << 63;
         const std::uintptr_t pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
@@ -168,11 +167,12 @@ public:
         const off_t at = off_t(begin / pageSize * sizeof(std::uint64_t));
         const size_t bytes = entries.size() * sizeof(std::uint64_t);
         if (m_fd < 0 || pread(m_fd, entries.data(), bytes, at) != ssize_t(bytes))
-            return;
+            return false;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i] & kPresent)
                 fn(begin + i * pageSize);
         }
+        return true;
     }
 
 private:
@@ -201,12 +201,13 @@ void DropUnmodifiedPages(const std::vector<SLoadedObject>& objects)
 SMappedPages MappedUnmodifiedPages(const std::vector<SLoadedObject>& objects)
 {
     SMappedPages mapped;
+    mapped.known = true;
     CPageMap map;
     ForEachUnmodifiedRange(objects, [&](std::uintptr_t begin, std::uintptr_t end) {
-        map.ForEachMapped(begin, end, [&](std::uintptr_t page) { mapped.pages.push_back(page); });
+        if (!map.ForEachMapped(begin, end, [&](std::uintptr_t page) { mapped.pages.push_back(page); }))
+            mapped.known = false;
     });
     std::sort(mapped.pages.begin(), mapped.pages.end());
-    mapped.known = map.IsOpen();
     return mapped;
 }
 
@@ -224,7 +225,7 @@ void DropUnmodifiedPagesMappedSince(const SMappedPages& before, const std::vecto
                 (void)madvise(reinterpret_cast<void*>(runBegin), runEnd - runBegin, MADV_DONTNEED);
             runBegin = runEnd = 0;
         };
-        map.ForEachMapped(begin, end, [&](std::uintptr_t page) {
+        (void)map.ForEachMapped(begin, end, [&](std::uintptr_t page) {
             if (std::binary_search(before.pages.begin(), before.pages.end(), page))
                 return;
             if (page != runEnd)
