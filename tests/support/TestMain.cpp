@@ -7,6 +7,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+// Under the address sanitizer: its runtime (up to GCC 13) takes a dynamic TLS block that happens
+// to start 16 bytes into a page for one of glibc 2.19's and reads a made-up range from before it,
+// and its leak check then dies on that range at exit. libcurl's libraries have such blocks, and
+// tests load and unload them on the main thread and on threads of their own, so whether one lands
+// there depends on nothing but the layout. Without that interception the leak check still runs,
+// only dynamic TLS is not scanned.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -22,7 +33,8 @@ int main(int argc, char** argv)
     qputenv("KESTRO_SECRET_BACKEND", "file");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         QDir().mkpath(home.path() + "/runtime");
-        QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(home.path() + "/runtime",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
     }
 

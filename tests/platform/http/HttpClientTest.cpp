@@ -20,16 +20,6 @@
 
 using namespace testsupport;
 
-// Under the address sanitizer: its runtime (up to GCC 13) takes a dynamic TLS block that happens
-// to start 16 bytes into a page for one of glibc 2.19's and reads a made-up range from before it,
-// and its leak check then dies on that range at exit. libcurl's libraries have such blocks and are
-// unloaded here again and again, so whether one lands there depends on nothing but the layout.
-// Without that interception the leak check still runs, only dynamic TLS is not scanned.
-extern "C" const char* __asan_default_options()
-{
-    return "intercept_tls_get_addr=0";
-}
-
 namespace {
 
 // One mapping of this process as the kernel reports it in /proc/self/smaps.
