@@ -1,8 +1,9 @@
 // Logs written by SQLite, then damaged as the input says: wherever SQLite reads fewer commits from
 // the damaged log than from the log as written, the log check tells of it, unless all that is
-// lost is the last commit, its commit frame is where SQLite stops, and nothing of its round
-// follows it (what a crash in mid-commit leaves, and SQLite drops by design). A log as SQLite
-// wrote it is never told of.
+// lost is the last commit, its commit frame is where SQLite stops, and either nothing of its
+// round follows it (what a crash in mid-commit leaves, and SQLite drops by design) or that frame
+// lost its commit mark and more of its transaction was hit (its checksum can't tell the mark any
+// more). A log as SQLite wrote it is never told of.
 //
 // Input: three bytes choose the log, then up to three damages of five bytes each.
 //   byte 0: page size 512 << (b % 8); then (b / 8) % 3: 0 one round, 1 a rolled-back spill and a
@@ -263,6 +264,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool headerKept = log.left(kHeaderSize) == written.log.left(kHeaderSize);
     if (read == written.commits - 1 && headerKept && firstChanged == lastCommit && !roundGoesOn)
         return 0;
+    // The last commit's frame with its commit mark cleared and any other byte of its transaction
+    // hit as well: the check finds the mark only by solving the frame's stored checksum, which
+    // takes the frame's other bytes and the sum it follows from, both as written. Nothing else in
+    // the log tells a commit from a transaction never committed.
+    if (read == written.commits - 1 && headerKept && lastCommit >= 0) {
+        const qsizetype at = kHeaderSize + lastCommit * frameSize;
+        const bool markCleared = Word(log, at + 4) == 0;
+        const bool otherHit = std::memcmp(log.constData(), written.log.constData(), size_t(at + 4)) != 0 ||
+                              std::memcmp(log.constData() + at + 8, written.log.constData() + at + 8,
+                                          size_t(frameSize - 8)) != 0;
+        if (markCleared && otherHit)
+            return 0;
+    }
     std::fprintf(stderr, "SQLite reads %d of %d commits\n", read, written.commits);
     fuzzsupport::Fail("SQLite reads fewer commits from the damaged log than from the log as written, and "
                       "the log check tells nothing");
