@@ -41,6 +41,28 @@ bool LoadedInThisProcess(const char* library)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
+std::map<quint64, SKernelMapping> KernelMappings()
+{
+    std::map<quint64, SKernelMapping> mappings;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return mappings;
+    SKernelMapping* last = nullptr;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && !fields[0].endsWith(':')) {
+            last = &mappings[fields[0].split('-')[0].toULongLong(nullptr, 16)];
+            last->perms = fields[1];
+            last->path = fields.value(5);
+        } else if (last && fields[0] == "Rss:") {
+            last->residentKb = fields.value(1).toLong();
+        } else if (last && fields[0] == "Anonymous:") {
+            last->anonymousKb = fields.value(1).toLong();
+        }
+    }
+    return mappings;
+}
+
 int ConnectUnixSocket(const QString& path)
 {
     sockaddr_un address{};

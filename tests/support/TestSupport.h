@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 
 namespace testsupport {
 
@@ -30,6 +31,19 @@ bool ProcessHasEnded(long pid, int timeoutMs = 0, QByteArray* stat = nullptr);
 
 // Whether a library whose file name contains the text is mapped into the test process now.
 bool LoadedInThisProcess(const char* library);
+
+// One mapping of this process as the kernel reports it in /proc/self/smaps.
+struct SKernelMapping
+{
+    QByteArray perms;
+    QByteArray path;
+    long residentKb = 0;
+    long anonymousKb = 0;
+    // A page of it the program never wrote to is the file's page.
+    bool Unwritten() const { return perms[1] == '-' && perms[3] == 'p' && anonymousKb == 0; }
+};
+// This process's mappings, by start address.
+std::map<quint64, SKernelMapping> KernelMappings();
 
 // A stream socket connected to the Unix-domain socket at path (close-on-exec, blocking); -1 when
 // the path does not fit an address or nothing takes the connection.

@@ -406,24 +406,8 @@ namespace {
 std::map<QByteArray, long> MappedFilesUnwrittenKb()
 {
     std::map<QByteArray, long> files;
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return files;
-    QByteArray path;
-    bool unwritten = false;
-    long rss = 0;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && !fields[0].endsWith(':')) {
-            path = fields.value(5);
-            unwritten = fields[1][1] == '-' && fields[1][3] == 'p';
-            files.try_emplace(path, 0);
-        } else if (fields[0] == "Rss:") {
-            rss = fields.value(1).toLong();
-        } else if (fields[0] == "Anonymous:" && unwritten && fields.value(1).toLong() == 0) {
-            files[path] += rss;
-        }
-    }
+    for (const auto& [start, mapping] : KernelMappings())
+        files[mapping.path] += mapping.Unwritten() ? mapping.residentKb : 0;
     return files;
 }
 

@@ -22,40 +22,6 @@ using namespace testsupport;
 
 namespace {
 
-// One mapping of this process as the kernel reports it in /proc/self/smaps.
-struct SKernelMapping
-{
-    QByteArray perms;
-    QByteArray path;
-    long residentKb = 0;
-    long anonymousKb = 0;
-    // A page of it the program never wrote to is the file's page.
-    bool Unwritten() const { return perms[1] == '-' && perms[3] == 'p' && anonymousKb == 0; }
-};
-
-// By start address.
-std::map<quint64, SKernelMapping> KernelMappings()
-{
-    std::map<quint64, SKernelMapping> mappings;
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return mappings;
-    SKernelMapping* last = nullptr;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && !fields[0].endsWith(':')) {
-            last = &mappings[fields[0].split('-')[0].toULongLong(nullptr, 16)];
-            last->perms = fields[1];
-            last->path = fields.value(5);
-        } else if (last && fields[0] == "Rss:") {
-            last->residentKb = fields.value(1).toLong();
-        } else if (last && fields[0] == "Anonymous:") {
-            last->anonymousKb = fields.value(1).toLong();
-        }
-    }
-    return mappings;
-}
-
 QSet<QByteArray> MappedFiles()
 {
     QSet<QByteArray> paths;
